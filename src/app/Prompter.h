@@ -1,0 +1,16 @@
+// How core code asks and tells the user something. The window layer shows message boxes; tests
+// answer from a script.
+#pragma once
+
+#include "app/UiText.h"
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    // A modal message with an OK button.
+    virtual void inform(const UiText& text, const UiText& caption) = 0;
+    // Yes/No question; true for Yes.
+    virtual bool askYesNo(const UiText& text, const UiText& caption) = 0;
+    // OK/Cancel question; true for OK.
+    virtual bool askOkCancel(const UiText& text, const UiText& caption) = 0;
+};

@@ -1,0 +1,27 @@
+// A text for the user, named by language section and id and looked up only when it is shown,
+// so that messages follow the active language. A literal text (an engine's error message) is
+// shown as it is.
+#pragma once
+
+#include <string>
+#include <utility>
+
+struct UiText {
+    std::string section;  // language section, e.g. "MESSAGE"
+    int id = 0;           // text id; 0 means `literal` is the text
+    std::string literal;
+    std::string suffix;  // appended after a line break when not empty (e.g. a cause and remedy)
+
+    static UiText Of(std::string section, int id) { return UiText{std::move(section), id, {}, {}}; }
+    static UiText Literal(std::string text) { return UiText{{}, 0, std::move(text), {}}; }
+    UiText withSuffix(std::string s) const {
+        UiText t = *this;
+        t.suffix = std::move(s);
+        return t;
+    }
+    bool operator==(const UiText&) const = default;
+};
+
+// The usual captions: failures and questions.
+inline UiText ErrorCaption() { return UiText::Of("MESSAGE", 139); }
+inline UiText PromptCaption() { return UiText::Of("MESSAGE", 141); }

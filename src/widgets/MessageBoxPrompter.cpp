@@ -1,0 +1,23 @@
+#include "widgets/MessageBoxPrompter.h"
+
+#include <QMessageBox>
+
+#include "app/LanguageTable.h"
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+} // namespace
+
+void MessageBoxPrompter::inform(const UiText& text, const UiText& caption) {
+    QMessageBox::information(parent_, Q(texts_.text(caption)), Q(texts_.text(text)));
+}
+
+bool MessageBoxPrompter::askYesNo(const UiText& text, const UiText& caption) {
+    return QMessageBox::question(parent_, Q(texts_.text(caption)), Q(texts_.text(text)),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool MessageBoxPrompter::askOkCancel(const UiText& text, const UiText& caption) {
+    return QMessageBox::question(parent_, Q(texts_.text(caption)), Q(texts_.text(text)),
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}

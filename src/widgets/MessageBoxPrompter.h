@@ -1,0 +1,22 @@
+// Prompter on QMessageBox: texts and captions are looked up in the language table when shown.
+#pragma once
+
+#include <QWidget>
+
+#include "app/Prompter.h"
+
+class LanguageTable;
+
+class MessageBoxPrompter : public Prompter {
+public:
+    MessageBoxPrompter(const LanguageTable& texts, QWidget* parent) : texts_(texts), parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    void inform(const UiText& text, const UiText& caption) override;
+    bool askYesNo(const UiText& text, const UiText& caption) override;
+    bool askOkCancel(const UiText& text, const UiText& caption) override;
+
+private:
+    const LanguageTable& texts_;
+    QWidget* parent_;
+};

@@ -1,0 +1,32 @@
+#include "ScriptedPrompter.h"
+
+void ScriptedPrompter::inform(const UiText& text, const UiText& caption) {
+    shown_.push_back({Kind::Inform, text, caption});
+}
+
+bool ScriptedPrompter::askYesNo(const UiText& text, const UiText& caption) {
+    shown_.push_back({Kind::YesNo, text, caption});
+    return next();
+}
+
+bool ScriptedPrompter::askOkCancel(const UiText& text, const UiText& caption) {
+    shown_.push_back({Kind::OkCancel, text, caption});
+    return next();
+}
+
+bool ScriptedPrompter::next() {
+    if (answers_.empty()) {
+        ++unexpected_;
+        return false;
+    }
+    const bool a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+std::vector<int> ScriptedPrompter::shownIds() const {
+    std::vector<int> ids;
+    for (const auto& s : shown_)
+        ids.push_back(s.text.id);
+    return ids;
+}

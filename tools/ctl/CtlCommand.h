@@ -1,0 +1,27 @@
+// kx30ctl's command registry. A command file defines a function and registers it with
+// `static const CtlRegistration reg{"name", "usage", Run};`.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Exit statuses shared by all commands.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1; // the operation failed
+inline constexpr int kExitUsage = 2;   // bad arguments, or a missing or unreadable file or folder
+
+struct CtlCommand {
+    std::string name;
+    std::string usage; // one or more lines, shown by `kx30ctl --help`
+    std::function<int(const std::vector<std::string>& args)> run;
+};
+
+std::vector<CtlCommand>& CtlCommands();
+
+struct CtlRegistration {
+    CtlRegistration(std::string name, std::string usage,
+                    std::function<int(const std::vector<std::string>&)> run) {
+        CtlCommands().push_back({std::move(name), std::move(usage), std::move(run)});
+    }
+};
