@@ -1,0 +1,24 @@
+// The one interface between the device protocol and a link: the serial port, Bluetooth, a
+// pseudo-terminal and an in-memory stream for tests all implement it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+class ByteStream {
+public:
+    virtual ~ByteStream() = default;
+
+    // Opens the link to `device` (a device path, or a link-specific address) at `baudRate`.
+    virtual bool Open(const std::string& device, int baudRate) = 0;
+    virtual bool IsOpen() const = 0;
+    // Writes all bytes within the link's write limit.
+    virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
+    // One byte, or nullopt when none arrived within the read limit or the link failed.
+    virtual std::optional<std::uint8_t> ReadByte() = 0;
+    // Discards whatever is queued in both directions.
+    virtual void Purge() = 0;
+    virtual void Close() = 0;
+};

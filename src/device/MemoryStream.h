@@ -1,0 +1,54 @@
+// An in-memory ByteStream for tests and replays: reads come from a prepared buffer, writes are
+// recorded. Reading past the end behaves as a read time-out.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "device/ByteStream.h"
+
+class MemoryStream : public ByteStream {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<std::uint8_t> incoming) : incoming_(std::move(incoming)) {}
+
+    bool Open(const std::string& device, int baudRate) override {
+        if (failOpen)
+            return false;
+        open_ = true;
+        device_ = device;
+        baudRate_ = baudRate;
+        ++opens_;
+        return true;
+    }
+    bool IsOpen() const override { return open_; }
+    bool Write(std::span<const std::uint8_t> bytes) override {
+        if (!open_)
+            return false;
+        written_.insert(written_.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    std::optional<std::uint8_t> ReadByte() override {
+        if (!open_ || pos_ >= incoming_.size())
+            return std::nullopt;
+        return incoming_[pos_++];
+    }
+    void Purge() override {}
+    void Close() override { open_ = false; }
+
+    bool failOpen = false;
+    const std::vector<std::uint8_t>& written() const { return written_; }
+    std::size_t consumed() const { return pos_; }
+    int baudRate() const { return baudRate_; }
+    int opens() const { return opens_; }
+    const std::string& device() const { return device_; }
+
+private:
+    std::vector<std::uint8_t> incoming_;
+    std::vector<std::uint8_t> written_;
+    std::size_t pos_ = 0;
+    bool open_ = false;
+    std::string device_;
+    int baudRate_ = 0;
+    int opens_ = 0;
+};
