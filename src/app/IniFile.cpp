@@ -131,14 +131,29 @@ IniFile::IniFile(std::string_view text) {
     }
 }
 
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    // A folder opens as a stream on some systems and then fails the first read.
+    if (std::filesystem::is_directory(file, ec))
+        return std::nullopt;
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (in.bad())
+            return std::nullopt;
+        return bytes;
+    } catch (const std::ios_base::failure&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<IniFile> IniFile::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const std::optional<std::string> text = ReadWholeFile(file);
+    if (!text)
         return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad())
-        return std::nullopt;
-    return IniFile(text);
+    return IniFile(*text);
 }
 
 std::size_t IniFile::sectionStart(std::string_view section) const {

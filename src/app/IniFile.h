@@ -70,6 +70,9 @@ int ParseIniInt(std::string_view value, int def);
 bool WriteIniString(const std::filesystem::path& file, std::string_view section,
                     std::string_view key, std::string_view value);
 
+// The bytes of a file, nullopt when it cannot be read (missing, a folder, a read error).
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+
 // Case-insensitive (ASCII) comparison of two names.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 

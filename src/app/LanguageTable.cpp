@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "app/BuiltInTexts.h"
@@ -109,12 +107,8 @@ const IniFile* LanguageTable::activeFile() const {
     if (!ec) {
         fresh->modified = modified;
         fresh->size = size;
-        std::ifstream in(languageFile_, std::ios::binary);
-        if (in) {
-            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-            if (!in.bad())
-                fresh->ini.emplace(LanguageFileTextToUtf8(bytes));
-        }
+        if (const std::optional<std::string> bytes = ReadWholeFile(languageFile_))
+            fresh->ini.emplace(LanguageFileTextToUtf8(*bytes));
     }
     cache_.parsed = std::move(fresh);
     return cache_.parsed->ini ? &*cache_.parsed->ini : nullptr;
