@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "TempFolder.h"
 #include "app/BuiltInTexts.h"
@@ -212,6 +215,63 @@ TEST(LanguageText, UiTextLiteralsAndSuffixes) {
     EXPECT_EQ(t.text(UiText::Of("MESSAGE", 139)), "Error");
     EXPECT_EQ(t.text(UiText::Literal("raw")), "raw");
     EXPECT_EQ(t.text(UiText::Of("MESSAGE", 139).withSuffix("why")), "Error\nwhy");
+}
+
+} // namespace
+
+namespace {
+
+// (section, id) -> value of a shipped language file, by a plain line parse.
+std::map<std::pair<std::string, int>, std::string> Entries(const std::string& bytes) {
+    std::map<std::pair<std::string, int>, std::string> out;
+    std::istringstream in(bytes);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (line.starts_with('['))
+            section = line.substr(1, line.find(']') - 1);
+        else if (const auto eq = line.find('='); !line.starts_with(';') && eq != line.npos)
+            out[{section, std::stoi(line.substr(0, eq))}] = line.substr(eq + 1);
+    }
+    return out;
+}
+
+TEST(ShippedLanguageFiles, CoverEveryLookedUpIdInBothLanguages) {
+    const std::filesystem::path lang = std::filesystem::path(KX30_SOURCE_DIR) / "lang";
+    const std::optional<std::string> english = ReadWholeFile(lang / "English.txt");
+    const std::optional<std::string> chinese = ReadWholeFile(lang / "Chinese.txt");
+    ASSERT_TRUE(english && chinese);
+    EXPECT_TRUE(IsValidUtf8(*english));
+    EXPECT_TRUE(IsValidUtf8(*chinese));
+    const auto en = Entries(*english);
+    const auto zh = Entries(*chinese);
+
+    std::set<int> enIds;
+    for (const auto& [key, value] : en) {
+        enIds.insert(key.second);
+        EXPECT_TRUE(zh.contains(key)) << key.first << "/" << key.second;
+        EXPECT_FALSE(value.empty()) << key.first << "/" << key.second;
+        // The English file says what the built-in table says, in English where that is Chinese.
+        std::string builtIn(LanguageTable::BuiltInText(key.second));
+        for (auto at = builtIn.find('\n'); at != builtIn.npos; at = builtIn.find('\n', at))
+            builtIn.replace(at, 1, "\\n");
+        if (key.second != 1158 && key.second != 1174) {
+            EXPECT_EQ(value, builtIn) << key.first << "/" << key.second;
+        }
+    }
+    EXPECT_EQ(en.size(), zh.size());
+
+    // Every built-in id has a line, except those no window looks up under a section.
+    const std::set<int> builtInOnly{101, 112, 137, 149, 151, 152, 153, 154, 155, 156,
+                                    157, 158, 159, 160, 166, 1150, 1155};
+    for (int id : BuiltInTextIds())
+        EXPECT_EQ(enIds.contains(id), !builtInOnly.contains(id)) << id;
+
+    // The Chinese file is read as Chinese.
+    LanguageTable t(lang);
+    t.SetLanguage("Chinese");
+    EXPECT_EQ(t.text("Message", 169), "密码错误，请重新输入！");
+    EXPECT_EQ(t.text("USER MANAGE", 103), "用户信息");
+    EXPECT_EQ(t.text("CASE", 103), "患者信息");
 }
 
 } // namespace
