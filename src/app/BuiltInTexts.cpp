@@ -57,7 +57,8 @@ constexpr std::array<BuiltIn, 139> kBuiltInTexts{{
     {141, "Prompt"},
     {142, "Delete success!"},
     {143, "There is no patient!"},
-    {144, "You haven't saved new informations in the current \npatient!Do you want to save the changes?"},
+    {144, "You haven't saved new informations in the current \npatient!Do you want to save the "
+          "changes?"},
     {145, "Translate case"},
     {146, "Please Wait"},
     {147, "Translate"},

@@ -18,7 +18,9 @@ std::string_view Trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Length of the UTF-8 sequence that `lead` starts, 0 for a byte that cannot start one.
 std::size_t SequenceLength(unsigned char lead) {
@@ -33,7 +35,9 @@ std::size_t SequenceLength(unsigned char lead) {
     return 0;
 }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 } // namespace
 
@@ -95,9 +99,8 @@ IniFile::Line IniFile::parse(std::string raw) {
     if (!t.empty() && t.front() == '[') {
         const auto close = t.find(']');
         line.isSection = true;
-        line.section = std::string(Trim(t.substr(1, close == std::string_view::npos
-                                                        ? std::string_view::npos
-                                                        : close - 1)));
+        line.section = std::string(Trim(
+            t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
     } else if (!t.empty() && t.front() != ';') {
         const auto eq = t.find('=');
         line.isEntry = true;

@@ -33,10 +33,10 @@ public:
 
 private:
     struct Line {
-        std::string raw;       // the line without its line break
-        std::string section;   // for a section line: its trimmed name
-        std::string key;       // for an entry line: its trimmed key
-        std::string value;     // for an entry line: its trimmed value
+        std::string raw;     // the line without its line break
+        std::string section; // for a section line: its trimmed name
+        std::string key;     // for an entry line: its trimmed key
+        std::string value;   // for an entry line: its trimmed value
         bool isSection = false;
         bool isEntry = false;
     };

@@ -1,17 +1,18 @@
 #include "app/LanguageTable.h"
 
-#include <iconv.h>
+#include "app/BuiltInTexts.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <iconv.h>
 #include <system_error>
-
-#include "app/BuiltInTexts.h"
 
 namespace {
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The order a Windows folder listing gives: names compared after folding to upper case.
 bool FolderOrderLess(const std::string& a, const std::string& b) {
@@ -47,8 +48,13 @@ struct IconvCloser {
 
 std::string GbkToUtf8(std::string_view bytes) {
     iconv_t raw = iconv_open("UTF-8", "GBK");
-    if (raw == reinterpret_cast<iconv_t>(-1))
-        return std::string(bytes);
+    if (raw == reinterpret_cast<iconv_t>(-1)) {
+        // No converter on this system: keep the ASCII and mark the rest.
+        std::string out;
+        for (char c : bytes)
+            out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xEF\xBF\xBD";
+        return out;
+    }
     const std::unique_ptr<void, IconvCloser> cd(raw);
     std::string out;
     std::array<char, 4096> chunk{};
@@ -84,7 +90,7 @@ bool IsPlainLanguageName(std::string_view name) {
 }
 
 void LanguageTable::SetLanguage(std::string_view name) {
-    if (IsPlainLanguageName(name))
+    if (!languageFolder_.empty() && IsPlainLanguageName(name))
         languageFile_ = languageFolder_ / (std::string(name) + ".txt");
     else
         languageFile_.clear();
@@ -154,7 +160,9 @@ std::vector<std::string> LanguageTable::ListLanguages() const {
     return files;
 }
 
-std::string_view LanguageTable::BuiltInText(int id) { return BuiltInTextOf(id); }
+std::string_view LanguageTable::BuiltInText(int id) {
+    return BuiltInTextOf(id);
+}
 
 std::size_t PreselectLanguage(const std::vector<std::string>& names, std::string_view current) {
     for (std::size_t i = 1; i < names.size(); ++i)
@@ -164,8 +172,9 @@ std::size_t PreselectLanguage(const std::vector<std::string>& names, std::string
 }
 
 bool MonthAbbreviation(int month, std::string& target) {
-    static constexpr std::array<std::string_view, 12> kMonths{
-        "Jan.", "Feb.", "Mar.", "Apr.", "May", "Jun", "Jul.", "Aug", "Sept.", "Oct.", "Nov.", "Dec"};
+    static constexpr std::array<std::string_view, 12> kMonths{"Jan.",  "Feb.", "Mar.", "Apr.",
+                                                              "May",   "Jun",  "Jul.", "Aug",
+                                                              "Sept.", "Oct.", "Nov.", "Dec"};
     if (month < 1 || month > 12)
         return false;
     target = kMonths[static_cast<std::size_t>(month - 1)];

@@ -2,6 +2,9 @@
 // English table as fallback.
 #pragma once
 
+#include "app/IniFile.h"
+#include "app/UiText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,9 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/IniFile.h"
-#include "app/UiText.h"
-
 // At most this many characters of a language file's value are used.
 inline constexpr std::size_t kLanguageValueMaxChars = 511;
 
@@ -24,8 +24,8 @@ public:
     LanguageTable() = default;
     explicit LanguageTable(std::filesystem::path languageFolder);
 
-    // Makes languageFolder/name.txt the active file; a name that is not a plain file name
-    // leaves no active file, so every lookup falls back to the built-in texts.
+    // Makes languageFolder/name.txt the active file; a name that is not a plain file name (or a
+    // table without a folder) leaves no active file, so every lookup gives the built-in texts.
     void SetLanguage(std::string_view name);
     const std::filesystem::path& languageFile() const { return languageFile_; }
     const std::filesystem::path& languageFolder() const { return languageFolder_; }

@@ -3,12 +3,12 @@
 // default case folder.
 #pragma once
 
-#include <filesystem>
-#include <functional>
-
 #include "app/AppPaths.h"
 #include "app/LanguageTable.h"
 #include "app/SystemSettings.h"
+
+#include <filesystem>
+#include <functional>
 
 // What the windows rely on for the whole run; owned by the application and passed by reference.
 struct StartupState {

@@ -1,10 +1,10 @@
 #include "app/SystemSettings.h"
 
+#include "app/IniFile.h"
+
 #include <array>
 #include <fstream>
 #include <optional>
-
-#include "app/IniFile.h"
 
 namespace {
 
@@ -70,7 +70,9 @@ bool WriteKey(const std::filesystem::path& file, std::string_view key, std::stri
     return CanOpenForWriting(file) && WriteIniString(file, kSettingsSection, key, value);
 }
 
-std::string CutText(std::string_view s) { return std::string(CutUtf8Chars(s, kSettingTextMaxChars)); }
+std::string CutText(std::string_view s) {
+    return std::string(CutUtf8Chars(s, kSettingTextMaxChars));
+}
 
 } // namespace
 
@@ -102,7 +104,7 @@ bool WriteSettingInt(SystemSettings& s, const std::filesystem::path& file, std::
         return false;
     if (IsFlagKey(key))
         value = value == 1 ? 1 : 0;
-    s.**field = value;
+    s.** field = value;
     return WriteKey(file, key, std::to_string(value));
 }
 
@@ -111,7 +113,7 @@ bool WriteSettingText(SystemSettings& s, const std::filesystem::path& file, std:
     const std::optional<TextField> field = TextFieldOf(key);
     if (!field)
         return false;
-    s.**field = CutText(value);
+    s.** field = CutText(value);
     return WriteKey(file, key, s.**field);
 }
 
@@ -120,6 +122,6 @@ bool WriteSettingColour(SystemSettings& s, const std::filesystem::path& file, st
     const std::optional<ColourField> field = ColourFieldOf(key);
     if (!field)
         return false;
-    s.**field = value;
+    s.** field = value;
     return WriteKey(file, key, std::to_string(static_cast<int>(value)));
 }

@@ -1,11 +1,10 @@
 // The application: start-up steps, then the main window until it closes.
+#include "app/Startup.h"
+
 #include <QApplication>
 #include <QMainWindow>
-
 #include <filesystem>
 #include <system_error>
-
-#include "app/Startup.h"
 
 namespace {
 
@@ -20,8 +19,8 @@ int main(int argc, char** argv) {
     // The program folder is the current folder at start-up, not the folder of the program file.
     std::error_code ec;
     const std::filesystem::path programFolder = std::filesystem::current_path(ec);
-    StartupState state = RunStartup(ec ? std::filesystem::path(".") : programFolder,
-                                    OpenUserDatabase);
+    StartupState state =
+        RunStartup(ec ? std::filesystem::path(".") : programFolder, OpenUserDatabase);
     QMainWindow window;
     window.setWindowTitle(QString::fromStdString(state.language.text("CASE", 1174)));
     window.showMaximized();

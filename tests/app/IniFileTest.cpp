@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
+#include "app/IniFile.h"
 
 #include "TempFolder.h"
-#include "app/IniFile.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -51,9 +51,8 @@ TEST_P(IniIntTest, ReadsTheLeadingDecimalNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Values, IniIntTest,
                          testing::Values(IntCase{"", 77}, IntCase{"  ", 77}, IntCase{"12", 12},
-                                         IntCase{"-5", -5}, IntCase{"+4", 4},
-                                         IntCase{"12abc", 12}, IntCase{"abc", 0},
-                                         IntCase{"0x10", 0}, IntCase{"-", 0},
+                                         IntCase{"-5", -5}, IntCase{"+4", 4}, IntCase{"12abc", 12},
+                                         IntCase{"abc", 0}, IntCase{"0x10", 0}, IntCase{"-", 0},
                                          IntCase{"4294967295", -1},
                                          IntCase{"-16777216", -16777216}));
 
@@ -71,7 +70,8 @@ TEST(IniFile, ReadFunctionsGiveTheDefaultForAMissingFileOrKey) {
 }
 
 TEST(IniFile, CuttingNeverSplitsACharacter) {
-    const std::string s = "ab\xE8\x82\xBA" "c"; // a, b, one three-byte character, c
+    const std::string s = "ab\xE8\x82\xBA"
+                          "c"; // a, b, one three-byte character, c
     EXPECT_EQ(CutUtf8Bytes(s, 3), "ab");
     EXPECT_EQ(CutUtf8Bytes(s, 4), "ab");
     EXPECT_EQ(CutUtf8Bytes(s, 5), "ab\xE8\x82\xBA");
@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "SYSTEM", "DENOTE", "3",
                   "; top\n[System]\nDenote=3\n; keep me\nLANGUAGE=English\n\n[OTHER]\nX=1\n"},
         WriteCase{"AppendsAMissingKeyToItsSection", "[SYSTEM]\nDENOTE=0\n\n[OTHER]\nX=1\n",
-                  "system", "HOSPITAL", "City", "[SYSTEM]\nDENOTE=0\nHOSPITAL=City\n\n[OTHER]\nX=1\n"},
+                  "system", "HOSPITAL", "City",
+                  "[SYSTEM]\nDENOTE=0\nHOSPITAL=City\n\n[OTHER]\nX=1\n"},
         WriteCase{"AppendsAMissingSection", "[OTHER]\nX=1", "SYSTEM", "DENOTE", "2",
                   "[OTHER]\nX=1\n\n[SYSTEM]\nDENOTE=2\n"},
         WriteCase{"KeepsCrLfAndTheByteOrderMark", "\xEF\xBB\xBF[SYSTEM]\r\nA=1\r\n", "SYSTEM", "B",

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <filesystem>
-#include <map>
-#include <set>
-#include <sstream>
+#include "app/LanguageTable.h"
 
 #include "TempFolder.h"
 #include "app/BuiltInTexts.h"
-#include "app/LanguageTable.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -53,20 +53,19 @@ TEST_P(LanguageLookupTest, LooksUpTheFileThenTheBuiltInTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LanguageLookupTest,
-    testing::Values(
-        LookupCase{"FileValue", "MESSAGE", 139, "Fault"},
-        LookupCase{"SectionCaseIgnored", "Message", 139, "Fault"},
-        LookupCase{"LowerCaseSectionInTheFile", "CASE", 139, "Case fault"},
-        LookupCase{"EmptyValueFallsBack", "MESSAGE", 141, "Prompt"},
-        LookupCase{"ValueTrimmed", "MESSAGE", 142, "Gone!"},
-        LookupCase{"BackslashNIsALineBreak", "MESSAGE", 143, "first\nsecond"},
-        LookupCase{"OnlyTheTwoCharacterSequence", "MESSAGE", 144, "a\\\nb"},
-        LookupCase{"IdOnlyInTheFile", "MESSAGE", 990, "only here"},
-        LookupCase{"MissingKeyFallsBack", "MESSAGE", 169,
-                   "The Password is error,please inupt again!"},
-        LookupCase{"BuiltInIsIndependentOfTheSection", "NOSUCH", 139, "Error"},
-        LookupCase{"KeyIsTheIdInDecimal", "REPORT", 102, "vital capacity report"},
-        LookupCase{"NeitherHasIt", "MESSAGE", 999, ""}),
+    testing::Values(LookupCase{"FileValue", "MESSAGE", 139, "Fault"},
+                    LookupCase{"SectionCaseIgnored", "Message", 139, "Fault"},
+                    LookupCase{"LowerCaseSectionInTheFile", "CASE", 139, "Case fault"},
+                    LookupCase{"EmptyValueFallsBack", "MESSAGE", 141, "Prompt"},
+                    LookupCase{"ValueTrimmed", "MESSAGE", 142, "Gone!"},
+                    LookupCase{"BackslashNIsALineBreak", "MESSAGE", 143, "first\nsecond"},
+                    LookupCase{"OnlyTheTwoCharacterSequence", "MESSAGE", 144, "a\\\nb"},
+                    LookupCase{"IdOnlyInTheFile", "MESSAGE", 990, "only here"},
+                    LookupCase{"MissingKeyFallsBack", "MESSAGE", 169,
+                               "The Password is error,please inupt again!"},
+                    LookupCase{"BuiltInIsIndependentOfTheSection", "NOSUCH", 139, "Error"},
+                    LookupCase{"KeyIsTheIdInDecimal", "REPORT", 102, "vital capacity report"},
+                    LookupCase{"NeitherHasIt", "MESSAGE", 999, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LanguageTableTest, AValueKeeps511Characters) {
@@ -99,8 +98,8 @@ TEST_F(LanguageTableTest, AChangedFileOrLanguageIsSeenByTheNextLookup) {
     const auto file = tmp / "Language" / "Test.txt";
     tmp.write("Language/Test.txt", "[M]\n1=newer\n");
     // Make sure the time stamp moves even on a coarse clock.
-    std::filesystem::last_write_time(
-        file, std::filesystem::last_write_time(file) + std::chrono::seconds(2));
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
+                                               std::chrono::seconds(2));
     EXPECT_EQ(t.text("M", 1), "newer");
 
     tmp.write("Language/Other.txt", "[M]\n1=other\n");
@@ -130,9 +129,8 @@ TEST_P(HostileNameTest, ANameThatIsNotAPlainFileNameFallsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
-                         testing::Values("../Evil", "sub/Evil", "sub\\Evil", "..",
-                                         "/etc/passwd", "C:Evil",
-                                         "..\\Evil"));
+                         testing::Values("../Evil", "sub/Evil", "sub\\Evil", "..", "/etc/passwd",
+                                         "C:Evil", "..\\Evil"));
 
 TEST_F(LanguageTableTest, ListsFilesWithoutTxtSortedWithoutRegardToCase) {
     for (const char* name : {"English.txt", "chinese.txt", "Text.txt", "README", ".hidden.txt",
@@ -174,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PreselectCase{"FirstEntryTriedLast", {"Chinese", "English"}, "Chinese", 0},
                     PreselectCase{"NoneMatches", {"Chinese", "English"}, "French", 0},
                     PreselectCase{"PrefixOfALaterEntryWins", {"English", "English2"}, "English", 1},
-                    PreselectCase{"FirstMatchFromTheSecond", {"A", "Chinese", "Chinese2"}, "chin", 1},
+                    PreselectCase{
+                        "FirstMatchFromTheSecond", {"A", "Chinese", "Chinese2"}, "chin", 1},
                     PreselectCase{"OneEntry", {"English"}, "English", 0},
                     PreselectCase{"EmptyList", {}, "English", 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -196,8 +195,8 @@ TEST(BuiltInTexts, HoldTheTextsAsTheProgramShowsThem) {
 }
 
 TEST(MonthAbbreviation, FixedTextsAndOutOfRangeLeavesTheTarget) {
-    const char* expected[] = {"Jan.", "Feb.", "Mar.", "Apr.", "May", "Jun",
-                              "Jul.", "Aug", "Sept.", "Oct.", "Nov.", "Dec"};
+    const char* expected[] = {"Jan.", "Feb.", "Mar.",  "Apr.", "May",  "Jun",
+                              "Jul.", "Aug",  "Sept.", "Oct.", "Nov.", "Dec"};
     for (int m = 1; m <= 12; ++m) {
         std::string s = "x";
         EXPECT_TRUE(MonthAbbreviation(m, s));
@@ -211,7 +210,9 @@ TEST(MonthAbbreviation, FixedTextsAndOutOfRangeLeavesTheTarget) {
 }
 
 TEST(LanguageText, UiTextLiteralsAndSuffixes) {
-    const LanguageTable t;
+    LanguageTable t;
+    t.SetLanguage("English"); // no folder: built-in texts only
+    EXPECT_TRUE(t.languageFile().empty());
     EXPECT_EQ(t.text(UiText::Of("MESSAGE", 139)), "Error");
     EXPECT_EQ(t.text(UiText::Literal("raw")), "raw");
     EXPECT_EQ(t.text(UiText::Of("MESSAGE", 139).withSuffix("why")), "Error\nwhy");
@@ -261,8 +262,8 @@ TEST(ShippedLanguageFiles, CoverEveryLookedUpIdInBothLanguages) {
     EXPECT_EQ(en.size(), zh.size());
 
     // Every built-in id has a line, except those no window looks up under a section.
-    const std::set<int> builtInOnly{101, 112, 137, 149, 151, 152, 153, 154, 155, 156,
-                                    157, 158, 159, 160, 166, 1150, 1155};
+    const std::set<int> builtInOnly{101, 112, 137, 149, 151, 152, 153,  154, 155,
+                                    156, 157, 158, 159, 160, 166, 1150, 1155};
     for (int id : BuiltInTextIds())
         EXPECT_EQ(enIds.contains(id), !builtInOnly.contains(id)) << id;
 

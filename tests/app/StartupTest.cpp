@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include "app/Startup.h"
 
 #include "TempFolder.h"
-#include "app/Startup.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

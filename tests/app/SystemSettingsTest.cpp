@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
+#include "app/SystemSettings.h"
 
 #include "TempFolder.h"
 #include "app/IniFile.h"
-#include "app/SystemSettings.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -85,17 +85,16 @@ TEST_P(SettingsFlagTest, OnlyTheValueOneCountsAsOne) {
     TempFolder tmp;
     const std::string v = GetParam().text;
     SystemSettings s;
-    ReadSystemSettings(s, tmp.write("System.ini",
-                                    "[SYSTEM]\nPREDICTED=" + v + "\nCOMMUNICATION=" + v + "\n"));
+    ReadSystemSettings(
+        s, tmp.write("System.ini", "[SYSTEM]\nPREDICTED=" + v + "\nCOMMUNICATION=" + v + "\n"));
     EXPECT_EQ(s.predicted, GetParam().expected);
     EXPECT_EQ(s.communication, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SettingsFlagTest,
                          testing::Values(FlagCase{"1", 1}, FlagCase{"0", 0}, FlagCase{"2", 0},
-                                         FlagCase{"5", 0}, FlagCase{"-1", 0},
-                                         FlagCase{"1x", 1}, FlagCase{"", 1},
-                                         FlagCase{"yes", 0}));
+                                         FlagCase{"5", 0}, FlagCase{"-1", 0}, FlagCase{"1x", 1},
+                                         FlagCase{"", 1}, FlagCase{"yes", 0}));
 
 TEST(SystemSettings, TextsAreCutTo99Characters) {
     TempFolder tmp;
