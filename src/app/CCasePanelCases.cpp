@@ -283,7 +283,8 @@ void CCasePanel::redrawCharts(bool volumeTime, bool flowVolume) {
 }
 
 void CCasePanel::onDenoteChosen(int entry) {
-    ctx_.settings.denote = entry;
+    // Kept in memory even when System.ini cannot be written; the writer says nothing then.
+    WriteSettingInt(ctx_.settings, ctx_.paths.settingsFile, "DENOTE", entry);
     redrawBar();
 }
 
