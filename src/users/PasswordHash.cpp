@@ -1,7 +1,6 @@
 #include "users/PasswordHash.h"
 
 #include <algorithm>
-
 #include <sodium.h>
 
 namespace {

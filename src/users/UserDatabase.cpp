@@ -1,18 +1,17 @@
 #include "users/UserDatabase.h"
 
-#include <atomic>
-#include <cerrno>
-#include <fstream>
-#include <system_error>
+#include "app/Prompter.h"
+#include "users/UserFields.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-
-#include "app/Prompter.h"
-#include "users/UserFields.h"
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
 
 namespace {
 // The declared lengths are documentation only for SQLite. UserPassWord holds a hash string
@@ -23,7 +22,9 @@ constexpr const char* kCreateTable =
 constexpr const char* kCreateIndex = "CREATE INDEX ORB_KX30_name_key ON ORB_KX30(name_key)";
 constexpr const char* kColumns = "ID, UserName, UserPassWord, PassWordFlag, CasePath";
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // SQLite folds only ASCII, so lookups go through a key folded here: same letters in any case
 // and either Unicode composition give the same key.
@@ -228,12 +229,10 @@ int UserDatabase::AddUser(std::string_view name, std::string_view passWordHash, 
         id = q.lastInsertId().toInt();
     }
 
-    // The base folder one level deep, then the user's own folder; a folder that cannot be made
-    // stays missing (the download reports a missing case folder).
+    // The base folder one level deep, the row's CasePath, then the user's own folder; a folder
+    // that cannot be made stays missing (the download reports a missing case folder).
     std::error_code ec;
     std::filesystem::create_directory(PathFromUtf8(casePath), ec);
-    std::filesystem::create_directory(UserCaseFolder(casePath, id), ec);
-
     {
         QSqlQuery q(db);
         if (!q.prepare("UPDATE ORB_KX30 SET CasePath = ? WHERE ID = ?"))
@@ -243,6 +242,7 @@ int UserDatabase::AddUser(std::string_view name, std::string_view passWordHash, 
         if (!q.exec())
             return abandon(q.lastError());
     }
+    std::filesystem::create_directory(UserCaseFolder(casePath, id), ec);
     if (!db.commit())
         return abandon(db.lastError());
     return id;

@@ -3,13 +3,13 @@
 // abandoned; nothing here throws or keeps a statement open between calls.
 #pragma once
 
+#include "users/UserAccount.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "users/UserAccount.h"
 
 class Prompter;
 
@@ -19,8 +19,8 @@ public:
     static constexpr const char* kTableName = "ORB_KX30";
 
     struct Options {
-        bool readOnly = false;     // listing only: the file is neither created nor written
-        int busyTimeoutMs = 2000;  // how long to wait for another program's lock
+        bool readOnly = false;    // listing only: the file is neither created nor written
+        int busyTimeoutMs = 2000; // how long to wait for another program's lock
     };
 
     explicit UserDatabase(Prompter& prompter);

@@ -1,9 +1,8 @@
-#include <cstdio>
+#include "users/PasswordHash.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sodium.h>
-
-#include "users/PasswordHash.h"
 
 TEST(PasswordHash, VerifiesOnlyTheExactPassword) {
     const auto hash = HashPassword("Secret-1");
@@ -41,9 +40,9 @@ TEST(PasswordHash, WeakerOrForeignHashesNeedRenewal) {
 
     ASSERT_GE(sodium_init(), 0);
     char weak[crypto_pwhash_STRBYTES];
-    ASSERT_EQ(crypto_pwhash_str(weak, "pw", 2, crypto_pwhash_OPSLIMIT_MIN,
-                                crypto_pwhash_MEMLIMIT_MIN),
-              0);
+    ASSERT_EQ(
+        crypto_pwhash_str(weak, "pw", 2, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN),
+        0);
     EXPECT_TRUE(VerifyPassword(weak, "pw")); // still logs in, then gets renewed
     EXPECT_TRUE(PasswordNeedsRehash(weak));
 

@@ -1,17 +1,15 @@
 // Files the user database cannot use: every operation shows the engine's text, gives -1 or none,
 // and leaves the file as it was.
-#include <unistd.h>
+#include "UserDbTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include "UserDbTestSupport.h"
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 // Runs every operation and checks that each one failed with exactly one message.
-void ExpectEveryOperationFails(UserDatabase& db, ScriptedPrompter& prompter,
-                               const fs::path& base) {
+void ExpectEveryOperationFails(UserDatabase& db, ScriptedPrompter& prompter, const fs::path& base) {
     auto failsOnce = [&](const char* what, auto&& op) {
         const auto before = prompter.shown().size();
         op();
@@ -49,12 +47,12 @@ TEST_P(UserDbDamaged, GivesMessagesAndKeepsTheFile) {
     EXPECT_FALSE(fs::exists(tmp / "Case"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Contents, UserDbDamaged,
-                         testing::Values(std::string(4096, '\x5a'),
-                                         // the right signature, then nonsense
-                                         std::string("SQLite format 3\0", 16) +
-                                             std::string(4080, '\xff')),
-                         [](const auto& info) { return std::string(info.index == 0 ? "Garbage" : "BadPages"); });
+INSTANTIATE_TEST_SUITE_P(
+    Contents, UserDbDamaged,
+    testing::Values(std::string(4096, '\x5a'),
+                    // the right signature, then nonsense
+                    std::string("SQLite format 3\0", 16) + std::string(4080, '\xff')),
+    [](const auto& info) { return std::string(info.index == 0 ? "Garbage" : "BadPages"); });
 
 TEST_F(UserDbTest, FolderInPlaceOfTheFile) {
     fs::create_directory(dbFile());

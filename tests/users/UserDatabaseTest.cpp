@@ -1,9 +1,9 @@
 // The user database on real files: creation, lookups, adding, updating and deleting users.
-#include <gtest/gtest.h>
-
 #include "UserDbTestSupport.h"
 #include "users/PasswordHash.h"
 #include "users/UserFields.h"
+
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -96,7 +96,7 @@ TEST_P(UserDbLetterCase, LookupsIgnoreLetterCaseInEveryScript) {
 INSTANTIATE_TEST_SUITE_P(Pairs, UserDbLetterCase,
                          testing::Values(NamePair{"Bob", "bob", true}, NamePair{"bob", "BOB", true},
                                          NamePair{"Ärzte", "äRZTE", true},
-                                         NamePair{"ΣΑΣ", "σας", true},        // final sigma
+                                         NamePair{"ΣΑΣ", "σας", true},           // final sigma
                                          NamePair{"Ärzte", "A\u0308rzte", true}, // decomposed
                                          NamePair{"Bob", "Bób", false},
                                          NamePair{"Bob", "Bob ", false}),

@@ -1,14 +1,13 @@
-#include <atomic>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include "UserDbTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include "UserDbTestSupport.h"
+#include <atomic>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
 
 namespace {
 // The SQL driver is a plugin, and plugins are loaded through the application object.
@@ -68,9 +67,8 @@ std::string ReadBytes(const std::filesystem::path& file) {
 }
 
 const std::string& SomeHash() {
-    static const std::string hash =
-        "$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHRzb21lc2FsdA$"
-        "0BhgsDbMcjtsqkmIQcJVHtZCNBQx5n8dyzWd1V0Y0PI";
+    static const std::string hash = "$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHRzb21lc2FsdA$"
+                                    "0BhgsDbMcjtsqkmIQcJVHtZCNBQx5n8dyzWd1V0Y0PI";
     return hash;
 }
 

@@ -2,15 +2,15 @@
 // independent connection to look into or lock a database file, and a few shortcuts.
 #pragma once
 
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include <QSqlDatabase>
-
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "users/UserDatabase.h"
+
+#include <QSqlDatabase>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 // A connection of the test's own, apart from the one under test.
 class RawDb {

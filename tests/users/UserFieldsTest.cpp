@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "users/UserFields.h"
+
+#include <gtest/gtest.h>
 
 TEST(UserFields, CountsCharactersNotBytes) {
     EXPECT_EQ(CountCharacters(""), 0u);
@@ -8,7 +8,8 @@ TEST(UserFields, CountsCharactersNotBytes) {
     EXPECT_EQ(CountCharacters("Ärzte"), 5u);
     EXPECT_EQ(CountCharacters("名字"), 2u);
     EXPECT_EQ(CountCharacters("\xF0\x9F\x98\x80"), 1u); // outside the BMP
-    for (const char* bad : {"\xC3", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\xFF"})
+    for (const char* bad :
+         {"\xC3", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\xFF"})
         EXPECT_FALSE(CountCharacters(bad)) << bad;
 }
 

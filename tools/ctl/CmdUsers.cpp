@@ -1,26 +1,25 @@
 // kx30ctl users: list, add, re-password and delete the users of the user database in the current
 // folder (the program folder), for clinic administrators. Passwords are read without echo, or
 // as one line of standard input, and only their hash is stored.
-#include <csignal>
-#include <cstdio>
-#include <filesystem>
-#include <iostream>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include <QCoreApplication>
-#include <sodium.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include "CtlCommand.h"
 #include "app/LanguageTable.h"
 #include "app/Prompter.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sodium.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -31,7 +30,9 @@ constexpr const char* kUsage =
     "  users passwd NAME [--password-stdin]\n"
     "  users delete NAME             removes the user; the case folder is kept";
 
-void Error(const std::string& text) { std::fprintf(stderr, "kx30ctl users: %s\n", text.c_str()); }
+void Error(const std::string& text) {
+    std::fprintf(stderr, "kx30ctl users: %s\n", text.c_str());
+}
 
 // Database failures go to stderr and are counted, so the command can end with a failure status.
 class StderrPrompter : public Prompter {
@@ -140,7 +141,8 @@ bool ReadNewPassword(const std::string& name, bool fromStdin, Secret& password) 
         Error("the password must not be empty");
         return false;
     }
-    if (const auto c = CheckUserField(UserField::UserPassWord, password.text); c != FieldCheck::Fits) {
+    if (const auto c = CheckUserField(UserField::UserPassWord, password.text);
+        c != FieldCheck::Fits) {
         Error(FieldProblemText({UserField::UserPassWord, c}));
         return false;
     }
@@ -200,8 +202,8 @@ void PrintUser(const UserAccount& u) {
 }
 
 // The database of the program folder; every command but add needs it to exist already.
-std::unique_ptr<UserDatabase> OpenDatabase(StderrPrompter& prompter, bool mustExist,
-                                           bool readOnly, int& status) {
+std::unique_ptr<UserDatabase> OpenDatabase(StderrPrompter& prompter, bool mustExist, bool readOnly,
+                                           int& status) {
     const fs::path file = fs::current_path() / UserDatabase::kFileName;
     std::error_code ec;
     if (mustExist && !fs::is_regular_file(file, ec)) {
