@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "app/AppPaths.h"
@@ -17,6 +18,7 @@
 #include "app/Prompter.h"
 #include "app/SystemSettings.h"
 #include "users/UserAccount.h"
+#include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
 
 namespace {
@@ -290,11 +292,43 @@ void CCasePanel::onDenoteChosen(int entry) {
 
 void CCasePanel::fillUserList() {
     userList_->clear();
+    if (ctx_.users && ctx_.users->isOpen())
+        for (const std::string& name : ctx_.users->ListUserNames())
+            userList_->addItem(QString::fromStdString(name));
     userList_->setCurrentIndex(-1);
 }
 
-bool CCasePanel::currentUserHasRow() const { return false; }
+bool CCasePanel::currentUserHasRow() const {
+    return ctx_.users && !ctx_.currentUserName.empty() &&
+           ctx_.users->FindUserByName(ctx_.currentUserName).has_value();
+}
 
-void CCasePanel::onUserChosen(int) {}
+void CCasePanel::onUserChosen(int entry) {
+    const std::string previous = ctx_.currentUserName;
+    const std::string name = userList_->itemText(entry).toStdString();
+    ctx_.currentUserName = name;
+    std::optional<UserAccount> user;
+    if (ctx_.users)
+        user = ctx_.users->FindUserByName(name);
+    const bool confirmed = user && (user->passWordFlag == 1 ||
+                                    (hooks_.confirmPassword && hooks_.confirmPassword(*user)));
+    if (!confirmed) {
+        // A database failure has been reported already; either way the previous user stays.
+        ctx_.currentUserName = previous;
+        userList_->setCurrentIndex(
+            previous.empty() ? -1 : userList_->findText(QString::fromStdString(previous)));
+        return;
+    }
+    switchToUser(*user);
+    if (name != previous)
+        shownIndex_ = 0;
+}
 
-void CCasePanel::switchToUser(const UserAccount&) {}
+void CCasePanel::switchToUser(const UserAccount& user) {
+    ctx_.paths.currentCaseFolder = std::filesystem::path(user.casePath) / std::to_string(user.id);
+    Reload();
+    char id[16];
+    std::snprintf(id, sizeof id, "%08d", user.id);
+    idValue_->setText(QString::fromLatin1(id));
+    ShowCase(CurrentCaseIndex());
+}
