@@ -89,9 +89,10 @@ public:
     void ShowAbout();
 
     int shownIndex() const { return shownIndex_; }
-    int age() const { return age_; }
-    int height() const { return height_; }
-    int weight() const { return weight_; }
+    // The patient numbers as last read from their fields.
+    int patientAge() const { return age_; }
+    int patientHeight() const { return height_; }
+    int patientWeight() const { return weight_; }
     CasePanelHooks& hooks() { return hooks_; }
 
     // Controls, for the windows that cooperate with this one and for tests.

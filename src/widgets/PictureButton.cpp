@@ -29,6 +29,7 @@ PictureButton::PictureButton(const QString& iconName, QWidget* parent) : QToolBu
 void PictureButton::setTexts(const QString& caption, const QString& tooltip) {
     setText(caption);
     setToolTip(tooltip);
+    fitIcon();
 }
 
 void PictureButton::resizeEvent(QResizeEvent* event) {
@@ -36,8 +37,14 @@ void PictureButton::resizeEvent(QResizeEvent* event) {
     fitIcon();
 }
 
-// The icon takes what the caption's line leaves of the height, square, never under 12 pixels.
+// A long caption gets a smaller font rather than being cut; the icon takes what the caption's
+// line leaves of the height, square, never under 12 pixels.
 void PictureButton::fitIcon() {
+    QFont f = parentWidget() ? parentWidget()->font() : QFont();
+    const int room = width() - 6;
+    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(text()) > room)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    setFont(f);
     const int textHeight = text().isEmpty() ? 0 : QFontMetrics(font()).height();
     const int side = std::max(12, std::min(width() - 8, height() - textHeight - 10));
     setIconSize(QSize(side, side));
