@@ -125,6 +125,18 @@ AxisMaxima ComputeAxisMaxima(const Rect& plot, AxisUnits units) {
     return m;
 }
 
+ChartScales ScalesFromMaxima(const Rect& plot, const AxisMaxima& maxima) {
+    auto trunc = [](double v) { return static_cast<int>(std::clamp(v, 0.0, kCoordLimit)); };
+    ChartScales s;
+    if (maxima.x > 0)
+        s.ux = trunc(plot.width() / maxima.x);
+    if (maxima.y > 0)
+        s.uy = trunc(plot.height() / maxima.y);
+    s.xMaxValue = trunc(maxima.x);
+    s.yMaxValue = trunc(maxima.y);
+    return s;
+}
+
 ChartAxis HandleStripAt(const Rect& p, Point pt) {
     if (pt.x >= p.left - kStripPixels && pt.x < p.left && pt.y >= p.top && pt.y <= p.bottom)
         return ChartAxis::Y;

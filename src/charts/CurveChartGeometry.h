@@ -115,6 +115,9 @@ int RescaleUnit(const AxisRule& rule, int unit, int originToCurrent, int originT
 ChartScales PrepareChartScales(CurveChartState& state, CurveChartKind kind, const Rect& plot,
                                const ChartDeviceScale& device);
 AxisMaxima ComputeAxisMaxima(const Rect& plot, AxisUnits units);
+// Scales of a chart drawn elsewhere (a report page) showing the same axis ranges as the screen:
+// plot extent ÷ maximum and the maxima themselves, truncated; no fine marks.
+ChartScales ScalesFromMaxima(const Rect& plot, const AxisMaxima& maxima);
 
 // Axis dragging by the handle strips: 20 pixels left of the plot (y) and below it (x).
 enum class ChartAxis { None, X, Y };

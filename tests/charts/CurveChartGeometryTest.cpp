@@ -117,6 +117,18 @@ TEST(CurveChartScales, ImplausibleCaseMarksTheTitle) {
     EXPECT_FALSE(good.titleWarning);
 }
 
+TEST(CurveChartScales, AnotherPlotShowsTheSameRangesFromTheMaxima) {
+    CurveChartState st;
+    PrepareChartScales(st, CurveChartKind::FlowVolume, kPlot, kDevice); // 10 l × 16.03 l/s
+    const ChartScales s = ScalesFromMaxima({100, 100, 2100, 1100}, st.maxima);
+    EXPECT_EQ(s.ux, 200);
+    EXPECT_EQ(s.uy, 62); // 1000 ÷ 16.03, truncated
+    EXPECT_EQ(s.xMaxValue, 10);
+    EXPECT_EQ(s.yMaxValue, 16);
+    EXPECT_FALSE(s.fineX || s.fineY);
+    EXPECT_EQ(ScalesFromMaxima({0, 0, 100, 100}, {}).ux, 0); // nothing drawn yet: no scale
+}
+
 TEST(CurveChartPoints, VolumeTimeSampleAtOneAndAHalfSeconds) {
     const CurveSample s{150000, 100};
     const auto pts = VolumeTimePoints(kPlot, 900, 500, std::span(&s, 1), 156);
