@@ -1,6 +1,10 @@
 // Redrawing both curve charts of a 5,000-sample case as an axis drag does, against drawing the
 // bare polylines of the same points with QPainter on images of the same size. Prints both
 // figures and fails when the redraw takes more than 3 times the polylines or more than 8 ms.
+#include "CurveFixture.h"
+#include "charts/CCurveChartView.h"
+#include "reports/PainterCanvas.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -10,10 +14,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-
-#include "CurveFixture.h"
-#include "charts/CCurveChartView.h"
-#include "reports/PainterCanvas.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ struct Fixture {
         const Rect plot = ToChartUnits(v.plotRectPixels(), device);
         const CurveChartState& st = v.chartState();
         QPolygonF poly;
-        for (const Point& p : CurvePoints(v.kind(), plot, st.units.x, st.units.y, curve.samples,
-                                          curve.stepVolume))
+        for (const Point& p :
+             CurvePoints(v.kind(), plot, st.units.x, st.units.y, curve.samples, curve.stepVolume))
             poly << QPointF(p.x / device.unitsPerPixelX + 0.5, p.y / device.unitsPerPixelY + 0.5);
         return poly;
     }
@@ -102,8 +102,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (!r.error_occurred)
-                millis[r.run_name.function_name] = r.GetAdjustedRealTime() /
-                                             (r.time_unit == benchmark::kMillisecond ? 1.0 : 1e6);
+                millis[r.run_name.function_name] =
+                    r.GetAdjustedRealTime() / (r.time_unit == benchmark::kMillisecond ? 1.0 : 1e6);
         ConsoleReporter::ReportRuns(runs);
     }
 };

@@ -1,13 +1,15 @@
 #include "charts/CCurveChartView.h"
 
+#include "reports/PainterCanvas.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "reports/PainterCanvas.h"
-
 namespace {
 
-Point ToPoint(const QPointF& p) { return {static_cast<int>(p.x()), static_cast<int>(p.y())}; }
+Point ToPoint(const QPointF& p) {
+    return {static_cast<int>(p.x()), static_cast<int>(p.y())};
+}
 
 } // namespace
 
@@ -44,7 +46,9 @@ ChartDeviceScale CCurveChartView::deviceScale() const {
     return ChartDeviceScale::ForDpi(logicalDpiX(), logicalDpiY());
 }
 
-Rect CCurveChartView::plotRectPixels() const { return PlotRectPixels(width(), height()); }
+Rect CCurveChartView::plotRectPixels() const {
+    return PlotRectPixels(width(), height());
+}
 
 const QImage& CCurveChartView::composeNow() {
     const qreal dpr = devicePixelRatioF();
@@ -57,8 +61,8 @@ const QImage& CCurveChartView::composeNow() {
         return image_;
     const ChartDeviceScale device = deviceScale();
     QPainter painter(&image_);
-    PainterCanvas canvas(painter, CanvasMapping::ForUnitsPerInch(logicalDpiX(), logicalDpiY(),
-                                                                 kChartUnitsPerInch));
+    PainterCanvas canvas(
+        painter, CanvasMapping::ForUnitsPerInch(logicalDpiX(), logicalDpiY(), kChartUnitsPerInch));
     CurveChartContent content;
     content.hasCase = hasCase_;
     content.header = header_;

@@ -3,14 +3,14 @@
 // shrinks an axis. The view keeps the chart's unit lengths and axis maxima for the whole run.
 #pragma once
 
-#include <QImage>
-#include <QWidget>
-#include <vector>
-
 #include "app/SystemSettings.h"
 #include "cases/CaseRecord.h"
 #include "charts/CurveChart.h"
 #include "charts/CurveChartGeometry.h"
+
+#include <QImage>
+#include <QWidget>
+#include <vector>
 
 class CCurveChartView : public QWidget {
     Q_OBJECT

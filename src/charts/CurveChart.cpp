@@ -9,7 +9,9 @@ void DrawSegment(PageCanvas& c, const Segment& s) {
     c.LineTo(s.b.x, s.b.y);
 }
 
-void DrawText(PageCanvas& c, const ChartText& t) { c.DrawText(t.text, t.box, t.format); }
+void DrawText(PageCanvas& c, const ChartText& t) {
+    c.DrawText(t.text, t.box, t.format);
+}
 
 void DrawOverlay(PageCanvas& c, const PredictedOverlay& overlay, const ChartStyle& style) {
     if (!overlay.area.empty()) {
@@ -46,10 +48,9 @@ void DrawCurve(PageCanvas& c, const std::vector<Point>& pts, const Rect& plot, C
 
 } // namespace
 
-void DrawChartAtScales(PageCanvas& canvas, CurveChartKind kind, const Rect& chart,
-                       const Rect& plot, const ChartScales& scales,
-                       const CurveChartContent& content, const SystemSettings& settings,
-                       const ChartStyle& style) {
+void DrawChartAtScales(PageCanvas& canvas, CurveChartKind kind, const Rect& chart, const Rect& plot,
+                       const ChartScales& scales, const CurveChartContent& content,
+                       const SystemSettings& settings, const ChartStyle& style) {
     CanvasStateGuard guard(canvas);
     const ChartLayout layout =
         ComputeChartLayout(kind, chart, plot, scales, content.header.plausible != 0, style);

@@ -3,12 +3,12 @@
 // scales.
 #pragma once
 
-#include <span>
-
 #include "app/SystemSettings.h"
 #include "cases/CaseRecord.h"
 #include "charts/CurveChartGeometry.h"
 #include "reports/PageCanvas.h"
+
+#include <span>
 
 // What one chart shows. Without a case there is no overlay and no curve.
 struct CurveChartContent {
@@ -20,10 +20,9 @@ struct CurveChartContent {
 
 // Everything of a chart at given scales, in chart units: the fills, axes, marks, overlay, grid,
 // texts and curve. The report calls this with its own rectangles, scales and style.
-void DrawChartAtScales(PageCanvas& canvas, CurveChartKind kind, const Rect& chart,
-                       const Rect& plot, const ChartScales& scales,
-                       const CurveChartContent& content, const SystemSettings& settings,
-                       const ChartStyle& style);
+void DrawChartAtScales(PageCanvas& canvas, CurveChartKind kind, const Rect& chart, const Rect& plot,
+                       const ChartScales& scales, const CurveChartContent& content,
+                       const SystemSettings& settings, const ChartStyle& style);
 
 // The chart as the main window shows it, at 1440 units per inch on a device of the given scale,
 // for a chart of clientWidthPx × clientHeightPx pixels. Sets the unit lengths on the first

@@ -6,11 +6,7 @@
 namespace {
 
 constexpr ChartRules kVolumeTime{
-    {10, 170, 5000, 20, 1000, 5000, 1},
-    {10, 170, 3000, 10, 1000, 3000, 1},
-    "L-T",
-    "[ s ]",
-    "[ l ]",
+    {10, 170, 5000, 20, 1000, 5000, 1}, {10, 170, 3000, 10, 1000, 3000, 1}, "L-T", "[ s ]", "[ l ]",
 };
 constexpr ChartRules kFlowVolume{
     {10, 340, 10000, 20, 2000, 10000, 1},
@@ -32,7 +28,9 @@ int TruncCoord(double v) {
     return static_cast<int>(std::clamp(v, -kCoordLimit, kCoordLimit));
 }
 
-int ClampUnit(const AxisRule& rule, int unit) { return std::clamp(unit, rule.minUnit, rule.maxUnit); }
+int ClampUnit(const AxisRule& rule, int unit) {
+    return std::clamp(unit, rule.minUnit, rule.maxUnit);
+}
 
 bool InFineRange(const AxisRule& rule, int unit) {
     return unit >= rule.fineFrom && unit <= rule.fineTo;
@@ -53,8 +51,12 @@ ChartDeviceScale ChartDeviceScale::ForDpi(double dpiX, double dpiY) {
     return s;
 }
 
-int ChartDeviceScale::toUnitsX(int px) const { return TruncCoord(px * unitsPerPixelX); }
-int ChartDeviceScale::toUnitsY(int py) const { return TruncCoord(py * unitsPerPixelY); }
+int ChartDeviceScale::toUnitsX(int px) const {
+    return TruncCoord(px * unitsPerPixelX);
+}
+int ChartDeviceScale::toUnitsY(int py) const {
+    return TruncCoord(py * unitsPerPixelY);
+}
 
 Rect PlotRectPixels(int clientWidthPx, int clientHeightPx) {
     const int inset = clientWidthPx / 25;
@@ -73,16 +75,17 @@ AxisUnits InitialUnits(CurveChartKind kind, const Rect& plot) {
 int RescaleUnit(const AxisRule& rule, int unit, int originToCurrent, int originToPrevious) {
     if (originToPrevious <= 0)
         return ClampUnit(rule, unit);
-    const double v = std::trunc(static_cast<double>(unit) * originToCurrent / originToPrevious + 0.5);
-    return static_cast<int>(std::clamp(v, static_cast<double>(rule.minUnit),
-                                       static_cast<double>(rule.maxUnit)));
+    const double v =
+        std::trunc(static_cast<double>(unit) * originToCurrent / originToPrevious + 0.5);
+    return static_cast<int>(
+        std::clamp(v, static_cast<double>(rule.minUnit), static_cast<double>(rule.maxUnit)));
 }
 
 ChartScales PrepareChartScales(CurveChartState& st, CurveChartKind kind, const Rect& plot,
                                const ChartDeviceScale& device) {
     const ChartRules& rules = RulesOf(kind);
-    const bool resized = st.initialPlot.width() != plot.width() ||
-                         st.initialPlot.height() != plot.height();
+    const bool resized =
+        st.initialPlot.width() != plot.width() || st.initialPlot.height() != plot.height();
     bool first = false;
     if (!st.initialised || (!st.userScaled && resized)) {
         // The initial lengths are not clamped: a small plot keeps its ten divisions.
@@ -93,13 +96,15 @@ ChartScales PrepareChartScales(CurveChartState& st, CurveChartKind kind, const R
     } else {
         const AxisUnits before = st.units;
         if (st.dragX.active) {
-            st.units.x = RescaleUnit(rules.x, st.units.x, device.toUnitsX(st.dragX.current.x) - plot.left,
-                                     device.toUnitsX(st.dragX.previous.x) - plot.left);
+            st.units.x =
+                RescaleUnit(rules.x, st.units.x, device.toUnitsX(st.dragX.current.x) - plot.left,
+                            device.toUnitsX(st.dragX.previous.x) - plot.left);
             st.dragX.previous = st.dragX.current;
         }
         if (st.dragY.active) {
-            st.units.y = RescaleUnit(rules.y, st.units.y, plot.bottom - device.toUnitsY(st.dragY.current.y),
-                                     plot.bottom - device.toUnitsY(st.dragY.previous.y));
+            st.units.y =
+                RescaleUnit(rules.y, st.units.y, plot.bottom - device.toUnitsY(st.dragY.current.y),
+                            plot.bottom - device.toUnitsY(st.dragY.previous.y));
             st.dragY.previous = st.dragY.current;
         }
         if (st.units != before)
@@ -220,11 +225,13 @@ ChartLayout ComputeChartLayout(CurveChartKind kind, const Rect& chart, const Rec
         out.xNumbers.push_back(
             {std::to_string(v), {left, B + 15, left + s.ux, chart.bottom}, kDtCenter | kDtVCenter});
     }
-    out.xUnit = {rules.xUnitText, {R - 2 * s.ux, B - s.uy, R, B}, kDtRight | kDtBottom | kDtSingleLine};
+    out.xUnit = {
+        rules.xUnitText, {R - 2 * s.ux, B - s.uy, R, B}, kDtRight | kDtBottom | kDtSingleLine};
     for (int v = sy; v <= s.yMaxValue; v += sy)
-        out.yNumbers.push_back({std::to_string(v),
-                                {chart.left, B - (v + 1) * s.uy, L - style.yNumberGap, B - (v - 1) * s.uy},
-                                kDtCenter | kDtVCenter | kDtSingleLine});
+        out.yNumbers.push_back(
+            {std::to_string(v),
+             {chart.left, B - (v + 1) * s.uy, L - style.yNumberGap, B - (v - 1) * s.uy},
+             kDtCenter | kDtVCenter | kDtSingleLine});
     out.yUnit = {rules.yUnitText, {L, T, L + 2 * s.ux, T + s.uy}, kDtLeft | kDtSingleLine};
     return out;
 }
@@ -237,7 +244,8 @@ std::vector<Point> VolumeTimePoints(const Rect& plot, int ux, int uy,
     for (const CurveSample& s : samples) {
         const double seconds = s.time * 0.00001;
         const double litres = static_cast<double>(s.step) * stepVolume * 0.0001;
-        pts.push_back({TruncCoord(plot.left + seconds * ux), TruncCoord(plot.bottom - litres * uy)});
+        pts.push_back(
+            {TruncCoord(plot.left + seconds * ux), TruncCoord(plot.bottom - litres * uy)});
     }
     return pts;
 }

@@ -4,14 +4,14 @@
 // Chart coordinates are 1440 units per inch, origin at the chart's top-left, y downwards.
 #pragma once
 
+#include "cases/CaseRecord.h"
+#include "reports/PageCanvas.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "cases/CaseRecord.h"
-#include "reports/PageCanvas.h"
 
 enum class CurveChartKind { VolumeTime = 1024, FlowVolume = 1025 };
 
@@ -140,7 +140,7 @@ struct ChartStyle {
     Colour axisColour = 0xB57160;
     Colour gridColour = 0xC0C0C0;
     Colour warningColour = 0x0000FF;
-    bool smoothCurve = true; // anti-aliased and clipped; else plain segments starting in the plot
+    bool smoothCurve = true;  // anti-aliased and clipped; else plain segments starting in the plot
     bool blackCurve = false;  // paper prints the curve black instead of the curve colour setting
     bool circlesOnly = false; // predicted overlay always as circles
     int circleRadius = 60;

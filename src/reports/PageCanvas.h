@@ -4,12 +4,12 @@
 // mapping, x to the right and y downwards, text in UTF-8.
 #pragma once
 
+#include "app/SystemSettings.h" // Colour
+
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "app/SystemSettings.h" // Colour
 
 struct Point {
     int x = 0;
@@ -31,7 +31,9 @@ struct Rect {
     int bottom = 0;
     int width() const { return right - left; }
     int height() const { return bottom - top; }
-    bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+    bool contains(Point p) const {
+        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+    }
     bool operator==(const Rect&) const = default;
 };
 

@@ -8,7 +8,9 @@
 
 namespace {
 
-QColor ToQColor(Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ToQColor(Colour c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 QString ToQString(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -109,7 +111,9 @@ QBrush PainterCanvas::deviceBrush() const {
     return st_.brush.hollow ? QBrush(Qt::NoBrush) : QBrush(ToQColor(st_.brush.colour));
 }
 
-void PainterCanvas::MoveTo(int x, int y) { st_.current = {x, y}; }
+void PainterCanvas::MoveTo(int x, int y) {
+    st_.current = {x, y};
+}
 
 void PainterCanvas::LineTo(int x, int y) {
     p_.setPen(devicePen());
@@ -160,14 +164,18 @@ void PainterCanvas::Polygon(std::span<const Point> points) {
 
 void PainterCanvas::FillSolidRect(int x, int y, int w, int h, Colour colour) {
     const QPointF a = map(x, y), b = map(x + w, y + h);
-    const QRect r(QPoint(static_cast<int>(std::lround(a.x())), static_cast<int>(std::lround(a.y()))),
-                  QPoint(static_cast<int>(std::lround(b.x())) - 1,
-                         static_cast<int>(std::lround(b.y())) - 1));
+    const QRect r(
+        QPoint(static_cast<int>(std::lround(a.x())), static_cast<int>(std::lround(a.y()))),
+        QPoint(static_cast<int>(std::lround(b.x())) - 1, static_cast<int>(std::lround(b.y())) - 1));
     p_.fillRect(r.normalized(), ToQColor(colour));
 }
 
-Pen PainterCanvas::SelectPen(const Pen& pen) { return std::exchange(st_.pen, pen); }
-Brush PainterCanvas::SelectBrush(const Brush& brush) { return std::exchange(st_.brush, brush); }
+Pen PainterCanvas::SelectPen(const Pen& pen) {
+    return std::exchange(st_.pen, pen);
+}
+Brush PainterCanvas::SelectBrush(const Brush& brush) {
+    return std::exchange(st_.brush, brush);
+}
 
 Font PainterCanvas::SelectFont(const Font& font) {
     Font previous = std::exchange(st_.font, font);
@@ -176,10 +184,18 @@ Font PainterCanvas::SelectFont(const Font& font) {
     return previous;
 }
 
-Colour PainterCanvas::SetTextColor(Colour c) { return std::exchange(st_.textColour, c); }
-Colour PainterCanvas::SetBkColor(Colour c) { return std::exchange(st_.bkColour, c); }
-BkMode PainterCanvas::SetBkMode(BkMode m) { return std::exchange(st_.bkMode, m); }
-unsigned PainterCanvas::SetTextAlign(unsigned f) { return std::exchange(st_.align, f); }
+Colour PainterCanvas::SetTextColor(Colour c) {
+    return std::exchange(st_.textColour, c);
+}
+Colour PainterCanvas::SetBkColor(Colour c) {
+    return std::exchange(st_.bkColour, c);
+}
+BkMode PainterCanvas::SetBkMode(BkMode m) {
+    return std::exchange(st_.bkMode, m);
+}
+unsigned PainterCanvas::SetTextAlign(unsigned f) {
+    return std::exchange(st_.align, f);
+}
 
 bool PainterCanvas::SetSmoothing(bool on) {
     p_.setRenderHint(QPainter::Antialiasing, on);
@@ -189,7 +205,8 @@ bool PainterCanvas::SetSmoothing(bool on) {
 void PainterCanvas::resolveFont() {
     const Font& f = st_.font;
     QFont q(ToQString(f.face));
-    q.setWeight(static_cast<QFont::Weight>(std::clamp(f.weight == 0 ? kFontWeightNormal : f.weight, 1, 1000)));
+    q.setWeight(static_cast<QFont::Weight>(
+        std::clamp(f.weight == 0 ? kFontWeightNormal : f.weight, 1, 1000)));
     q.setItalic(f.italic);
     q.setStyleStrategy(f.quality == 3 ? QFont::NoAntialias : QFont::PreferDefault);
     const double dpiY = p_.device() ? p_.device()->logicalDpiY() : 96.0;
@@ -208,7 +225,8 @@ void PainterCanvas::resolveFont() {
         // The width asks for an average character width: stretch the face's own to it.
         const double natural = QFontMetricsF(q, p_.device()).horizontalAdvance(QLatin1Char('x'));
         if (natural > 0)
-            q.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * f.width * map_.scaleX / natural)), 1, 4000));
+            q.setStretch(std::clamp(
+                static_cast<int>(std::lround(100.0 * f.width * map_.scaleX / natural)), 1, 4000));
     }
     qfont_ = q;
     metrics_ = QFontMetricsF(qfont_, p_.device());
@@ -257,7 +275,8 @@ int PainterCanvas::DrawText(std::string_view text, Rect& rect, unsigned format) 
     } else {
         all.remove(QLatin1Char('\r'));
         for (const QString& para : all.split(QLatin1Char('\n')))
-            lines << ((format & kDtWordBreak) ? WrapLine(para, metrics_, box.width()) : QStringList{para});
+            lines << ((format & kDtWordBreak) ? WrapLine(para, metrics_, box.width())
+                                              : QStringList{para});
     }
     const double lh = metrics_.height();
     double widest = 0;
@@ -313,7 +332,9 @@ void PainterCanvas::IntersectClipRect(const Rect& r) {
     p_.setClipRect(mapRect(r.left, r.top, r.right, r.bottom), Qt::IntersectClip);
 }
 
-void PainterCanvas::ResetClip() { p_.setClipping(false); }
+void PainterCanvas::ResetClip() {
+    p_.setClipping(false);
+}
 
 int PainterCanvas::SaveDC() {
     saved_.push_back(st_);

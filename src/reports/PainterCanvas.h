@@ -2,12 +2,12 @@
 // preview later. The caller chooses its logical units; the mapping turns them into device pixels.
 #pragma once
 
+#include "reports/PageCanvas.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <vector>
-
-#include "reports/PageCanvas.h"
 
 class QPaintDevice;
 

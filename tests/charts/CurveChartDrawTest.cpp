@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include "RecordingCanvas.h"
 #include "charts/CurveChart.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 

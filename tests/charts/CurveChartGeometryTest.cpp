@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "charts/CurveChartGeometry.h"
 
 #include <algorithm>
-
-#include "charts/CurveChartGeometry.h"
+#include <gtest/gtest.h>
 
 namespace {
 
 constexpr Rect kPlot{600, 600, 9600, 5600}; // 9000 × 5000 units
-const ChartDeviceScale kDevice;              // 15 units per pixel (96 dpi)
+const ChartDeviceScale kDevice;             // 15 units per pixel (96 dpi)
 
 std::vector<std::string> Texts(const std::vector<ChartText>& v) {
     std::vector<std::string> out;
@@ -29,7 +28,9 @@ struct DrawnChart {
     Rect plotPx = PlotRectPixels(652, 400);
     Rect plot = ToChartUnits(plotPx, kDevice);
     CurveChartState state;
-    explicit DrawnChart(CurveChartKind k) : kind(k) { PrepareChartScales(state, kind, plot, kDevice); }
+    explicit DrawnChart(CurveChartKind k) : kind(k) {
+        PrepareChartScales(state, kind, plot, kDevice);
+    }
     ChartScales redraw() { return PrepareChartScales(state, kind, plot, kDevice); }
     void dragX(int fromPx, int toPx) {
         ChartButtonDown(state, plotPx, {plotPx.left + fromPx, plotPx.bottom + 5});
@@ -87,8 +88,8 @@ TEST(CurveChartScales, FineMarksWaitForTheSecondDrawing) {
 
 TEST(CurveChartScales, GridMajorMarksAndNumbersFollowTheUnits) {
     const ChartScales s{900, 312, false, false, 10, 16};
-    const ChartLayout l = ComputeChartLayout(CurveChartKind::FlowVolume, {0, 0, 10200, 6200}, kPlot,
-                                             s, true, {});
+    const ChartLayout l =
+        ComputeChartLayout(CurveChartKind::FlowVolume, {0, 0, 10200, 6200}, kPlot, s, true, {});
     EXPECT_EQ(l.grid.size(), 16u + 10u);
     EXPECT_EQ(l.grid.front(), (Segment{{600, 5600 - 312}, {9600, 5600 - 312}}));
     EXPECT_EQ(l.grid.back(), (Segment{{9600, 600}, {9600, 5600}}));
@@ -167,8 +168,8 @@ TEST(CurveChartPoints, DamagedTimeStampsStayBounded) {
     const auto pts = FlowVolumePoints(kPlot, 900, 312, same, 156);
     EXPECT_EQ(pts.size(), 3u); // origin and two points; the third sample spans 500 − 500
     // Extreme values give finite coordinates far outside the plot, never an overflow.
-    const std::vector<CurveSample> wild{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN},
-                                        {INT32_MAX, 7}};
+    const std::vector<CurveSample> wild{
+        {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}, {INT32_MAX, 7}};
     for (const Point& p : VolumeTimePoints(kPlot, 5000, 3000, wild, INT32_MAX))
         EXPECT_LE(std::abs(p.y), 10000000);
     for (const Point& p : FlowVolumePoints(kPlot, 5000, 3000, wild, INT32_MAX))
@@ -213,7 +214,7 @@ TEST(CurveChartDrag, OnlyLeftButtonMovesInsideTheStripCount) {
     ChartButtonDown(c.state, p, {p.left + 100, p.bottom + 5});
     EXPECT_FALSE(ChartMouseMove(c.state, p, {p.left + 50, p.bottom + 5}, false)); // other buttons
     EXPECT_FALSE(ChartMouseMove(c.state, p, {p.left + 50, p.bottom + 40}, true)); // off the strip
-    EXPECT_FALSE(ChartMouseMove(c.state, p, {p.left - 5, p.bottom - 50}, true));  // y strip, no flag
+    EXPECT_FALSE(ChartMouseMove(c.state, p, {p.left - 5, p.bottom - 50}, true)); // y strip, no flag
     EXPECT_EQ(c.redraw().ux, c.state.units.x);
     EXPECT_FALSE(c.state.userScaled);
     // A press outside both strips clears the flags.
@@ -283,7 +284,8 @@ TEST(CurvePredictedOverlay, PointsOfBothCharts) {
                                              {4200, 5600}}));
     EXPECT_EQ(fv.circles.size(), 5u);
 
-    const auto area = ComputePredictedOverlay(CurveChartKind::FlowVolume, kPlot, 900, 312, p, 0, {});
+    const auto area =
+        ComputePredictedOverlay(CurveChartKind::FlowVolume, kPlot, 900, 312, p, 0, {});
     EXPECT_TRUE(area.circles.empty());
     std::vector<Point> expected{{600, 5590}};
     expected.insert(expected.end(), fv.points.begin(), fv.points.begin() + 4);

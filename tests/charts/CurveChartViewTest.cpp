@@ -1,17 +1,19 @@
+#include "CurveFixture.h"
+#include "TempFolder.h"
+#include "charts/CCurveChartView.h"
+#include "reports/PainterCanvas.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "CurveFixture.h"
-#include "TempFolder.h"
-#include "charts/CCurveChartView.h"
-#include "reports/PainterCanvas.h"
-
 namespace {
 
-QColor Rgb(Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor Rgb(Colour c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 void SendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button,
                Qt::MouseButtons buttons) {
@@ -40,7 +42,9 @@ struct WrittenCase {
     }
 };
 
-PredictedValues SomePrediction() { return {4.6, 3.8, 9.1, 82.0, 7.9, 5.0, 2.3, 4.1}; }
+PredictedValues SomePrediction() {
+    return {4.6, 3.8, 9.1, 82.0, 7.9, 5.0, 2.3, 4.1};
+}
 
 // Pixels within `tolerance` of the colour on every channel (anti-aliased lines blend).
 int CountColour(const QImage& img, const QRect& area, QColor c, int tolerance = 0) {

@@ -1,10 +1,10 @@
+#include "reports/PainterCanvas.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
 #include <memory>
-
-#include "reports/PainterCanvas.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ struct Page {
     Page() {
         image.fill(Qt::white);
         painter = std::make_unique<QPainter>(&image);
-        canvas = std::make_unique<PainterCanvas>(*painter, CanvasMapping::ForUnitsPerInch(96, 96, 1440));
+        canvas =
+            std::make_unique<PainterCanvas>(*painter, CanvasMapping::ForUnitsPerInch(96, 96, 1440));
     }
     const QImage& done() {
         canvas.reset();
@@ -28,7 +29,9 @@ struct Page {
     }
 };
 
-bool IsInk(QRgb p) { return qRed(p) < 200 || qGreen(p) < 200 || qBlue(p) < 200; }
+bool IsInk(QRgb p) {
+    return qRed(p) < 200 || qGreen(p) < 200 || qBlue(p) < 200;
+}
 
 // Bounding box of everything not (nearly) white.
 QRect Ink(const QImage& img, QRect area = {}) {
@@ -79,7 +82,7 @@ void PainterCanvasTest::penWidthsAndClipping() {
     c.SelectPen({PenStyle::Solid, 1, 0x00FF00});
     c.FillSolidRect(15 * 150, 15 * 50, 15 * 200, 15 * 200, 0xFF0000);
     QVERIFY(c.RestoreDC(saved));
-    QCOMPARE(c.SelectPen({}).colour, kRed); // the pen of before the save
+    QCOMPARE(c.SelectPen({}).colour, kRed);                          // the pen of before the save
     c.FillSolidRect(15 * 300, 15 * 250, 15 * 10, 15 * 10, 0xFF0000); // no clip any more
     QVERIFY(!c.RestoreDC(saved));
 
@@ -130,7 +133,8 @@ void PainterCanvasTest::drawTextAlignment() {
     c.SetBkMode(BkMode::Transparent);
     const Rect box{15 * 20, 15 * 20, 15 * 380, 15 * 80}; // pixels 20..380 × 20..80
     c.DrawText("88", box, kDtCenter | kDtVCenter | kDtSingleLine);
-    c.DrawText("88", Rect{15 * 20, 15 * 100, 15 * 380, 15 * 160}, kDtRight | kDtBottom | kDtSingleLine);
+    c.DrawText("88", Rect{15 * 20, 15 * 100, 15 * 380, 15 * 160},
+               kDtRight | kDtBottom | kDtSingleLine);
     // Vertical centring needs a single line; without it the text stays at the top.
     c.DrawText("88", Rect{15 * 20, 15 * 180, 15 * 380, 15 * 280}, kDtVCenter);
     const QImage& img = page.done();

@@ -2,9 +2,9 @@
 // peak over the first 0.3 l, then falls in a straight line towards the end of the breath.
 #pragma once
 
-#include <vector>
-
 #include "cases/CaseRecord.h"
+
+#include <vector>
 
 struct GeneratedCurve {
     int stepVolume = 0; // 0.1 ml per step, chosen so that count steps make the volume

@@ -64,14 +64,30 @@ void RecordingCanvas::FillSolidRect(int x, int y, int w, int h, Colour colour) {
     calls.push_back(std::move(c));
 }
 
-Pen RecordingCanvas::SelectPen(const Pen& pen) { return std::exchange(st_.pen, pen); }
-Brush RecordingCanvas::SelectBrush(const Brush& brush) { return std::exchange(st_.brush, brush); }
-Font RecordingCanvas::SelectFont(const Font& font) { return std::exchange(st_.font, font); }
-Colour RecordingCanvas::SetTextColor(Colour c) { return std::exchange(st_.textColour, c); }
-Colour RecordingCanvas::SetBkColor(Colour c) { return std::exchange(st_.bkColour, c); }
-BkMode RecordingCanvas::SetBkMode(BkMode m) { return std::exchange(st_.bkMode, m); }
-unsigned RecordingCanvas::SetTextAlign(unsigned f) { return std::exchange(st_.align, f); }
-bool RecordingCanvas::SetSmoothing(bool on) { return std::exchange(st_.smooth, on); }
+Pen RecordingCanvas::SelectPen(const Pen& pen) {
+    return std::exchange(st_.pen, pen);
+}
+Brush RecordingCanvas::SelectBrush(const Brush& brush) {
+    return std::exchange(st_.brush, brush);
+}
+Font RecordingCanvas::SelectFont(const Font& font) {
+    return std::exchange(st_.font, font);
+}
+Colour RecordingCanvas::SetTextColor(Colour c) {
+    return std::exchange(st_.textColour, c);
+}
+Colour RecordingCanvas::SetBkColor(Colour c) {
+    return std::exchange(st_.bkColour, c);
+}
+BkMode RecordingCanvas::SetBkMode(BkMode m) {
+    return std::exchange(st_.bkMode, m);
+}
+unsigned RecordingCanvas::SetTextAlign(unsigned f) {
+    return std::exchange(st_.align, f);
+}
+bool RecordingCanvas::SetSmoothing(bool on) {
+    return std::exchange(st_.smooth, on);
+}
 
 void RecordingCanvas::TextOut(int x, int y, std::string_view text) {
     CanvasCall c = make("TextOut");

@@ -2,10 +2,10 @@
 // force at each call, for tests of drawing routines.
 #pragma once
 
+#include "reports/PageCanvas.h"
+
 #include <string>
 #include <vector>
-
-#include "reports/PageCanvas.h"
 
 struct CanvasCall {
     std::string op; // "LineTo", "Rectangle", "Ellipse", "Polygon", "FillSolidRect", "TextOut",
