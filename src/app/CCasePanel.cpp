@@ -23,6 +23,7 @@
 #include "app/LanguageTable.h"
 #include "app/Prompter.h"
 #include "app/SystemSettings.h"
+#include "charts/CCurveChartView.h"
 #include "widgets/PictureButton.h"
 
 namespace {
@@ -194,18 +195,18 @@ void CCasePanel::buildControls() {
     denote_->addItems({"FVC", "FEV1", "FEV1%", "PEF", "FEF2575"});
     connect(denote_, &QComboBox::activated, this, &CCasePanel::onDenoteChosen);
 
-    auto chart = [this](int id) {
-        auto* w = new QFrame(this);
-        w->setObjectName(Id(id));
-        w->setFrameShape(QFrame::Box);
-        w->setAutoFillBackground(true);
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, Qt::white);
-        w->setPalette(p);
-        return w;
+    auto chart = [this](CurveChartKind kind) {
+        auto* view = new CCurveChartView(kind, ctx_.settings, this);
+        view->setObjectName(Id(static_cast<int>(kind)));
+        // A drag has redrawn the chart; the bar is redrawn after it, as for any chart redraw.
+        connect(view, &CCurveChartView::axisDragged, this, [this](CurveChartKind k) {
+            const bool volumeTime = k == CurveChartKind::VolumeTime;
+            PostPanelMessage(this, kRedrawMessage, volumeTime ? 1 : 0, volumeTime ? 0 : 1);
+        });
+        return view;
     };
-    volumeTime_ = chart(id::VolumeTimeChart);
-    flowVolume_ = chart(id::FlowVolumeChart);
+    volumeTime_ = chart(CurveChartKind::VolumeTime);
+    flowVolume_ = chart(CurveChartKind::FlowVolume);
 
     for (int k = 0; k < 8; ++k) {
         auto* b = new PictureButton(kButtonIcons[k], this);

@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
+class CCurveChartView;
 class EvaluationBarView;
 class LanguageTable;
 class PictureButton;
@@ -109,8 +110,8 @@ public:
     QLabel* valueField(int row) const { return values_[row]; }   // rows FVC … FEF75
     QLabel* percentField(int row) const { return percents_[row]; } // rows FVC … FEF2575
     EvaluationBarView* evaluationBar() const { return bar_; }
-    QWidget* volumeTimeChart() const { return volumeTime_; }
-    QWidget* flowVolumeChart() const { return flowVolume_; }
+    CCurveChartView* volumeTimeChart() const { return volumeTime_; }
+    CCurveChartView* flowVolumeChart() const { return flowVolume_; }
     PictureButton* button(int id) const;
     const CasePanelLayout& layoutRects() const { return layout_; }
 
@@ -153,6 +154,8 @@ private:
     double SelectedPercent() const;
     void redrawBar();
     void redrawCharts(bool volumeTime, bool flowVolume);
+    // Gives both charts the case of `index` (its curve read from its file), or no case.
+    void loadChartCase(int index, const CaseHeader& header, const CaseResults& results);
     void onDenoteChosen(int entry);
 
     // Number fields: all three read with their range checks; false after the message.
@@ -216,8 +219,8 @@ private:
     std::array<QLabel*, 5> percents_{};
     EvaluationBarView* bar_ = nullptr;
     QComboBox* denote_ = nullptr;
-    QWidget* volumeTime_ = nullptr;
-    QWidget* flowVolume_ = nullptr;
+    CCurveChartView* volumeTime_ = nullptr;
+    CCurveChartView* flowVolume_ = nullptr;
     std::array<PictureButton*, 8> buttons_{}; // Quit, Print, Transfer, Delete, Save, Setting,
                                               // Trend Curve, User
 };

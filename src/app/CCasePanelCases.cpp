@@ -17,6 +17,7 @@
 #include "app/LanguageTable.h"
 #include "app/Prompter.h"
 #include "app/SystemSettings.h"
+#include "charts/CCurveChartView.h"
 #include "users/UserAccount.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
@@ -28,6 +29,8 @@ constexpr int kWeightRange[2] = {20, 250};
 
 // The application title: the caption of the window's own questions and range messages.
 UiText AppTitle() { return UiText::Of("CASE", 1174); }
+
+PredictedValues predictedFor(const CaseHeader&) { return {}; }
 
 QString Format(const char* format, double value) {
     char text[64];
@@ -63,6 +66,7 @@ void CCasePanel::ShowCase(int index) {
                                                                                      : -1);
     showMeasuredValues(results);
     showPercents(header, results);
+    loadChartCase(known ? index : -1, header, results);
     if (known)
         selectListItem(index);
     redrawBar();
@@ -215,7 +219,7 @@ void CCasePanel::onSave() {
     showPercents(h, ctx_.cases[index].results);
     redrawBar();
     if (chartsChange)
-        redrawCharts(true, true);
+        loadChartCase(i, h, ctx_.cases[index].results);
 }
 
 void CCasePanel::onDelete() {
@@ -279,9 +283,23 @@ void CCasePanel::redrawBar() { bar_->draw(SelectedPercent()); }
 
 void CCasePanel::redrawCharts(bool volumeTime, bool flowVolume) {
     if (volumeTime)
-        volumeTime_->update();
+        volumeTime_->redraw();
     if (flowVolume)
-        flowVolume_->update();
+        flowVolume_->redraw();
+}
+
+void CCasePanel::loadChartCase(int index, const CaseHeader& header, const CaseResults& results) {
+    if (index < 0 || static_cast<std::size_t>(index) >= ctx_.cases.size()) {
+        volumeTime_->clearCase();
+        flowVolume_->clearCase();
+        return;
+    }
+    const std::vector<CurveSample> samples = ReadCurveSamples(
+        ctx_.paths.currentCaseFolder, ctx_.cases[static_cast<std::size_t>(index)].fileName,
+        results);
+    const PredictedValues predicted = predictedFor(header);
+    volumeTime_->setCase(header, samples, predicted);
+    flowVolume_->setCase(header, samples, predicted);
 }
 
 void CCasePanel::onDenoteChosen(int entry) {

@@ -31,7 +31,15 @@ struct Demo {
     double fvc, fev1, pef;
 };
 
-// A forced expiration: volume approaches FVC exponentially; one sample per volume step.
+// A forced expiration: a fast blow that peaks at PEF after about a tenth of a second, and a slow
+// tail; one sample per volume step, its time found by bisection.
+double BlownVolume(const Demo& d, double t) {
+    const double fast = 0.85 * d.fvc;
+    const double tau = fast / (d.pef * std::exp(1.0)); // peak flow PEF at t = tau
+    const double x = t / tau;
+    return fast * (1.0 - std::exp(-x) * (1.0 + x)) + (d.fvc - fast) * (1.0 - std::exp(-t / 1.1));
+}
+
 void WriteDemoCase(const fs::path& folder, int number, const Demo& d) {
     CaseHeader h = DefaultCaseHeader();
     h.plausible = d.plausible;
@@ -48,8 +56,7 @@ void WriteDemoCase(const fs::path& folder, int number, const Demo& d) {
     WriteCaseHeader(folder, h);
 
     const double stepLitres = h.stepVolume * 0.1 / 1000.0;
-    const double tau = d.fvc / d.pef / 1.6; // seconds; gives roughly the peak flow asked for
-    const int steps = static_cast<int>(d.fvc * 0.985 / stepLitres);
+    const int steps = static_cast<int>(d.fvc * 0.99 / stepLitres);
     CaseResults r;
     r.fvc = d.fvc;
     r.fev1 = d.fev1;
@@ -63,8 +70,12 @@ void WriteDemoCase(const fs::path& folder, int number, const Demo& d) {
     AppendCaseResults(folder, name, r);
     for (int k = 0; k < steps; ++k) {
         const double v = (k + 1) * stepLitres;
-        const double t = 0.03 - tau * std::log(1.0 - v / d.fvc);
-        AppendCurveSample(folder, name, CurveSample{static_cast<std::int32_t>(t * 1e5), k});
+        double low = 0, high = 20;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = (low + high) / 2;
+            (BlownVolume(d, mid) < v ? low : high) = mid;
+        }
+        AppendCurveSample(folder, name, CurveSample{static_cast<std::int32_t>(high * 1e5), k});
     }
 }
 
