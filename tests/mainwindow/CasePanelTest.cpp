@@ -1,5 +1,6 @@
 // The main window on the offscreen platform with a scripted Prompter: a real user database and
 // real case files in a temporary program folder.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +19,10 @@
 #include "app/AppPaths.h"
 #include "app/CCasePanel.h"
 #include "app/CCasePanelBar.h"
+#include "app/CCasePanelEvents.h"
+#include "app/CCasePanelLayout.h"
 #include "app/LanguageTable.h"
+#include "app/SplashPicture.h"
 #include "app/SystemSettings.h"
 #include "cases/CaseRecord.h"
 #include "users/UserDatabase.h"
@@ -91,6 +95,7 @@ private:
         explicit World(const std::vector<CaseSpec>& specs) {
             paths = AppPaths::FromProgramFolder(folder.path());
             paths.currentCaseFolder = paths.defaultCaseFolder;
+            language = LanguageTable(paths.languageFolder);
             fs::create_directories(paths.defaultCaseFolder);
             users.Open(paths.userDatabase);
             const std::string base = (folder.path() / "Users").string();
@@ -154,6 +159,10 @@ private slots:
     void denoteChoiceIsStored();
     void userWithoutRememberedPasswordIsRefused();
     void altCtrlCShowsAbout();
+    void numberFieldCheckedWhenLeft();
+    void textsReappliedOnRedrawMessage();
+    void layoutFromClientSize();
+    void splashPictureShownAndGone();
 };
 
 void CasePanelTest::emptyFolderStart() {
@@ -317,6 +326,19 @@ void CasePanelTest::enterMovesDownTheList() {
     QCoreApplication::processEvents();
     QCOMPARE(w.panel->shownIndex(), 2);
     QVERIFY(w.prompter.shown().empty());
+
+    // On a command button Enter presses it; elsewhere it moves to the next control.
+    QToolButton* print = w.panel->button(CasePanelId::Print);
+    w.prompter.answer(false);
+    print->setFocus();
+    int printed = 0;
+    w.panel->hooks().print = [&] { ++printed; };
+    QTest::keyClick(print, Qt::Key_Return);
+    QCOMPARE(printed, 1);
+    w.panel->activateWindow();
+    w.panel->genderList()->setFocus();
+    QTest::keyClick(w.panel->genderList(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w.panel->ageEdit());
 }
 
 void CasePanelTest::denoteChoiceIsStored() {
@@ -356,6 +378,79 @@ void CasePanelTest::altCtrlCShowsAbout() {
     QVERIFY(text);
     QCOMPARE(text->text(), QString("KX30 1.2 Version (B_115200)"));
     about->close();
+}
+
+void CasePanelTest::numberFieldCheckedWhenLeft() {
+    World w(ThreeCases());
+    w.chooseUser("Alice");
+    w.clickRow(0);
+    w.panel->activateWindow();
+    QLineEdit* height = w.panel->heightEdit();
+    height->setFocus();
+    height->selectAll();
+    QTest::keyClicks(height, "300");
+    w.prompter.clear();
+    QTest::keyClick(height, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.prompter.shown().size(), std::size_t(1));
+    QCOMPARE(w.prompter.shown()[0].text,
+             UiText::Literal("Please enter an integer between 80 and 240."));
+    QCOMPARE(w.panel->patientHeight(), 175);
+    // A number in range is taken without a word.
+    height->selectAll();
+    QTest::keyClicks(height, "181");
+    QTest::keyClick(height, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.prompter.shown().size(), std::size_t(1));
+    QCOMPARE(w.panel->patientHeight(), 181);
+}
+
+void CasePanelTest::textsReappliedOnRedrawMessage() {
+    World w({});
+    QCOMPARE(w.panel->button(CasePanelId::Save)->text(), QString("Save"));
+    fs::create_directories(w.paths.languageFolder);
+    std::ofstream(w.paths.languageFolder / "Deutsch.txt") << "[CASE]\n120=Sichern\n";
+    w.language.SetLanguage("Deutsch");
+    QCoreApplication::processEvents();
+    QCOMPARE(w.panel->button(CasePanelId::Save)->text(), QString("Save"));
+    // What the settings dialog posts after a language change.
+    QCoreApplication::postEvent(w.panel.get(), new PanelMessage(kRedrawMessage, 0, 0));
+    QCoreApplication::processEvents();
+    QCOMPARE(w.panel->button(CasePanelId::Save)->text(), QString("Sichern"));
+    QCOMPARE(w.panel->button(CasePanelId::Save)->toolTip(), QString("Sichern"));
+}
+
+void CasePanelTest::layoutFromClientSize() {
+    // 1600 x 900: m = 40, c = 22, panel height (900 - 45 - 2 - 24 - 22) / 2 = 403.
+    const CasePanelLayout l = ComputeCasePanelLayout(1600, 900, 20, 1);
+    QCOMPARE(l.patientPanel, QRect(280, 22, 400, 403));
+    QCOMPARE(l.dataPanel, QRect(280, 437, 400, 403));
+    QCOMPARE(l.volumeTimeChart, QRect(720, 22, 873, 403));
+    QCOMPARE(l.flowVolumeChart, QRect(720, 437, 873, 403));
+    QCOMPARE(l.buttons[0], QRect(1494, 853, 66, 45)); // Quit
+    QCOMPARE(l.buttons[7], QRect(752, 853, 66, 45));  // User
+    // The list ends above the buttons on a whole row: (853 - 2 - 22 - 2) / 20 = 41 rows.
+    QCOMPARE(l.caseList, QRect(40, 22, 228, 41 * 20 + 2));
+}
+
+void CasePanelTest::splashPictureShownAndGone() {
+    TempFolder folder;
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    QVERIFY(picture.save(QString::fromStdString((folder / "KX30.jpg").string()), "JPG"));
+    SplashPicture missing(folder / "none.jpg");
+    QVERIFY(!missing.hasPicture());
+    missing.show(nullptr, 50);
+    QVERIFY(!missing.popup());
+
+    QWidget owner;
+    SplashPicture splash(folder / "KX30.jpg");
+    QVERIFY(splash.hasPicture());
+    splash.show(&owner, 50);
+    QVERIFY(splash.popup());
+    QCOMPARE(splash.popup()->size(), QSize(120, 80));
+    QVERIFY(splash.popup()->windowFlags() & Qt::FramelessWindowHint);
+    QTRY_VERIFY(!splash.popup());
 }
 
 QTEST_MAIN(CasePanelTest)
