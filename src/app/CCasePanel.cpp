@@ -261,7 +261,7 @@ void CCasePanel::layoutControls() {
         dataLabels_[r]->setGeometry(d.row(r, 0, 3));
         values_[r]->setGeometry(d.row(r, 3, 3));
         units_[r]->setGeometry(d.row(r, 6, 2));
-        if (percents_[r])
+        if (r < static_cast<int>(percents_.size()))
             percents_[r]->setGeometry(d.row(r, 8, 3));
     }
     bar_->setGeometry(d.row(7, 0, 12).adjusted(0, 0, 4, 0));
