@@ -163,6 +163,7 @@ private slots:
     void textsReappliedOnRedrawMessage();
     void layoutFromClientSize();
     void splashPictureShownAndGone();
+    void quitClosesAfterFading();
 };
 
 void CasePanelTest::emptyFolderStart() {
@@ -451,6 +452,14 @@ void CasePanelTest::splashPictureShownAndGone() {
     QCOMPARE(splash.popup()->size(), QSize(120, 80));
     QVERIFY(splash.popup()->windowFlags() & Qt::FramelessWindowHint);
     QTRY_VERIFY(!splash.popup());
+}
+
+void CasePanelTest::quitClosesAfterFading() {
+    World w({});
+    w.press(CasePanelId::Quit);
+    QVERIFY(w.panel->isVisible()); // still fading
+    QTRY_VERIFY_WITH_TIMEOUT(!w.panel->isVisible(), 3000);
+    QVERIFY(w.prompter.shown().empty());
 }
 
 QTEST_MAIN(CasePanelTest)
