@@ -1,6 +1,5 @@
 #include "cases/CaseDate.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -27,8 +26,8 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 +
-                         static_cast<unsigned>(d) - 1;
+    const unsigned doy =
+        (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
@@ -47,16 +46,23 @@ CaseDateTime CivilFromDays(std::int64_t z) {
     return out;
 }
 
+// "%Y-%m-%d %H:%M" of fields that are already in range (years 1000-9999), without the locale.
 std::string FormatDate(const CaseDateTime& d) {
-    std::tm tm{};
-    tm.tm_year = d.year - 1900;
-    tm.tm_mon = d.month - 1;
-    tm.tm_mday = d.day;
-    tm.tm_hour = d.hour;
-    tm.tm_min = d.minute;
-    char buf[32];
-    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return std::string(buf, n);
+    char buf[17];
+    auto put = [&](int pos, int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k, value /= 10)
+            buf[pos + k] = static_cast<char>('0' + value % 10);
+    };
+    put(0, d.year, 4);
+    buf[4] = '-';
+    put(5, d.month, 2);
+    buf[7] = '-';
+    put(8, d.day, 2);
+    buf[10] = ' ';
+    put(11, d.hour, 2);
+    buf[13] = ':';
+    put(14, d.minute, 2);
+    return std::string(buf, 16);
 }
 
 } // namespace
@@ -98,8 +104,35 @@ std::int64_t CaseDateKey(const CaseDateTime& d) {
     return (DaysFromCivil(d.year, d.month, 1) + d.day - 1) * 1440 + d.hour * 60 + d.minute;
 }
 
-NormalisedCaseDate NormaliseCaseDate(std::string_view text) {
+CaseDateNormaliser::CaseDateNormaliser() {
+#ifdef _WIN32
+    _tzset();
+#else
+    tzset(); // localtime_r below does not reread the zone by itself
+#endif
+}
+
+NormalisedCaseDate CaseDateNormaliser::operator()(std::string_view text) {
     const CaseDateTime fields = ParseCaseDateFields(text);
+#ifndef _WIN32
+    // mktime rolls days and minutes over by plain calendar arithmetic, and for a local time that
+    // exists it keeps it as it is. So when some instant shows exactly the rolled-over fields in
+    // local time, they are mktime's answer. Two guesses of the zone offset find that instant
+    // except near a change of offset, which mktime then decides.
+    const CaseDateTime rolled = RollOverCaseDate(fields);
+    const std::int64_t wall = CaseDateKey(rolled) * 60;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto t = static_cast<std::time_t>(wall - offset_);
+        std::tm lt{};
+        if (!localtime_r(&t, &lt))
+            break;
+        const CaseDateTime shown{lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour,
+                                 lt.tm_min};
+        if (shown == rolled && lt.tm_sec == 0)
+            return {FormatDate(rolled), CaseDateKey(rolled)};
+        offset_ = CaseDateKey(shown) * 60 + lt.tm_sec - static_cast<std::int64_t>(t);
+    }
+#endif
     std::tm tm{};
     tm.tm_year = fields.year - 1900;
     tm.tm_mon = fields.month - 1;
@@ -108,10 +141,14 @@ NormalisedCaseDate NormaliseCaseDate(std::string_view text) {
     tm.tm_min = fields.minute;
     tm.tm_sec = 0;
     tm.tm_isdst = -1; // the system decides whether daylight saving applies
-    CaseDateTime rolled;
+    CaseDateTime result;
     if (std::mktime(&tm) != static_cast<std::time_t>(-1))
-        rolled = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
+        result = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
     else
-        rolled = RollOverCaseDate(fields);
-    return {FormatDate(rolled), CaseDateKey(rolled)};
+        result = RollOverCaseDate(fields);
+    return {FormatDate(result), CaseDateKey(result)};
+}
+
+NormalisedCaseDate NormaliseCaseDate(std::string_view text) {
+    return CaseDateNormaliser()(text);
 }

@@ -37,3 +37,14 @@ struct NormalisedCaseDate {
 // Parses, rolls over through the system's local calendar (mktime, daylight saving decided by the
 // system) and formats. When mktime cannot represent the time, RollOverCaseDate is used instead.
 NormalisedCaseDate NormaliseCaseDate(std::string_view text);
+
+// The same for many texts in a row. It reads the time zone once when made, and gives mktime's
+// result without calling it for every local time that exists (mktime rereads the zone each time).
+class CaseDateNormaliser {
+public:
+    CaseDateNormaliser();
+    NormalisedCaseDate operator()(std::string_view text);
+
+private:
+    std::int64_t offset_ = 0; // seconds east of UTC last seen
+};

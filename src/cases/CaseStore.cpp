@@ -1,10 +1,18 @@
 #include "cases/CaseStore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <fstream>
 #include <system_error>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "cases/CaseDate.h"
 #include "cases/CaseOrder.h"
@@ -17,14 +25,50 @@ bool EndsWithDt(std::string_view name) {
     return name.size() >= 3 && name.substr(name.size() - 3) == ".dt";
 }
 
-// Folders and special files (reading a FIFO would block) are no case files. A broken link stays:
-// it is listed as unreadable and can be deleted.
-bool MayBeCaseFile(const fs::directory_entry& e) {
+// The names of the folder's entries that may be case files: not hidden, ending in ".dt", and no
+// folder or special file (reading a FIFO would block). A broken link stays: it is listed as
+// unreadable and can be deleted. False when the folder cannot be read.
+bool ListCaseNames(const fs::path& folder, std::vector<std::string>& names) {
+    auto wanted = [](std::string_view name) {
+        return !name.empty() && name[0] != '.' && EndsWithDt(name);
+    };
+#ifdef _WIN32
     std::error_code ec;
-    if (e.is_regular_file(ec))
-        return true;
-    return !(e.is_directory(ec) || e.is_fifo(ec) || e.is_socket(ec) || e.is_block_file(ec) ||
-             e.is_character_file(ec));
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return false;
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code tec;
+        if (wanted(name) && !it->is_directory(tec) && !it->is_other(tec))
+            names.push_back(std::move(name));
+    }
+    return true;
+#else
+    // readdir gives each entry's type without a stat, at half the cost of a directory_iterator.
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return false;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (!wanted(name))
+            continue;
+        unsigned char type = e->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0)
+                type = DT_UNKNOWN; // a broken link: listed as unreadable
+            else if (S_ISREG(st.st_mode))
+                type = DT_REG;
+            else
+                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_FIFO;
+        }
+        if (type == DT_REG || type == DT_UNKNOWN)
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return true;
+#endif
 }
 
 // The order a Windows folder enumeration gives (names compared upper-cased, byte by byte), so
@@ -45,6 +89,54 @@ bool EnumerationLess(const std::string& a, const std::string& b) {
         return a.size() < b.size();
     return a < b;
 }
+
+// Reads header and results of the files of one folder as ReadCaseFile does, with one open and one
+// 276-byte read per file: a scan of a large folder costs little more than opening its files.
+class FolderReader {
+public:
+    explicit FolderReader(const fs::path& folder) : folder_(folder) {
+#ifndef _WIN32
+        prefix_ = folder.native();
+        if (!prefix_.empty() && prefix_.back() != '/')
+            prefix_ += '/';
+        base_ = prefix_.size();
+#endif
+    }
+
+    std::optional<CaseRecord> read(const std::string& name) {
+#ifdef _WIN32
+        return ReadCaseFile(folder_ / name);
+#else
+        prefix_.resize(base_);
+        prefix_ += name;
+        const int fd = ::open(prefix_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        std::array<std::uint8_t, kCaseSamplesOffset> buf{};
+        std::size_t got = 0;
+        while (got < buf.size()) {
+            const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break; // a short file reads zeros for what is missing
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        CaseRecord rec;
+        rec.header = DecodeCaseHeader(
+            std::span<const std::uint8_t, kCaseHeaderSize>(buf.data(), kCaseHeaderSize));
+        rec.results = DecodeCaseResults(std::span<const std::uint8_t, kCaseResultsSize>(
+            buf.data() + kCaseHeaderSize, kCaseResultsSize));
+        return rec;
+#endif
+    }
+
+private:
+    fs::path folder_;
+    std::string prefix_;
+    std::size_t base_ = 0;
+};
 
 bool IsGone(const fs::path& p) {
     std::error_code ec;
@@ -77,30 +169,24 @@ void RemoveContents(const fs::path& folder) {
 
 bool ScanCaseFolder(const fs::path& folder, CaseList& list) {
     list.clear();
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return false;
     std::vector<std::string> names;
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.' || !EndsWithDt(name) || !MayBeCaseFile(*it))
-            continue;
-        names.push_back(std::move(name));
-    }
+    if (!ListCaseNames(folder, names))
+        return false;
     std::sort(names.begin(), names.end(), EnumerationLess);
 
     CaseList scanned(names.size());
+    CaseDateNormaliser normalise;
+    FolderReader reader(folder);
     std::vector<std::int64_t> keys(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         CaseEntry& e = scanned[i];
-        if (auto rec = ReadCaseFile(folder / names[i])) {
+        if (auto rec = reader.read(names[i])) {
             e.header = rec->header;
             e.results = rec->results;
         }
         e.fileName = std::move(names[i]);
         // Each date is normalised once; the sort compares the keys.
-        const NormalisedCaseDate date = NormaliseCaseDate(FieldText(e.header.dateTime));
+        const NormalisedCaseDate date = normalise(FieldText(e.header.dateTime));
         SetFieldText(e.header.dateTime, date.text);
         keys[i] = date.key;
     }
@@ -147,7 +233,8 @@ bool SaveCaseHeader(const fs::path& folder, CaseList& list, std::size_t index,
         return false;
     const auto bytes = EncodeCaseHeader(header);
     f.seekp(0);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     f.close();
     if (f.fail())
         return false;
@@ -155,7 +242,9 @@ bool SaveCaseHeader(const fs::path& folder, CaseList& list, std::size_t index,
     return true;
 }
 
-bool DeleteCaseFile(const fs::path& file) { return RemoveNonFolder(file); }
+bool DeleteCaseFile(const fs::path& file) {
+    return RemoveNonFolder(file);
+}
 
 bool DeleteCaseFile(const fs::path& folder, std::string_view fileName) {
     if (!IsPlainFileName(fileName))
@@ -188,4 +277,6 @@ bool DeleteFolderTree(const fs::path& folder) {
     return IsGone(folder);
 }
 
-std::string NormaliseDateText(std::string_view text) { return NormaliseCaseDate(text).text; }
+std::string NormaliseDateText(std::string_view text) {
+    return NormaliseCaseDate(text).text;
+}

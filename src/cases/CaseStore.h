@@ -2,13 +2,13 @@
 // header, deleting case files and folders.
 #pragma once
 
+#include "cases/CaseRecord.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "cases/CaseRecord.h"
 
 // One listed case. `fileName` is the name the folder scan found; every later read, rewrite or
 // delete goes through it, never through the name stored inside the header.

@@ -1,19 +1,18 @@
-#include <gtest/gtest.h>
+#include "cases/CaseStore.h"
 
-#include <sys/stat.h>
+#include "TempFolder.h"
+#include "cases/CaseDate.h"
+#include "cases/CaseOrder.h"
 
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
 #include <random>
-
-#include "TempFolder.h"
-#include "cases/CaseDate.h"
-#include "cases/CaseOrder.h"
-#include "cases/CaseStore.h"
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -94,7 +93,9 @@ struct DateCase {
     const char* expected;
 };
 
-void PrintTo(const DateCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class NormaliseDate : public testing::TestWithParam<DateCase> {};
 
@@ -126,8 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"1970-01-01 00:00", "1970-01-01 00:00"},
                     DateCase{"2000-00-00 00:00", "2000-01-01 00:00"}, // the default header
                     DateCase{"2011-03-00 -1:-5", "2011-03-01 00:00"},
-                    DateCase{"2011", "2011-01-01 00:00"},
-                    DateCase{"garbage", "2000-01-01 00:00"},
+                    DateCase{"2011", "2011-01-01 00:00"}, DateCase{"garbage", "2000-01-01 00:00"},
                     DateCase{"2011/3/5  9:30", "2011-03-01 00:00"}));
 
 TEST(CaseStore, DateKeepsDaylightSavingTime) {
@@ -140,6 +140,46 @@ TEST(CaseStore, DateKeepsDaylightSavingTime) {
     const std::string skipped = NormaliseDateText("2011-03-27 02:30");
     EXPECT_TRUE(skipped == "2011-03-27 01:30" || skipped == "2011-03-27 03:30") << skipped;
     EXPECT_EQ(NormaliseDateText(skipped), skipped);
+}
+
+TEST(CaseStore, ScanNormalisesAsMktimeDoes) {
+    // The scan's normaliser skips mktime for local times that exist; it must agree with it.
+    auto viaMktime = [](std::string_view text) {
+        const CaseDateTime f = ParseCaseDateFields(text);
+        std::tm tm{};
+        tm.tm_year = f.year - 1900;
+        tm.tm_mon = f.month - 1;
+        tm.tm_mday = f.day;
+        tm.tm_hour = f.hour;
+        tm.tm_min = f.minute;
+        tm.tm_isdst = -1;
+        EXPECT_NE(std::mktime(&tm), static_cast<std::time_t>(-1));
+        char buf[32];
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+        return std::string(buf);
+    };
+    std::mt19937 rng(3);
+    for (const char* zone :
+         {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0",
+          "AEST-10AEDT,M10.1.0,M4.1.0/3", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0"}) {
+        ScopedTimeZone tz(zone);
+        CaseDateNormaliser normalise;
+        // Skipped and repeated hours of each zone.
+        for (const char* text :
+             {"2011-03-27 02:30", "2011-10-30 02:30", "2011-03-13 02:30", "2011-11-06 01:30",
+              "2011-10-02 02:15", "2011-04-03 02:45", "2011-03-27 01:60", "2011-10-01 23:60"})
+            EXPECT_EQ(normalise(text).text, viaMktime(text)) << zone << ' ' << text;
+        for (int k = 0; k < 4000; ++k) {
+            // Half of them in the months of the clock changes, early in the morning.
+            const bool nearChange = k % 2 == 0;
+            char text[24];
+            std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d", 1970 + int(rng() % 69),
+                          nearChange ? int(3 + 7 * (rng() % 2) + rng() % 2) : 1 + int(rng() % 12),
+                          1 + int(rng() % 31), nearChange ? int(rng() % 4) : int(rng() % 24),
+                          int(rng() % 61));
+            ASSERT_EQ(normalise(text).text, viaMktime(text)) << zone << ' ' << text;
+        }
+    }
 }
 
 TEST(CaseStore, DateKeysOrderLikeTheirTexts) {
@@ -166,7 +206,8 @@ TEST(CaseStore, OrderMatchesTheExchangeSortOnRandomTables) {
         std::vector<std::size_t> expected(n);
         for (std::size_t i = 0; i < n; ++i)
             expected[i] = i;
-        LiteralExchangeSort(expected, [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        LiteralExchangeSort(expected,
+                            [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
         ASSERT_EQ(NewestFirstOrder(keys), expected) << "round " << round;
     }
     // Long tables, where the cyclic bookkeeping wraps many times.
@@ -177,7 +218,8 @@ TEST(CaseStore, OrderMatchesTheExchangeSortOnRandomTables) {
         std::vector<std::size_t> expected(n);
         for (std::size_t i = 0; i < n; ++i)
             expected[i] = i;
-        LiteralExchangeSort(expected, [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        LiteralExchangeSort(expected,
+                            [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
         EXPECT_EQ(NewestFirstOrder(keys), expected) << n;
     }
 }
@@ -214,9 +256,9 @@ TEST(CaseStore, ScanListsNewestFirst) {
 
 TEST(CaseStore, ScanOrdersTiedDatesLikeTheExchangeSort) {
     // Texts that normalise to few distinct times, so most cases tie.
-    const char* dates[] = {"2011-04-31 10:00", "2011-05-01 10:00", "", "2000-01-01 08:00",
-                           "2011-05-01 09:60", "2012-02-29 12:00", "1969-01-01 08:00",
-                           "2011-05-01 10:00"};
+    const char* dates[] = {"2011-04-31 10:00", "2011-05-01 10:00", "",
+                           "2000-01-01 08:00", "2011-05-01 09:60", "2012-02-29 12:00",
+                           "1969-01-01 08:00", "2011-05-01 10:00"};
     std::mt19937 rng(7);
     for (int round = 0; round < 20; ++round) {
         TempFolder dir;
@@ -247,7 +289,7 @@ TEST(CaseStore, UnreadableFileKeepsItsNameAndOnlyItIsDeleted) {
     TempFolder dir;
     WriteCase(dir, "1.dt", Header(1, "2011-03-01 10:00"));
     fs::create_symlink(dir / "nowhere", dir / "2.dt"); // cannot be opened
-    dir.write("3.dt", std::string(10, '\x01'));         // shorter than a header
+    dir.write("3.dt", std::string(10, '\x01'));        // shorter than a header
 
     CaseList list;
     ASSERT_TRUE(ScanCaseFolder(dir.path(), list));
@@ -334,9 +376,9 @@ TEST(CaseStore, NextCaseNumber) {
     } cases[] = {
         {{"7.dt", "12.dt", "notes.txt"}, 12},
         {{}, 0},
-        {{"3.dt", ".99.dt", "5.txt"}, 5},                   // hidden names do not count
-        {{"0000000000000000000042.dt", "8.dt"}, 42},         // leading zeros
-        {{"99999999999999999999.dt", "9.dt"}, 9},            // cannot be a case number
+        {{"3.dt", ".99.dt", "5.txt"}, 5},            // hidden names do not count
+        {{"0000000000000000000042.dt", "8.dt"}, 42}, // leading zeros
+        {{"99999999999999999999.dt", "9.dt"}, 9},    // cannot be a case number
         {{"2147483648.dt", "2147483647.dt", "1.dt"}, INT_MAX},
         {{"13.dt.dt", "x7.dt"}, 13},
     };

@@ -1,14 +1,12 @@
 // kx30ctl cases / case, run as a user would on a generated case folder.
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
+#include "TempFolder.h"
+#include "cases/CaseRecord.h"
 
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
-
-#include "TempFolder.h"
-#include "cases/CaseRecord.h"
+#include <sys/wait.h>
 
 namespace {
 
@@ -82,9 +80,9 @@ TEST(CtlCases, MissingOrUnreadableGivesStatus2) {
     TempFolder dir;
     dir.write("1.dt", "");
     const std::string p = dir.path().string();
-    for (const std::string& args : std::vector<std::string>{"cases '" + p + "/missing'", "cases '" + p + "/1.dt'", "case '" + p + "/missing.dt'",
-          "case '" + p + "'", "cases",
-                                    "case"}) {
+    for (const std::string& args : std::vector<std::string>{
+             "cases '" + p + "/missing'", "cases '" + p + "/1.dt'", "case '" + p + "/missing.dt'",
+             "case '" + p + "'", "cases", "case"}) {
         const CtlRun r = Ctl(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;

@@ -1,5 +1,8 @@
 // kx30ctl cases FOLDER and kx30ctl case FILE: a case folder in list order, or one case with its
 // curve samples, as tab-separated lines for scripts.
+#include "CtlCommand.h"
+#include "cases/CaseStore.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -7,9 +10,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include "CtlCommand.h"
-#include "cases/CaseStore.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,9 @@ void Append(std::string& line, std::string_view field) {
     line += '\t';
     line += field;
 }
-void Append(std::string& line, long long v) { Append(line, std::to_string(v)); }
+void Append(std::string& line, long long v) {
+    Append(line, std::to_string(v));
+}
 void Append(std::string& line, double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", v);
