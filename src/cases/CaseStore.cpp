@@ -109,7 +109,7 @@ public:
 #else
         prefix_.resize(base_);
         prefix_ += name;
-        const int fd = ::open(prefix_.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(prefix_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return std::nullopt;
         std::array<std::uint8_t, kCaseSamplesOffset> buf{};
