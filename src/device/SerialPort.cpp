@@ -91,7 +91,9 @@ bool SerialPort::Open(const std::string& device, int baudRate) {
     tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CREAD | CLOCAL;
     tio.c_iflag |= INPCK;
-    tio.c_cc[VMIN] = 0;
+    // With VMIN 0 a read without data returns 0, which could not be told from a hang-up; with
+    // VMIN 1 and a non-blocking descriptor it fails with EAGAIN and 0 means end of file.
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     if (::cfsetispeed(&tio, code) != 0 || ::cfsetospeed(&tio, code) != 0 ||
         ::tcsetattr(fd, TCSANOW, &tio) != 0) {
