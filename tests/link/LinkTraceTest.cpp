@@ -60,8 +60,8 @@ TEST(LinkTrace, RecordsEveryByteWithItsDirection) {
         trace.Purge();
         trace.Close();
         EXPECT_FALSE(link.IsOpen());
-    }
-    EXPECT_EQ(link.written(), (std::vector<std::uint8_t>{0x40, 0x41}));
+        EXPECT_EQ(link.written(), (std::vector<std::uint8_t>{0x40, 0x41}));
+    } // the trace owns the link
 
     auto lines = Lines(dir / "link.trace");
     EXPECT_EQ(BytesOf(lines, '<'), incoming);
