@@ -4,14 +4,14 @@
 // of a failing download.
 #pragma once
 
+#include "device/ByteStream.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "device/ByteStream.h"
 
 inline constexpr const char* kLinkTraceVariable = "KX30_LINK_TRACE";
 

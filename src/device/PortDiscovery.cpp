@@ -112,8 +112,8 @@ int PortNumberOfTty(const std::string& ttyName) {
     if (ttyName.size() <= kUsbTtyPrefix.size() || !ttyName.starts_with(kUsbTtyPrefix))
         return -1;
     std::string digits = ttyName.substr(kUsbTtyPrefix.size());
-    if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.size() > 6 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return -1;
     return std::stoi(digits) + 1;
 }

@@ -23,10 +23,10 @@ std::vector<std::string> SerialPortListNames();
 int PortNumberOfTty(const std::string& ttyName);
 
 struct BridgeInfo {
-    std::string tty;        // node name under /dev, e.g. ttyUSB0
+    std::string tty; // node name under /dev, e.g. ttyUSB0
     std::uint16_t vendor = 0;
     std::uint16_t product = 0;
-    std::string serial;     // as the USB device reports it; empty when it has none
+    std::string serial;       // as the USB device reports it; empty when it has none
     int interfaceNumber = -1; // USB interface the tty belongs to; -1 when unknown
 };
 

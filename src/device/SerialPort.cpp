@@ -29,7 +29,9 @@ bool SpeedCode(int baudRate, speed_t& code) {
     return false;
 }
 
-std::error_code LastErrno() { return {errno, std::generic_category()}; }
+std::error_code LastErrno() {
+    return {errno, std::generic_category()};
+}
 
 // Milliseconds left until `deadline`, for poll(), never negative.
 int MillisecondsLeft(Clock::time_point deadline) {
@@ -54,7 +56,9 @@ int WaitFor(int fd, short events, Clock::time_point deadline) {
 
 } // namespace
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::~SerialPort() {
+    Close();
+}
 
 bool SerialPort::Open(const std::string& device, int baudRate) {
     Close();
@@ -109,8 +113,8 @@ bool SerialPort::Open(const std::string& device, int baudRate) {
 bool SerialPort::Write(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0)
         return false;
-    const auto deadline = Clock::now() + kWriteLimitBase +
-                          kWriteLimitPerByte * static_cast<long>(bytes.size());
+    const auto deadline =
+        Clock::now() + kWriteLimitBase + kWriteLimitPerByte * static_cast<long>(bytes.size());
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

@@ -2,11 +2,11 @@
 // pseudo-terminal in tests and the demo): exclusive, raw 8N1, one-byte reads with a time limit.
 #pragma once
 
+#include "device/ByteStream.h"
+
 #include <chrono>
 #include <string>
 #include <system_error>
-
-#include "device/ByteStream.h"
 
 class SerialPort : public ByteStream {
 public:

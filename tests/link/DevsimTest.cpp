@@ -1,12 +1,12 @@
 // kx30-devsim as a process, spoken to through SerialPort as the download will: framing and order
 // of its answer, the 19200 bit/s mode, the dropped link, serial chunks, pacing and --dump.
-#include <fstream>
-#include <gtest/gtest.h>
-#include <iterator>
-
 #include "PtyPair.h"
 #include "TempFolder.h"
 #include "device/SerialPort.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -80,8 +80,8 @@ const Bytes kFinish{0x41};
 } // namespace
 
 TEST(Devsim, AnswersTheStartByteWithWellFramedTests) {
-    DevsimProcess sim({"--generate", "3", "--samples", "40", "--serial", "SN 0042", "--once",
-                       "--version", "13"});
+    DevsimProcess sim(
+        {"--generate", "3", "--samples", "40", "--serial", "SN 0042", "--once", "--version", "13"});
     SerialPort port;
     ASSERT_TRUE(OpenSim(port, sim)) << sim.path();
     ASSERT_TRUE(port.Write(kStart));
@@ -127,7 +127,9 @@ TEST(Devsim, ServesAgainAfterTheFinishByteAndAReopen) {
     ASSERT_TRUE(port.Open(sim.path(), 115200));
     ASSERT_TRUE(port.Write(kStart));
     EXPECT_EQ(ReadTransfer(port), first);
-    EXPECT_EQ(Commands(Packets(first)), "91234" "55555" "67");
+    EXPECT_EQ(Commands(Packets(first)), "91234"
+                                        "55555"
+                                        "67");
 }
 
 TEST(Devsim, NoTestsSendsOnlyInfoAndEnd) {
@@ -149,7 +151,9 @@ TEST(Devsim, Only19200AnswersAfterTheReopenAtThatSpeed) {
     ASSERT_TRUE(port.Write(kStart));
     auto packets = Packets(ReadTransfer(port));
     ASSERT_FALSE(packets.empty());
-    EXPECT_EQ(Commands(packets), "91234" "555" "67");
+    EXPECT_EQ(Commands(packets), "91234"
+                                 "555"
+                                 "67");
     EXPECT_EQ(packets[0].data[1], 0); // reports the slow line
 }
 
@@ -181,7 +185,9 @@ TEST(Devsim, AnswersSerialChunksAndKeepsTheSerial) {
     }
     ASSERT_TRUE(port.Write(kStart));
     auto packets = Packets(ReadTransfer(port));
-    ASSERT_EQ(Commands(packets), "9128883455" "6" "7");
+    ASSERT_EQ(Commands(packets), "9128883455"
+                                 "6"
+                                 "7");
     std::string serial;
     for (std::size_t i = 3; i < 6; ++i)
         serial.append(packets[i].data.begin() + 1, packets[i].data.end());
@@ -238,14 +244,17 @@ TEST(Devsim, LinkPointsAtTheTerminalAndBadOptionsFail) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "ttySIM")));
     dir.write("file", "keep");
     EXPECT_EQ(RunDevsim({"--link", (dir / "file").string()}), 1);
-    for (auto bad : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"--generate"}, {"--samples", "1"}, {"--serial", "1234567890123456789"},
-             {"--chunk-answer", "xy"}, {"--stream", (dir / "missing").string()}})
+    for (auto bad : std::vector<std::vector<std::string>>{{"--bogus"},
+                                                          {"--generate"},
+                                                          {"--samples", "1"},
+                                                          {"--serial", "1234567890123456789"},
+                                                          {"--chunk-answer", "xy"},
+                                                          {"--stream", (dir / "missing").string()}})
         EXPECT_EQ(RunDevsim(bad), 2) << bad[0];
     std::string help;
     EXPECT_EQ(RunDevsim({"--help"}, &help), 0);
-    for (const char* option : {"--generate", "--samples", "--seed", "--stream", "--serial",
-                               "--only-19200", "--drop-after", "--pace", "--chunk-answer", "--dump",
-                               "--version", "--once", "--link"})
+    for (const char* option :
+         {"--generate", "--samples", "--seed", "--stream", "--serial", "--only-19200",
+          "--drop-after", "--pace", "--chunk-answer", "--dump", "--version", "--once", "--link"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

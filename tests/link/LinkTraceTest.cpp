@@ -1,13 +1,14 @@
 // The trace choke point: every byte in both directions reaches the trace, in order, with its
 // direction, and the wrapped link behaves exactly as without the trace.
+#include "device/LinkTrace.h"
+
+#include "TempFolder.h"
+#include "device/MemoryStream.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
-
-#include "TempFolder.h"
-#include "device/LinkTrace.h"
-#include "device/MemoryStream.h"
 
 namespace {
 
@@ -70,15 +71,20 @@ TEST(LinkTrace, RecordsEveryByteWithItsDirection) {
     for (const std::string& l : lines)
         all += l + "\n";
     // Events in order: open, start byte, data, time-out, finish byte, purge, close.
-    std::vector<std::string> order{"open /dev/ttyUSB0 at 115200 bit/s: ok", "> 40", "< 80 83",
-                                   "(no byte", "> 41", "purge", "close"};
+    std::vector<std::string> order{"open /dev/ttyUSB0 at 115200 bit/s: ok",
+                                   "> 40",
+                                   "< 80 83",
+                                   "(no byte",
+                                   "> 41",
+                                   "purge",
+                                   "close"};
     std::size_t at = 0;
     for (const std::string& event : order) {
         std::size_t found = all.find(event, at);
         ASSERT_NE(found, std::string::npos) << event << "\n" << all;
         at = found;
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((dir / "link.trace").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u) << "patient data: the user's alone";
 }

@@ -1,13 +1,14 @@
 // Port numbers, KX30_SERIAL_DEVICE, and the bridge search over fake sysfs trees laid out as the
 // kernel does: class/tty/NAME links to the tty's folder below its port device, whose driver link
 // names the driver; the USB device with idVendor sits two levels above the port device.
+#include "device/PortDiscovery.h"
+
+#include "TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
-
-#include "TempFolder.h"
-#include "device/PortDiscovery.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,8 @@ public:
                        std::optional<std::string> serial) {
         fs::path dev = root / "devices/pci0000:00/0000:00:14.0/usb1" / name;
         fs::create_directories(dev);
-        dir_.write(fs::relative(dev / "idVendor", dir_.path()).string(), std::string(vendor) + "\n");
+        dir_.write(fs::relative(dev / "idVendor", dir_.path()).string(),
+                   std::string(vendor) + "\n");
         dir_.write(fs::relative(dev / "idProduct", dir_.path()).string(),
                    std::string(product) + "\n");
         if (serial)
@@ -84,7 +86,8 @@ public:
         fs::create_directories(console);
         fs::create_directory_symlink(fs::relative(console, root / "class/tty"),
                                      root / "class/tty/tty0");
-        Tty(root / "devices/platform/serial8250", "ttyS0", root / "bus/platform/drivers/serial8250");
+        Tty(root / "devices/platform/serial8250", "ttyS0",
+            root / "bus/platform/drivers/serial8250");
     }
 };
 
@@ -117,7 +120,7 @@ TEST(PortNumbers, EnvironmentNamesAnotherDevice) {
 
 TEST(PortNumbers, FromTtyNames) {
     const std::pair<const char*, int> cases[] = {
-        {"ttyUSB0", 1}, {"ttyUSB11", 12}, {"ttyUSB", -1},  {"ttyUSBx", -1},
+        {"ttyUSB0", 1}, {"ttyUSB11", 12}, {"ttyUSB", -1},   {"ttyUSBx", -1},
         {"ttyS0", -1},  {"ttyACM0", -1},  {"ttyUSB-1", -1}, {"xttyUSB1", -1}};
     for (auto [name, number] : cases)
         EXPECT_EQ(PortNumberOfTty(name), number) << name;

@@ -22,7 +22,9 @@ PtyPair::PtyPair() {
     slave_ = name;
 }
 
-PtyPair::~PtyPair() { CloseMaster(); }
+PtyPair::~PtyPair() {
+    CloseMaster();
+}
 
 void PtyPair::CloseMaster() {
     if (master_ >= 0)

@@ -1,14 +1,15 @@
 // SerialPort over a pseudo-terminal: the test holds the master, as the device would.
+#include "device/SerialPort.h"
+
+#include "PtyPair.h"
+#include "TempFolder.h"
+
 #include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-#include "PtyPair.h"
-#include "TempFolder.h"
-#include "device/SerialPort.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -80,8 +81,9 @@ TEST(SerialPort, PermissionDeniedIsReportedWithItsRemedy) {
     EXPECT_NE(remedy.find("/dev/ttyUSB0"), std::string::npos);
     EXPECT_NE(remedy.find("dialout"), std::string::npos);
     EXPECT_EQ(remedy.find('\n'), std::string::npos);
-    for (std::errc other : {std::errc::device_or_resource_busy,
-                            std::errc::no_such_file_or_directory, std::errc::inappropriate_io_control_operation})
+    for (std::errc other :
+         {std::errc::device_or_resource_busy, std::errc::no_such_file_or_directory,
+          std::errc::inappropriate_io_control_operation})
         EXPECT_EQ(OpenFailureRemedy(std::make_error_code(other), "/dev/ttyUSB0"), "");
 }
 

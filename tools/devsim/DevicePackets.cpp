@@ -43,19 +43,23 @@ void AppendPacket(std::vector<std::uint8_t>& out, std::uint8_t command,
 
 namespace {
 
-std::uint8_t Lo(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
-std::uint8_t Hi(int v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF); }
+std::uint8_t Lo(int v) {
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
+std::uint8_t Hi(int v) {
+    return static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
 
 void AppendTest(std::vector<std::uint8_t>& out, const StoredTest& t, const std::string& serial) {
     // The upper nibble of the last start byte marks a female patient.
     const auto kind = static_cast<std::uint8_t>((t.standard & 0x0F) | (t.male ? 0x00 : 0x10));
-    AppendPacket(out, kCaseStart,
-                 {0, Lo(t.age), Lo(t.heightCm), Lo(t.weightKg), Lo(t.stepVolume),
-                  Hi(t.stepVolume), kind});
+    AppendPacket(
+        out, kCaseStart,
+        {0, Lo(t.age), Lo(t.heightCm), Lo(t.weightKg), Lo(t.stepVolume), Hi(t.stepVolume), kind});
     const auto habits = static_cast<std::uint8_t>((t.drug ? 0x10 : 0x00) | (t.smoke ? 0x01 : 0x00));
-    AppendPacket(out, kCaseDate,
-                 {habits, Lo(t.year), Hi(t.year), Lo(t.month), Lo(t.day), Lo(t.hour),
-                  Lo(t.minute)});
+    AppendPacket(
+        out, kCaseDate,
+        {habits, Lo(t.year), Hi(t.year), Lo(t.month), Lo(t.day), Lo(t.hour), Lo(t.minute)});
     if (!serial.empty()) {
         for (int chunk = 1; chunk <= 3; ++chunk) {
             std::uint8_t c[6] = {};
@@ -71,8 +75,8 @@ void AppendTest(std::vector<std::uint8_t>& out, const StoredTest& t, const std::
     AppendPacket(out, kResults1,
                  {Lo(t.fvc), Hi(t.fvc), Lo(t.fev1), Hi(t.fev1), Lo(t.pef), Hi(t.pef), Hi(count)});
     AppendPacket(out, kResults2,
-                 {Lo(t.fef25), Hi(t.fef25), Lo(t.fef75), Hi(t.fef75), Lo(t.fef2575),
-                  Hi(t.fef2575), Lo(count)});
+                 {Lo(t.fef25), Hi(t.fef25), Lo(t.fef75), Hi(t.fef75), Lo(t.fef2575), Hi(t.fef2575),
+                  Lo(count)});
     for (std::uint32_t time : t.sampleTimes) {
         AppendPacket(out, kSample,
                      {static_cast<std::uint8_t>(time), static_cast<std::uint8_t>(time >> 8),

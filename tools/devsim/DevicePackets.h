@@ -52,9 +52,9 @@ struct StoredTest {
 inline constexpr std::uint32_t kTimeOffset = 80000;
 
 struct TransferOptions {
-    std::string serial;      // sent before each test's results when not empty (at most 18 bytes)
-    int versionTenths = 12;  // device version, 12 = 1.2
-    bool fastLine = true;    // link speed reported: 115200 (true) or 19200
+    std::string serial;     // sent before each test's results when not empty (at most 18 bytes)
+    int versionTenths = 12; // device version, 12 = 1.2
+    bool fastLine = true;   // link speed reported: 115200 (true) or 19200
 };
 
 // The whole answer to one start byte: device info, each test, and the end of the transfer.

@@ -1,7 +1,6 @@
 #include "PtyDevice.h"
 
 #include <algorithm>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>

@@ -3,12 +3,12 @@
 // reopening its end.
 #pragma once
 
+#include "DevicePackets.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "DevicePackets.h"
 
 namespace devsim {
 
@@ -18,11 +18,11 @@ struct DeviceBehaviour {
     std::vector<std::uint8_t> recordedStream;
     std::vector<StoredTest> tests;
     TransferOptions transfer;
-    bool only19200 = false;       // ignore the host unless it set the line to 19200 bit/s
-    long long dropAfter = -1;     // close the link after this many bytes of an answer
-    bool pace = false;            // send at the line's byte rate (10 bits per byte)
+    bool only19200 = false;   // ignore the host unless it set the line to 19200 bit/s
+    long long dropAfter = -1; // close the link after this many bytes of an answer
+    bool pace = false;        // send at the line's byte rate (10 bits per byte)
     std::uint8_t chunkAnswer = 'C';
-    bool once = false;            // end after the first transfer's finish byte
+    bool once = false; // end after the first transfer's finish byte
 };
 
 class PtyDevice {

@@ -9,7 +9,7 @@ namespace devsim {
 namespace {
 
 constexpr int kDefaultStepVolume = 156; // 0.1 ml units
-constexpr double kRise = 0.025;          // s, time constant of the rise to the peak
+constexpr double kRise = 0.025;         // s, time constant of the rise to the peak
 
 // Shape of a blow: flow rises with kRise and empties a fast and a slow compartment.
 struct Blow {
@@ -47,7 +47,9 @@ struct Blow {
     }
 };
 
-int Hundredths(double v) { return std::clamp(static_cast<int>(std::lround(v * 100)), 0, 65535); }
+int Hundredths(double v) {
+    return std::clamp(static_cast<int>(std::lround(v * 100)), 0, 65535);
+}
 
 StoredTest MakeTest(std::mt19937& rng, int index, int samplesPerTest) {
     auto uniform = [&](double a, double b) { return std::uniform_real_distribution<>(a, b)(rng); };
@@ -56,8 +58,8 @@ StoredTest MakeTest(std::mt19937& rng, int index, int samplesPerTest) {
     t.male = uniform(0, 1) < 0.5;
     bool child = uniform(0, 1) < 0.15;
     t.age = child ? static_cast<int>(uniform(7, 18)) : static_cast<int>(uniform(18, 82));
-    double height = child ? 120 + (t.age - 7) * 5.5 + normal(0, 5)
-                          : (t.male ? normal(176, 7) : normal(163, 6));
+    double height =
+        child ? 120 + (t.age - 7) * 5.5 + normal(0, 5) : (t.male ? normal(176, 7) : normal(163, 6));
     t.heightCm = std::clamp(static_cast<int>(std::lround(height)), 100, 210);
     double h = t.heightCm / 100.0;
     t.weightKg = std::clamp(static_cast<int>(std::lround(uniform(18, 31) * h * h)), 20, 160);
@@ -74,13 +76,15 @@ StoredTest MakeTest(std::mt19937& rng, int index, int samplesPerTest) {
     t.minute = static_cast<int>(uniform(0, 60));
 
     // Volume near the usual adult equations, a child's by height alone.
-    double fvc = child ? 4.3 * h - 3.8
-                       : (t.male ? 5.76 * h - 0.026 * t.age - 4.34 : 4.43 * h - 0.026 * t.age - 2.89);
+    double fvc = child
+                     ? 4.3 * h - 3.8
+                     : (t.male ? 5.76 * h - 0.026 * t.age - 4.34 : 4.43 * h - 0.026 * t.age - 2.89);
     fvc = std::max(0.8, fvc * uniform(0.75, 1.1));
     bool obstructed = uniform(0, 1) < 0.15;
-    double ratio = obstructed ? uniform(0.45, 0.65)
-                              : std::clamp(0.86 - 0.0022 * std::max(0, t.age - 20) + normal(0, 0.03),
-                                           0.66, 0.95);
+    double ratio =
+        obstructed
+            ? uniform(0.45, 0.65)
+            : std::clamp(0.86 - 0.0022 * std::max(0, t.age - 20) + normal(0, 0.03), 0.66, 0.95);
 
     Blow blow;
     blow.fastShare = std::clamp(0.15 + (ratio - 0.5) * 1.2, 0.08, 0.6);

@@ -3,10 +3,10 @@
 // that curve, so that the values and the samples agree.
 #pragma once
 
+#include "DevicePackets.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "DevicePackets.h"
 
 namespace devsim {
 

@@ -1,5 +1,9 @@
 // kx30-devsim: the handheld's side of the download on a pseudo-terminal, for tests, the demo and
 // anyone working on the download without a device.
+#include "DevicePackets.h"
+#include "PtyDevice.h"
+#include "TestGenerator.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -14,10 +18,6 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "DevicePackets.h"
-#include "PtyDevice.h"
-#include "TestGenerator.h"
 
 namespace {
 
@@ -46,8 +46,9 @@ Options:
   --version V         device version in tenths (0..255, default 12 = 1.2)
   --only-19200        ignore everything the application sends unless it set the line to
                       19200 bit/s (read from the terminal's settings)
-  --drop-after N      close the link after N bytes of an answer, so the application sees a
-                      hang-up; the simulator then ends
+  --drop-after N      close the link after N bytes of an answer, once the application has
+                      read them (within about a second), so that it sees a hang-up; the
+                      simulator then ends (no effect on a shorter answer)
   --pace              send at the line's real rate: 10 bits per byte at its speed
   --chunk-answer C    answer byte for serial chunks: one character or 0xNN (default "C")
   --once              end after the first transfer's finish byte
@@ -62,7 +63,9 @@ Exit status: 0 when stopped (SIGINT, SIGTERM), after --once or --drop-after, or 
 )";
 
 std::atomic<bool> gStop{false};
-void OnSignal(int) { gStop.store(true); }
+void OnSignal(int) {
+    gStop.store(true);
+}
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "kx30-devsim: %s\nTry 'kx30-devsim --help'.\n", message.c_str());
@@ -91,7 +94,7 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
 
 // Points `link` at `target`, replacing an older symbolic link but never any other file.
 bool MakeLink(const std::string& link, const std::string& target) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         std::fprintf(stderr, "kx30-devsim: %s exists and is not a symbolic link\n", link.c_str());
         return false;
@@ -222,7 +225,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);
