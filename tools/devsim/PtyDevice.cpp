@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +24,12 @@ long long NowNs() {
         .count();
 }
 
-void Say(const char* fmt, auto... args) {
+__attribute__((format(printf, 1, 2))) void Say(const char* fmt, ...) {
     std::fprintf(stderr, "kx30-devsim: ");
-    std::fprintf(stderr, fmt, args...);
+    va_list args;
+    va_start(args, fmt);
+    std::vfprintf(stderr, fmt, args);
+    va_end(args);
     std::fputc('\n', stderr);
 }
 
