@@ -4,9 +4,11 @@
 #include "TempFolder.h"
 #include "device/SerialPort.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <thread>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -130,6 +132,24 @@ TEST(Devsim, ServesAgainAfterTheFinishByteAndAReopen) {
     EXPECT_EQ(Commands(Packets(first)), "91234"
                                         "55555"
                                         "67");
+}
+
+TEST(Devsim, HostLeavingMidTransferGetsAFreshAnswerNextTime) {
+    DevsimProcess sim({"--generate", "20", "--samples", "1500"});
+    SerialPort port;
+    ASSERT_TRUE(OpenSim(port, sim));
+    ASSERT_TRUE(port.Write(kStart));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(port.ReadByte());
+    port.Close(); // gone without the finish byte, as after a crash
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(port.Open(sim.path(), 115200));
+    ASSERT_TRUE(port.Write(kStart));
+    Bytes stream = ReadTransfer(port);
+    auto packets = Packets(stream);
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(packets.front().command, 9);
+    EXPECT_EQ(std::count(stream.begin(), stream.end(), 0x01), 20);
 }
 
 TEST(Devsim, NoTestsSendsOnlyInfoAndEnd) {
