@@ -3,3 +3,10 @@ target_sources(kx30_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PacketDecoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameEncoder.cpp
 )
+target_sources(kx30_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadProgress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaseDownload.cpp
+)
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/cases/CaseStore.cpp)
+  target_sources(kx30_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CaseStoreStandIn.cpp)
+endif()
