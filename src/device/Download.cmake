@@ -10,3 +10,7 @@ target_sources(kx30_core PRIVATE
 if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/cases/CaseStore.cpp)
   target_sources(kx30_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CaseStoreStandIn.cpp)
 endif()
+target_sources(kx30_qt PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.cpp
+)
