@@ -107,7 +107,7 @@ private slots:
         CWaitDlg dlg(texts);
         TransferRequest request;
         request.comPortNumber = 1;
-        request.userName = "u";
+        request.userName.assign(3, 'u');
         std::filesystem::path caseFolder = folder.path();
         int reloads = 0;
         const auto r = engine.Transfer(request, caseFolder, dlg, [&] { ++reloads; });
