@@ -7,6 +7,9 @@ target_sources(kx30_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DownloadProgress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaseDownload.cpp
 )
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/cases/CaseStore.cpp)
+  target_sources(kx30_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CaseStoreStandIn.cpp)
+endif()
 target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.h
   ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.cpp
