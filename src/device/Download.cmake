@@ -4,15 +4,12 @@ target_sources(kx30_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FrameEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownloadProgress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaseDownload.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaseDownloadSerial.cpp
 )
-# The real serial link needs the transport (Link.cmake).
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/SerialPort.cpp)
-  target_sources(kx30_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CaseDownloadSerial.cpp)
-  target_sources(kx30_qt PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CaseDownloadRun.cpp)
-endif()
 target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.h
   ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaseDownloadRun.cpp
 )
 if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/cases/CaseStore.cpp)
   target_sources(kx30_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CaseStoreStandIn.cpp)
