@@ -143,6 +143,8 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request,
             return result;
         }
     } else if (!serial_.port || !OpenSerial(request)) {
+        if (bluetooth_)
+            bluetooth_->ReleaseLists();
         result.outcome = DownloadOutcome::LinkUnavailable;
         return result;
     }
@@ -158,8 +160,12 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request,
 
     state_ = DownloadState::Finishing;
     const Failure failure = failure_.load();
-    if (failure != Failure::None && !stopRequested_)
-        ShowConnectionMessage(failure == Failure::Write ? WriteFailureLine(caseFolder) : "");
+    // A read that fails after Stop was pressed is the user's doing; a block that could not be
+    // written is reported always.
+    if (failure == Failure::Write)
+        ShowConnectionMessage(WriteFailureLine(caseFolder));
+    else if (failure == Failure::Link && !stopRequested_)
+        ShowConnectionMessage("");
 
     result.casesKept = decoder_.casesKept();
     if (!decoder_.transferFinished() && dataReceived_) {
@@ -188,7 +194,7 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request,
     link->Write({&finish, 1});
     if (useBluetooth_ || link->IsOpen())
         link->Close();
-    if (useBluetooth_)
+    if (bluetooth_)
         bluetooth_->ReleaseLists();
     return result;
 }

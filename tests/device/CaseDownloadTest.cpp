@@ -262,6 +262,33 @@ TEST_F(CaseDownloadTest, AWriteFailureStopsAndKeepsEarlierTests) {
     EXPECT_LT(device.consumed(), stream.size());
 }
 
+TEST_F(CaseDownloadTest, StatesFollowTheCommand) {
+    class Probe : public FakeDevice {
+    public:
+        using FakeDevice::FakeDevice;
+        bool Open(const std::string& d, int baud) override {
+            seen.push_back(engine->state());
+            return FakeDevice::Open(d, baud);
+        }
+        CaseDownload* engine = nullptr;
+        std::vector<DownloadState> seen;
+    } device(Bytes{0x01, 0x80, 0x07});
+    CaseDownload engine(decoder, prompter, users);
+    device.engine = &engine;
+    device.afterByte = [&](std::size_t) { device.seen.push_back(engine.state()); };
+    SerialAccess serial;
+    serial.port = &device;
+    engine.SetSerial(serial);
+    TransferRequest request;
+    request.userName = "Ann";
+    EXPECT_EQ(engine.state(), DownloadState::Idle);
+    engine.Transfer(request, caseFolder, progress, [&] { device.seen.push_back(engine.state()); });
+    using S = DownloadState;
+    EXPECT_EQ(device.seen, (std::vector<S>{S::Opening, S::Receiving, S::Receiving, S::Receiving,
+                                           S::Finishing}));
+    EXPECT_EQ(engine.state(), DownloadState::Idle);
+}
+
 class FakeBluetooth : public BluetoothAccess {
 public:
     explicit FakeBluetooth(Bytes b) : stream(std::move(b)) {}
