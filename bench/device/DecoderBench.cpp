@@ -1,14 +1,13 @@
 // The packet decoder alone: bytes per second for a device's answer of 50 tests of 1,500 samples,
 // decoded into case files in a temporary folder (every sample is one append, as in a download).
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include "DevicePackets.h"
 #include "TestGenerator.h"
 #include "device/PacketDecoder.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 

@@ -1,12 +1,12 @@
 // libFuzzer target: any byte stream through the packet decoder, writing its case files into a
 // private temporary folder that is emptied after every input.
+#include "device/PacketDecoder.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
-
-#include "device/PacketDecoder.h"
 
 namespace {
 const std::filesystem::path& Folder() {

@@ -1,15 +1,17 @@
 #include "device/CaseDownload.h"
 
-#include <chrono>
-
 #include "app/Prompter.h"
 #include "cases/CaseStore.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"
 
+#include <chrono>
+
 namespace {
 
-UiText ConnectionMessage() { return UiText::Of("MESSAGE", 138); }
+UiText ConnectionMessage() {
+    return UiText::Of("MESSAGE", 138);
+}
 
 bool FolderExists(const std::filesystem::path& p) {
     std::error_code ec;
@@ -95,8 +97,7 @@ bool CaseDownload::OpenSerial(const TransferRequest& request) {
 }
 
 DownloadResult CaseDownload::Transfer(const TransferRequest& request,
-                                      std::filesystem::path& caseFolder,
-                                      DownloadProgress& progress,
+                                      std::filesystem::path& caseFolder, DownloadProgress& progress,
                                       const std::function<void()>& reload) {
     DownloadResult result;
     state_ = DownloadState::Checking;

@@ -4,6 +4,9 @@
 // drives the dialog through DownloadProgress.
 #pragma once
 
+#include "device/ByteStream.h"
+#include "device/DownloadProgress.h"
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -12,18 +15,15 @@
 #include <string>
 #include <thread>
 
-#include "device/ByteStream.h"
-#include "device/DownloadProgress.h"
-
 class PacketDecoder;
 class Prompter;
 class UserLookup;
 
 // How the download reaches the USB serial bridge.
 struct SerialAccess {
-    ByteStream* port = nullptr;                  // the port object the download owns
-    std::function<int()> findBridgePort;         // used when the port setting is negative
-    std::function<std::string(int)> devicePath;  // port number -> device path
+    ByteStream* port = nullptr;                 // the port object the download owns
+    std::function<int()> findBridgePort;        // used when the port setting is negative
+    std::function<std::string(int)> devicePath; // port number -> device path
     // One line naming why `device` could not be opened and what to do, or "" when unknown.
     std::function<std::string(const std::string& device)> openFailureCause;
 };
@@ -66,9 +66,9 @@ enum class DownloadOutcome {
 
 struct DownloadResult {
     DownloadOutcome outcome = DownloadOutcome::NoUser;
-    int casesKept = 0;                 // tests the device completed in this download
-    std::optional<int> deletedCase;    // number of the unfinished case removed at the end
-    std::filesystem::path caseFolder;  // where the cases went
+    int casesKept = 0;                // tests the device completed in this download
+    std::optional<int> deletedCase;   // number of the unfinished case removed at the end
+    std::filesystem::path caseFolder; // where the cases went
 };
 
 // The connection message's extra line when a case file could not be written.

@@ -1,12 +1,12 @@
 #include "device/CaseDownloadRun.h"
 
-#include <QGuiApplication>
-
 #include "app/AppPaths.h"
 #include "app/SystemSettings.h"
 #include "device/CaseDownloadSerial.h"
 #include "device/WaitDlg.h"
 #include "widgets/MessageBoxPrompter.h"
+
+#include <QGuiApplication>
 
 DownloadResult RunTransfer(const TransferContext& c) {
     MessageBoxPrompter prompter(c.texts, c.mainWindow);

@@ -2,10 +2,10 @@
 // serial link around the core engine. The main window calls RunTransfer.
 #pragma once
 
+#include "device/CaseDownload.h"
+
 #include <functional>
 #include <string>
-
-#include "device/CaseDownload.h"
 
 class LanguageTable;
 class PacketDecoder;

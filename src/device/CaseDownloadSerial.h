@@ -2,11 +2,11 @@
 // for it), the bridge search, port numbers to device paths and the permission line.
 #pragma once
 
+#include "device/CaseDownload.h"
+
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "device/CaseDownload.h"
 
 struct BridgeLink {
     std::unique_ptr<ByteStream> port;

@@ -1,8 +1,8 @@
 #include "device/DownloadProgress.h"
 
-#include <chrono>
-
 #include "app/LanguageTable.h"
+
+#include <chrono>
 
 UiText DownloadStatus::text() const {
     return kind == Kind::PleaseWait ? UiText::Of("MESSAGE", 146) : UiText::Of("MESSAGE", 145);

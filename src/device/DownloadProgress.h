@@ -2,13 +2,13 @@
 // the command line and tests.
 #pragma once
 
+#include "app/UiText.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
-
-#include "app/UiText.h"
 
 class LanguageTable;
 

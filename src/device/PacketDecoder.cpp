@@ -133,8 +133,8 @@ void PacketDecoder::CaseStart() {
 
 void PacketDecoder::CaseDate() {
     char text[48];
-    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d", d(2) * 256 + d(1), d(3), d(4),
-                  d(5), d(6));
+    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d", d(2) * 256 + d(1), d(3), d(4), d(5),
+                  d(6));
     SetFieldText(header_.dateTime, text);
     header_.drug = (d(0) & 0xF0) == 0x10 ? 1 : 0;
     header_.smoke = (d(0) & 0x0F) == 1 ? 1 : 0;
@@ -238,4 +238,6 @@ void PacketDecoder::FinishDownload() {
     stepCounter_ = 0;
 }
 
-std::string PacketDecoder::serialText() const { return FieldText(serial_.data(), serial_.size()); }
+std::string PacketDecoder::serialText() const {
+    return FieldText(serial_.data(), serial_.size());
+}

@@ -2,14 +2,14 @@
 // and never touches a port, so any recorded stream can be replayed through it.
 #pragma once
 
+#include "cases/CaseRecord.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include "cases/CaseRecord.h"
 
 // Command bytes of the device protocol (bit 7 clear).
 enum DeviceCommand : std::uint8_t {
@@ -105,8 +105,8 @@ private:
     int sampleCountHigh_ = 0;
     bool transferFinished_ = false;
     int casesKept_ = 0;
-    bool caseOpen_ = false;    // started and not ended
-    bool caseBroken_ = false;  // a block of the open case failed; write nothing more of it
+    bool caseOpen_ = false;   // started and not ended
+    bool caseBroken_ = false; // a block of the open case failed; write nothing more of it
     bool writeFailed_ = false;
     std::array<char, 20> serial_{};
 

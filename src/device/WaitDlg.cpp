@@ -1,14 +1,16 @@
 #include "device/WaitDlg.h"
 
+#include "app/LanguageTable.h"
+#include "widgets/DialogUnits.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/LanguageTable.h"
-#include "widgets/DialogUnits.h"
-
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 } // namespace
 
 CWaitDlg::CWaitDlg(const LanguageTable& texts, QWidget* parent)
@@ -63,7 +65,9 @@ void CWaitDlg::SetText(const QString& text) {
     status_->setText(text_);
 }
 
-QString CWaitDlg::statusText() const { return text_; }
+QString CWaitDlg::statusText() const {
+    return text_;
+}
 
 void CWaitDlg::OnDotTimer() {
     if (++dots_ > 6) {
@@ -87,7 +91,8 @@ void CWaitDlg::SetStatus(const DownloadStatus& status) {
 }
 
 void CWaitDlg::Close() {
-    QMetaObject::invokeMethod(this, [this] { accept(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { accept(); }, Qt::QueuedConnection);
 }
 
 void CWaitDlg::OnStop() {
@@ -96,7 +101,9 @@ void CWaitDlg::OnStop() {
     accept();
 }
 
-void CWaitDlg::reject() { OnStop(); }
+void CWaitDlg::reject() {
+    OnStop();
+}
 
 void CWaitDlg::done(int r) {
     dotTimer_.stop();

@@ -2,13 +2,12 @@
 // modally while the worker receives. The worker's calls are marshalled onto this thread.
 #pragma once
 
+#include "device/DownloadProgress.h"
+
 #include <QDialog>
 #include <QTimer>
-
 #include <atomic>
 #include <functional>
-
-#include "device/DownloadProgress.h"
 
 class LanguageTable;
 class QLabel;

@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <map>
-#include <mutex>
+#include "device/CaseDownload.h"
 
 #include "ProtocolKit.h"
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
-#include "device/CaseDownload.h"
 #include "device/MemoryStream.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
 
 namespace fs = std::filesystem;
 using kit::Bytes;
@@ -89,7 +89,9 @@ struct Fixture : testing::Test {
         request.programFolder = root.path();
         return engine.Transfer(request, caseFolder, progress, [this] { ++reloads; });
     }
-    std::string File(int n) const { return kit::ReadFile(caseFolder / (std::to_string(n) + ".dt")); }
+    std::string File(int n) const {
+        return kit::ReadFile(caseFolder / (std::to_string(n) + ".dt"));
+    }
     // Offset just after the last byte of test `i` (its CmdCaseEnd), and of its first sample.
     std::size_t EndOfTest(std::size_t i) const {
         std::size_t at = kit::Packet(9, {13, 1, 0}).size();
@@ -117,11 +119,10 @@ TEST_F(CaseDownloadTest, DownloadsEveryTestAfterTheHighestNumber) {
     EXPECT_EQ(device.device(), "/dev/ttyUSB0");
     EXPECT_FALSE(device.IsOpen());
     using K = DownloadStatus::Kind;
-    EXPECT_EQ(progress.statuses(),
-              (std::vector<DownloadStatus>{{K::PleaseWait, 0},
-                                           {K::TranslatingCase, 0},
-                                           {K::TranslatingCase, 1},
-                                           {K::TranslatingCase, 2}}));
+    EXPECT_EQ(progress.statuses(), (std::vector<DownloadStatus>{{K::PleaseWait, 0},
+                                                                {K::TranslatingCase, 0},
+                                                                {K::TranslatingCase, 1},
+                                                                {K::TranslatingCase, 2}}));
     EXPECT_TRUE(decoder.transferFinished());
     EXPECT_EQ(decoder.completedCases(), 0);
 }
@@ -284,8 +285,8 @@ TEST_F(CaseDownloadTest, StatesFollowTheCommand) {
     EXPECT_EQ(engine.state(), DownloadState::Idle);
     engine.Transfer(request, caseFolder, progress, [&] { device.seen.push_back(engine.state()); });
     using S = DownloadState;
-    EXPECT_EQ(device.seen, (std::vector<S>{S::Opening, S::Receiving, S::Receiving, S::Receiving,
-                                           S::Finishing}));
+    EXPECT_EQ(device.seen,
+              (std::vector<S>{S::Opening, S::Receiving, S::Receiving, S::Receiving, S::Finishing}));
     EXPECT_EQ(engine.state(), DownloadState::Idle);
 }
 

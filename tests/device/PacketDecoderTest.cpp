@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <functional>
+#include "device/PacketDecoder.h"
 
 #include "ProtocolKit.h"
 #include "TempFolder.h"
 #include "device/FrameEncoder.h"
-#include "device/PacketDecoder.h"
+
+#include <functional>
+#include <gtest/gtest.h>
 
 using kit::Bytes;
 using kit::Packet;
@@ -29,7 +29,9 @@ struct DecoderCase {
     std::function<void(const PacketDecoder&, const std::filesystem::path& folder)> check;
 };
 
-void PrintTo(const DecoderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecoderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DecoderExamples : public testing::TestWithParam<DecoderCase> {};
 
@@ -74,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(h.standard, 0);
                         EXPECT_EQ(h.sex, 0);
                     }},
-        DecoderCase{"CaseEndIsOneByte", {0x06},
+        DecoderCase{"CaseEndIsOneByte",
+                    {0x06},
                     [](const PacketDecoder& d, const auto&) {
                         EXPECT_EQ(d.completedCases(), 1);
                         EXPECT_FALSE(d.transferFinished());
@@ -88,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         // A second start cut short by a results packet: no number is used and the results go
         // to the case that is open.
-        DecoderCase{"StartCutShortByResults",
-                    Concat({kStart, {0x01, 0x80, 0x81, 0x82}, kResults1}),
+        DecoderCase{"StartCutShortByResults", Concat({kStart, {0x01, 0x80, 0x81, 0x82}, kResults1}),
                     [](const PacketDecoder& d, const auto& folder) {
                         EXPECT_EQ(d.caseNumber(), 1);
                         EXPECT_NEAR(d.workingResults().fvc, 4.12, 1e-12);
@@ -108,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_FLOAT_EQ(d.deviceVersion(), 2.5f);
                         EXPECT_EQ(d.linkSpeed(), 19200);
                     }},
-        DecoderCase{"DateDrugSmoke",
-                    Concat({kStart, Packet(2, {0x11, 0xDA, 0x07, 11, 5, 9, 7})}),
+        DecoderCase{"DateDrugSmoke", Concat({kStart, Packet(2, {0x11, 0xDA, 0x07, 11, 5, 9, 7})}),
                     [](const PacketDecoder& d, const auto&) {
                         EXPECT_EQ(FieldText(d.workingHeader().dateTime), "2010-11-05 09:07");
                         EXPECT_EQ(d.workingHeader().drug, 1);
@@ -121,21 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(d.workingHeader().drug, 0);
                         EXPECT_EQ(d.workingHeader().smoke, 0);
                     }},
-        DecoderCase{"FvcTenAndPefSixteenArePlausible",
-                    Concat({kStart, Packet(3, {0xE8, 0x03, 0, 1, 0x40, 0x06, 0})}),
-                    [](const PacketDecoder& d, const auto&) {
-                        EXPECT_EQ(d.workingHeader().plausible, 1);
-                    }},
-        DecoderCase{"FvcOverTenIsImplausible",
-                    Concat({kStart, Packet(3, {0xE9, 0x03, 0, 1, 0x40, 0x06, 0})}),
-                    [](const PacketDecoder& d, const auto&) {
-                        EXPECT_EQ(d.workingHeader().plausible, 0);
-                    }},
-        DecoderCase{"PefOverSixteenIsImplausible",
-                    Concat({kStart, Packet(3, {0xE8, 0x03, 0, 1, 0x41, 0x06, 0})}),
-                    [](const PacketDecoder& d, const auto&) {
-                        EXPECT_EQ(d.workingHeader().plausible, 0);
-                    }},
+        DecoderCase{
+            "FvcTenAndPefSixteenArePlausible",
+            Concat({kStart, Packet(3, {0xE8, 0x03, 0, 1, 0x40, 0x06, 0})}),
+            [](const PacketDecoder& d, const auto&) { EXPECT_EQ(d.workingHeader().plausible, 1); }},
+        DecoderCase{
+            "FvcOverTenIsImplausible",
+            Concat({kStart, Packet(3, {0xE9, 0x03, 0, 1, 0x40, 0x06, 0})}),
+            [](const PacketDecoder& d, const auto&) { EXPECT_EQ(d.workingHeader().plausible, 0); }},
+        DecoderCase{
+            "PefOverSixteenIsImplausible",
+            Concat({kStart, Packet(3, {0xE8, 0x03, 0, 1, 0x41, 0x06, 0})}),
+            [](const PacketDecoder& d, const auto&) { EXPECT_EQ(d.workingHeader().plausible, 0); }},
         DecoderCase{"SampleCountFromBothResultPackets", Concat({kStart, kResults1, kResults2}),
                     [](const PacketDecoder& d, const auto&) {
                         EXPECT_EQ(d.workingResults().sampleCount, 2);
@@ -144,15 +142,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Data bytes beyond nine start over without a command: the sample-looking bytes that
         // follow complete nothing.
         DecoderCase{"OverflowCompletesNothing",
-                    Concat({kStart, kResults1, kResults2, Packet(5, {1, 2, 3, 4}),
-                            {0x80, 0x80, 0x80}, {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86}}),
+                    Concat({kStart,
+                            kResults1,
+                            kResults2,
+                            Packet(5, {1, 2, 3, 4}),
+                            {0x80, 0x80, 0x80},
+                            {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86}}),
                     [](const PacketDecoder& d, const auto& folder) {
                         EXPECT_EQ(Samples(folder, 1).size(), 1u);
                         EXPECT_EQ(d.stepCounter(), 1);
                     }},
         DecoderCase{"StrayDataAndUnknownCommandsAreDropped",
-                    {0x85, 0x81, 0x00, 0x80, 0x81, 0x0A, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
-                     0x80, 0x80, 0x7F, 0x81},
+                    {0x85, 0x81, 0x00, 0x80, 0x81, 0x0A, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                     0x80, 0x7F, 0x81},
                     [](const PacketDecoder& d, const auto& folder) {
                         EXPECT_EQ(d.caseNumber(), 0);
                         EXPECT_EQ(d.completedCases(), 0);
@@ -170,8 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         // A garbled stream must not append to a test the device already ended.
         DecoderCase{"ResultsAndSamplesAfterCaseEndAreIgnored",
-                    Concat({kStart, kResults1, kResults2, Packet(5, {1, 2, 3, 4}), {0x06},
-                            kResults2, Packet(5, {1, 2, 3, 4})}),
+                    Concat({kStart,
+                            kResults1,
+                            kResults2,
+                            Packet(5, {1, 2, 3, 4}),
+                            {0x06},
+                            kResults2,
+                            Packet(5, {1, 2, 3, 4})}),
                     [](const PacketDecoder& d, const auto& folder) {
                         EXPECT_EQ(std::filesystem::file_size(folder / "1.dt"), 276u + 8u);
                         EXPECT_FALSE(d.unfinishedCase());

@@ -55,7 +55,8 @@ Bytes TestPackets(const StoredTest& t, const std::string& serial) {
     Bytes s;
     auto add = [&](const Bytes& p) { s.insert(s.end(), p.begin(), p.end()); };
     const auto sexStd = static_cast<std::uint8_t>((t.male ? 0x00 : 0x10) | (t.standard & 0x0F));
-    add(Packet(1, {0, lo(t.age), lo(t.height), lo(t.weight), lo(t.stepVolume), hi(t.stepVolume), sexStd}));
+    add(Packet(
+        1, {0, lo(t.age), lo(t.height), lo(t.weight), lo(t.stepVolume), hi(t.stepVolume), sexStd}));
     const auto ds = static_cast<std::uint8_t>((t.drug ? 0x10 : 0x20) | (t.smoke ? 1 : 2));
     add(Packet(2, {ds, lo(t.year), hi(t.year), lo(t.month), lo(t.day), lo(t.hour), lo(t.minute)}));
     for (int c = 0; c < 3 && !serial.empty(); ++c) {
@@ -68,7 +69,8 @@ Bytes TestPackets(const StoredTest& t, const std::string& serial) {
     }
     const int n = static_cast<int>(t.times.size());
     add(Packet(3, {lo(t.fvc), hi(t.fvc), lo(t.fev1), hi(t.fev1), lo(t.pef), hi(t.pef), hi(n)}));
-    add(Packet(4, {lo(t.fef25), hi(t.fef25), lo(t.fef75), hi(t.fef75), lo(t.fef2575), hi(t.fef2575), lo(n)}));
+    add(Packet(4, {lo(t.fef25), hi(t.fef25), lo(t.fef75), hi(t.fef75), lo(t.fef2575), hi(t.fef2575),
+                   lo(n)}));
     for (auto v : t.times)
         add(Packet(5, {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                        static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}));
@@ -117,7 +119,8 @@ std::string ExpectedCaseFile(const StoredTest& t, int number, const std::string&
     PutI32(f, t.height);
     PutI32(f, t.weight);
     char date[32];
-    std::snprintf(date, sizeof date, "%d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+    std::snprintf(date, sizeof date, "%d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute);
     PutText(f, date, 20);
     PutI32(f, t.stepVolume);
     PutText(f, std::to_string(number) + ".dt", 100);

@@ -1,9 +1,4 @@
-#include <QLabel>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
-
-#include <thread>
+#include "device/WaitDlg.h"
 
 #include "ProtocolKit.h"
 #include "ScriptedPrompter.h"
@@ -12,9 +7,14 @@
 #include "device/CaseDownload.h"
 #include "device/MemoryStream.h"
 #include "device/PacketDecoder.h"
-#include "device/WaitDlg.h"
 #include "users/UserAccount.h"
 #include "widgets/DialogUnits.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <thread>
 
 namespace {
 class OneUser : public UserLookup {
@@ -65,7 +65,9 @@ private slots:
             // Whatever fails below, the dialog closes, so the test cannot hang.
             struct CloseAtEnd {
                 CWaitDlg& d;
-                ~CloseAtEnd() { std::thread([this] { d.Close(); }).join(); }
+                ~CloseAtEnd() {
+                    std::thread([this] { d.Close(); }).join();
+                }
             } closer{dlg};
             QTRY_COMPARE(dlg.statusText(), wait + "......");
             QTRY_COMPARE(dlg.statusText(), wait);

@@ -1,10 +1,5 @@
 // Downloads over a pseudo-terminal from kx30-devsim through the real serial port, the engine and
 // the decoder, as the Transfer button and kx30ctl run them.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <mutex>
-
 #include "ScriptedPrompter.h"
 #include "Simulator.h"
 #include "TempFolder.h"
@@ -12,6 +7,10 @@
 #include "device/PacketDecoder.h"
 #include "device/SerialPort.h"
 #include "users/UserAccount.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <mutex>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -32,7 +31,9 @@ protected:
     bool StopWanted() override { return stopWhen && stopWhen(); }
 };
 
-fs::path CaseFile(const fs::path& folder, int n) { return folder / (std::to_string(n) + ".dt"); }
+fs::path CaseFile(const fs::path& folder, int n) {
+    return folder / (std::to_string(n) + ".dt");
+}
 
 struct E2E : testing::Test {
     TempFolder root;

@@ -1,13 +1,13 @@
 #include "Simulator.h"
 
+#include "DevicePackets.h"
+#include "TestGenerator.h"
+
 #include <csignal>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "DevicePackets.h"
-#include "TestGenerator.h"
 
 extern char** environ;
 

@@ -2,11 +2,11 @@
 // its generated tests.
 #pragma once
 
+#include "ProtocolKit.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-#include "ProtocolKit.h"
 
 class Simulator {
 public:

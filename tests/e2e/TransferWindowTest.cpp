@@ -1,9 +1,5 @@
 // The Transfer button's path with windows: RunTransfer finds the simulator through
 // KX30_SERIAL_DEVICE, shows the progress dialog and downloads into the user's case folder.
-#include <QTest>
-
-#include <cstdlib>
-
 #include "Simulator.h"
 #include "TempFolder.h"
 #include "app/AppPaths.h"
@@ -12,6 +8,9 @@
 #include "device/CaseDownloadRun.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"
+
+#include <QTest>
+#include <cstdlib>
 
 namespace {
 class Demo : public UserLookup {
@@ -36,8 +35,8 @@ private slots:
         Demo users;
         PacketDecoder decoder;
         int reloads = 0;
-        TransferContext context{nullptr, texts, settings, paths, users, "Demo", decoder,
-                                [&] { ++reloads; }};
+        TransferContext context{nullptr, texts,  settings, paths,
+                                users,   "Demo", decoder,  [&] { ++reloads; }};
         const DownloadResult r = RunTransfer(context);
         ::unsetenv("KX30_SERIAL_DEVICE");
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
@@ -46,7 +45,8 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             auto file = paths.currentCaseFolder / std::to_string(i + 1);
             file += ".dt";
-            QCOMPARE(kit::ReadFile(file.string()), kit::ExpectedCaseFile(tests[std::size_t(i)], i + 1));
+            QCOMPARE(kit::ReadFile(file.string()),
+                     kit::ExpectedCaseFile(tests[std::size_t(i)], i + 1));
         }
     }
 };

@@ -1,5 +1,12 @@
 // kx30ctl download: the Transfer command without windows. Downloads every test stored in the
 // device into a case folder; status goes to standard error, Ctrl-C acts as Stop.
+#include "CtlCommand.h"
+#include "app/LanguageTable.h"
+#include "app/Prompter.h"
+#include "device/CaseDownloadSerial.h"
+#include "device/PacketDecoder.h"
+#include "users/UserAccount.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -7,13 +14,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include "CtlCommand.h"
-#include "app/LanguageTable.h"
-#include "app/Prompter.h"
-#include "device/CaseDownloadSerial.h"
-#include "device/PacketDecoder.h"
-#include "users/UserAccount.h"
 
 namespace fs = std::filesystem;
 
@@ -26,9 +26,13 @@ constexpr const char* kUsage =
     "                                USB bridge is searched (KX30_SERIAL_DEVICE overrides)";
 
 std::atomic<bool> gInterrupted{false};
-void OnInterrupt(int) { gInterrupted = true; }
+void OnInterrupt(int) {
+    gInterrupted = true;
+}
 
-void Say(const std::string& text) { std::fprintf(stderr, "kx30ctl download: %s\n", text.c_str()); }
+void Say(const std::string& text) {
+    std::fprintf(stderr, "kx30ctl download: %s\n", text.c_str());
+}
 
 std::string Text(const LanguageTable& texts, const UiText& t) {
     std::string s = t.id == 0 ? t.literal : texts.text(t);
