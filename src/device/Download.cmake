@@ -11,6 +11,3 @@ target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaseDownloadRun.cpp
 )
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/cases/CaseStore.cpp)
-  target_sources(kx30_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CaseStoreStandIn.cpp)
-endif()

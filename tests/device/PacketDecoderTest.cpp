@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 #include "device/FrameEncoder.h"
 
+#include <climits>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -244,6 +245,19 @@ TEST(PacketDecoder, AFailedWriteIsRecordedAndNothingMoreOfThatCaseIsWritten) {
     for (auto b : Concat({kResults2, Packet(5, {0, 0, 0, 0})}))
         decoder.DecodeByte(b);
     EXPECT_TRUE(std::filesystem::is_empty(folder / "gone"));
+}
+
+// A folder holding the highest possible number leaves none for a new case: nothing is written
+// and the download is told to stop.
+TEST(PacketDecoder, NoNumberLeftIsAWriteFailure) {
+    TempFolder folder;
+    PacketDecoder decoder;
+    decoder.ResetForDownload(folder.path(), INT_MAX);
+    for (auto b : Concat({kStart, kResults1}))
+        decoder.DecodeByte(b);
+    EXPECT_TRUE(decoder.writeFailed());
+    EXPECT_FALSE(decoder.unfinishedCase());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST(FrameEncoder, SerialChunkMatchesTheDeviceBytes) {
