@@ -1,8 +1,8 @@
 #include "eval/CaseDisplayText.h"
 
-#include <charconv>
-
 #include "eval/DisplayValues.h"
+
+#include <charconv>
 
 namespace {
 void AddLine(std::string& out, std::string_view name, std::string_view value) {

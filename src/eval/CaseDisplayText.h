@@ -1,9 +1,9 @@
 // The result view of one case as "NAME<TAB>value" lines, for the command-line tool and scripts.
 #pragma once
 
-#include <string>
-
 #include "cases/CaseRecord.h"
+
+#include <string>
 
 // A double as printf's %.17g writes it in the C locale (enough digits to read it back exactly).
 std::string FormatG17(double v);

@@ -14,9 +14,13 @@ std::string Fixed(double v, int digits) {
     return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
-std::string Percent(double v) { return Fixed(v, 0) + "%"; }
+std::string Percent(double v) {
+    return Fixed(v, 0) + "%";
+}
 
-constexpr Colour Rgb(int r, int g) { return static_cast<Colour>(r) | static_cast<Colour>(g) << 8; }
+constexpr Colour Rgb(int r, int g) {
+    return static_cast<Colour>(r) | static_cast<Colour>(g) << 8;
+}
 
 } // namespace
 

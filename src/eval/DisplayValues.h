@@ -3,13 +3,13 @@
 // window only draws what these functions return).
 #pragma once
 
-#include <array>
-#include <string>
-#include <string_view>
-
 #include "app/SystemSettings.h"
 #include "cases/CaseRecord.h"
 #include "eval/PredictedValues.h"
+
+#include <array>
+#include <string>
+#include <string_view>
 
 // ---- Value and percent fields -------------------------------------------------------------------
 
@@ -44,8 +44,8 @@ inline constexpr std::array<DisplayRowInfo, kDisplayRowCount> kDisplayRows{{
 
 // The fixed entries of the DENOTE list (not language texts); entry d feeds the bar from percent
 // field d.
-inline constexpr std::array<std::string_view, kPercentRowCount> kDenoteNames{
-    "FVC", "FEV1", "FEV1%", "PEF", "FEF2575"};
+inline constexpr std::array<std::string_view, kPercentRowCount> kDenoteNames{"FVC", "FEV1", "FEV1%",
+                                                                             "PEF", "FEF2575"};
 
 using MeasuredTexts = std::array<std::string, kDisplayRowCount>;
 using PercentTexts = std::array<std::string, kPercentRowCount>;
@@ -70,8 +70,8 @@ double SelectedPercent(const PercentTexts& shown, int denoteSelection);
 // ---- Evaluation bar ---------------------------------------------------------------------------
 
 inline constexpr int kBarSegmentCount = 20;
-inline constexpr Colour kBarFieldColour = 0xF2DED5;    // fills the field and the outline box
-inline constexpr Colour kBarOutlineColour = 0xFFFFFF;  // one-pixel outline of the box
+inline constexpr Colour kBarFieldColour = 0xF2DED5;   // fills the field and the outline box
+inline constexpr Colour kBarOutlineColour = 0xFFFFFF; // one-pixel outline of the box
 inline constexpr Colour kSegmentOutlineColour = 0x000000;
 inline constexpr int kSegmentCornerSize = 5; // width and height of the corner ellipse
 

@@ -3,11 +3,11 @@
 // ComputePredictedSet, so all of them agree.
 #pragma once
 
+#include "cases/CaseRecord.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
-
-#include "cases/CaseRecord.h"
 
 // The equation set, stored in the case header as a 32-bit integer. Any other value is valid too:
 // it selects the adult male ERS set for everybody.

@@ -1,13 +1,12 @@
 // kx30ctl predicted, run as a user runs it.
-#include <gtest/gtest.h>
+#include "TempFolder.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-
-#include "TempFolder.h"
 
 namespace {
 
@@ -52,14 +51,17 @@ TEST(CtlPredicted, EightSlotsInOrderWithFullPrecision) {
 TEST(CtlPredicted, OptionsInAnyOrderAndNegativeNumbers) {
     const CtlRun r = Ctl("--nation 3 --weight 70 --height 175 --age 40 --sex 2 --standard 2");
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("FVC\t0\nFEV1\t0\nPEF\t0\nFEV1%\t0\nFEF25\t0\nFEF50\t0\nFEF75\t0\nFEF2575\t0\n", r.out);
-    EXPECT_EQ(0, Ctl("--standard -7 --sex -1 --age -3 --height 175 --weight 70 --nation -2").status);
+    EXPECT_EQ("FVC\t0\nFEV1\t0\nPEF\t0\nFEV1%\t0\nFEF25\t0\nFEF50\t0\nFEF75\t0\nFEF2575\t0\n",
+              r.out);
+    EXPECT_EQ(0,
+              Ctl("--standard -7 --sex -1 --age -3 --height 175 --weight 70 --nation -2").status);
 }
 
 TEST(CtlPredicted, BadArgumentsExitWithUsage) {
     const std::pair<const char*, const char*> cases[] = {
         {"--sex 1 --age 40 --height 175 --weight 70 --nation 0", "--standard is missing"},
-        {"--standard 1 --sex 1 --age 40 --height 175 --weight 70 --nation", "--nation needs a value"},
+        {"--standard 1 --sex 1 --age 40 --height 175 --weight 70 --nation",
+         "--nation needs a value"},
         {"--standard x --sex 1 --age 40 --height 175 --weight 70 --nation 0", "whole number"},
         {"--standard 1.5 --sex 1 --age 40 --height 175 --weight 70 --nation 0", "whole number"},
         {"--standard 99999999999 --sex 1 --age 40 --height 175 --weight 70 --nation 0",

@@ -1,12 +1,12 @@
 // The Data panel's texts and the evaluation bar as numbers.
-#include <gtest/gtest.h>
+#include "eval/DisplayValues.h"
+
+#include "eval/CaseDisplayText.h"
 
 #include <cmath>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <limits>
-
-#include "eval/CaseDisplayText.h"
-#include "eval/DisplayValues.h"
 
 namespace {
 
@@ -14,11 +14,11 @@ constexpr Colour Rgb(int r, int g, int b = 0) {
     return static_cast<Colour>(r) | static_cast<Colour>(g) << 8 | static_cast<Colour>(b) << 16;
 }
 
-CaseResults Results(double fvc, double fev1, double pef, double fev1Pct, double fef25,
-                    double fef50, double fef75, double fef2575) {
+CaseResults Results(double fvc, double fev1, double pef, double fev1Pct, double fef25, double fef50,
+                    double fef75, double fef2575) {
     CaseResults r;
-    r.fvc = fvc, r.fev1 = fev1, r.pef = pef, r.fev1Pct = fev1Pct, r.fef25 = fef25,
-    r.fef50 = fef50, r.fef75 = fef75, r.fef2575 = fef2575;
+    r.fvc = fvc, r.fev1 = fev1, r.pef = pef, r.fev1Pct = fev1Pct, r.fef25 = fef25, r.fef50 = fef50,
+    r.fef75 = fef75, r.fef2575 = fef2575;
     return r;
 }
 
@@ -71,7 +71,7 @@ TEST(SelectedPercent, ReadsTheLeadingNumberOfTheChosenField) {
     EXPECT_EQ(-3, SelectedPercent(shown, 1));
     EXPECT_EQ(94, SelectedPercent(shown, 2));
     EXPECT_EQ(110, SelectedPercent(shown, 3));
-    EXPECT_EQ(0, SelectedPercent(shown, 4)); // no number at the start
+    EXPECT_EQ(0, SelectedPercent(shown, 4));  // no number at the start
     EXPECT_EQ(0, SelectedPercent(shown, -1)); // the list has no selection
     EXPECT_EQ(0, SelectedPercent(shown, 5));
     EXPECT_EQ(0, LeadingNumber(""));
@@ -79,17 +79,28 @@ TEST(SelectedPercent, ReadsTheLeadingNumberOfTheChosenField) {
 }
 
 TEST(EvaluationBar, SegmentsForAPercent) {
-    const std::pair<double, int> cases[] = {
-        {0, 1},      {4.99, 1},  {5, 1},     {9.99, 1},  {10, 2},    {79.99, 15},
-        {80, 16},    {99.99, 19}, {100, 20}, {137, 20},  {-50, 1},   {1e300, 20},
-        {std::numeric_limits<double>::infinity(), 20}, {-std::numeric_limits<double>::infinity(), 1},
-        {std::nan(""), 1}};
+    const std::pair<double, int> cases[] = {{0, 1},
+                                            {4.99, 1},
+                                            {5, 1},
+                                            {9.99, 1},
+                                            {10, 2},
+                                            {79.99, 15},
+                                            {80, 16},
+                                            {99.99, 19},
+                                            {100, 20},
+                                            {137, 20},
+                                            {-50, 1},
+                                            {1e300, 20},
+                                            {std::numeric_limits<double>::infinity(), 20},
+                                            {-std::numeric_limits<double>::infinity(), 1},
+                                            {std::nan(""), 1}};
     for (auto [percent, n] : cases)
         EXPECT_EQ(n, EvaluationBarSegments(percent)) << percent;
 }
 
 TEST(EvaluationBar, ColourByPosition) {
-    const int greens[16] = {15, 31, 47, 63, 79, 95, 111, 127, 143, 159, 175, 191, 207, 223, 239, 255};
+    const int greens[16] = {15,  31,  47,  63,  79,  95,  111, 127,
+                            143, 159, 175, 191, 207, 223, 239, 255};
     for (int k = 1; k <= 16; ++k)
         EXPECT_EQ(Rgb(255, greens[k - 1]), EvaluationBarColour(k)) << k;
     EXPECT_EQ(Rgb(192, 255), EvaluationBarColour(17));
@@ -150,12 +161,12 @@ TEST(ResultDisplay, BarFollowsTheShownTextNotTheRawRatio) {
 TEST(ResultDisplay, DenoteChoosesTheField) {
     const CaseResults r = Results(3.76, 1.0, 20.0, 75, 7, 5, 2, 0.5);
     const CaseHeader h = Patient(1, 1, 40, 175);
-    EXPECT_EQ(16, EvaluateCase(h, r, 0).barSegments);  // FVC 80 %
-    EXPECT_EQ(5, EvaluateCase(h, r, 1).barSegments);   // FEV1 26 %
-    EXPECT_EQ(18, EvaluateCase(h, r, 2).barSegments);  // FEV1% 94 %
-    EXPECT_EQ(20, EvaluateCase(h, r, 3).barSegments);  // PEF 218 %
-    EXPECT_EQ(2, EvaluateCase(h, r, 4).barSegments);   // FEF2575 11 %
-    EXPECT_EQ(1, EvaluateCase(h, r, -1).barSegments);  // no selection
+    EXPECT_EQ(16, EvaluateCase(h, r, 0).barSegments); // FVC 80 %
+    EXPECT_EQ(5, EvaluateCase(h, r, 1).barSegments);  // FEV1 26 %
+    EXPECT_EQ(18, EvaluateCase(h, r, 2).barSegments); // FEV1% 94 %
+    EXPECT_EQ(20, EvaluateCase(h, r, 3).barSegments); // PEF 218 %
+    EXPECT_EQ(2, EvaluateCase(h, r, 4).barSegments);  // FEF2575 11 %
+    EXPECT_EQ(1, EvaluateCase(h, r, -1).barSegments); // no selection
 }
 
 TEST(ResultDisplay, OverHundredPercentIsAFullBar) {
@@ -176,7 +187,7 @@ TEST(ResultDisplay, UnknownSexShowsZeroPercentsAndOneRedSegment) {
 TEST(ResultDisplay, NoCaseSelected) {
     const ResultDisplay d = EvaluateNoCase(0);
     EXPECT_EQ((MeasuredTexts{"0.00", "0.00", "0%", "0.00", "0.00", "0.00", "0.00"}), d.values);
-    EXPECT_NE(0.0, d.predicted[kFvc]); // the default patient's set is not zero...
+    EXPECT_NE(0.0, d.predicted[kFvc]);         // the default patient's set is not zero...
     EXPECT_EQ(ZeroPercentTexts(), d.percents); // ...but zero results are 0 % of it
     EXPECT_EQ(1, d.barSegments);
 }

@@ -1,4 +1,8 @@
 // kx30ctl predicted: the predicted set for a patient given on the command line.
+#include "CtlCommand.h"
+#include "eval/CaseDisplayText.h"
+#include "eval/PredictedValues.h"
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -7,10 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "CtlCommand.h"
-#include "eval/CaseDisplayText.h"
-#include "eval/PredictedValues.h"
 
 namespace {
 
