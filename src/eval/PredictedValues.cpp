@@ -230,44 +230,51 @@ struct Band {
     const EquationSet* equations;
 };
 
+// clang-format off
 constexpr Band kErsBands[] = {
-    {kMale, 17, &kErsMaleChild},
-    {kMale, kNoUpperAge, &kErsMaleAdult},
-    {kFemale, 17, &kErsFemaleChild},
+    {kMale,   17,          &kErsMaleChild},
+    {kMale,   kNoUpperAge, &kErsMaleAdult},
+    {kFemale, 17,          &kErsFemaleChild},
     {kFemale, kNoUpperAge, &kErsFemaleAdult},
 };
 constexpr Band kKnudsonBands[] = {
-    {kMale, 11, &kKnudsonMaleBelow12},         {kMale, 24, &kKnudsonMale12To24},
-    {kMale, kNoUpperAge, &kKnudsonMaleFrom25}, {kFemale, 10, &kKnudsonFemaleBelow11},
-    {kFemale, 19, &kKnudsonFemale11To19},      {kFemale, kNoUpperAge, &kKnudsonFemaleFrom20},
+    {kMale,   11,          &kKnudsonMaleBelow12},
+    {kMale,   24,          &kKnudsonMale12To24},
+    {kMale,   kNoUpperAge, &kKnudsonMaleFrom25},
+    {kFemale, 10,          &kKnudsonFemaleBelow11},
+    {kFemale, 19,          &kKnudsonFemale11To19},
+    {kFemale, kNoUpperAge, &kKnudsonFemaleFrom20},
 };
 constexpr Band kUsaBands[] = {
-    {kMale, 11, &kKnudsonMaleBelow12},     {kMale, 24, &kKnudsonMale12To24},
-    {kMale, kNoUpperAge, &kUsaMaleFrom25}, {kFemale, 10, &kKnudsonFemaleBelow11},
-    {kFemale, 19, &kKnudsonFemale11To19},  {kFemale, kNoUpperAge, &kUsaFemaleFrom20},
+    {kMale,   11,          &kKnudsonMaleBelow12},
+    {kMale,   24,          &kKnudsonMale12To24},
+    {kMale,   kNoUpperAge, &kUsaMaleFrom25},
+    {kFemale, 10,          &kKnudsonFemaleBelow11},
+    {kFemale, 19,          &kKnudsonFemale11To19},
+    {kFemale, kNoUpperAge, &kUsaFemaleFrom20},
 };
 constexpr Band kStandard4Bands[] = {
-    {kMale, 18, &kErsMaleChild},
-    {kMale, kNoUpperAge, &kStandard4MaleFrom19},
-    {kFemale, 18, &kErsFemaleChild},
+    {kMale,   18,          &kErsMaleChild},
+    {kMale,   kNoUpperAge, &kStandard4MaleFrom19},
+    {kFemale, 18,          &kErsFemaleChild},
     {kFemale, kNoUpperAge, &kStandard4FemaleFrom19},
 };
+// clang-format on
 
 constexpr double kNationFactors[] = {1.00, 1.00, 1.00, 0.89, 0.90, 0.90, 0.87, 0.90, 0.87, 1.00};
 
-std::span<const Band> BandsOf(std::int32_t standard) {
+std::span<const Band> BandsOf(PredictedStandard standard) {
     switch (standard) {
-    case 1:
+    case PredictedStandard::Ers:
         return kErsBands;
-    case 2:
+    case PredictedStandard::Knudson:
         return kKnudsonBands;
-    case 3:
+    case PredictedStandard::Usa:
         return kUsaBands;
-    case 4:
+    case PredictedStandard::Device4:
         return kStandard4Bands;
-    default:
-        return {};
     }
+    return {}; // any other stored value
 }
 
 const EquationSet* FindEquations(std::span<const Band> bands, std::int32_t sex, std::int32_t age) {
@@ -321,7 +328,7 @@ std::array<double, kSlotCount> ResultSlots(const CaseResults& r) {
 
 void ComputePredictedSet(PredictedSet& set, CaseHeader header) {
     const double h = header.height, a = header.age, w = header.weight;
-    const std::span<const Band> bands = BandsOf(header.standard);
+    const std::span<const Band> bands = BandsOf(static_cast<PredictedStandard>(header.standard));
     if (bands.empty()) {
         Evaluate(set, kErsMaleAdult, h, a, w);
     } else if (const EquationSet* eqs = FindEquations(bands, header.sex, header.age)) {
