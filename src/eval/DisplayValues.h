@@ -31,15 +31,18 @@ struct DisplayRowInfo {
     std::string_view name;
     Slot slot;
     bool shownAsPercent; // "%.0f%%" instead of "%.2f"
+    int unitTextId;      // language text of section CASE for the unit label; 0 for none
 };
+inline constexpr int kUnitLitres = 124;          // built-in "l"
+inline constexpr int kUnitLitresPerSecond = 125; // built-in "l/s"
 inline constexpr std::array<DisplayRowInfo, kDisplayRowCount> kDisplayRows{{
-    {"FVC", kFvc, false},
-    {"FEV1", kFev1, false},
-    {"FEV1%", kFev1Pct, true},
-    {"PEF", kPef, false},
-    {"FEF2575", kFef2575, false},
-    {"FEF25", kFef25, false},
-    {"FEF75", kFef75, false},
+    {"FVC", kFvc, false, kUnitLitres},
+    {"FEV1", kFev1, false, kUnitLitres},
+    {"FEV1%", kFev1Pct, true, 0},
+    {"PEF", kPef, false, kUnitLitresPerSecond},
+    {"FEF2575", kFef2575, false, kUnitLitresPerSecond},
+    {"FEF25", kFef25, false, kUnitLitresPerSecond},
+    {"FEF75", kFef75, false, kUnitLitresPerSecond},
 }};
 
 // The fixed entries of the DENOTE list (not language texts); entry d feeds the bar from percent
