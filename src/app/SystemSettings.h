@@ -2,9 +2,11 @@
 // memory only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // Colours are 0x00BBGGRR (red in the low byte).
 using Colour = std::uint32_t;
@@ -26,3 +28,26 @@ struct SystemSettings {
     Colour fef2575Color = 0x003399;
     Colour refColor = 0xAF4144;
 };
+
+// The section of System.ini that holds the settings.
+inline constexpr std::string_view kSettingsSection = "SYSTEM";
+// Texts keep at most this many characters, as they always have across a restart.
+inline constexpr std::size_t kSettingTextMaxChars = 99;
+
+// Fills `settings` from `file` in the order the program has always read it, each key with the
+// field's current value as default. A file that cannot be opened reads nothing (and is not
+// created). PREDICTED and COMMUNICATION are 1 only for the value 1.
+void ReadSystemSettings(SystemSettings& settings, const std::filesystem::path& file);
+
+// Writers of the keys the program stores (DENOTE, LANGUAGE, HOSPITAL, PREDICTED, COMMUNICATION
+// and the colour keys). Each sets the in-memory field, then opens `file` for writing (created
+// when missing, never truncated), closes it, and writes the key only when that open succeeded.
+// They return whether the key was written; a key that is not one of the stored settings changes
+// nothing and returns false.
+bool WriteSettingInt(SystemSettings& settings, const std::filesystem::path& file,
+                     std::string_view key, int value);
+bool WriteSettingText(SystemSettings& settings, const std::filesystem::path& file,
+                      std::string_view key, std::string_view value);
+// Colours are stored as signed decimal integers.
+bool WriteSettingColour(SystemSettings& settings, const std::filesystem::path& file,
+                        std::string_view key, Colour value);

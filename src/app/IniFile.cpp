@@ -1,0 +1,290 @@
+#include "app/IniFile.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string_view Trim(std::string_view s) {
+    const auto first = s.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(kBlanks);
+    return s.substr(first, last - first + 1);
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Length of the UTF-8 sequence that `lead` starts, 0 for a byte that cannot start one.
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+} // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+std::string_view CutUtf8Bytes(std::string_view s, std::size_t maxBytes) {
+    if (s.size() <= maxBytes)
+        return s;
+    std::size_t end = maxBytes;
+    // Step back over the continuation bytes of a character that would be cut.
+    while (end > 0 && IsContinuation(static_cast<unsigned char>(s[end])))
+        --end;
+    return s.substr(0, end);
+}
+
+std::string_view CutUtf8Chars(std::string_view s, std::size_t maxChars) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (IsContinuation(static_cast<unsigned char>(s[i])))
+            continue;
+        if (chars == maxChars)
+            return s.substr(0, i);
+        ++chars;
+    }
+    return s;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        const std::size_t n = SequenceLength(lead);
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if (!IsContinuation(static_cast<unsigned char>(s[i + k])))
+                return false;
+        if (n >= 3) {
+            const auto second = static_cast<unsigned char>(s[i + 1]);
+            // Overlong forms, surrogates and code points above U+10FFFF.
+            if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+                (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+                return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+IniFile::Line IniFile::parse(std::string raw) {
+    Line line;
+    const std::string_view t = Trim(raw);
+    if (!t.empty() && t.front() == '[') {
+        const auto close = t.find(']');
+        line.isSection = true;
+        line.section = std::string(Trim(
+            t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+    } else if (!t.empty() && t.front() != ';') {
+        const auto eq = t.find('=');
+        line.isEntry = true;
+        line.key = std::string(Trim(t.substr(0, eq)));
+        if (eq != std::string_view::npos)
+            line.value = std::string(Trim(t.substr(eq + 1)));
+    }
+    line.raw = std::move(raw);
+    return line;
+}
+
+IniFile::IniFile(std::string_view text) {
+    if (text.starts_with(kBom)) {
+        bom_ = kBom;
+        text.remove_prefix(kBom.size());
+    }
+    const auto firstBreak = text.find('\n');
+    if (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r')
+        newline_ = "\r\n";
+    endsWithNewline_ = text.empty() || text.back() == '\n';
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        auto end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view raw = text.substr(pos, end - pos);
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        lines_.push_back(parse(std::string(raw)));
+        pos = end + 1;
+    }
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    // A folder opens as a stream on some systems and then fails the first read.
+    if (std::filesystem::is_directory(file, ec))
+        return std::nullopt;
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (in.bad())
+            return std::nullopt;
+        return bytes;
+    } catch (const std::ios_base::failure&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<IniFile> IniFile::Load(const std::filesystem::path& file) {
+    const std::optional<std::string> text = ReadWholeFile(file);
+    if (!text)
+        return std::nullopt;
+    return IniFile(*text);
+}
+
+std::size_t IniFile::sectionStart(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].isSection && EqualsNoCase(lines_[i].section, section))
+            return i;
+    return std::string::npos;
+}
+
+std::optional<std::string_view> IniFile::find(std::string_view section,
+                                              std::string_view key) const {
+    const std::size_t start = sectionStart(section);
+    if (start == std::string::npos)
+        return std::nullopt;
+    for (std::size_t i = start + 1; i < lines_.size() && !lines_[i].isSection; ++i)
+        if (lines_[i].isEntry && EqualsNoCase(lines_[i].key, key))
+            return std::string_view(lines_[i].value);
+    return std::nullopt;
+}
+
+void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
+    const std::size_t start = sectionStart(section);
+    if (start == std::string::npos) {
+        // A new section is set off from what comes before by an empty line.
+        if (!lines_.empty() && !Trim(lines_.back().raw).empty())
+            lines_.push_back(parse(""));
+        lines_.push_back(parse("[" + std::string(section) + "]"));
+        lines_.push_back(parse(std::string(key) + "=" + std::string(value)));
+        endsWithNewline_ = true;
+        return;
+    }
+    std::size_t lastEntry = start;
+    for (std::size_t i = start + 1; i < lines_.size() && !lines_[i].isSection; ++i) {
+        Line& line = lines_[i];
+        if (line.isEntry && EqualsNoCase(line.key, key)) {
+            // Keep the key as the file spells it.
+            line = parse(line.key + "=" + std::string(value));
+            return;
+        }
+        if (!Trim(line.raw).empty())
+            lastEntry = i;
+    }
+    if (lastEntry + 1 == lines_.size())
+        endsWithNewline_ = true;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastEntry) + 1,
+                  parse(std::string(key) + "=" + std::string(value)));
+}
+
+std::string IniFile::text() const {
+    std::string out = bom_;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        out += lines_[i].raw;
+        if (i + 1 < lines_.size() || endsWithNewline_)
+            out += newline_;
+    }
+    return out;
+}
+
+std::string ReadIniString(const std::filesystem::path& file, std::string_view section,
+                          std::string_view key, std::string_view def, std::size_t bufferSize) {
+    const std::size_t limit = bufferSize == 0 ? 0 : bufferSize - 1;
+    const std::optional<IniFile> ini = IniFile::Load(file);
+    const std::optional<std::string_view> value =
+        ini ? ini->find(section, key) : std::optional<std::string_view>{};
+    return std::string(CutUtf8Bytes(value ? *value : def, limit));
+}
+
+int ParseIniInt(std::string_view value, int def) {
+    value = Trim(value);
+    if (value.empty())
+        return def;
+    bool negative = false;
+    std::size_t i = 0;
+    if (value[0] == '+' || value[0] == '-') {
+        negative = value[0] == '-';
+        ++i;
+    }
+    std::uint32_t n = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        n = n * 10u + static_cast<std::uint32_t>(value[i] - '0');
+    if (negative)
+        n = 0u - n;
+    return static_cast<int>(n);
+}
+
+int ReadIniInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
+               int def) {
+    const std::optional<IniFile> ini = IniFile::Load(file);
+    if (!ini)
+        return def;
+    const std::optional<std::string_view> value = ini->find(section, key);
+    return value ? ParseIniInt(*value, def) : def;
+}
+
+bool WriteIniString(const std::filesystem::path& file, std::string_view section,
+                    std::string_view key, std::string_view value) {
+    std::string clean(value);
+    for (char& c : clean)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    std::error_code ec;
+    IniFile ini;
+    if (std::filesystem::exists(file, ec)) {
+        std::optional<IniFile> loaded = IniFile::Load(file);
+        if (!loaded)
+            return false;
+        ini = std::move(*loaded);
+    }
+    ini.set(section, key, Trim(clean));
+
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        const std::string text = ini.text();
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}

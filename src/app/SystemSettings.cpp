@@ -1,0 +1,127 @@
+#include "app/SystemSettings.h"
+
+#include "app/IniFile.h"
+
+#include <array>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+using IntField = int SystemSettings::*;
+using ColourField = Colour SystemSettings::*;
+using TextField = std::string SystemSettings::*;
+
+struct ColourKey {
+    std::string_view key;
+    ColourField field;
+};
+
+constexpr std::array<ColourKey, 9> kColourKeys{{
+    {"BKCOLOR", &SystemSettings::bkColor},
+    {"CURVECOLOR", &SystemSettings::curveColor},
+    {"TRENDBKCOLOR", &SystemSettings::trendBkColor},
+    {"FVCCOLOR", &SystemSettings::fvcColor},
+    {"FEV1COLOR", &SystemSettings::fev1Color},
+    {"FEF50COLOR", &SystemSettings::fef50Color},
+    {"FEF75COLOR", &SystemSettings::fef75Color},
+    {"FEF2575COLOR", &SystemSettings::fef2575Color},
+    {"REFCOLOR", &SystemSettings::refColor},
+}};
+
+// Fields that hold a flag: only the value 1 counts as 1.
+bool IsFlagKey(std::string_view key) {
+    return EqualsNoCase(key, "PREDICTED") || EqualsNoCase(key, "COMMUNICATION");
+}
+
+std::optional<IntField> IntFieldOf(std::string_view key) {
+    if (EqualsNoCase(key, "DENOTE"))
+        return &SystemSettings::denote;
+    if (EqualsNoCase(key, "PREDICTED"))
+        return &SystemSettings::predicted;
+    if (EqualsNoCase(key, "COMMUNICATION"))
+        return &SystemSettings::communication;
+    return std::nullopt;
+}
+
+std::optional<ColourField> ColourFieldOf(std::string_view key) {
+    for (const ColourKey& c : kColourKeys)
+        if (EqualsNoCase(key, c.key))
+            return c.field;
+    return std::nullopt;
+}
+
+std::optional<TextField> TextFieldOf(std::string_view key) {
+    if (EqualsNoCase(key, "LANGUAGE"))
+        return &SystemSettings::language;
+    if (EqualsNoCase(key, "HOSPITAL"))
+        return &SystemSettings::hospital;
+    return std::nullopt;
+}
+
+// The writers' rule: the file is opened for writing, created when missing and never truncated,
+// and closed again; only when that worked is the key written.
+bool CanOpenForWriting(const std::filesystem::path& file) {
+    std::ofstream probe(file, std::ios::binary | std::ios::app);
+    return probe.is_open();
+}
+
+bool WriteKey(const std::filesystem::path& file, std::string_view key, std::string_view value) {
+    return CanOpenForWriting(file) && WriteIniString(file, kSettingsSection, key, value);
+}
+
+std::string CutText(std::string_view s) {
+    return std::string(CutUtf8Chars(s, kSettingTextMaxChars));
+}
+
+} // namespace
+
+void ReadSystemSettings(SystemSettings& s, const std::filesystem::path& file) {
+    const std::optional<IniFile> ini = IniFile::Load(file);
+    if (!ini)
+        return;
+    const auto readInt = [&](std::string_view key, int def) {
+        const std::optional<std::string_view> v = ini->find(kSettingsSection, key);
+        return v ? ParseIniInt(*v, def) : def;
+    };
+    const auto readText = [&](std::string_view key, const std::string& def) {
+        const std::optional<std::string_view> v = ini->find(kSettingsSection, key);
+        return CutText(v ? *v : std::string_view(def));
+    };
+    s.denote = readInt("DENOTE", s.denote);
+    for (const ColourKey& c : kColourKeys)
+        s.*c.field = static_cast<Colour>(readInt(c.key, static_cast<int>(s.*c.field)));
+    s.predicted = readInt("PREDICTED", s.predicted) == 1 ? 1 : 0;
+    s.language = readText("LANGUAGE", s.language);
+    s.hospital = readText("HOSPITAL", s.hospital);
+    s.communication = readInt("COMMUNICATION", s.communication) == 1 ? 1 : 0;
+}
+
+bool WriteSettingInt(SystemSettings& s, const std::filesystem::path& file, std::string_view key,
+                     int value) {
+    const std::optional<IntField> field = IntFieldOf(key);
+    if (!field)
+        return false;
+    if (IsFlagKey(key))
+        value = value == 1 ? 1 : 0;
+    s.** field = value;
+    return WriteKey(file, key, std::to_string(value));
+}
+
+bool WriteSettingText(SystemSettings& s, const std::filesystem::path& file, std::string_view key,
+                      std::string_view value) {
+    const std::optional<TextField> field = TextFieldOf(key);
+    if (!field)
+        return false;
+    s.** field = CutText(value);
+    return WriteKey(file, key, s.**field);
+}
+
+bool WriteSettingColour(SystemSettings& s, const std::filesystem::path& file, std::string_view key,
+                        Colour value) {
+    const std::optional<ColourField> field = ColourFieldOf(key);
+    if (!field)
+        return false;
+    s.** field = value;
+    return WriteKey(file, key, std::to_string(static_cast<int>(value)));
+}

@@ -1,0 +1,64 @@
+// The user database: one SQLite file next to the program with the table ORB_KX30, one row per
+// user. Every operation reports a failure with the engine's own text through the Prompter and is
+// abandoned; nothing here throws or keeps a statement open between calls.
+#pragma once
+
+#include "users/UserAccount.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Prompter;
+
+class UserDatabase final : public UserLookup {
+public:
+    static constexpr const char* kFileName = "ORB_KX30.db";
+    static constexpr const char* kTableName = "ORB_KX30";
+
+    struct Options {
+        bool readOnly = false;    // listing only: the file is neither created nor written
+        int busyTimeoutMs = 2000; // how long to wait for another program's lock
+    };
+
+    explicit UserDatabase(Prompter& prompter);
+    ~UserDatabase() override;
+    UserDatabase(const UserDatabase&) = delete;
+    UserDatabase& operator=(const UserDatabase&) = delete;
+
+    // Creates the file when it is missing, opens the connection, looks for the table and creates
+    // it when it is absent. Each step runs even when the one before it failed; failures are shown
+    // and the program goes on.
+    void Open(const std::filesystem::path& file) { Open(file, Options{}); }
+    void Open(const std::filesystem::path& file, Options options);
+    bool isOpen() const { return open_; }
+
+    // UserName of every row in table order, empty names skipped.
+    std::vector<std::string> ListUserNames();
+    // Every row in table order (for kx30ctl).
+    std::vector<UserAccount> ListUsers();
+    // The first user of that name, letter case ignored in every script; none for an empty name
+    // (without a query) or on failure.
+    std::optional<UserAccount> FindUserByName(std::string_view name);
+    // Its ID, or -1.
+    int FindUserNumberByName(std::string_view name) override;
+    // Writes name, password hash, flag and case path into the row of user.id. Nothing is done
+    // for ID -1. False when nothing was written.
+    bool UpdateUser(const UserAccount& user);
+    // Adds the row, then makes the base folder (one level) and the user's case folder
+    // casePath/ID, and stores casePath. All-or-nothing for the row; a folder that cannot be made
+    // is not an error. Returns the new ID, or -1. passWordHash is a HashPassword() result.
+    int AddUser(std::string_view name, std::string_view passWordHash, int passWordFlag,
+                std::string_view casePath);
+    // Removes the row of that ID; false on failure.
+    bool DeleteUser(int id);
+
+private:
+    void fail(const std::string& engineText);
+
+    Prompter& prompter_;
+    std::string connection_; // the Qt connection name, unique per object
+    bool open_ = false;
+};

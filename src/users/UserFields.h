@@ -1,0 +1,39 @@
+// The size limits of a user record and the checks that editors and kx30ctl run before they write:
+// input that does not fit is refused with a message, never cut.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What the working copy of a user holds, in characters (not bytes).
+inline constexpr std::size_t kMaxUserNameChars = 19;
+inline constexpr std::size_t kMaxPassWordChars = 19; // the typed password, before hashing
+inline constexpr std::size_t kMaxCasePathChars = 199;
+
+enum class UserField { UserName, UserPassWord, CasePath };
+enum class FieldCheck { Fits, TooLong, NotText };
+
+// Characters of UTF-8 text; none when the bytes are not valid UTF-8.
+std::optional<std::size_t> CountCharacters(std::string_view utf8);
+
+std::size_t MaxChars(UserField field);
+FieldCheck CheckUserField(UserField field, std::string_view text);
+
+struct FieldProblem {
+    UserField field;
+    FieldCheck check;
+};
+// The first of the three that does not fit, or none.
+std::optional<FieldProblem> CheckUserFields(std::string_view name, std::string_view password,
+                                            std::string_view casePath);
+
+// An English sentence for the problem, e.g. "The user name has more than 19 characters."
+std::string FieldProblemText(const FieldProblem& problem);
+
+// A path from UTF-8 text, the same on every platform.
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+// The user's own case folder: the base folder and the user's number in decimal.
+std::filesystem::path UserCaseFolder(std::string_view casePath, int id);

@@ -1,0 +1,59 @@
+#include "users/UserFields.h"
+
+#include <gtest/gtest.h>
+
+TEST(UserFields, CountsCharactersNotBytes) {
+    EXPECT_EQ(CountCharacters(""), 0u);
+    EXPECT_EQ(CountCharacters("O'Neil"), 6u);
+    EXPECT_EQ(CountCharacters("Ärzte"), 5u);
+    EXPECT_EQ(CountCharacters("名字"), 2u);
+    EXPECT_EQ(CountCharacters("\xF0\x9F\x98\x80"), 1u); // outside the BMP
+    for (const char* bad :
+         {"\xC3", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\xFF"})
+        EXPECT_FALSE(CountCharacters(bad)) << bad;
+}
+
+struct LimitCase {
+    UserField field;
+    std::string text;
+    FieldCheck expected;
+};
+
+class UserFieldLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(UserFieldLimits, RefusesWhatDoesNotFit) {
+    EXPECT_EQ(CheckUserField(GetParam().field, GetParam().text), GetParam().expected);
+}
+
+static std::string Repeat(std::string_view s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserFieldLimits,
+    testing::Values(LimitCase{UserField::UserName, Repeat("a", 19), FieldCheck::Fits},
+                    LimitCase{UserField::UserName, Repeat("a", 20), FieldCheck::TooLong},
+                    LimitCase{UserField::UserName, Repeat("ä", 19), FieldCheck::Fits}, // 38 bytes
+                    LimitCase{UserField::UserName, Repeat("ä", 20), FieldCheck::TooLong},
+                    LimitCase{UserField::UserName, "Bo\xFF", FieldCheck::NotText},
+                    LimitCase{UserField::UserPassWord, Repeat("x", 19), FieldCheck::Fits},
+                    LimitCase{UserField::UserPassWord, Repeat("x", 20), FieldCheck::TooLong},
+                    LimitCase{UserField::CasePath, "/" + Repeat("c", 198), FieldCheck::Fits},
+                    LimitCase{UserField::CasePath, "/" + Repeat("c", 199), FieldCheck::TooLong}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST(UserFields, FirstProblemNamesTheFieldAndLimit) {
+    EXPECT_FALSE(CheckUserFields("Bob", "pw", "/data/Case"));
+    const auto p = CheckUserFields("Bob", Repeat("x", 20), Repeat("c", 300));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->field, UserField::UserPassWord);
+    EXPECT_EQ(FieldProblemText(*p), "The password has more than 19 characters.");
+}
+
+TEST(UserFields, CaseFolderIsBaseFolderAndDecimalId) {
+    EXPECT_EQ(UserCaseFolder("/data/Case", 7), std::filesystem::path("/data/Case") / "7");
+    EXPECT_EQ(UserCaseFolder("/data/Ärzte", 12).filename(), "12");
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# kx30ctl users end to end on a fresh program folder. Usage: ctl_users_test.sh PATH/TO/kx30ctl
+set -u
+ctl=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+fails=0
+check() { # check DESCRIPTION EXPECTED-STATUS COMMAND...
+    local what=$1 want=$2
+    shift 2
+    "$@" >out.txt 2>err.txt
+    local got=$?
+    if [ "$got" != "$want" ]; then
+        echo "FAIL: $what: status $got, wanted $want"; cat out.txt err.txt; fails=$((fails + 1))
+    fi
+}
+expect_out() { # expect_out DESCRIPTION EXPECTED-STDOUT
+    if [ "$(cat out.txt)" != "$2" ]; then
+        echo "FAIL: $1: got"; cat out.txt; echo "wanted"; echo "$2"; fails=$((fails + 1))
+    fi
+}
+
+check "list without a database" 2 "$ctl" users list
+[ -e ORB_KX30.db ] && { echo "FAIL: list created a database"; fails=$((fails + 1)); }
+
+check "add Bob" 0 sh -c "printf 'S3cret-Bob\n' | '$ctl' users add Bob --password-stdin"
+expect_out "add Bob" "$(printf '1\tBob\t0\t%s/Case/1' "$dir")"
+[ -d Case/1 ] || { echo "FAIL: no case folder Case/1"; fails=$((fails + 1)); }
+
+check "add O'Neil" 0 sh -c "printf 'pw-oneil\r\n' | '$ctl' users add \"O'Neil\" --remember --case-path data/ --password-stdin"
+expect_out "add O'Neil" "$(printf "2\tO'Neil\t1\t%s/data/2" "$dir")"
+
+check "add bob again" 1 sh -c "printf 'x\n' | '$ctl' users add bob --password-stdin"
+check "empty password" 1 sh -c "printf '\n' | '$ctl' users add Amy --password-stdin"
+check "no password" 1 sh -c "'$ctl' users add Amy --password-stdin </dev/null"
+check "no terminal" 1 sh -c "'$ctl' users add Amy </dev/null"
+check "long name" 2 sh -c "printf 'x\n' | '$ctl' users add ABCDEFGHIJKLMNOPQRST --password-stdin"
+check "long password" 1 sh -c "printf '12345678901234567890\n' | '$ctl' users add Amy --password-stdin"
+check "bad option" 2 "$ctl" users add Amy --bogus
+check "no name" 2 "$ctl" users delete
+
+check "list" 0 "$ctl" users list
+expect_out "list" "$(printf "1\tBob\t0\t%s/Case/1\n2\tO'Neil\t1\t%s/data/2" "$dir" "$dir")"
+
+check "passwd" 0 sh -c "printf 'N3w-pass\n' | '$ctl' users passwd BOB --password-stdin"
+check "passwd unknown" 1 sh -c "printf 'x\n' | '$ctl' users passwd Zed --password-stdin"
+
+check "delete" 0 "$ctl" users delete "o'neil"
+check "delete again" 1 "$ctl" users delete "O'Neil"
+[ -d data/2 ] || { echo "FAIL: delete removed the case folder"; fails=$((fails + 1)); }
+check "list after delete" 0 "$ctl" users list
+expect_out "list after delete" "$(printf '1\tBob\t0\t%s/Case/1' "$dir")"
+
+for secret in S3cret-Bob pw-oneil N3w-pass; do
+    if grep -rqaF -- "$secret" .; then
+        echo "FAIL: password $secret found in the program folder"; fails=$((fails + 1))
+    fi
+done
+
+printf 'garbage, not a database' >ORB_KX30.db
+check "damaged database" 1 "$ctl" users list
+grep -q "not a database" err.txt || { echo "FAIL: no engine text"; cat err.txt; fails=$((fails + 1)); }
+
+[ "$fails" = 0 ] && echo "all passed"
+exit "$fails"

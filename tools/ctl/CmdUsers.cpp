@@ -1,0 +1,342 @@
+// kx30ctl users: list, add, re-password and delete the users of the user database in the current
+// folder (the program folder), for clinic administrators. Passwords are read without echo, or
+// as one line of standard input, and only their hash is stored.
+#include "CtlCommand.h"
+#include "app/LanguageTable.h"
+#include "app/Prompter.h"
+#include "users/PasswordHash.h"
+#include "users/UserDatabase.h"
+#include "users/UserFields.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sodium.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kUsage =
+    "  users list                    ID, name, remember flag and case folder of every user\n"
+    "  users add NAME [--remember] [--case-path DIR] [--password-stdin]\n"
+    "  users passwd NAME [--password-stdin]\n"
+    "  users delete NAME             removes the user; the case folder is kept";
+
+void Error(const std::string& text) {
+    std::fprintf(stderr, "kx30ctl users: %s\n", text.c_str());
+}
+
+// Database failures go to stderr and are counted, so the command can end with a failure status.
+class StderrPrompter : public Prompter {
+public:
+    void inform(const UiText& text, const UiText&) override {
+        ++failures;
+        std::string s = text.id == 0 ? text.literal : texts_.text(text);
+        if (s.empty())
+            s = text.section + "/" + std::to_string(text.id);
+        Error(text.suffix.empty() ? s : s + "\n" + text.suffix);
+    }
+    bool askYesNo(const UiText& text, const UiText& caption) override {
+        inform(text, caption);
+        return false;
+    }
+    bool askOkCancel(const UiText& text, const UiText& caption) override {
+        inform(text, caption);
+        return false;
+    }
+    int failures = 0;
+
+private:
+    LanguageTable texts_;
+};
+
+// Echo stays off only while a password is typed, even when the user presses Ctrl-C.
+termios gSavedTerminal;
+volatile std::sig_atomic_t gEchoOff = 0;
+
+extern "C" void RestoreTerminalAndExit(int sig) {
+    if (gEchoOff)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+class EchoOff {
+public:
+    EchoOff() {
+        if (tcgetattr(STDIN_FILENO, &gSavedTerminal) != 0)
+            return;
+        termios t = gSavedTerminal;
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        t.c_lflag |= ECHONL;
+        std::signal(SIGINT, RestoreTerminalAndExit);
+        std::signal(SIGTERM, RestoreTerminalAndExit);
+        gEchoOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) == 0;
+    }
+    ~EchoOff() {
+        if (gEchoOff)
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
+        gEchoOff = 0;
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+};
+
+// A string that is wiped when it goes away.
+struct Secret {
+    std::string text;
+    Secret() = default;
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+    ~Secret() { sodium_memzero(text.data(), text.size()); }
+};
+
+bool ReadLine(Secret& out) {
+    if (!std::getline(std::cin, out.text))
+        return false;
+    if (!out.text.empty() && out.text.back() == '\r')
+        out.text.pop_back();
+    return true;
+}
+
+// The new password: one line of standard input, or typed twice on the terminal.
+bool ReadNewPassword(const std::string& name, bool fromStdin, Secret& password) {
+    if (fromStdin) {
+        if (!ReadLine(password)) {
+            Error("no password on standard input");
+            return false;
+        }
+    } else {
+        if (!isatty(STDIN_FILENO)) {
+            Error("standard input is not a terminal; use --password-stdin");
+            return false;
+        }
+        Secret again;
+        EchoOff quiet;
+        std::fprintf(stderr, "New password for %s: ", name.c_str());
+        std::fflush(stderr);
+        const bool first = ReadLine(password);
+        std::fprintf(stderr, "Repeat the password: ");
+        std::fflush(stderr);
+        if (!first || !ReadLine(again)) {
+            Error("no password given");
+            return false;
+        }
+        if (again.text != password.text) {
+            Error("the two passwords differ");
+            return false;
+        }
+    }
+    if (password.text.empty()) {
+        Error("the password must not be empty");
+        return false;
+    }
+    if (const auto c = CheckUserField(UserField::UserPassWord, password.text);
+        c != FieldCheck::Fits) {
+        Error(FieldProblemText({UserField::UserPassWord, c}));
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> HashNewPassword(const std::string& name, bool fromStdin) {
+    Secret password;
+    if (!ReadNewPassword(name, fromStdin, password))
+        return std::nullopt;
+    auto hash = HashPassword(password.text);
+    if (!hash)
+        Error("the password could not be hashed (out of memory?)");
+    return hash;
+}
+
+struct Args {
+    std::string sub;
+    std::vector<std::string> names;
+    bool remember = false;
+    bool passwordStdin = false;
+    std::optional<std::string> casePath;
+};
+
+std::optional<Args> Parse(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        return std::nullopt;
+    Args a;
+    a.sub = argv[0];
+    bool optionsDone = false;
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string& s = argv[i];
+        if (optionsDone || s.empty() || s[0] != '-') {
+            a.names.push_back(s);
+        } else if (s == "--") {
+            optionsDone = true;
+        } else if (s == "--remember" && a.sub == "add") {
+            a.remember = true;
+        } else if (s == "--case-path" && a.sub == "add" && i + 1 < argv.size()) {
+            a.casePath = argv[++i];
+        } else if (s == "--password-stdin" && (a.sub == "add" || a.sub == "passwd")) {
+            a.passwordStdin = true;
+        } else {
+            Error("unknown option " + s);
+            return std::nullopt;
+        }
+    }
+    const std::size_t wanted = a.sub == "list" ? 0 : 1;
+    if (a.names.size() != wanted)
+        return std::nullopt;
+    return a;
+}
+
+void PrintUser(const UserAccount& u) {
+    std::printf("%d\t%s\t%d\t%s\n", u.id, u.userName.c_str(), u.passWordFlag,
+                UserCaseFolder(u.casePath, u.id).string().c_str());
+}
+
+// The database of the program folder; every command but add needs it to exist already.
+std::unique_ptr<UserDatabase> OpenDatabase(StderrPrompter& prompter, bool mustExist, bool readOnly,
+                                           int& status) {
+    const fs::path file = fs::current_path() / UserDatabase::kFileName;
+    std::error_code ec;
+    if (mustExist && !fs::is_regular_file(file, ec)) {
+        Error("no user database " + file.string());
+        status = kExitUsage;
+        return nullptr;
+    }
+    auto db = std::make_unique<UserDatabase>(prompter);
+    db->Open(file, {.readOnly = readOnly});
+    if (prompter.failures != 0) {
+        status = kExitFailure;
+        return nullptr;
+    }
+    return db;
+}
+
+int List(StderrPrompter& prompter) {
+    int status = kExitOk;
+    auto db = OpenDatabase(prompter, true, true, status);
+    if (!db)
+        return status;
+    const auto users = db->ListUsers();
+    if (prompter.failures != 0)
+        return kExitFailure;
+    for (const auto& u : users)
+        PrintUser(u);
+    return kExitOk;
+}
+
+int Add(StderrPrompter& prompter, const Args& a) {
+    const std::string& name = a.names[0];
+    fs::path base = a.casePath ? fs::absolute(PathFromUtf8(*a.casePath)).lexically_normal()
+                               : fs::current_path() / "Case";
+    if (!base.has_filename() && base.has_parent_path())
+        base = base.parent_path(); // no trailing separator in the stored folder
+    const std::u8string u8 = base.u8string();
+    const std::string casePath(u8.begin(), u8.end());
+    if (name.empty()) {
+        Error("the name must not be empty");
+        return kExitUsage;
+    }
+    if (const auto p = CheckUserFields(name, "", casePath)) {
+        Error(FieldProblemText(*p));
+        return kExitUsage;
+    }
+    int status = kExitOk;
+    auto db = OpenDatabase(prompter, false, false, status);
+    if (!db)
+        return status;
+    const bool exists = db->FindUserByName(name).has_value();
+    if (prompter.failures != 0)
+        return kExitFailure;
+    if (exists) {
+        Error("a user named " + name + " exists already");
+        return kExitFailure;
+    }
+    const auto hash = HashNewPassword(name, a.passwordStdin);
+    if (!hash)
+        return kExitFailure;
+    const int id = db->AddUser(name, *hash, a.remember ? 1 : 0, casePath);
+    if (id < 0)
+        return kExitFailure;
+    PrintUser({id, name, {}, a.remember ? 1 : 0, casePath});
+    return kExitOk;
+}
+
+int Passwd(StderrPrompter& prompter, const Args& a) {
+    int status = kExitOk;
+    auto db = OpenDatabase(prompter, true, false, status);
+    if (!db)
+        return status;
+    auto user = db->FindUserByName(a.names[0]);
+    if (prompter.failures != 0)
+        return kExitFailure;
+    if (!user) {
+        Error("no user named " + a.names[0]);
+        return kExitFailure;
+    }
+    const auto hash = HashNewPassword(user->userName, a.passwordStdin);
+    if (!hash)
+        return kExitFailure;
+    user->userPassWord = *hash;
+    if (!db->UpdateUser(*user)) {
+        if (prompter.failures == 0)
+            Error("the user " + user->userName + " has gone meanwhile");
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+int Delete(StderrPrompter& prompter, const Args& a) {
+    int status = kExitOk;
+    auto db = OpenDatabase(prompter, true, false, status);
+    if (!db)
+        return status;
+    const auto user = db->FindUserByName(a.names[0]);
+    if (prompter.failures != 0)
+        return kExitFailure;
+    if (!user) {
+        Error("no user named " + a.names[0]);
+        return kExitFailure;
+    }
+    if (!db->DeleteUser(user->id))
+        return kExitFailure;
+    std::printf("deleted %s (ID %d); case folder %s kept\n", user->userName.c_str(), user->id,
+                UserCaseFolder(user->casePath, user->id).string().c_str());
+    return kExitOk;
+}
+
+int Run(const std::vector<std::string>& argv) {
+    const auto args = Parse(argv);
+    if (!args || (args->sub != "list" && args->sub != "add" && args->sub != "passwd" &&
+                  args->sub != "delete")) {
+        std::fprintf(stderr, "usage: kx30ctl COMMAND [ARGS...]\n%s\n", kUsage);
+        return kExitUsage;
+    }
+    // The SQL driver is a plugin, loaded through the application object.
+    static int qtArgc = 1;
+    static char qtArg0[] = "kx30ctl";
+    static char* qtArgv[] = {qtArg0, nullptr};
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app.emplace(qtArgc, qtArgv);
+
+    StderrPrompter prompter;
+    if (args->sub == "list")
+        return List(prompter);
+    if (args->sub == "add")
+        return Add(prompter, *args);
+    if (args->sub == "passwd")
+        return Passwd(prompter, *args);
+    return Delete(prompter, *args);
+}
+
+const CtlRegistration reg{"users", kUsage, Run};
+} // namespace
