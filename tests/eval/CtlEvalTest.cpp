@@ -1,5 +1,7 @@
-// kx30ctl predicted, run as a user runs it.
+// kx30ctl predicted, and the result view of kx30ctl case, run as a user runs them.
 #include "TempFolder.h"
+#include "cases/CaseRecord.h"
+#include "eval/CaseDisplayText.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -15,9 +17,9 @@ struct CtlRun {
     std::string out, err;
 };
 
-CtlRun Ctl(const std::string& args) {
+CtlRun Ctl(const std::string& args, const char* command = "predicted") {
     TempFolder tmp;
-    const std::string cmd = std::string("'") + KX30CTL_PATH + "' predicted " + args + " >'" +
+    const std::string cmd = std::string("'") + KX30CTL_PATH + "' " + command + " " + args + " >'" +
                             (tmp / "out").string() + "' 2>'" + (tmp / "err").string() + "'";
     const int raw = std::system(cmd.c_str());
     auto slurp = [](const std::filesystem::path& p) {
@@ -77,6 +79,31 @@ TEST(CtlPredicted, BadArgumentsExitWithUsage) {
         EXPECT_NE(std::string::npos, r.err.find(message)) << args << "\n" << r.err;
         EXPECT_EQ("", r.out) << args;
     }
+}
+
+TEST(CtlCase, EndsWithTheResultView) {
+    TempFolder dir;
+    CaseRecord rec;
+    rec.header = DefaultCaseHeader();
+    rec.header.age = 40;
+    rec.header.height = 175;
+    SetFieldText(rec.header.fileName, "1.dt");
+    rec.results.fvc = 3.76;
+    rec.results.fev1Pct = 75;
+    rec.results.sampleCount = 1;
+    ASSERT_TRUE(WriteCaseHeader(dir.path(), rec.header));
+    ASSERT_TRUE(AppendCaseResults(dir.path(), "1.dt", rec.results));
+    ASSERT_TRUE(AppendCurveSample(dir.path(), "1.dt", {500, 0}));
+
+    const CtlRun r = Ctl("'" + (dir / "1.dt").string() + "'", "case");
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string view = PredictedSetLines(rec.header) + CaseDisplayLines(rec);
+    ASSERT_GE(r.out.size(), view.size());
+    EXPECT_EQ(view, r.out.substr(r.out.size() - view.size()));
+    EXPECT_NE(std::string::npos, r.out.find("\n500\t0\nPREDICTED_FVC\t4.7"));
+    EXPECT_NE(std::string::npos, r.out.find("\nPERCENT_FVC\t80%\n"));
+    EXPECT_NE(std::string::npos, r.out.find("\nPERCENT_FEV1%\t94%\n"));
+    EXPECT_NE(std::string::npos, r.out.find("\nBAR_DENOTE0\t16\n"));
 }
 
 } // namespace
