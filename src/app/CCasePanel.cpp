@@ -24,6 +24,8 @@
 #include "app/Prompter.h"
 #include "app/SystemSettings.h"
 #include "charts/CCurveChartView.h"
+#include "eval/DisplayValues.h"
+#include "eval/PredictedValues.h"
 #include "widgets/PictureButton.h"
 
 namespace {
@@ -37,10 +39,6 @@ constexpr int kButtonTexts[8] = {116, 117, 118, 119, 120, 121, 195, 194};
 constexpr int kEnterPressesButton[] = {CasePanelId::Setting,  CasePanelId::Save,
                                        CasePanelId::Delete,   CasePanelId::Transfer,
                                        CasePanelId::Print,    CasePanelId::Quit};
-
-constexpr const char* kDataRowNames[7] = {"FVC", "FEV1", "FEV1%", "PEF", "FEF2575", "FEF25", "FEF75"};
-// Unit text of each Data row (0: none).
-constexpr int kDataRowUnits[7] = {124, 124, 0, 125, 125, 125, 125};
 
 QString Id(int id) { return QString::number(id); }
 } // namespace
@@ -175,16 +173,17 @@ void CCasePanel::buildControls() {
 
     dataBox_ = new QGroupBox(this);
     dataBox_->setObjectName(Id(id::DataPanel));
-    for (int r = 0; r < 7; ++r) {
+    for (int r = 0; r < kDisplayRowCount; ++r) {
+        const QString name = QString::fromLatin1(kDisplayRows[r].name);
         dataLabels_[r] = label(dataBox_, 0);
-        dataLabels_[r]->setText(kDataRowNames[r]);
+        dataLabels_[r]->setText(name);
         values_[r] = label(dataBox_, 0);
-        values_[r]->setObjectName(QString("value%1").arg(kDataRowNames[r]));
+        values_[r]->setObjectName("value" + name);
         values_[r]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         units_[r] = label(dataBox_, 0);
-        if (r < 5) {
+        if (r < kPercentRowCount) {
             percents_[r] = label(dataBox_, 0);
-            percents_[r]->setObjectName(QString("percent%1").arg(kDataRowNames[r]));
+            percents_[r]->setObjectName("percent" + name);
             percents_[r]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             percents_[r]->setFrameShape(QFrame::StyledPanel);
         }
@@ -192,7 +191,8 @@ void CCasePanel::buildControls() {
     bar_ = new EvaluationBarView(dataBox_);
     bar_->setObjectName(Id(id::Bar));
     denote_ = combo(dataBox_, id::DenoteList);
-    denote_->addItems({"FVC", "FEV1", "FEV1%", "PEF", "FEF2575"});
+    for (std::string_view entry : kDenoteNames)
+        denote_->addItem(QString::fromLatin1(entry));
     connect(denote_, &QComboBox::activated, this, &CCasePanel::onDenoteChosen);
 
     auto chart = [this](CurveChartKind kind) {
@@ -298,8 +298,9 @@ void CCasePanel::ApplyTexts() {
     weightUnit_->setText(caseText(114));
     other_->setTexts(caseText(1157), caseText(1157));
     dataBox_->setTitle(caseText(115));
-    for (int r = 0; r < 7; ++r)
-        units_[r]->setText(kDataRowUnits[r] ? caseText(kDataRowUnits[r]) : QString());
+    for (int r = 0; r < kDisplayRowCount; ++r)
+        units_[r]->setText(kDisplayRows[r].unitTextId ? caseText(kDisplayRows[r].unitTextId)
+                                                      : QString());
     for (int k = 0; k < 8; ++k)
         buttons_[k]->setTexts(caseText(kButtonTexts[k]), caseText(kButtonTexts[k]));
     // Entry = stored sex value: 0 female, 1 male.
@@ -310,7 +311,10 @@ void CCasePanel::ApplyTexts() {
     refillKeepingSelection(nation_, nations);
 }
 
-void CCasePanel::fillStandardList() { standard_->addItems({"ERS", "Knudson", "USA"}); }
+void CCasePanel::fillStandardList() {
+    for (std::string_view entry : kStandardListNames)
+        standard_->addItem(QString::fromLatin1(entry));
+}
 
 PictureButton* CCasePanel::button(int id) const {
     for (int k = 0; k < 8; ++k)

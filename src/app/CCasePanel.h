@@ -213,10 +213,10 @@ private:
     QLabel* nationLabel_ = nullptr;
     QComboBox* nation_ = nullptr;
     PictureButton* other_ = nullptr;
-    std::array<QLabel*, 7> dataLabels_{};
+    std::array<QLabel*, 7> dataLabels_{}; // the rows of the Data panel, FVC … FEF75
     std::array<QLabel*, 7> values_{};
     std::array<QLabel*, 7> units_{};
-    std::array<QLabel*, 5> percents_{};
+    std::array<QLabel*, 5> percents_{};   // FVC … FEF2575, also the DENOTE entries' order
     EvaluationBarView* bar_ = nullptr;
     QComboBox* denote_ = nullptr;
     CCurveChartView* volumeTime_ = nullptr;

@@ -3,24 +3,16 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
+
+#include "eval/DisplayValues.h"
 
 namespace {
 // Colours are 0x00BBGGRR.
-QColor FromColour(unsigned c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor FromColour(Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-int BarSegments(double percent) {
-    const double n = std::trunc(percent * 0.2);
-    if (!(n >= 1))
-        return 1;
-    return n > 20 ? 20 : static_cast<int>(n);
-}
-
-QColor SegmentColour(int k) {
-    const int d = 3825 - 255 * (k - 1);
-    if (d > -255)
-        return QColor(255, 255 * k / 16, 0);
-    return QColor(255 + d / 4, 255, 0);
+// Right and bottom are exclusive; a one-pixel pen draws on the first and last pixel inside.
+QRect Inside(const BarRect& r) {
+    return QRect(r.left, r.top, std::max(0, r.right - r.left - 1), std::max(0, r.bottom - r.top - 1));
 }
 } // namespace
 
@@ -45,24 +37,20 @@ void EvaluationBarView::paintEvent(QPaintEvent*) {
 void EvaluationBarView::compose() {
     const int w = std::max(1, width());
     const int h = std::max(1, height());
+    const EvaluationBar bar = LayoutEvaluationBar(w, h, percent_);
+    segments_ = bar.count;
     picture_ = QPixmap(w, h);
-    const QColor back = FromColour(0xF2DED5);
-    picture_.fill(back);
+    picture_.fill(FromColour(kBarFieldColour));
     QPainter p(&picture_);
-    const int c = (w - 21) / 20;
-    // Rectangle edges are inclusive here: a box from x0 to x1 (exclusive) is x1 - x0 - 1 wide.
-    p.setPen(Qt::white);
-    p.setBrush(back);
-    p.drawRect(0, 0, 20 * c + 21 - 1, h - 1);
-
-    segments_ = BarSegments(percent_);
-    if (c <= 0)
+    p.setPen(FromColour(kBarOutlineColour));
+    p.setBrush(FromColour(kBarFieldColour));
+    p.drawRect(Inside(bar.box));
+    if (bar.segmentWidth <= 0)
         return;
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::black);
-    for (int k = 1; k <= segments_; ++k) {
-        const int x = 1 + (k - 1) * (c + 1);
-        p.setBrush(SegmentColour(k));
-        p.drawRoundedRect(QRect(x, 1, c - 1, h - 3), 2.5, 2.5);
+    p.setPen(FromColour(kSegmentOutlineColour));
+    const qreal corner = kSegmentCornerSize / 2.0;
+    for (int k = 0; k < bar.count; ++k) {
+        p.setBrush(FromColour(bar.segments[k].fill));
+        p.drawRoundedRect(Inside(bar.segments[k].rect), corner, corner);
     }
 }

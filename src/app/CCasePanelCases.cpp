@@ -18,6 +18,8 @@
 #include "app/Prompter.h"
 #include "app/SystemSettings.h"
 #include "charts/CCurveChartView.h"
+#include "eval/DisplayValues.h"
+#include "eval/PredictedValues.h"
 #include "users/UserAccount.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
@@ -30,13 +32,8 @@ constexpr int kWeightRange[2] = {20, 250};
 // The application title: the caption of the window's own questions and range messages.
 UiText AppTitle() { return UiText::Of("CASE", 1174); }
 
-PredictedValues predictedFor(const CaseHeader&) { return {}; }
+PredictedValues predictedFor(const CaseHeader& header) { return PredictedFor(header).value; }
 
-QString Format(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return QString::fromLatin1(text);
-}
 } // namespace
 
 int CCasePanel::CurrentCaseIndex() const {
@@ -261,22 +258,23 @@ void CCasePanel::onDelete() {
     ShowCase(list_->rowCount() > 0 ? 0 : -1);
 }
 
-void CCasePanel::showMeasuredValues(const CaseResults& r) {
-    const double fields[7] = {r.fvc, r.fev1, r.fev1Pct, r.pef, r.fef2575, r.fef25, r.fef75};
-    for (int row = 0; row < 7; ++row)
-        values_[row]->setText(Format(row == 2 ? "%.0f%%" : "%.2f", fields[row]));
+void CCasePanel::showMeasuredValues(const CaseResults& results) {
+    const MeasuredTexts texts = ShowMeasuredValues(results);
+    for (int row = 0; row < kDisplayRowCount; ++row)
+        values_[row]->setText(QString::fromStdString(texts[row]));
 }
 
-void CCasePanel::showPercents(const CaseHeader&, const CaseResults&) {
-    for (QLabel* p : percents_)
-        p->setText("0%");
+void CCasePanel::showPercents(const CaseHeader& header, const CaseResults& results) {
+    const PercentTexts texts = ShowPercentOfPredicted(PredictedFor(header), results);
+    for (int row = 0; row < kPercentRowCount; ++row)
+        percents_[row]->setText(QString::fromStdString(texts[row]));
 }
 
 double CCasePanel::SelectedPercent() const {
-    const int entry = denote_->currentIndex();
-    if (entry < 0 || entry >= static_cast<int>(percents_.size()))
-        return 0;
-    return std::atof(percents_[entry]->text().toLatin1().constData());
+    PercentTexts shown;
+    for (int row = 0; row < kPercentRowCount; ++row)
+        shown[row] = percents_[row]->text().toStdString();
+    return ::SelectedPercent(shown, denote_->currentIndex());
 }
 
 void CCasePanel::redrawBar() { bar_->draw(SelectedPercent()); }

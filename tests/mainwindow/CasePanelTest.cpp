@@ -164,6 +164,7 @@ private slots:
     void layoutFromClientSize();
     void splashPictureShownAndGone();
     void quitClosesAfterFading();
+    void evaluationBarPicture();
 };
 
 void CasePanelTest::emptyFolderStart() {
@@ -356,7 +357,15 @@ void CasePanelTest::denoteChoiceIsStored() {
     QVERIFY2(ini.find("DENOTE=2") != std::string::npos, ini.c_str());
     // The bar follows the FEV1% percent field.
     const double shown = w.panel->percentField(2)->text().chopped(1).toDouble();
+    QVERIFY(shown > 0);
     QCOMPARE(w.panel->evaluationBar()->percent(), shown);
+    QCOMPARE(w.panel->evaluationBar()->segments(), std::clamp(static_cast<int>(shown * 0.2), 1, 20));
+    // Back to FVC: the bar follows the FVC field.
+    denote->setCurrentIndex(0);
+    emit denote->activated(0);
+    QCOMPARE(w.panel->evaluationBar()->percent(),
+             w.panel->percentField(0)->text().chopped(1).toDouble());
+    QVERIFY(FileBytes(w.paths.settingsFile).find("DENOTE=0") != std::string::npos);
 }
 
 void CasePanelTest::userWithoutRememberedPasswordIsRefused() {
@@ -460,6 +469,26 @@ void CasePanelTest::quitClosesAfterFading() {
     QVERIFY(w.panel->isVisible()); // still fading
     QTRY_VERIFY_WITH_TIMEOUT(!w.panel->isVisible(), 3000);
     QVERIFY(w.prompter.shown().empty());
+}
+
+void CasePanelTest::evaluationBarPicture() {
+    // Width 201: c = (201 - 21) / 20 = 9, segment k from 1 + (k - 1) * 10, the box up to 201.
+    EvaluationBarView bar;
+    bar.resize(201, 20);
+    bar.draw(80);
+    QCOMPARE(bar.segments(), 16);
+    const QImage image = bar.picture().toImage();
+    auto at = [&](int x, int y) { return QColor(image.pixel(x, y)); };
+    const int c = 9;
+    auto centre = [&](int k) { return 1 + (k - 1) * (c + 1) + c / 2; };
+    QCOMPARE(at(centre(1), 10), QColor(255, 15, 0));   // red first
+    QCOMPARE(at(centre(16), 10), QColor(255, 255, 0)); // 80 % ends in yellow
+    QCOMPARE(at(centre(17), 10), QColor(0xD5, 0xDE, 0xF2)); // field colour 0xF2DED5
+    QCOMPARE(at(0, 10), QColor(Qt::white));                 // the box's outline
+    QCOMPARE(at(1, 10), QColor(Qt::black));                 // segment 1's outline
+    bar.draw(137);
+    QCOMPARE(bar.segments(), 20);
+    QCOMPARE(QColor(bar.picture().toImage().pixel(centre(20), 10)), QColor(0, 255, 0));
 }
 
 QTEST_MAIN(CasePanelTest)
