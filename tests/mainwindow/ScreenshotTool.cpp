@@ -31,13 +31,16 @@ struct Demo {
     double fvc, fev1, pef;
 };
 
-// A forced expiration: a fast blow that peaks at PEF after about a tenth of a second, and a slow
-// tail; one sample per volume step, its time found by bisection.
+// A forced expiration: flow rises within a few hundredths of a second to about PEF and decays,
+// plus a slow tail; one sample per volume step, its time found by bisection.
 double BlownVolume(const Demo& d, double t) {
     const double fast = 0.85 * d.fvc;
-    const double tau = fast / (d.pef * std::exp(1.0)); // peak flow PEF at t = tau
-    const double x = t / tau;
-    return fast * (1.0 - std::exp(-x) * (1.0 + x)) + (d.fvc - fast) * (1.0 - std::exp(-t / 1.1));
+    const double rise = 0.03;
+    const double decay = fast / d.pef;
+    const double k = rise * decay / (rise + decay);
+    const double a = fast / (decay - k);
+    return a * (decay * (1.0 - std::exp(-t / decay)) - k * (1.0 - std::exp(-t / k))) +
+           (d.fvc - fast) * (1.0 - std::exp(-t / 1.1));
 }
 
 void WriteDemoCase(const fs::path& folder, int number, const Demo& d) {
@@ -142,7 +145,8 @@ int main(int argc, char** argv) {
     emit box->activated(0);
 
     QTimer::singleShot(1500, &panel, [&] {
-        if (!panel.grab().save(out)) {
+        // Highest compression: the pictures go into the repository.
+        if (!panel.grab().toImage().save(out, "PNG", 0)) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(out));
             app.exit(1);
             return;
