@@ -24,8 +24,11 @@
 #include "app/Prompter.h"
 #include "app/SystemSettings.h"
 #include "charts/CCurveChartView.h"
+#include "device/CaseDownloadRun.h"
+#include "device/PacketDecoder.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
+#include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
 
 namespace {
@@ -66,7 +69,8 @@ private:
 };
 
 CCasePanel::CCasePanel(const CasePanelContext& context, CasePanelHooks hooks, QWidget* parent)
-    : QWidget(parent), ctx_(context), hooks_(std::move(hooks)) {
+    : QWidget(parent), ctx_(context), hooks_(std::move(hooks)),
+      decoder_(std::make_unique<PacketDecoder>()) {
     setObjectName("102");
     setWindowIcon(KitIcon("kx30"));
     // The About entry, where a toolkit without a system menu offers it: the window's own
@@ -402,14 +406,9 @@ bool CCasePanel::rewriteKey(QObject* watched, QEvent* e) {
 void CCasePanel::ShowAbout() {
     QString title = QString::fromStdString(std::string(LanguageTable::BuiltInText(101)));
     title.remove("(&A)").remove("...");
-    auto* about = new AboutDialog(title, deviceVersion_, linkSpeed_, this);
+    auto* about = new AboutDialog(title, decoder_->deviceVersion(), decoder_->linkSpeed(), this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->open();
-}
-
-void CCasePanel::setDeviceReport(double version, int linkSpeed) {
-    deviceVersion_ = version;
-    linkSpeed_ = linkSpeed;
 }
 
 void CCasePanel::onQuit() { close(); }
@@ -460,6 +459,16 @@ void CCasePanel::onOther() {
 }
 
 void CCasePanel::onTransfer() {
-    if (hooks_.transfer)
+    if (hooks_.transfer) {
         hooks_.transfer();
+        return;
+    }
+    // Without a database nobody can be current; the download says so.
+    struct NoUsers : UserLookup {
+        int FindUserNumberByName(std::string_view) override { return -1; }
+    } noUsers;
+    UserLookup& users = ctx_.users ? static_cast<UserLookup&>(*ctx_.users) : noUsers;
+    RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, users,
+                                ctx_.currentUserName, *decoder_,
+                                [this] { ReloadAfterDownload(); }, nullptr});
 }

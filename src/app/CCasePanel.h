@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/CCasePanelLayout.h"
@@ -21,6 +22,7 @@ class QTableWidget;
 class CCurveChartView;
 class EvaluationBarView;
 class LanguageTable;
+class PacketDecoder;
 class PictureButton;
 class Prompter;
 class UserDatabase;
@@ -59,7 +61,7 @@ struct CasePanelHooks {
     std::function<void()> trendCurve;   // the trend dialog
     std::function<void(bool noCurrentUser)> userManage; // user management
     std::function<void()> otherInfo;    // the other-information dialog
-    std::function<void()> transfer;     // the case download
+    std::function<void()> transfer;     // replaces the case download (tests)
     // Confirms the password of a user whose password is not remembered; without it the switch
     // is refused and the previous user stays.
     std::function<bool(const UserAccount&)> confirmPassword;
@@ -85,9 +87,10 @@ public:
     // Re-applies every text from the language table.
     void ApplyTexts();
 
-    // The device's last report, shown by the About box.
-    void setDeviceReport(double version, int linkSpeed);
+    // The About box, with the device version and link speed the decoder last reported.
     void ShowAbout();
+    // The packet decoder of the downloads, kept for the whole run.
+    PacketDecoder& decoder() { return *decoder_; }
 
     int shownIndex() const { return shownIndex_; }
     // The patient numbers as last read from their fields.
@@ -188,8 +191,7 @@ private:
     bool readingFields_ = false;
     int rangeReports_ = 0;          // range messages shown so far
     bool closing_ = false;
-    double deviceVersion_ = 1.2;
-    int linkSpeed_ = 115200;
+    std::unique_ptr<PacketDecoder> decoder_;
 
     QTableWidget* list_ = nullptr;
     QGroupBox* patientBox_ = nullptr;

@@ -16,6 +16,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName("KX30");
 
     // The splash picture is looked for in the current folder; without one nothing is shown.
     auto splash = std::make_unique<SplashPicture>(std::filesystem::path("KX30.jpg"));
