@@ -1,8 +1,9 @@
-// kx30-mainwindow-shot: fills a program folder with a user and a set of downloaded-looking
-// cases, opens the main window on it with that user chosen, and saves a picture of the window.
-// Run under Xvfb for the README's screenshots, for example:
+// kx30-mainwindow-shot: fills a program folder with a user and that user's cases (the case files
+// of a folder given with --cases, for example one that kx30ctl download filled from the device
+// simulator, or else a built-in set), opens the main window on it with that user chosen, and
+// saves a picture of the window. Run under Xvfb for the README's screenshots, for example:
 //   xvfb-run -s "-screen 0 1600x900x24" kx30-mainwindow-shot --folder DIR --language Chinese
-//       --out docs/screenshots/main-window-chinese.png
+//       --cases DOWNLOADED --out docs/screenshots/main-window-chinese.png
 #include <QApplication>
 #include <QComboBox>
 #include <QScreen>
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     fs::path folder = "shot-work";
     std::string language = "English";
     QString out = "main-window.png";
+    fs::path downloaded;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--folder")
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
             language = args[i + 1].toStdString();
         else if (args[i] == "--out")
             out = args[i + 1];
+        else if (args[i] == "--cases")
+            downloaded = args[i + 1].toStdString();
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
@@ -128,9 +132,15 @@ int main(int argc, char** argv) {
     users.AddUser(language == "Chinese" ? "李梅" : "Anna Schmidt", "demo", 1, base);
     const fs::path userFolder = fs::path(base) / std::to_string(id);
     fs::create_directories(userFolder);
-    int number = 1;
-    for (const Demo& d : kDemos)
-        WriteDemoCase(userFolder, number++, d);
+    if (!downloaded.empty()) {
+        for (const auto& entry : fs::directory_iterator(downloaded, ec))
+            if (entry.path().extension() == ".dt")
+                fs::copy_file(entry.path(), userFolder / entry.path().filename(), ec);
+    } else {
+        int number = 1;
+        for (const Demo& d : kDemos)
+            WriteDemoCase(userFolder, number++, d);
+    }
 
     CaseList cases;
     std::string currentUser;
