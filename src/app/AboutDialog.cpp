@@ -1,13 +1,12 @@
 #include "app/AboutDialog.h"
 
+#include "widgets/PictureButton.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <cstdio>
-
-#include "widgets/PictureButton.h"
 
 std::string AboutText(double deviceVersion, int linkSpeed) {
     char text[64];
@@ -15,8 +14,7 @@ std::string AboutText(double deviceVersion, int linkSpeed) {
     return text;
 }
 
-AboutDialog::AboutDialog(const QString& title, double deviceVersion, int linkSpeed,
-                         QWidget* parent)
+AboutDialog::AboutDialog(const QString& title, double deviceVersion, int linkSpeed, QWidget* parent)
     : QDialog(parent) {
     setObjectName("100");
     setWindowTitle(title);

@@ -2,6 +2,20 @@
 // operations are in CCasePanelCases.cpp.
 #include "app/CCasePanel.h"
 
+#include "app/AboutDialog.h"
+#include "app/CCasePanelBar.h"
+#include "app/CCasePanelEvents.h"
+#include "app/LanguageTable.h"
+#include "app/Prompter.h"
+#include "app/SystemSettings.h"
+#include "charts/CCurveChartView.h"
+#include "device/CaseDownloadRun.h"
+#include "device/PacketDecoder.h"
+#include "eval/DisplayValues.h"
+#include "eval/PredictedValues.h"
+#include "users/UserDatabase.h"
+#include "widgets/PictureButton.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,33 +31,21 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
-#include "app/AboutDialog.h"
-#include "app/CCasePanelBar.h"
-#include "app/CCasePanelEvents.h"
-#include "app/LanguageTable.h"
-#include "app/Prompter.h"
-#include "app/SystemSettings.h"
-#include "charts/CCurveChartView.h"
-#include "device/CaseDownloadRun.h"
-#include "device/PacketDecoder.h"
-#include "eval/DisplayValues.h"
-#include "eval/PredictedValues.h"
-#include "users/UserDatabase.h"
-#include "widgets/PictureButton.h"
-
 namespace {
-constexpr int kButtonIds[8] = {CasePanelId::Quit,   CasePanelId::Print,      CasePanelId::Transfer,
-                               CasePanelId::Delete, CasePanelId::Save,       CasePanelId::Setting,
+constexpr int kButtonIds[8] = {CasePanelId::Quit,       CasePanelId::Print, CasePanelId::Transfer,
+                               CasePanelId::Delete,     CasePanelId::Save,  CasePanelId::Setting,
                                CasePanelId::TrendCurve, CasePanelId::User};
 constexpr const char* kButtonIcons[8] = {"quit", "print",   "transfer", "delete",
                                          "save", "setting", "trend",    "user"};
 constexpr int kButtonTexts[8] = {116, 117, 118, 119, 120, 121, 195, 194};
 // Enter on these buttons presses them; on any other control it moves on.
-constexpr int kEnterPressesButton[] = {CasePanelId::Setting,  CasePanelId::Save,
-                                       CasePanelId::Delete,   CasePanelId::Transfer,
-                                       CasePanelId::Print,    CasePanelId::Quit};
+constexpr int kEnterPressesButton[] = {CasePanelId::Setting, CasePanelId::Save,
+                                       CasePanelId::Delete,  CasePanelId::Transfer,
+                                       CasePanelId::Print,   CasePanelId::Quit};
 
-QString Id(int id) { return QString::number(id); }
+QString Id(int id) {
+    return QString::number(id);
+}
 } // namespace
 
 // Colours the case list's items from their own case headers, except while a deletion shrinks
@@ -227,9 +229,10 @@ void CCasePanel::buildControls() {
     connect(buttons_[7], &QToolButton::clicked, this, &CCasePanel::onUser);
 
     // Tab follows the panels from top to bottom, then the buttons from left to right.
-    QWidget* order[] = {list_,   userList_, gender_,     ageEdit_,   heightEdit_, weightEdit_,
-                        standard_, nation_, other_,      denote_,    buttons_[7], buttons_[6],
-                        buttons_[5], buttons_[4], buttons_[3], buttons_[2], buttons_[1], buttons_[0]};
+    QWidget* order[] = {list_,       userList_,   gender_,     ageEdit_,    heightEdit_,
+                        weightEdit_, standard_,   nation_,     other_,      denote_,
+                        buttons_[7], buttons_[6], buttons_[5], buttons_[4], buttons_[3],
+                        buttons_[2], buttons_[1], buttons_[0]};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -249,9 +252,9 @@ void CCasePanel::layoutControls() {
     const int title = fontMetrics().height();
     const PanelRows p = ComputePanelRows(QRect(QPoint(), layout_.patientPanel.size()), 9, title);
     const std::pair<QLabel*, QWidget*> rows[] = {
-        {idLabel_, idValue_},         {userLabel_, userList_},   {genderLabel_, gender_},
-        {ageLabel_, ageEdit_},        {heightLabel_, heightEdit_}, {weightLabel_, weightEdit_},
-        {standardLabel_, standard_},  {nationLabel_, nation_}};
+        {idLabel_, idValue_},        {userLabel_, userList_},     {genderLabel_, gender_},
+        {ageLabel_, ageEdit_},       {heightLabel_, heightEdit_}, {weightLabel_, weightEdit_},
+        {standardLabel_, standard_}, {nationLabel_, nation_}};
     for (int r = 0; r < 8; ++r) {
         rows[r].first->setGeometry(p.row(r, 0, 5));
         rows[r].second->setGeometry(p.row(r, 5, 5));
@@ -272,7 +275,9 @@ void CCasePanel::layoutControls() {
     denote_->setGeometry(d.row(8, 0, 5));
 }
 
-void CCasePanel::resizeEvent(QResizeEvent*) { layoutControls(); }
+void CCasePanel::resizeEvent(QResizeEvent*) {
+    layoutControls();
+}
 
 QString CCasePanel::caseText(int id) const {
     return QString::fromStdString(ctx_.language.text("CASE", id));
@@ -375,7 +380,8 @@ bool CCasePanel::rewriteKey(QObject* watched, QEvent* e) {
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
     const bool onList = w == list_ || w == list_->viewport();
-    if (e->type() == QEvent::KeyPress && onList && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down))
+    if (e->type() == QEvent::KeyPress && onList &&
+        (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down))
         arrowKeyFlag_ = true;
     if (k->key() == Qt::Key_C && (k->modifiers() & Qt::AltModifier) &&
         (k->modifiers() & Qt::ControlModifier)) {
@@ -411,7 +417,9 @@ void CCasePanel::ShowAbout() {
     about->open();
 }
 
-void CCasePanel::onQuit() { close(); }
+void CCasePanel::onQuit() {
+    close();
+}
 
 void CCasePanel::closeEvent(QCloseEvent* e) {
     if (closing_) {
@@ -469,6 +477,6 @@ void CCasePanel::onTransfer() {
     } noUsers;
     UserLookup& users = ctx_.users ? static_cast<UserLookup&>(*ctx_.users) : noUsers;
     RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, users,
-                                ctx_.currentUserName, *decoder_,
-                                [this] { ReloadAfterDownload(); }, nullptr});
+                                ctx_.currentUserName, *decoder_, [this] { ReloadAfterDownload(); },
+                                nullptr});
 }

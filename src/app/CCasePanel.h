@@ -3,16 +3,15 @@
 // application hands it everything by reference.
 #pragma once
 
-#include <QWidget>
+#include "app/CCasePanelLayout.h"
+#include "app/UiText.h"
+#include "cases/CaseStore.h"
 
+#include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "app/CCasePanelLayout.h"
-#include "app/UiText.h"
-#include "cases/CaseStore.h"
 
 class QComboBox;
 class QGroupBox;
@@ -38,30 +37,30 @@ inline constexpr int CaseList = 1064, PatientPanel = 1039, IdLabel = 1003, IdVal
                      HeightUnit = 1046, WeightLabel = 1007, WeightEdit = 1013, WeightUnit = 1049,
                      StandardLabel = 1008, StandardList = 1150, NationLabel = 1014,
                      NationList = 1151, Other = 1117, DataPanel = 1041, Bar = 1040,
-                     DenoteList = 1043, VolumeTimeChart = 1024, FlowVolumeChart = 1025,
-                     Quit = 1022, Print = 1001, Transfer = 1000, Delete = 1027, Save = 1026,
-                     Setting = 1042, TrendCurve = 1102, User = 1103;
+                     DenoteList = 1043, VolumeTimeChart = 1024, FlowVolumeChart = 1025, Quit = 1022,
+                     Print = 1001, Transfer = 1000, Delete = 1027, Save = 1026, Setting = 1042,
+                     TrendCurve = 1102, User = 1103;
 } // namespace CasePanelId
 
 // What the window works on, owned by the application for the whole run.
 struct CasePanelContext {
     SystemSettings& settings;
-    AppPaths& paths;                 // the current case folder changes with the user
+    AppPaths& paths; // the current case folder changes with the user
     const LanguageTable& language;
-    UserDatabase* users;             // null when the database could not be opened
-    CaseList& cases;                 // same order as the list items
+    UserDatabase* users; // null when the database could not be opened
+    CaseList& cases;     // same order as the list items
     Prompter& prompter;
-    std::string& currentUserName;    // empty until a user is chosen
+    std::string& currentUserName; // empty until a user is chosen
 };
 
 // The functions of later windows. Each is optional; without it the button does nothing.
 struct CasePanelHooks {
-    std::function<void()> print;        // the print-selection dialog (the list is not empty)
-    std::function<void()> setting;      // the settings dialog
-    std::function<void()> trendCurve;   // the trend dialog
+    std::function<void()> print;      // the print-selection dialog (the list is not empty)
+    std::function<void()> setting;    // the settings dialog
+    std::function<void()> trendCurve; // the trend dialog
     std::function<void(bool noCurrentUser)> userManage; // user management
-    std::function<void()> otherInfo;    // the other-information dialog
-    std::function<void()> transfer;     // replaces the case download (tests)
+    std::function<void()> otherInfo;                    // the other-information dialog
+    std::function<void()> transfer;                     // replaces the case download (tests)
     // Confirms the password of a user whose password is not remembered; without it the switch
     // is refused and the previous user stays.
     std::function<bool(const UserAccount&)> confirmPassword;
@@ -110,7 +109,7 @@ public:
     QLineEdit* heightEdit() const { return heightEdit_; }
     QLineEdit* weightEdit() const { return weightEdit_; }
     QLabel* idValue() const { return idValue_; }
-    QLabel* valueField(int row) const { return values_[row]; }   // rows FVC … FEF75
+    QLabel* valueField(int row) const { return values_[row]; }     // rows FVC … FEF75
     QLabel* percentField(int row) const { return percents_[row]; } // rows FVC … FEF2575
     EvaluationBarView* evaluationBar() const { return bar_; }
     CCurveChartView* volumeTimeChart() const { return volumeTime_; }
@@ -189,7 +188,7 @@ private:
     bool arrowKeyFlag_ = false;
     bool settingSelection_ = false; // the window itself is changing the list's selection
     bool readingFields_ = false;
-    int rangeReports_ = 0;          // range messages shown so far
+    int rangeReports_ = 0; // range messages shown so far
     bool closing_ = false;
     std::unique_ptr<PacketDecoder> decoder_;
 
@@ -218,7 +217,7 @@ private:
     std::array<QLabel*, 7> dataLabels_{}; // the rows of the Data panel, FVC … FEF75
     std::array<QLabel*, 7> values_{};
     std::array<QLabel*, 7> units_{};
-    std::array<QLabel*, 5> percents_{};   // FVC … FEF2575, also the DENOTE entries' order
+    std::array<QLabel*, 5> percents_{}; // FVC … FEF2575, also the DENOTE entries' order
     EvaluationBarView* bar_ = nullptr;
     QComboBox* denote_ = nullptr;
     CCurveChartView* volumeTime_ = nullptr;

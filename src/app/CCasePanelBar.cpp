@@ -1,18 +1,20 @@
 #include "app/CCasePanelBar.h"
 
-#include <QPainter>
-
-#include <algorithm>
-
 #include "eval/DisplayValues.h"
+
+#include <QPainter>
+#include <algorithm>
 
 namespace {
 // Colours are 0x00BBGGRR.
-QColor FromColour(Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor FromColour(Colour c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 // Right and bottom are exclusive; a one-pixel pen draws on the first and last pixel inside.
 QRect Inside(const BarRect& r) {
-    return QRect(r.left, r.top, std::max(0, r.right - r.left - 1), std::max(0, r.bottom - r.top - 1));
+    return QRect(r.left, r.top, std::max(0, r.right - r.left - 1),
+                 std::max(0, r.bottom - r.top - 1));
 }
 } // namespace
 
@@ -27,7 +29,9 @@ void EvaluationBarView::draw(double percent) {
     update();
 }
 
-void EvaluationBarView::resizeEvent(QResizeEvent*) { compose(); }
+void EvaluationBarView::resizeEvent(QResizeEvent*) {
+    compose();
+}
 
 void EvaluationBarView::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -1,15 +1,5 @@
 // The main window's work on cases and users: showing a case, the list, choosing a case, Save,
 // Delete, the number fields, the DENOTE choice and changing the user.
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QTableWidget>
-
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
-#include <vector>
-
 #include "app/AppPaths.h"
 #include "app/CCasePanel.h"
 #include "app/CCasePanelBar.h"
@@ -24,15 +14,28 @@
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
 namespace {
 constexpr int kAgeRange[2] = {0, 120};
 constexpr int kHeightRange[2] = {80, 240};
 constexpr int kWeightRange[2] = {20, 250};
 
 // The application title: the caption of the window's own questions and range messages.
-UiText AppTitle() { return UiText::Of("CASE", 1174); }
+UiText AppTitle() {
+    return UiText::Of("CASE", 1174);
+}
 
-PredictedValues predictedFor(const CaseHeader& header) { return PredictedFor(header).value; }
+PredictedValues predictedFor(const CaseHeader& header) {
+    return PredictedFor(header).value;
+}
 
 } // namespace
 
@@ -58,9 +61,9 @@ void CCasePanel::ShowCase(int index) {
     heightEdit_->setText(QString::number(height_));
     weightEdit_->setText(QString::number(weight_));
     standard_->setCurrentIndex(header.standard >= 1 && header.standard <= 3 ? header.standard - 1
-                                                                             : -1);
+                                                                            : -1);
     nation_->setCurrentIndex(header.nation >= 0 && header.nation < nation_->count() ? header.nation
-                                                                                     : -1);
+                                                                                    : -1);
     showMeasuredValues(results);
     showPercents(header, results);
     loadChartCase(known ? index : -1, header, results);
@@ -139,9 +142,15 @@ void CCasePanel::onCaseChosen() {
     ShowCase(i);
 }
 
-int CCasePanel::chosenSex() const { return std::max(0, gender_->currentIndex()); }
-int CCasePanel::chosenStandard() const { return standard_->currentIndex() + 1; }
-int CCasePanel::chosenNation() const { return nation_->currentIndex(); }
+int CCasePanel::chosenSex() const {
+    return std::max(0, gender_->currentIndex());
+}
+int CCasePanel::chosenStandard() const {
+    return standard_->currentIndex() + 1;
+}
+int CCasePanel::chosenNation() const {
+    return nation_->currentIndex();
+}
 
 bool CCasePanel::readNumberFields() {
     if (readingFields_)
@@ -163,8 +172,8 @@ bool CCasePanel::readNumberFields() {
         if (!isNumber || read[f] < low || read[f] > high) {
             char text[96];
             if (isNumber)
-                std::snprintf(text, sizeof text, "Please enter an integer between %d and %d.",
-                              low, high);
+                std::snprintf(text, sizeof text, "Please enter an integer between %d and %d.", low,
+                              high);
             else
                 std::snprintf(text, sizeof text, "Please enter an integer.");
             ++rangeReports_;
@@ -181,7 +190,9 @@ bool CCasePanel::readNumberFields() {
     return true;
 }
 
-void CCasePanel::onNumberFieldLeft() { readNumberFields(); }
+void CCasePanel::onNumberFieldLeft() {
+    readNumberFields();
+}
 
 void CCasePanel::onSave() {
     const int i = CurrentCaseIndex();
@@ -277,7 +288,9 @@ double CCasePanel::SelectedPercent() const {
     return ::SelectedPercent(shown, denote_->currentIndex());
 }
 
-void CCasePanel::redrawBar() { bar_->draw(SelectedPercent()); }
+void CCasePanel::redrawBar() {
+    bar_->draw(SelectedPercent());
+}
 
 void CCasePanel::redrawCharts(bool volumeTime, bool flowVolume) {
     if (volumeTime)
@@ -292,9 +305,9 @@ void CCasePanel::loadChartCase(int index, const CaseHeader& header, const CaseRe
         flowVolume_->clearCase();
         return;
     }
-    const std::vector<CurveSample> samples = ReadCurveSamples(
-        ctx_.paths.currentCaseFolder, ctx_.cases[static_cast<std::size_t>(index)].fileName,
-        results);
+    const std::vector<CurveSample> samples =
+        ReadCurveSamples(ctx_.paths.currentCaseFolder,
+                         ctx_.cases[static_cast<std::size_t>(index)].fileName, results);
     const PredictedValues predicted = predictedFor(header);
     volumeTime_->setCase(header, samples, predicted);
     flowVolume_->setCase(header, samples, predicted);

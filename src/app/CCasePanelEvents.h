@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-
 #include <memory>
 
 // Redraw the charts; both parameters 0 also re-applies every text of the window.

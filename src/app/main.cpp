@@ -1,18 +1,17 @@
 // The application: start-up steps, then the main window until it closes, then shutdown.
-#include <QApplication>
-#include <QTimer>
-
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <system_error>
-
 #include "app/CCasePanel.h"
 #include "app/SplashPicture.h"
 #include "app/Startup.h"
 #include "cases/CaseStore.h"
 #include "users/UserDatabase.h"
 #include "widgets/MessageBoxPrompter.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

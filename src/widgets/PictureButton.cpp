@@ -3,12 +3,13 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QResizeEvent>
-
 #include <algorithm>
 
 // The resources live in a static library: referencing their initialiser keeps the linker from
 // dropping them.
-static void InitWidgetResources() { Q_INIT_RESOURCE(widgets); }
+static void InitWidgetResources() {
+    Q_INIT_RESOURCE(widgets);
+}
 
 QIcon KitIcon(const QString& name) {
     static const bool initialised = (InitWidgetResources(), true);

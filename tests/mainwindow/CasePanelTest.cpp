@@ -1,20 +1,7 @@
 // The main window on the offscreen platform with a scripted Prompter: a real user database and
 // real case files in a temporary program folder.
-#include <QApplication>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QTableWidget>
-#include <QTest>
-#include <QToolButton>
-
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <optional>
-
-#include "TempFolder.h"
 #include "ScriptedPrompter.h"
+#include "TempFolder.h"
 #include "app/AboutDialog.h"
 #include "app/AppPaths.h"
 #include "app/CCasePanel.h"
@@ -27,6 +14,18 @@
 #include "cases/CaseRecord.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -141,9 +140,8 @@ private:
 
     static const std::vector<CaseSpec>& ThreeCases() {
         // Newest first in the list: 2.dt, 1.dt, 3.dt.
-        static const std::vector<CaseSpec> specs = {{1, "2011-03-01 10:00", 41},
-                                                    {2, "2011-03-05 09:30", 42},
-                                                    {3, "2011-02-28 23:59", 43}};
+        static const std::vector<CaseSpec> specs = {
+            {1, "2011-03-01 10:00", 41}, {2, "2011-03-05 09:30", 42}, {3, "2011-02-28 23:59", 43}};
         return specs;
     }
 
@@ -267,9 +265,8 @@ void CasePanelTest::unsavedChangesPrompt() {
         QVERIFY(after == before);
         return;
     }
-    CaseHeader expected = DecodeCaseHeader(
-        std::span<const std::uint8_t, kCaseHeaderSize>(
-            reinterpret_cast<const std::uint8_t*>(before.data()), kCaseHeaderSize));
+    CaseHeader expected = DecodeCaseHeader(std::span<const std::uint8_t, kCaseHeaderSize>(
+        reinterpret_cast<const std::uint8_t*>(before.data()), kCaseHeaderSize));
     expected.age = 55;
     const auto encoded = EncodeCaseHeader(expected);
     QVERIFY(std::equal(encoded.begin(), encoded.end(),
@@ -359,7 +356,8 @@ void CasePanelTest::denoteChoiceIsStored() {
     const double shown = w.panel->percentField(2)->text().chopped(1).toDouble();
     QVERIFY(shown > 0);
     QCOMPARE(w.panel->evaluationBar()->percent(), shown);
-    QCOMPARE(w.panel->evaluationBar()->segments(), std::clamp(static_cast<int>(shown * 0.2), 1, 20));
+    QCOMPARE(w.panel->evaluationBar()->segments(),
+             std::clamp(static_cast<int>(shown * 0.2), 1, 20));
     // Back to FVC: the bar follows the FVC field.
     denote->setCurrentIndex(0);
     emit denote->activated(0);
@@ -481,8 +479,8 @@ void CasePanelTest::evaluationBarPicture() {
     auto at = [&](int x, int y) { return QColor(image.pixel(x, y)); };
     const int c = 9;
     auto centre = [&](int k) { return 1 + (k - 1) * (c + 1) + c / 2; };
-    QCOMPARE(at(centre(1), 10), QColor(255, 15, 0));   // red first
-    QCOMPARE(at(centre(16), 10), QColor(255, 255, 0)); // 80 % ends in yellow
+    QCOMPARE(at(centre(1), 10), QColor(255, 15, 0));        // red first
+    QCOMPARE(at(centre(16), 10), QColor(255, 255, 0));      // 80 % ends in yellow
     QCOMPARE(at(centre(17), 10), QColor(0xD5, 0xDE, 0xF2)); // field colour 0xF2DED5
     QCOMPARE(at(0, 10), QColor(Qt::white));                 // the box's outline
     QCOMPARE(at(1, 10), QColor(Qt::black));                 // segment 1's outline

@@ -1,17 +1,5 @@
 // The main window's Transfer button against the device simulator on a pseudo-terminal: the
 // download lands in the current user's folder and the list is reloaded with the new cases.
-#include <QApplication>
-#include <QComboBox>
-#include <QLabel>
-#include <QMessageBox>
-#include <QTableWidget>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "ScriptedPrompter.h"
 #include "Simulator.h"
 #include "TempFolder.h"
@@ -23,6 +11,17 @@
 #include "cases/CaseRecord.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
 
 namespace fs = std::filesystem;
 

@@ -4,23 +4,22 @@
 // saves a picture of the window. Run under Xvfb for the README's screenshots, for example:
 //   xvfb-run -s "-screen 0 1600x900x24" kx30-mainwindow-shot --folder DIR --language Chinese
 //       --cases DOWNLOADED --out docs/screenshots/main-window-chinese.png
-#include <QApplication>
-#include <QComboBox>
-#include <QScreen>
-#include <QTableWidget>
-#include <QTimer>
-
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <string>
-
 #include "app/CCasePanel.h"
 #include "app/Startup.h"
 #include "cases/CaseRecord.h"
 #include "cases/CaseStore.h"
 #include "users/UserDatabase.h"
 #include "widgets/MessageBoxPrompter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 namespace fs = std::filesystem;
 
