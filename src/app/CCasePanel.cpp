@@ -89,7 +89,7 @@ CCasePanel::CCasePanel(const CasePanelContext& context, CasePanelHooks hooks, QW
 
     buildControls();
     fillStandardList();
-    fillUserList();
+    FillUserList();
     ApplyTexts();
     ShowCase(-1);
     selectListItem(0);
@@ -118,12 +118,11 @@ void CCasePanel::buildControls() {
         c->setObjectName(Id(id));
         return c;
     };
-    auto number = [this](QWidget* parent, int id) {
+    auto number = [](QWidget* parent, int id) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(Id(id));
         // Digits only, as a number edit takes them; the range is checked when the value is read.
         e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-        e->installEventFilter(this);
         return e;
     };
 

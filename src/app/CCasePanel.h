@@ -85,6 +85,9 @@ public:
     void ReloadAfterDownload();
     // Re-applies every text from the language table.
     void ApplyTexts();
+    // Fills the user-name list from the user database, the current user chosen (after user
+    // management).
+    void FillUserList();
 
     // The About box, with the device version and link speed the decoder last reported.
     void ShowAbout();
@@ -140,7 +143,6 @@ private:
     void buildControls();
     void layoutControls();
     void fillStandardList();
-    void fillUserList();
     void refillKeepingSelection(QComboBox* box, const std::vector<std::string>& entries);
     QString caseText(int id) const;
 

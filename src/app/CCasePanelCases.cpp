@@ -319,12 +319,15 @@ void CCasePanel::onDenoteChosen(int entry) {
     redrawBar();
 }
 
-void CCasePanel::fillUserList() {
+void CCasePanel::FillUserList() {
     userList_->clear();
     if (ctx_.users && ctx_.users->isOpen())
         for (const std::string& name : ctx_.users->ListUserNames())
             userList_->addItem(QString::fromStdString(name));
-    userList_->setCurrentIndex(-1);
+    userList_->setCurrentIndex(
+        ctx_.currentUserName.empty()
+            ? -1
+            : userList_->findText(QString::fromStdString(ctx_.currentUserName)));
 }
 
 bool CCasePanel::currentUserHasRow() const {
