@@ -260,7 +260,7 @@ void CUserManageDlg::saveNew() {
     ctx_.paths.currentCaseFolder = UserCaseFolder(casePath, id);
     ctx_.panel.ReloadCases(false);
     ctx_.panel.ShowUserId(id);
-    ctx_.panel.RefillUserList(name);
+    ctx_.panel.RefillUserList();
     accept();
 }
 
@@ -322,7 +322,7 @@ void CUserManageDlg::saveEdit() {
 
     if (nameChanged) {
         ctx_.currentUserName = name;
-        ctx_.panel.RefillUserList(name);
+        ctx_.panel.RefillUserList();
     }
     if (folderChanged) {
         // The user's cases stay where they are; the new folder is made as adding a user makes
@@ -355,7 +355,7 @@ void CUserManageDlg::onDeleteUser() {
     // No user is current: back to the state of the start, with the default case folder.
     ctx_.currentUserName.clear();
     ctx_.paths.currentCaseFolder = ctx_.paths.defaultCaseFolder;
-    ctx_.panel.RefillUserList({});
+    ctx_.panel.RefillUserList();
     ctx_.panel.ShowUserId(-1);
     ctx_.panel.ReloadCases(false);
 }

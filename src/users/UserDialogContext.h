@@ -20,9 +20,9 @@ public:
     virtual QWidget* window() = 0;
     // Redraw the charts and apply every text again (the redraw message with both parameters 0).
     virtual void PostRedraw() = 0;
-    // Fills the user-name list again from the database and selects the entry of `name` (none
-    // when it is empty or not listed).
-    virtual void RefillUserList(const std::string& name) = 0;
+    // Fills the user-name list again from the database and selects the current user's entry
+    // (none when no user is current).
+    virtual void RefillUserList() = 0;
     // The user number in the ID field, "%08d"; -1 empties the field.
     virtual void ShowUserId(int id) = 0;
     // Rescans the current case folder into the case list; then shows the current case, or no

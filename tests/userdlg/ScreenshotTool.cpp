@@ -27,7 +27,7 @@ class ShotPanel : public UserPanel {
 public:
     QWidget* window() override { return &window_; }
     void PostRedraw() override {}
-    void RefillUserList(const std::string&) override {}
+    void RefillUserList() override {}
     void ShowUserId(int) override {}
     void ReloadCases(bool) override {}
 

@@ -17,18 +17,20 @@
 
 class RecordingPanel : public UserPanel {
 public:
+    explicit RecordingPanel(const std::string& currentUserName) : current_(currentUserName) {}
     QWidget* window() override { return &window_; }
     void PostRedraw() override { ++redraws; }
-    void RefillUserList(const std::string& name) override { refills.push_back(name); }
+    void RefillUserList() override { refills.push_back(current_); }
     void ShowUserId(int id) override { shownIds.push_back(id); }
     void ReloadCases(bool showCurrent) override { reloads.push_back(showCurrent); }
 
     int redraws = 0;
-    std::vector<std::string> refills; // the name selected after each refill
+    std::vector<std::string> refills; // the current user at each refill
     std::vector<int> shownIds;
     std::vector<bool> reloads;
 
 private:
+    const std::string& current_;
     QWidget window_;
 };
 
@@ -49,7 +51,7 @@ struct UserDlgWorld {
     ScriptedPrompter prompter;
     UserDatabase users{prompter};
     std::string currentUserName;
-    RecordingPanel panel;
+    RecordingPanel panel{currentUserName};
     // The folder chooser answers from here; empty means cancelled. Counts its calls.
     QString chosenFolder;
     int chooserCalls = 0;
