@@ -24,7 +24,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <fstream>
 #include <functional>
 #include <memory>
 
