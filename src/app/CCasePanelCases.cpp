@@ -345,10 +345,13 @@ void CCasePanel::onUserChosen(int entry) {
     const bool confirmed = user && (user->passWordFlag == 1 ||
                                     (hooks_.confirmPassword && hooks_.confirmPassword(*user)));
     if (!confirmed) {
-        // A database failure has been reported already; either way the previous user stays.
-        ctx_.currentUserName = previous;
-        userList_->setCurrentIndex(
-            previous.empty() ? -1 : userList_->findText(QString::fromStdString(previous)));
+        // A database failure has been reported already; either way the previous user stays,
+        // unless a user added from the password dialog has been made current meanwhile.
+        if (ctx_.currentUserName == name) {
+            ctx_.currentUserName = previous;
+            userList_->setCurrentIndex(
+                previous.empty() ? -1 : userList_->findText(QString::fromStdString(previous)));
+        }
         return;
     }
     switchToUser(*user);

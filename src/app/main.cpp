@@ -3,6 +3,7 @@
 #include "app/SplashPicture.h"
 #include "app/Startup.h"
 #include "cases/CaseStore.h"
+#include "users/CasePanelUsers.h"
 #include "users/UserDatabase.h"
 #include "widgets/MessageBoxPrompter.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
                                                                state.language, users.get(), cases,
                                                                prompter, currentUserName});
     prompter.setParent(panel.get());
+    InstallUserDialogs(*panel, *users, state.language, prompter, state.paths, currentUserName);
 
     splash->show(panel.get(), 2000);
     QTimer::singleShot(1000, panel.get(), [&panel] { panel->showMaximized(); });
