@@ -3,6 +3,7 @@
 #pragma once
 
 #include "users/UserDialogContext.h"
+#include "users/UserFields.h"
 
 #include <QDialog>
 #include <string>
@@ -19,7 +20,7 @@ inline constexpr int NameLabel = 1007, Name = 1000, PassWordLabel = 1090, PassWo
 } // namespace PassWordDlgId
 
 // At most this many characters can be typed as a password.
-inline constexpr int kPassWordDlgMaxChars = 16;
+inline constexpr int kPassWordDlgMaxChars = int(kMaxPassWordChars);
 
 class CPassWordDlg : public QDialog {
     Q_OBJECT
