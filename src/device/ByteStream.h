@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 
 class ByteStream {
 public:
@@ -21,4 +22,7 @@ public:
     // Discards whatever is queued in both directions.
     virtual void Purge() = 0;
     virtual void Close() = 0;
+    // Why the last Open failed (empty when it succeeded or the link cannot tell), so that a caller
+    // can name a cause the user can fix, such as a missing permission.
+    virtual std::error_code LastOpenError() const { return {}; }
 };

@@ -1,0 +1,64 @@
+// One curve chart of the main window (volume-time or flow-volume): composed off screen with
+// DrawCurveChart and shown in one copy; dragging the handle strips next to the axes stretches or
+// shrinks an axis. The view keeps the chart's unit lengths and axis maxima for the whole run.
+#pragma once
+
+#include "app/SystemSettings.h"
+#include "cases/CaseRecord.h"
+#include "charts/CurveChart.h"
+#include "charts/CurveChartGeometry.h"
+
+#include <QImage>
+#include <QWidget>
+#include <vector>
+
+class CCurveChartView : public QWidget {
+    Q_OBJECT
+public:
+    // The settings are read at every drawing (background, curve colour, predicted overlay mode).
+    CCurveChartView(CurveChartKind kind, const SystemSettings& settings, QWidget* parent = nullptr);
+
+    // The case to show: its header, its curve samples (ReadCurveSamples of its file; empty when
+    // the file could not be read) and its predicted set in slot order. Redraws.
+    void setCase(const CaseHeader& header, std::vector<CurveSample> samples,
+                 const PredictedValues& predicted);
+    // No case selected: axes, grid and numbers only. Redraws.
+    void clearCase();
+    // Recompose on the next paint (the main window's redraw message).
+    void redraw();
+    // Composes now at the current size and returns the image (also what the next paint shows).
+    const QImage& composeNow();
+
+    CurveChartKind kind() const { return kind_; }
+    // Visible range of the axes at the last drawing: seconds and litres (volume-time), litres and
+    // litres per second (flow-volume). The report reads them.
+    AxisMaxima axisMaxima() const { return state_.maxima; }
+    const CurveChartState& chartState() const { return state_; }
+    // The plot rectangle in pixels of this widget, where the handle strips are.
+    Rect plotRectPixels() const;
+
+signals:
+    // An axis drag changed the chart; the main window redraws its evaluation bar after it.
+    void axisDragged(CurveChartKind kind);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    ChartDeviceScale deviceScale() const;
+    void updateCursor(Point at, bool leftHeld);
+
+    CurveChartKind kind_;
+    const SystemSettings& settings_;
+    CurveChartState state_;
+    bool hasCase_ = false;
+    CaseHeader header_ = DefaultCaseHeader();
+    std::vector<CurveSample> samples_;
+    PredictedValues predicted_{};
+    QImage image_;
+    bool dirty_ = true;
+};
