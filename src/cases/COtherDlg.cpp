@@ -45,8 +45,13 @@ COtherDlg::COtherDlg(const OtherDlgContext& context, QWidget* parent)
     smoke_->setCurrentIndex(copy_.smoke == 0 || copy_.smoke == 1 ? copy_.smoke : -1);
     drug_->setCurrentIndex(copy_.drug == 0 || copy_.drug == 1 ? copy_.drug : -1);
     const std::string serial = FieldText(copy_.deviceSerial);
-    serial_->setText(serial.empty() ? QString::fromStdString(ctx_.language.text(kSection, 1158))
-                                    : QString::fromStdString(serial));
+    const QString shown = serial.empty()
+                              ? QString::fromStdString(ctx_.language.text(kSection, 1158))
+                              : QString::fromStdString(serial);
+    serial_->setText(shown);
+    // The hint is longer than the field: show its start, and all of it on hovering.
+    serial_->setCursorPosition(0);
+    serial_->setToolTip(shown);
 }
 
 void COtherDlg::buildControls() {
