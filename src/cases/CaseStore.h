@@ -2,13 +2,13 @@
 // header, deleting case files and folders.
 #pragma once
 
+#include "cases/CaseRecord.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "cases/CaseRecord.h"
 
 // One listed case. `fileName` is the name the folder scan found; every later read, rewrite or
 // delete goes through it, never through the name stored inside the header.
@@ -19,27 +19,36 @@ struct CaseEntry {
 };
 using CaseList = std::vector<CaseEntry>;
 
-// Empties `list`, reads every "*.dt" file of `folder` and orders the cases newest first.
-void ScanCaseFolder(const std::filesystem::path& folder, CaseList& list);
+// Empties `list`, reads every "*.dt" file of `folder` and orders the cases newest first. The
+// header's date text is replaced by its normalised form (the file keeps its own). A file that
+// cannot be read is listed all zero, under its real name. False when the folder cannot be read.
+bool ScanCaseFolder(const std::filesystem::path& folder, CaseList& list);
 
-// The highest case number present in `folder` (0 when there is none).
+// The highest case number present in `folder` (0 when there is none). Names whose number does not
+// fit an int are ignored: no case file of that name can ever be written. When the result is
+// INT_MAX there is no next number.
 int NextCaseNumber(const std::filesystem::path& folder);
 
-// Rewrites the first 204 bytes of the case file of list[index] (only when the file exists) and
-// stores `header` at that index. False when nothing was written.
+// Rewrites the first 204 bytes of the case file of list[index] (only when the file exists; it is
+// never created) and stores `header` at that index. False when the header was not written, and
+// then the list is unchanged.
 bool SaveCaseHeader(const std::filesystem::path& folder, CaseList& list, std::size_t index,
                     const CaseHeader& header);
 
-// Removes the file when it exists.
+// Removes the file when it exists (a folder of that name is left alone). True when it was removed.
 bool DeleteCaseFile(const std::filesystem::path& file);
+// The same for a scanned name inside `folder`; a name that would leave the folder is refused.
+bool DeleteCaseFile(const std::filesystem::path& folder, std::string_view fileName);
 
 // Removes "<number>.dt" from `folder` when it exists (a download that ended mid-case).
 bool DeleteUnfinishedDownload(const std::filesystem::path& folder, int number);
 
-// Creates the folder (last level only) when nothing of that name exists.
+// Creates the folder (last level only) when nothing of that name exists. True when the folder
+// exists afterwards.
 bool EnsureFolder(const std::filesystem::path& folder);
 
 // Deletes everything below `folder`, then the folder itself; true when the folder is gone.
+// Symbolic links are removed, never followed.
 bool DeleteFolderTree(const std::filesystem::path& folder);
 
 // The canonical "%Y-%m-%d %H:%M" text of a header's date-time text (out-of-range parts replaced,

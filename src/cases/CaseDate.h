@@ -1,0 +1,50 @@
+// The date-time text of a case header: reading its fields by position, putting out-of-range parts
+// right, rolling overflowing days and minutes over, and a sort key for newest-first lists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct CaseDateTime {
+    int year = 2000;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+
+    bool operator==(const CaseDateTime&) const = default;
+};
+
+// Year from characters 1-4, month 6-7, day 9-10, hour 12-13, minute 15-16 (each a leading decimal
+// number, 0 when there is none); out-of-range parts replaced (year 2000, month 1, day 1, hour 0,
+// minute 0). An empty text is 2000-01-01 08:00. Nothing is rolled over yet.
+CaseDateTime ParseCaseDateFields(std::string_view text);
+
+// Rolls a day past the month's end and minute 60 over on the proleptic Gregorian calendar, with
+// no daylight-saving shift. The fallback for times the system calendar cannot represent.
+CaseDateTime RollOverCaseDate(const CaseDateTime& d);
+
+// Minutes since 1970-01-01 00:00 of the local date-time the fields show. Equal texts give equal
+// keys, and a later date-time a larger key.
+std::int64_t CaseDateKey(const CaseDateTime& d);
+
+struct NormalisedCaseDate {
+    std::string text; // "%Y-%m-%d %H:%M"
+    std::int64_t key = 0;
+};
+
+// Parses, rolls over through the system's local calendar (mktime, daylight saving decided by the
+// system) and formats. When mktime cannot represent the time, RollOverCaseDate is used instead.
+NormalisedCaseDate NormaliseCaseDate(std::string_view text);
+
+// The same for many texts in a row. It reads the time zone once when made, and gives mktime's
+// result without calling it for every local time that exists (mktime rereads the zone each time).
+class CaseDateNormaliser {
+public:
+    CaseDateNormaliser();
+    NormalisedCaseDate operator()(std::string_view text);
+
+private:
+    std::int64_t offset_ = 0; // seconds east of UTC last seen
+};

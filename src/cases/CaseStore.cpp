@@ -1,0 +1,282 @@
+#include "cases/CaseStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <system_error>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "cases/CaseDate.h"
+#include "cases/CaseOrder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EndsWithDt(std::string_view name) {
+    return name.size() >= 3 && name.substr(name.size() - 3) == ".dt";
+}
+
+// The names of the folder's entries that may be case files: not hidden, ending in ".dt", and no
+// folder or special file (reading a FIFO would block). A broken link stays: it is listed as
+// unreadable and can be deleted. False when the folder cannot be read.
+bool ListCaseNames(const fs::path& folder, std::vector<std::string>& names) {
+    auto wanted = [](std::string_view name) {
+        return !name.empty() && name[0] != '.' && EndsWithDt(name);
+    };
+#ifdef _WIN32
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return false;
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code tec;
+        if (wanted(name) && !it->is_directory(tec) && !it->is_other(tec))
+            names.push_back(std::move(name));
+    }
+    return true;
+#else
+    // readdir gives each entry's type without a stat, at half the cost of a directory_iterator.
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return false;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (!wanted(name))
+            continue;
+        unsigned char type = e->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0)
+                type = DT_UNKNOWN; // a broken link: listed as unreadable
+            else if (S_ISREG(st.st_mode))
+                type = DT_REG;
+            else
+                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_FIFO;
+        }
+        if (type == DT_REG || type == DT_UNKNOWN)
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return true;
+#endif
+}
+
+// The order a Windows folder enumeration gives (names compared upper-cased, byte by byte), so
+// that cases of equal date list the same way on every file system. Exact bytes break ties.
+bool EnumerationLess(const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto ca = static_cast<unsigned char>(a[i]);
+        auto cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'a' && ca <= 'z')
+            ca -= 'a' - 'A';
+        if (cb >= 'a' && cb <= 'z')
+            cb -= 'a' - 'A';
+        if (ca != cb)
+            return ca < cb;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+// Reads header and results of the files of one folder as ReadCaseFile does, with one open and one
+// 276-byte read per file: a scan of a large folder costs little more than opening its files.
+class FolderReader {
+public:
+    explicit FolderReader(const fs::path& folder) : folder_(folder) {
+#ifndef _WIN32
+        prefix_ = folder.native();
+        if (!prefix_.empty() && prefix_.back() != '/')
+            prefix_ += '/';
+        base_ = prefix_.size();
+#endif
+    }
+
+    std::optional<CaseRecord> read(const std::string& name) {
+#ifdef _WIN32
+        return ReadCaseFile(folder_ / name);
+#else
+        prefix_.resize(base_);
+        prefix_ += name;
+        const int fd = ::open(prefix_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return std::nullopt;
+        std::array<std::uint8_t, kCaseSamplesOffset> buf{};
+        std::size_t got = 0;
+        while (got < buf.size()) {
+            const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break; // a short file reads zeros for what is missing
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        CaseRecord rec;
+        rec.header = DecodeCaseHeader(
+            std::span<const std::uint8_t, kCaseHeaderSize>(buf.data(), kCaseHeaderSize));
+        rec.results = DecodeCaseResults(std::span<const std::uint8_t, kCaseResultsSize>(
+            buf.data() + kCaseHeaderSize, kCaseResultsSize));
+        return rec;
+#endif
+    }
+
+private:
+    fs::path folder_;
+    std::string prefix_;
+    std::size_t base_ = 0;
+};
+
+bool IsGone(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() == fs::file_type::not_found;
+}
+
+bool RemoveNonFolder(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(file, ec);
+    if (ec || !fs::exists(st) || fs::is_directory(st))
+        return false;
+    return fs::remove(file, ec) && !ec;
+}
+
+// Removes what lies below `folder`, continuing past failures; links are removed, not followed.
+void RemoveContents(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> children;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        children.push_back(it->path());
+    for (const fs::path& child : children) {
+        std::error_code sec;
+        if (fs::is_directory(fs::symlink_status(child, sec)))
+            RemoveContents(child);
+        fs::remove(child, sec);
+    }
+}
+
+} // namespace
+
+bool ScanCaseFolder(const fs::path& folder, CaseList& list) {
+    list.clear();
+    std::vector<std::string> names;
+    if (!ListCaseNames(folder, names))
+        return false;
+    std::sort(names.begin(), names.end(), EnumerationLess);
+
+    CaseList scanned(names.size());
+    CaseDateNormaliser normalise;
+    FolderReader reader(folder);
+    std::vector<std::int64_t> keys(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        CaseEntry& e = scanned[i];
+        if (auto rec = reader.read(names[i])) {
+            e.header = rec->header;
+            e.results = rec->results;
+        }
+        e.fileName = std::move(names[i]);
+        // Each date is normalised once; the sort compares the keys.
+        const NormalisedCaseDate date = normalise(FieldText(e.header.dateTime));
+        SetFieldText(e.header.dateTime, date.text);
+        keys[i] = date.key;
+    }
+    list.reserve(scanned.size());
+    for (std::size_t index : NewestFirstOrder(keys))
+        list.push_back(std::move(scanned[index]));
+    return true;
+}
+
+int NextCaseNumber(const fs::path& folder) {
+    int highest = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code dec;
+        if (name.empty() || name[0] == '.' || it->is_directory(dec))
+            continue;
+        std::string_view stem = name;
+        while (!stem.empty() && (stem.back() == '.' || stem.back() == 'd' || stem.back() == 't'))
+            stem.remove_suffix(1);
+        std::int64_t value = 0;
+        for (std::size_t i = 0; i < stem.size() && stem[i] >= '0' && stem[i] <= '9'; ++i) {
+            value = value * 10 + (stem[i] - '0');
+            if (value > INT_MAX)
+                break;
+        }
+        if (value <= INT_MAX)
+            highest = std::max(highest, static_cast<int>(value));
+    }
+    return highest;
+}
+
+bool SaveCaseHeader(const fs::path& folder, CaseList& list, std::size_t index,
+                    const CaseHeader& header) {
+    if (index >= list.size() || !IsPlainFileName(list[index].fileName))
+        return false;
+    const fs::path file = folder / list[index].fileName;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return false;
+    // in|out opens an existing file only: it neither creates nor truncates.
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    if (!f.is_open())
+        return false;
+    const auto bytes = EncodeCaseHeader(header);
+    f.seekp(0);
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (f.fail())
+        return false;
+    list[index].header = header;
+    return true;
+}
+
+bool DeleteCaseFile(const fs::path& file) {
+    return RemoveNonFolder(file);
+}
+
+bool DeleteCaseFile(const fs::path& folder, std::string_view fileName) {
+    if (!IsPlainFileName(fileName))
+        return false;
+    return RemoveNonFolder(folder / std::string(fileName));
+}
+
+bool DeleteUnfinishedDownload(const fs::path& folder, int number) {
+    return RemoveNonFolder(folder / (std::to_string(number) + ".dt"));
+}
+
+bool EnsureFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (IsGone(folder))
+        fs::create_directory(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
+bool DeleteFolderTree(const fs::path& folder) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(folder, ec);
+    if (st.type() == fs::file_type::not_found)
+        return true;
+    // A link to a folder is removed as a link: what it points to is not part of this tree.
+    if (fs::is_directory(st))
+        RemoveContents(folder);
+    else if (!fs::is_symlink(st))
+        return false; // not a folder
+    fs::remove(folder, ec);
+    return IsGone(folder);
+}
+
+std::string NormaliseDateText(std::string_view text) {
+    return NormaliseCaseDate(text).text;
+}

@@ -1,0 +1,136 @@
+// kx30ctl cases FOLDER and kx30ctl case FILE: a case folder in list order, or one case with its
+// curve samples, as tab-separated lines for scripts.
+#include "CtlCommand.h"
+#include "cases/CaseStore.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Control bytes and the backslash are escaped, so a name or text never breaks a line or column.
+std::string Field(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+void Append(std::string& line, std::string_view field) {
+    line += '\t';
+    line += field;
+}
+void Append(std::string& line, long long v) {
+    Append(line, std::to_string(v));
+}
+void Append(std::string& line, double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    Append(line, std::string_view(buf));
+}
+
+// One case as a line without its line end: file name, number, date-time, patient data, device
+// serial, the eight results and the sample count. Further fields go at its end.
+std::string CaseLine(std::string_view fileName, const CaseHeader& h, const CaseResults& r) {
+    std::string line = Field(fileName);
+    Append(line, static_cast<long long>(h.number));
+    Append(line, Field(FieldText(h.dateTime)));
+    for (std::int32_t v : {h.plausible, h.sex, h.nation, h.standard, h.age, h.height, h.weight,
+                           h.stepVolume, h.drug, h.smoke})
+        Append(line, static_cast<long long>(v));
+    Append(line, Field(FieldText(h.deviceSerial)));
+    for (double v : {r.fvc, r.fev1, r.pef, r.fev1Pct, r.fef25, r.fef50, r.fef75, r.fef2575})
+        Append(line, v);
+    Append(line, static_cast<long long>(r.sampleCount));
+    return line;
+}
+
+int Finish() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kx30ctl: cannot write the output\n");
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+int RunCases(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: kx30ctl cases FOLDER\n");
+        return kExitUsage;
+    }
+    const fs::path folder = args[0];
+    std::error_code ec;
+    const fs::file_status st = fs::status(folder, ec);
+    if (!fs::is_directory(st)) {
+        std::fprintf(stderr, "kx30ctl cases: %s: %s\n", args[0].c_str(),
+                     fs::exists(st) ? "not a folder" : "no such folder");
+        return kExitUsage;
+    }
+    CaseList list;
+    if (!ScanCaseFolder(folder, list)) {
+        std::fprintf(stderr, "kx30ctl cases: %s: the folder cannot be read\n", args[0].c_str());
+        return kExitUsage;
+    }
+    for (const CaseEntry& e : list)
+        std::printf("%s\n", CaseLine(e.fileName, e.header, e.results).c_str());
+    return Finish();
+}
+
+int RunCase(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: kx30ctl case FILE\n");
+        return kExitUsage;
+    }
+    const fs::path file = args[0];
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (!fs::exists(st)) {
+        std::fprintf(stderr, "kx30ctl case: %s: no such file\n", args[0].c_str());
+        return kExitUsage;
+    }
+    if (fs::is_directory(st)) {
+        std::fprintf(stderr, "kx30ctl case: %s: is a folder, not a case file\n", args[0].c_str());
+        return kExitUsage;
+    }
+    std::optional<CaseRecord> rec;
+    if (fs::is_regular_file(st))
+        rec = ReadCaseFile(file);
+    if (!rec) {
+        std::fprintf(stderr, "kx30ctl case: %s: the file cannot be read\n", args[0].c_str());
+        return kExitUsage;
+    }
+    // Shown as the case list shows it: the date-time text normalised.
+    SetFieldText(rec->header.dateTime, NormaliseDateText(FieldText(rec->header.dateTime)));
+    std::printf("%s\n", CaseLine(file.filename().string(), rec->header, rec->results).c_str());
+    for (const CurveSample& s : ReadCurveSamples(file, rec->results))
+        std::printf("%d\t%d\n", static_cast<int>(s.time), static_cast<int>(s.step));
+    return Finish();
+}
+
+const CtlRegistration kCases{
+    "cases",
+    "  cases FOLDER    list the case files of FOLDER newest first, one tab-separated line each",
+    RunCases};
+const CtlRegistration kCase{
+    "case",
+    "  case FILE       show one case file: its line as in `cases`, then time<TAB>step per sample",
+    RunCase};
+
+} // namespace
