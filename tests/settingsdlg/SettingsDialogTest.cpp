@@ -419,6 +419,7 @@ void SettingsDialogTest::tabsShowOnePageAtATime() {
     QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
     QCOMPARE(dlg->tabs()->count(), 5);
     QCOMPARE(dlg->tabs()->currentIndex(), 0);
+    QCOMPARE(dlg->focusWidget(), dlg->tabs()->tabBar());
     QCOMPARE(dlg->tabs()->tabText(2), QString::fromStdString(run.language.text("SETTING", 191)));
     for (int page = CSettingDlg::kPageCount - 1; page >= 0; --page) {
         dlg->tabs()->setCurrentIndex(page);
