@@ -312,6 +312,15 @@ void CSettingDlg::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
+bool CSettingDlg::event(QEvent* event) {
+    if (event->type() == kAdministratorLoginMessage) {
+        if (serialNumberEntry_)
+            serialNumberEntry_();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
 bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
     if (administratorKey(watched, event))
         return true;

@@ -6,6 +6,7 @@
 #include "app/CSettingDlgChoices.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,10 @@ inline constexpr int Tabs = 1118, LanguageGroup = 1069, LanguageLabel = 1190, La
                      PointRadio = 1120, HospitalGroup = 1075, HospitalLabel = 1149,
                      HospitalEdit = 1009, Ok = 1, Default = 3, Cancel = 2;
 } // namespace SettingDlgId
+
+// Posted to the dialog by the administrator dialog after a correct administrator login: open the
+// serial-number dialog.
+inline constexpr QEvent::Type kAdministratorLoginMessage = static_cast<QEvent::Type>(0x4E2);
 
 // What the dialog works on; owned by the application.
 struct SettingDlgContext {
@@ -66,6 +71,8 @@ public:
     void setAdministratorEntry(std::function<void()> open) {
         administratorEntry_ = std::move(open);
     }
+    // What the administrator login's message opens: the serial-number dialog.
+    void setSerialNumberEntry(std::function<void()> open) { serialNumberEntry_ = std::move(open); }
 
     // Controls, for tests.
     QTabWidget* tabs() const { return tabs_; }
@@ -86,6 +93,7 @@ public:
     const std::vector<QWidget*>& pageControls(Page page) const { return pages_[page]; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -106,6 +114,7 @@ private:
     int detectedPort_ = -1;
     std::vector<std::string> languages_; // the language list's entries, as the folder names them
     std::function<void()> administratorEntry_;
+    std::function<void()> serialNumberEntry_;
     bool leftCtrlDown_ = false;
     bool leftAltDown_ = false;
     bool filtering_ = false;

@@ -118,12 +118,13 @@ private slots:
     void languageSwitchReachesTheMainWindow();
     void unwritableSettingsFileKeepsTheLanguage();
     void cancelChangesNothing();
+    void noLanguageFilesKeepTheLanguage();
     void testOpenOfChosenPort();
     void hospitalFieldHolds99Characters();
     void colourButtonPicksFromPopup();
     void tabsShowOnePageAtATime();
     void pagesAreLaidOutInsideTheirGroups();
-    void administratorKeyNeedsLeftCtrlAndAlt();
+    void administratorKeyAndLogin();
 };
 
 void SettingsDialogTest::portPreselection_data() {
@@ -326,6 +327,17 @@ void SettingsDialogTest::cancelChangesNothing() {
     QCOMPARE(run.language.languageFile(), run.paths.languageFolder / "English.txt");
 }
 
+void SettingsDialogTest::noLanguageFilesKeepTheLanguage() {
+    Run run;
+    fs::remove_all(run.paths.languageFolder);
+    run.settings.language = "Chinese";
+    auto dlg = run.open();
+    QCOMPARE(dlg->languageList()->count(), 0);
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    QCOMPARE(run.stored("LANGUAGE"), std::optional<std::string>("Chinese"));
+    QCOMPARE(run.settings.language, std::string("Chinese"));
+}
+
 void SettingsDialogTest::testOpenOfChosenPort() {
     Run run;
     auto dlg = run.open();
@@ -464,7 +476,7 @@ void SettingsDialogTest::pagesAreLaidOutInsideTheirGroups() {
     QVERIFY(ok.right() < def.left() && def.right() < cancel.left());
 }
 
-void SettingsDialogTest::administratorKeyNeedsLeftCtrlAndAlt() {
+void SettingsDialogTest::administratorKeyAndLogin() {
     Run run;
     auto dlg = run.open();
     int opened = 0;
@@ -495,6 +507,13 @@ void SettingsDialogTest::administratorKeyNeedsLeftCtrlAndAlt() {
     press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, "a");
     QCOMPARE(opened, 1);
     QCOMPARE(edit->text(), QStringLiteral("aaa")); // the other keys go on as usual
+
+    // The administrator dialog's message after a correct login opens the serial-number dialog.
+    int serialDialogs = 0;
+    dlg->setSerialNumberEntry([&] { ++serialDialogs; });
+    QCoreApplication::postEvent(dlg.get(), new QEvent(kAdministratorLoginMessage));
+    QCOMPARE(serialDialogs, 0);
+    QTRY_COMPARE(serialDialogs, 1);
     dlg->reject();
 }
 
