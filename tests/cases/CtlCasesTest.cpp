@@ -71,9 +71,12 @@ TEST(CtlCases, ShowsOneCaseWithItsSamples) {
     MakeCase(dir.path(), 2, "2011-04-31 10:00", 2);
     const CtlRun r = Ctl(dir, "case '" + (dir / "2.dt").string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "2.dt\t2\t2011-05-01 10:00\t1\t1\t0\t1\t32\t160\t50\t156\t0\t0\tSN\\x091"
-                     "\t0.10000000000000001\t3.7599999999999998\t0\t0\t0\t0\t0\t0\t2\n"
-                     "1000\t0\n1001\t1\n");
+    // The result view's NAME<TAB>value lines follow (tested with the evaluation).
+    const std::string head =
+        "2.dt\t2\t2011-05-01 10:00\t1\t1\t0\t1\t32\t160\t50\t156\t0\t0\tSN\\x091"
+        "\t0.10000000000000001\t3.7599999999999998\t0\t0\t0\t0\t0\t0\t2\n"
+        "1000\t0\n1001\t1\nPREDICTED_FVC\t";
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
 }
 
 TEST(CtlCases, MissingOrUnreadableGivesStatus2) {

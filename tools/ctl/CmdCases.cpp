@@ -2,6 +2,7 @@
 // curve samples, as tab-separated lines for scripts.
 #include "CtlCommand.h"
 #include "cases/CaseStore.h"
+#include "eval/CaseDisplayText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -121,6 +122,9 @@ int RunCase(const std::vector<std::string>& args) {
     std::printf("%s\n", CaseLine(file.filename().string(), rec->header, rec->results).c_str());
     for (const CurveSample& s : ReadCurveSamples(file, rec->results))
         std::printf("%d\t%d\n", static_cast<int>(s.time), static_cast<int>(s.step));
+    // What the program's result view shows for the case, as NAME<TAB>value lines.
+    std::fputs(PredictedSetLines(rec->header).c_str(), stdout);
+    std::fputs(CaseDisplayLines(*rec).c_str(), stdout);
     return Finish();
 }
 
@@ -130,7 +134,8 @@ const CtlRegistration kCases{
     RunCases};
 const CtlRegistration kCase{
     "case",
-    "  case FILE       show one case file: its line as in `cases`, then time<TAB>step per sample",
+    "  case FILE       show one case file: its line as in `cases`, then time<TAB>step per sample,\n"
+    "                  then NAME<TAB>value lines: predicted set, shown values, percents, bar",
     RunCase};
 
 } // namespace

@@ -1,0 +1,45 @@
+// The packet decoder alone: bytes per second for a device's answer of 50 tests of 1,500 samples,
+// decoded into case files in a temporary folder (every sample is one append, as in a download).
+#include "DevicePackets.h"
+#include "TestGenerator.h"
+#include "device/PacketDecoder.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::filesystem::path MakeFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kx30-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        std::abort();
+    return tmpl;
+}
+
+void DecodeTransfer(benchmark::State& state) {
+    const auto stream =
+        devsim::BuildTransfer(devsim::GenerateTests(static_cast<int>(state.range(0)), 1, 1500), {});
+    const auto folder = MakeFolder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove(e.path());
+        PacketDecoder decoder;
+        decoder.ResetForDownload(folder, 0);
+        state.ResumeTiming();
+        for (auto b : stream)
+            decoder.DecodeByte(b);
+        benchmark::DoNotOptimize(decoder.casesKept());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(stream.size()));
+    state.counters["stream_bytes"] = static_cast<double>(stream.size());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(DecodeTransfer)->Arg(50)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,128 @@
+// A whole download from kx30-devsim pacing at 115200 bit/s: the wall time from the start byte to
+// the end of the transfer against the stream's wire time (bytes × 10 / 115200), in the same run.
+// Prints both and the ratio; exits 1 when the ratio is above 1.05.
+// Usage: bench_download [TESTS [SAMPLES]]   (default 50 tests of 1,500 samples)
+#include "app/Prompter.h"
+#include "device/CaseDownloadSerial.h"
+#include "device/PacketDecoder.h"
+#include "users/UserAccount.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Counts the bytes received and notes when the start byte went out and the last byte came in.
+class TimedStream : public ByteStream {
+public:
+    explicit TimedStream(ByteStream& link) : link_(link) {}
+    bool Open(const std::string& d, int baud) override { return link_.Open(d, baud); }
+    bool IsOpen() const override { return link_.IsOpen(); }
+    bool Write(std::span<const std::uint8_t> bytes) override {
+        if (bytes.size() == 1 && bytes[0] == kStartByte)
+            started = Clock::now();
+        return link_.Write(bytes);
+    }
+    std::optional<std::uint8_t> ReadByte() override {
+        auto b = link_.ReadByte();
+        if (b) {
+            ++received;
+            last = Clock::now();
+        }
+        return b;
+    }
+    void Purge() override { link_.Purge(); }
+    void Close() override { link_.Close(); }
+    std::error_code LastOpenError() const override { return link_.LastOpenError(); }
+
+    std::size_t received = 0;
+    Clock::time_point started, last;
+
+private:
+    ByteStream& link_;
+};
+
+class Quiet : public Prompter {
+public:
+    void inform(const UiText& t, const UiText&) override {
+        std::fprintf(stderr, "message %s/%d %s\n", t.section.c_str(), t.id, t.suffix.c_str());
+    }
+    bool askYesNo(const UiText&, const UiText&) override { return false; }
+    bool askOkCancel(const UiText&, const UiText&) override { return false; }
+};
+
+class OneUser : public UserLookup {
+public:
+    int FindUserNumberByName(std::string_view) override { return 1; }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string tests = argc > 1 ? argv[1] : "50";
+    const std::string samples = argc > 2 ? argv[2] : "1500";
+    int out[2];
+    if (::pipe(out) != 0)
+        return 2;
+    std::vector<std::string> args{KX30_DEVSIM, "--generate", tests, "--samples", samples, "--pace"};
+    std::vector<char*> argv2;
+    for (auto& a : args)
+        argv2.push_back(a.data());
+    argv2.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv2[0], &actions, nullptr, argv2.data(), environ) != 0)
+        return 2;
+    ::close(out[1]);
+    std::string device;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n')
+        device.push_back(c);
+
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kx30-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        return 2;
+    std::filesystem::path folder = tmpl;
+
+    BridgeLink link = MakeBridgeLink(device);
+    TimedStream timed(*link.port);
+    link.access.port = &timed;
+    PacketDecoder decoder;
+    Quiet prompter;
+    OneUser users;
+    CaseDownload engine(decoder, prompter, users);
+    engine.SetSerial(link.access);
+    BlockingProgress progress;
+    TransferRequest request;
+    request.comPortNumber = 1;
+    request.userName = "bench";
+    const auto r = engine.Transfer(request, folder, progress, {});
+
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    std::filesystem::remove_all(folder);
+
+    const double wall = std::chrono::duration<double>(timed.last - timed.started).count();
+    const double wire = static_cast<double>(timed.received) * 10.0 / 115200.0;
+    const double ratio = wall / wire;
+    std::printf("tests %s x %s samples: %zu bytes, %d cases\n", tests.c_str(), samples.c_str(),
+                timed.received, r.casesKept);
+    std::printf("wall %.3f s, wire %.3f s, ratio %.4f (limit 1.05)\n", wall, wire, ratio);
+    const bool ok = r.outcome == DownloadOutcome::Finished && ratio <= 1.05;
+    if (!ok)
+        std::printf("FAILED\n");
+    return ok ? 0 : 1;
+}

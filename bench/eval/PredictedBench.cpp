@@ -1,0 +1,140 @@
+// Speed of ComputePredictedSet, and proof that it allocates nothing: every operator new of this
+// binary is counted, and a timed loop that saw one fails the run (exit status 1).
+#include "eval/PredictedValues.h"
+
+#include <array>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+std::atomic<long> g_allocations{0};
+std::atomic<bool> g_allocatedInLoop{false};
+
+void* Allocate(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* AllocateAligned(std::size_t n, std::align_val_t a) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto align = static_cast<std::size_t>(a);
+    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t n) {
+    return Allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return Allocate(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+    return operator new(n, t);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return AllocateAligned(n, a);
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return AllocateAligned(n, a);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// A mix that reaches every standard, both sexes, an unknown sex, every band and the
+// body-surface equations, so the figure is not that of one cheap path.
+std::array<CaseHeader, 64> Patients() {
+    std::array<CaseHeader, 64> all{};
+    for (int i = 0; i < 64; ++i) {
+        CaseHeader& h = all[i];
+        h.standard = i % 5; // 0 = the fallback set
+        h.sex = (i / 5) % 3 == 2 ? 2 : (i / 5) % 2;
+        h.age = 6 + (i * 7) % 75;
+        h.height = 110 + (i * 13) % 90;
+        h.weight = 25 + (i * 11) % 80;
+        h.nation = i % 11;
+    }
+    return all;
+}
+
+void BM_ComputePredictedSet(benchmark::State& state) {
+    const auto patients = Patients();
+    std::size_t i = 0;
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        PredictedSet set;
+        ComputePredictedSet(set, patients[i++ & 63]);
+        benchmark::DoNotOptimize(set);
+    }
+    const long during = g_allocations.load() - before;
+    if (during != 0) {
+        g_allocatedInLoop = true;
+        state.SkipWithError("ComputePredictedSet allocated");
+    }
+    state.counters["allocations"] = static_cast<double>(during);
+    state.counters["calls/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ComputePredictedSet);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The counter must see allocations at all, or a zero below would prove nothing.
+    const long probe = g_allocations.load();
+    {
+        std::vector<int> v(16);
+        benchmark::DoNotOptimize(v.data());
+    }
+    if (g_allocations.load() == probe) {
+        std::fprintf(stderr, "bench_predicted: the allocation counter is not active\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_allocatedInLoop) {
+        std::fprintf(stderr, "bench_predicted: ComputePredictedSet allocated\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+// libFuzzer target: any byte stream through the packet decoder, writing its case files into a
+// private temporary folder that is emptied after every input.
+#include "device/PacketDecoder.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+const std::filesystem::path& Folder() {
+    static const std::filesystem::path folder = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kx30-fuzz-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            std::abort();
+        return std::filesystem::path(tmpl);
+    }();
+    return folder;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto& folder = Folder();
+    PacketDecoder decoder;
+    decoder.ResetForDownload(folder, 0);
+    for (std::size_t i = 0; i < size; ++i)
+        decoder.DecodeByte(data[i]);
+    // Every file the decoder made is a numbered case inside the folder.
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() < 4 || name.substr(name.size() - 3) != ".dt")
+            std::abort();
+        std::filesystem::remove(e.path(), ec);
+    }
+    return 0;
+}

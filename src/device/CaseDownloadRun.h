@@ -1,0 +1,31 @@
+// The Transfer button's download with windows: message boxes, the progress dialog and the real
+// serial link around the core engine. The main window calls RunTransfer.
+#pragma once
+
+#include "device/CaseDownload.h"
+
+#include <functional>
+#include <string>
+
+class LanguageTable;
+class PacketDecoder;
+class QWidget;
+class UserLookup;
+struct AppPaths;
+struct SystemSettings;
+
+struct TransferContext {
+    QWidget* mainWindow = nullptr; // parent of the dialog and the message boxes
+    const LanguageTable& texts;
+    const SystemSettings& settings; // COMMUNICATION and the port choice
+    AppPaths& paths;                // currentCaseFolder may change (the program's Case folder)
+    UserLookup& users;
+    std::string currentUserName;
+    PacketDecoder& decoder; // kept by the main window for the whole run
+    // The main window's reload: rescan the folder, show and select the case, post 0x4DC (0, 0).
+    std::function<void()> reload;
+    BluetoothAccess* bluetooth = nullptr; // none yet: a message says so
+};
+
+// Runs the whole Transfer command modally and returns when the link is closed again.
+DownloadResult RunTransfer(const TransferContext& context);

@@ -1,0 +1,13 @@
+# Protocol, download engine and the progress dialog (included by CMakeLists.txt of this folder).
+target_sources(kx30_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PacketDecoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FrameEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadProgress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaseDownload.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaseDownloadSerial.cpp
+)
+target_sources(kx30_qt PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaseDownloadRun.cpp
+)

@@ -1,0 +1,38 @@
+#include "eval/CaseDisplayText.h"
+
+#include "eval/DisplayValues.h"
+
+#include <charconv>
+
+namespace {
+void AddLine(std::string& out, std::string_view name, std::string_view value) {
+    out.append(name).append("\t").append(value).append("\n");
+}
+} // namespace
+
+std::string FormatG17(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
+    return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
+}
+
+std::string PredictedSetLines(const CaseHeader& header) {
+    const PredictedSet set = PredictedFor(header);
+    std::string out;
+    for (int s = 0; s < kSlotCount; ++s)
+        AddLine(out, "PREDICTED_" + std::string(kSlotNames[s]), FormatG17(set[s]));
+    return out;
+}
+
+std::string CaseDisplayLines(const CaseRecord& record) {
+    const ResultDisplay d = EvaluateCase(record.header, record.results, 0);
+    std::string out;
+    for (int row = 0; row < kDisplayRowCount; ++row)
+        AddLine(out, "VALUE_" + std::string(kDisplayRows[row].name), d.values[row]);
+    for (int row = 0; row < kPercentRowCount; ++row)
+        AddLine(out, "PERCENT_" + std::string(kDisplayRows[row].name), d.percents[row]);
+    for (int denote = 0; denote < kPercentRowCount; ++denote)
+        AddLine(out, "BAR_DENOTE" + std::to_string(denote),
+                std::to_string(EvaluationBarSegments(SelectedPercent(d.percents, denote))));
+    return out;
+}

@@ -1,0 +1,162 @@
+// Downloads over a pseudo-terminal from kx30-devsim through the real serial port, the engine and
+// the decoder, as the Transfer button and kx30ctl run them.
+#include "ScriptedPrompter.h"
+#include "Simulator.h"
+#include "TempFolder.h"
+#include "device/CaseDownloadSerial.h"
+#include "device/PacketDecoder.h"
+#include "device/SerialPort.h"
+#include "users/UserAccount.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class Users : public UserLookup {
+public:
+    int FindUserNumberByName(std::string_view) override { return 1; }
+};
+
+// Stops, like the Stop button, once `stopWhen` says so (polled while the dialog would run).
+class Progress : public BlockingProgress {
+public:
+    std::function<bool()> stopWhen;
+
+protected:
+    bool StopWanted() override { return stopWhen && stopWhen(); }
+};
+
+fs::path CaseFile(const fs::path& folder, int n) {
+    return folder / (std::to_string(n) + ".dt");
+}
+
+struct E2E : testing::Test {
+    TempFolder root;
+    fs::path folder = root / "1";
+    ScriptedPrompter prompter;
+    Users users;
+    PacketDecoder decoder;
+    Progress progress;
+
+    E2E() { fs::create_directory(folder); }
+
+    DownloadResult Download(const std::string& device) {
+        BridgeLink link = MakeBridgeLink(device);
+        CaseDownload engine(decoder, prompter, users);
+        engine.SetSerial(link.access);
+        TransferRequest request;
+        request.comPortNumber = 1;
+        request.userName = "demo";
+        request.programFolder = root.path();
+        return engine.Transfer(request, folder, progress, {});
+    }
+    void ExpectCase(int number, const kit::StoredTest& t, const std::string& serial = {}) {
+        EXPECT_EQ(kit::ReadFile(CaseFile(folder, number)), kit::ExpectedCaseFile(t, number, serial))
+            << number << ".dt";
+    }
+};
+
+TEST_F(E2E, SeveralTestsArriveByteExactAfterTheHighestNumber) {
+    root.write("1/3.dt", "three");
+    root.write("1/7.dt", "seven");
+    Simulator sim({"--generate", "4", "--seed", "11", "--serial", "KX30-E2E-000123"});
+    ASSERT_FALSE(sim.device().empty());
+    const auto r = Download(sim.device());
+    EXPECT_EQ(r.outcome, DownloadOutcome::Finished);
+    EXPECT_EQ(r.casesKept, 4);
+    const auto tests = GeneratedTests(4, 11, 0);
+    for (int i = 0; i < 4; ++i)
+        ExpectCase(8 + i, tests[static_cast<std::size_t>(i)], "KX30-E2E-000123");
+    EXPECT_EQ(kit::ReadFile(CaseFile(folder, 3)), "three");
+    EXPECT_EQ(kit::ReadFile(CaseFile(folder, 7)), "seven");
+    EXPECT_FALSE(fs::exists(CaseFile(folder, 12)));
+    EXPECT_TRUE(prompter.shown().empty());
+    EXPECT_FLOAT_EQ(decoder.deviceVersion(), 1.2f);
+    EXPECT_EQ(decoder.linkSpeed(), 115200);
+}
+
+TEST_F(E2E, DeviceAt19200DownloadsAfterTheFirstReadTimesOut) {
+    Simulator sim({"--generate", "2", "--seed", "3", "--samples", "120", "--only-19200"});
+    const auto start = Clock::now();
+    const auto r = Download(sim.device());
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(r.outcome, DownloadOutcome::Finished);
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_TRUE(prompter.shown().empty());
+    EXPECT_EQ(decoder.linkSpeed(), 19200);
+    const auto tests = GeneratedTests(2, 3, 120);
+    ExpectCase(1, tests[0]);
+    ExpectCase(2, tests[1]);
+}
+
+TEST_F(E2E, StopInTheThirdTestKeepsTheFirstTwo) {
+    // 1,000 samples a test: about half a second each at the line's real rate.
+    Simulator sim({"--generate", "5", "--seed", "8", "--samples", "1000", "--pace"});
+    const fs::path third = CaseFile(folder, 3);
+    progress.stopWhen = [&] {
+        std::error_code ec;
+        return fs::file_size(third, ec) > kCaseSamplesOffset + 100 * kCurveSampleSize && !ec;
+    };
+    const auto r = Download(sim.device());
+    EXPECT_EQ(r.outcome, DownloadOutcome::Stopped);
+    EXPECT_EQ(r.deletedCase, 3);
+    const auto tests = GeneratedTests(5, 8, 1000);
+    ExpectCase(1, tests[0]);
+    ExpectCase(2, tests[1]);
+    EXPECT_FALSE(fs::exists(third));
+    EXPECT_FALSE(fs::exists(CaseFile(folder, 4)));
+    EXPECT_TRUE(prompter.shown().empty());
+}
+
+// The last case number belongs to a completed test when the link goes between two tests.
+TEST_F(E2E, LinkDroppedBetweenTestsKeepsBothTests) {
+    const std::size_t twoTests = GeneratedTransfer(2, 5, 200).size() - 1; // without the end
+    Simulator sim({"--generate", "4", "--seed", "5", "--samples", "200", "--drop-after",
+                   std::to_string(twoTests)});
+    const auto r = Download(sim.device());
+    EXPECT_EQ(r.outcome, DownloadOutcome::LinkLost);
+    EXPECT_FALSE(r.deletedCase);
+    const auto tests = GeneratedTests(4, 5, 200);
+    ExpectCase(1, tests[0]);
+    ExpectCase(2, tests[1]);
+    EXPECT_FALSE(fs::exists(CaseFile(folder, 3)));
+    EXPECT_EQ(prompter.shownIds(), std::vector<int>{138});
+}
+
+TEST_F(E2E, LinkDroppedInsideATestRemovesOnlyThatTest) {
+    const std::size_t inSecond = GeneratedTransfer(1, 5, 200).size() + 300;
+    Simulator sim({"--generate", "3", "--seed", "5", "--samples", "200", "--drop-after",
+                   std::to_string(inSecond)});
+    const auto r = Download(sim.device());
+    EXPECT_EQ(r.outcome, DownloadOutcome::LinkLost);
+    EXPECT_EQ(r.deletedCase, 2);
+    ExpectCase(1, GeneratedTests(1, 5, 200)[0]);
+    EXPECT_FALSE(fs::exists(CaseFile(folder, 2)));
+    EXPECT_EQ(prompter.shownIds(), std::vector<int>{138});
+}
+
+TEST_F(E2E, DeviceWithoutTestsGivesNoFileAndNoMessage) {
+    Simulator sim({"--generate", "0"});
+    const auto r = Download(sim.device());
+    EXPECT_EQ(r.outcome, DownloadOutcome::Finished);
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(prompter.shown().empty());
+}
+
+TEST_F(E2E, OccupiedPortShowsTheConnectionMessage) {
+    Simulator sim({"--generate", "1"});
+    SerialPort other;
+    ASSERT_TRUE(other.Open(sim.device(), 115200));
+    const auto r = Download(sim.device());
+    EXPECT_EQ(r.outcome, DownloadOutcome::LinkUnavailable);
+    ASSERT_EQ(prompter.shownIds(), std::vector<int>{138});
+    EXPECT_EQ(prompter.shown()[0].caption, ErrorCaption());
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+} // namespace

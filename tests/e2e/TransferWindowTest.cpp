@@ -1,0 +1,55 @@
+// The Transfer button's path with windows: RunTransfer finds the simulator through
+// KX30_SERIAL_DEVICE, shows the progress dialog and downloads into the user's case folder.
+#include "Simulator.h"
+#include "TempFolder.h"
+#include "app/AppPaths.h"
+#include "app/LanguageTable.h"
+#include "app/SystemSettings.h"
+#include "device/CaseDownloadRun.h"
+#include "device/PacketDecoder.h"
+#include "users/UserAccount.h"
+
+#include <QTest>
+#include <cstdlib>
+
+namespace {
+class Demo : public UserLookup {
+public:
+    int FindUserNumberByName(std::string_view name) override { return name == "Demo" ? 4 : -1; }
+};
+} // namespace
+
+class TransferWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void downloadsThroughTheSimulator() {
+        Simulator sim({"--generate", "3", "--seed", "21", "--samples", "300", "--pace"});
+        QVERIFY(!sim.device().empty());
+        ::setenv("KX30_SERIAL_DEVICE", sim.device().c_str(), 1);
+        TempFolder root;
+        AppPaths paths = AppPaths::FromProgramFolder(root.path());
+        paths.currentCaseFolder = root / "Users" / "4";
+        std::filesystem::create_directories(root / "Users");
+        LanguageTable texts;
+        SystemSettings settings;
+        Demo users;
+        PacketDecoder decoder;
+        int reloads = 0;
+        TransferContext context{nullptr, texts,  settings, paths,
+                                users,   "Demo", decoder,  [&] { ++reloads; }};
+        const DownloadResult r = RunTransfer(context);
+        ::unsetenv("KX30_SERIAL_DEVICE");
+        QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
+        QCOMPARE(reloads, 1);
+        const auto tests = GeneratedTests(3, 21, 300);
+        for (int i = 0; i < 3; ++i) {
+            auto file = paths.currentCaseFolder / std::to_string(i + 1);
+            file += ".dt";
+            QCOMPARE(kit::ReadFile(file.string()),
+                     kit::ExpectedCaseFile(tests[std::size_t(i)], i + 1));
+        }
+    }
+};
+
+QTEST_MAIN(TransferWindowTest)
+#include "TransferWindowTest.moc"

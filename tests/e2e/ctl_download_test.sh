@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# kx30ctl download against kx30-devsim. Usage: ctl_download_test.sh KX30CTL KX30-DEVSIM
+set -u
+ctl=$1 sim=$2
+dir=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+fails=0
+fail() { echo "FAIL: $*"; cat "$dir/err.txt" 2>/dev/null; fails=$((fails + 1)); }
+
+# start_sim ARGS...: starts the simulator, sets $dev to its terminal
+start_sim() {
+    "$sim" "$@" >"$dir/sim.out" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$dir/sim.out" ] && break; sleep 0.1; done
+    dev=$(head -n 1 "$dir/sim.out")
+}
+
+mkdir "$dir/cases"
+printf 'old' >"$dir/cases/4.dt"
+start_sim --generate 3 --seed 2 --samples 50
+"$ctl" download --folder "$dir/cases" --device "$dev" 2>"$dir/err.txt"
+[ $? = 0 ] || fail "download: non-zero status"
+for n in 5 6 7; do [ -s "$dir/cases/$n.dt" ] || fail "download: no $n.dt"; done
+[ -e "$dir/cases/8.dt" ] && fail "download: a fourth case"
+[ "$(cat "$dir/cases/4.dt")" = old ] || fail "download: 4.dt changed"
+grep -q "3 tests downloaded into $dir/cases" "$dir/err.txt" || fail "download: no summary"
+
+# Through KX30_SERIAL_DEVICE, as the demo does, with a port number.
+start_sim --generate 1 --seed 4 --samples 20
+KX30_SERIAL_DEVICE=$dev "$ctl" download --folder "$dir/cases" --port 3 2>"$dir/err.txt"
+[ $? = 0 ] && [ -s "$dir/cases/8.dt" ] || fail "KX30_SERIAL_DEVICE: no 8.dt"
+
+"$ctl" download --folder "$dir/cases" --device "$dir/no-such-port" 2>"$dir/err.txt"
+[ $? = 1 ] || fail "missing port: status not 1"
+grep -q "Please check the connection" "$dir/err.txt" || fail "missing port: no connection message"
+
+"$ctl" download --folder "$dir/none/deeper" --device "$dev" 2>"$dir/err.txt"
+[ $? = 2 ] || fail "missing folder: status not 2"
+"$ctl" download --device "$dev" 2>"$dir/err.txt"
+[ $? = 2 ] || fail "no --folder: status not 2"
+
+[ $fails = 0 ] && echo "ctl download: all passed"
+exit $((fails > 0))

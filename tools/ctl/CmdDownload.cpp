@@ -1,0 +1,159 @@
+// kx30ctl download: the Transfer command without windows. Downloads every test stored in the
+// device into a case folder; status goes to standard error, Ctrl-C acts as Stop.
+#include "CtlCommand.h"
+#include "app/LanguageTable.h"
+#include "app/Prompter.h"
+#include "device/CaseDownloadSerial.h"
+#include "device/PacketDecoder.h"
+#include "users/UserAccount.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "  download --folder DIR [--device PATH | --port N]\n"
+    "                                every test stored in the device into DIR (numbered after\n"
+    "                                the highest case there); without --device or --port the\n"
+    "                                USB bridge is searched (KX30_SERIAL_DEVICE overrides)";
+
+std::atomic<bool> gInterrupted{false};
+void OnInterrupt(int) {
+    gInterrupted = true;
+}
+
+void Say(const std::string& text) {
+    std::fprintf(stderr, "kx30ctl download: %s\n", text.c_str());
+}
+
+std::string Text(const LanguageTable& texts, const UiText& t) {
+    std::string s = t.id == 0 ? t.literal : texts.text(t);
+    if (s.empty())
+        s = t.section + "/" + std::to_string(t.id);
+    return t.suffix.empty() ? s : s + "\n" + t.suffix;
+}
+
+// Messages go to standard error; a question is answered with Cancel, since nobody is there to
+// answer it.
+class StderrPrompter : public Prompter {
+public:
+    explicit StderrPrompter(const LanguageTable& texts) : texts_(texts) {}
+    void inform(const UiText& text, const UiText&) override { Say(Text(texts_, text)); }
+    bool askYesNo(const UiText& text, const UiText&) override {
+        Say(Text(texts_, text) + " -> no");
+        return false;
+    }
+    bool askOkCancel(const UiText& text, const UiText&) override {
+        Say(Text(texts_, text) + " -> cancel");
+        return false;
+    }
+
+private:
+    const LanguageTable& texts_;
+};
+
+class ConsoleProgress : public BlockingProgress {
+public:
+    explicit ConsoleProgress(const LanguageTable& texts) : texts_(texts) {}
+
+protected:
+    void OnStatus(const DownloadStatus& s) override { Say(StatusText(texts_, s)); }
+    bool StopWanted() override { return gInterrupted.load(); }
+
+private:
+    const LanguageTable& texts_;
+};
+
+// The folder on the command line stands for the current user's case folder.
+class FolderUser : public UserLookup {
+public:
+    int FindUserNumberByName(std::string_view) override { return 0; }
+};
+
+int Run(const std::vector<std::string>& args) {
+    std::optional<fs::path> folder;
+    std::optional<std::string> device;
+    std::optional<int> port;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--folder" && hasValue) {
+            folder = args[++i];
+        } else if (a == "--device" && hasValue) {
+            device = args[++i];
+        } else if (a == "--port" && hasValue) {
+            char* end = nullptr;
+            const long n = std::strtol(args[++i].c_str(), &end, 10);
+            if (*end != '\0' || n < 1 || n > 256) {
+                Say("--port needs a number from 1 to 256");
+                return kExitUsage;
+            }
+            port = static_cast<int>(n);
+        } else {
+            Say("unknown or incomplete argument '" + a + "'");
+            std::fprintf(stderr, "usage:\n%s\n", kUsage);
+            return kExitUsage;
+        }
+    }
+    if (!folder || (device && port)) {
+        std::fprintf(stderr, "usage:\n%s\n", kUsage);
+        return kExitUsage;
+    }
+    std::error_code ec;
+    const fs::path parent = folder->parent_path().empty() ? fs::path(".") : folder->parent_path();
+    if (!fs::is_directory(*folder, ec) && !fs::is_directory(parent, ec)) {
+        Say("neither " + folder->string() + " nor the folder above it exists");
+        return kExitUsage;
+    }
+
+    LanguageTable texts;
+    StderrPrompter prompter(texts);
+    FolderUser user;
+    PacketDecoder decoder;
+    BridgeLink link = MakeBridgeLink(device);
+    CaseDownload engine(decoder, prompter, user);
+    engine.SetSerial(link.access);
+    TransferRequest request;
+    request.communication = 1;
+    // With --device no port number is needed, so the bridge search is skipped.
+    request.comPortNumber = device ? 1 : port.value_or(-1);
+    request.userName = "kx30ctl";
+    request.programFolder = fs::current_path(ec);
+    request.applicationName = "kx30ctl";
+    fs::path caseFolder = *folder;
+    ConsoleProgress progress(texts);
+
+    auto previous = std::signal(SIGINT, OnInterrupt);
+    const DownloadResult r = engine.Transfer(request, caseFolder, progress, {});
+    std::signal(SIGINT, previous);
+
+    const std::string kept = std::to_string(r.casesKept) + (r.casesKept == 1 ? " test" : " tests");
+    switch (r.outcome) {
+    case DownloadOutcome::Finished:
+        Say(kept + " downloaded into " + caseFolder.string());
+        return kExitOk;
+    case DownloadOutcome::Stopped:
+        Say("stopped; " + kept + " kept in " + caseFolder.string() +
+            (r.deletedCase ? ", the unfinished one removed" : ""));
+        return kExitFailure;
+    case DownloadOutcome::LinkLost:
+    case DownloadOutcome::WriteFailed:
+        Say("download broke off; " + kept + " kept in " + caseFolder.string() +
+            (r.deletedCase ? ", the unfinished one removed" : ""));
+        return kExitFailure;
+    default:
+        return kExitFailure;
+    }
+}
+
+const CtlRegistration reg{"download", kUsage, Run};
+
+} // namespace
