@@ -46,7 +46,7 @@ inline constexpr int CaseList = 1064, PatientPanel = 1039, IdLabel = 1003, IdVal
 struct CasePanelContext {
     SystemSettings& settings;
     AppPaths& paths; // the current case folder changes with the user
-    const LanguageTable& language;
+    LanguageTable& language; // the settings dialog switches the active file
     UserDatabase* users; // null when the database could not be opened
     CaseList& cases;     // same order as the list items
     Prompter& prompter;
