@@ -3,11 +3,14 @@
 #include "app/CCasePanel.h"
 
 #include "app/AboutDialog.h"
+#include "app/AppPaths.h"
 #include "app/CCasePanelBar.h"
 #include "app/CCasePanelEvents.h"
+#include "app/CSettingDlg.h"
 #include "app/LanguageTable.h"
 #include "app/Prompter.h"
 #include "app/SystemSettings.h"
+#include "cases/COtherDlg.h"
 #include "charts/CCurveChartView.h"
 #include "device/CaseDownloadRun.h"
 #include "device/PacketDecoder.h"
@@ -446,8 +449,16 @@ void CCasePanel::onPrint() {
 }
 
 void CCasePanel::onSetting() {
-    if (hooks_.setting)
+    if (hooks_.setting) {
         hooks_.setting();
+        return;
+    }
+    // OK and Default post the redraw with both parameters 0, so the texts follow a new language.
+    CSettingDlg dialog(SettingDlgContext{ctx_.settings, ctx_.paths, ctx_.language, ctx_.prompter,
+                                         "/sys",
+                                         [this] { PostPanelMessage(this, kRedrawMessage, 0, 0); }},
+                       this);
+    dialog.exec();
 }
 
 void CCasePanel::onTrendCurve() {
@@ -461,8 +472,14 @@ void CCasePanel::onUser() {
 }
 
 void CCasePanel::onOther() {
-    if (hooks_.otherInfo)
+    if (hooks_.otherInfo) {
         hooks_.otherInfo();
+        return;
+    }
+    COtherDlg dialog(OtherDlgContext{ctx_.cases, [this] { return CurrentCaseIndex(); },
+                                     ctx_.paths.currentCaseFolder, ctx_.language},
+                     this);
+    dialog.exec();
 }
 
 void CCasePanel::onTransfer() {

@@ -45,10 +45,10 @@ inline constexpr int CaseList = 1064, PatientPanel = 1039, IdLabel = 1003, IdVal
 // What the window works on, owned by the application for the whole run.
 struct CasePanelContext {
     SystemSettings& settings;
-    AppPaths& paths; // the current case folder changes with the user
-    const LanguageTable& language;
-    UserDatabase* users; // null when the database could not be opened
-    CaseList& cases;     // same order as the list items
+    AppPaths& paths;         // the current case folder changes with the user
+    LanguageTable& language; // the settings dialog switches the active file
+    UserDatabase* users;     // null when the database could not be opened
+    CaseList& cases;         // same order as the list items
     Prompter& prompter;
     std::string& currentUserName; // empty until a user is chosen
 };
