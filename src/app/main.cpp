@@ -1,28 +1,53 @@
-// The application: start-up steps, then the main window until it closes.
+// The application: start-up steps, then the main window until it closes, then shutdown.
+#include "app/CCasePanel.h"
+#include "app/SplashPicture.h"
 #include "app/Startup.h"
+#include "cases/CaseStore.h"
+#include "users/CasePanelUsers.h"
+#include "users/UserDatabase.h"
+#include "widgets/MessageBoxPrompter.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <system_error>
-
-namespace {
-
-// Start-up step of the user database: the application opens it here, with
-// state.paths.userDatabase, and reports its own failures; start-up goes on either way.
-void OpenUserDatabase(StartupState&) {}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName("KX30");
+
+    // The splash picture is looked for in the current folder; without one nothing is shown.
+    auto splash = std::make_unique<SplashPicture>(std::filesystem::path("KX30.jpg"));
+
     // The program folder is the current folder at start-up, not the folder of the program file.
+    // Settings, paths and language are in place before any window exists.
     std::error_code ec;
     const std::filesystem::path programFolder = std::filesystem::current_path(ec);
-    StartupState state =
-        RunStartup(ec ? std::filesystem::path(".") : programFolder, OpenUserDatabase);
-    QMainWindow window;
-    window.setWindowTitle(QString::fromStdString(state.language.text("CASE", 1174)));
-    window.showMaximized();
-    return app.exec();
+    StartupState state = RunStartup(ec ? std::filesystem::path(".") : programFolder);
+
+    // The user database reports its own failures; the program goes on without it.
+    MessageBoxPrompter prompter(state.language, nullptr);
+    auto users = std::make_unique<UserDatabase>(prompter);
+    users->Open(state.paths.userDatabase);
+    EnsureDefaultCaseFolder(state.paths);
+
+    CaseList cases;
+    std::string currentUserName;
+    auto panel = std::make_unique<CCasePanel>(CasePanelContext{state.settings, state.paths,
+                                                               state.language, users.get(), cases,
+                                                               prompter, currentUserName});
+    prompter.setParent(panel.get());
+    InstallUserDialogs(*panel, *users, state.language, prompter, state.paths, currentUserName);
+
+    splash->show(panel.get(), 2000);
+    QTimer::singleShot(1000, panel.get(), [&panel] { panel->showMaximized(); });
+    const int status = app.exec();
+
+    // Shutdown: the window is gone; then the splash picture, then the database connection.
+    panel.reset();
+    splash.reset();
+    users.reset();
+    return status;
 }

@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{UserField::UserName, Repeat("ä", 19), FieldCheck::Fits}, // 38 bytes
                     LimitCase{UserField::UserName, Repeat("ä", 20), FieldCheck::TooLong},
                     LimitCase{UserField::UserName, "Bo\xFF", FieldCheck::NotText},
-                    LimitCase{UserField::UserPassWord, Repeat("x", 19), FieldCheck::Fits},
-                    LimitCase{UserField::UserPassWord, Repeat("x", 20), FieldCheck::TooLong},
+                    LimitCase{UserField::UserPassWord, Repeat("x", 16), FieldCheck::Fits},
+                    LimitCase{UserField::UserPassWord, Repeat("x", 17), FieldCheck::TooLong},
                     LimitCase{UserField::CasePath, "/" + Repeat("c", 198), FieldCheck::Fits},
                     LimitCase{UserField::CasePath, "/" + Repeat("c", 199), FieldCheck::TooLong}),
     [](const auto& info) { return std::to_string(info.index); });
@@ -50,7 +50,7 @@ TEST(UserFields, FirstProblemNamesTheFieldAndLimit) {
     const auto p = CheckUserFields("Bob", Repeat("x", 20), Repeat("c", 300));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->field, UserField::UserPassWord);
-    EXPECT_EQ(FieldProblemText(*p), "The password has more than 19 characters.");
+    EXPECT_EQ(FieldProblemText(*p), "The password has more than 16 characters.");
 }
 
 TEST(UserFields, CaseFolderIsBaseFolderAndDecimalId) {

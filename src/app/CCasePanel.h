@@ -1,0 +1,229 @@
+// The main window: the case list of the current case folder, the patient and Data panels, the
+// evaluation bar, the two curve charts and the command buttons. It owns no process state: the
+// application hands it everything by reference.
+#pragma once
+
+#include "app/CCasePanelLayout.h"
+#include "app/UiText.h"
+#include "cases/CaseStore.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class CCurveChartView;
+class EvaluationBarView;
+class LanguageTable;
+class PacketDecoder;
+class PictureButton;
+class Prompter;
+class UserDatabase;
+struct AppPaths;
+struct SystemSettings;
+struct UserAccount;
+
+// Control ids of the window, kept as the controls' object names.
+namespace CasePanelId {
+inline constexpr int CaseList = 1064, PatientPanel = 1039, IdLabel = 1003, IdValue = 1009,
+                     UserLabel = 1010, UserList = 1101, GenderLabel = 1004, GenderList = 1037,
+                     AgeLabel = 1005, AgeEdit = 1011, HeightLabel = 1006, HeightEdit = 1012,
+                     HeightUnit = 1046, WeightLabel = 1007, WeightEdit = 1013, WeightUnit = 1049,
+                     StandardLabel = 1008, StandardList = 1150, NationLabel = 1014,
+                     NationList = 1151, Other = 1117, DataPanel = 1041, Bar = 1040,
+                     DenoteList = 1043, VolumeTimeChart = 1024, FlowVolumeChart = 1025, Quit = 1022,
+                     Print = 1001, Transfer = 1000, Delete = 1027, Save = 1026, Setting = 1042,
+                     TrendCurve = 1102, User = 1103;
+} // namespace CasePanelId
+
+// What the window works on, owned by the application for the whole run.
+struct CasePanelContext {
+    SystemSettings& settings;
+    AppPaths& paths;         // the current case folder changes with the user
+    LanguageTable& language; // the settings dialog switches the active file
+    UserDatabase* users;     // null when the database could not be opened
+    CaseList& cases;         // same order as the list items
+    Prompter& prompter;
+    std::string& currentUserName; // empty until a user is chosen
+};
+
+// The functions of later windows. Each is optional; without it the button does nothing.
+struct CasePanelHooks {
+    std::function<void()> print;      // the print-selection dialog (the list is not empty)
+    std::function<void()> setting;    // the settings dialog
+    std::function<void()> trendCurve; // the trend dialog
+    std::function<void(bool noCurrentUser)> userManage; // user management
+    std::function<void()> otherInfo;                    // the other-information dialog
+    std::function<void()> transfer;                     // replaces the case download (tests)
+    // Confirms the password of a user whose password is not remembered; without it the switch
+    // is refused and the previous user stays.
+    std::function<bool(const UserAccount&)> confirmPassword;
+};
+
+class CCasePanel : public QWidget {
+    Q_OBJECT
+public:
+    CCasePanel(const CasePanelContext& context, CasePanelHooks hooks = {},
+               QWidget* parent = nullptr);
+    ~CCasePanel() override;
+
+    // Fills the panels from case `index` (-1, or past the end: the default patient).
+    void ShowCase(int index);
+    // The highest selected list index; 0 when nothing is selected; -1 when the list is empty or
+    // no user is current.
+    int CurrentCaseIndex() const;
+    // Rescans the case folder and rebuilds the list; the shown index becomes 0.
+    void Reload();
+    // After a download: the current index stays (at least 0), the folder is rescanned and that
+    // case is shown and selected.
+    void ReloadAfterDownload();
+    // Re-applies every text from the language table.
+    void ApplyTexts();
+    // Fills the user-name list from the user database, the current user chosen (after user
+    // management).
+    void FillUserList();
+
+    // The About box, with the device version and link speed the decoder last reported.
+    void ShowAbout();
+    // The packet decoder of the downloads, kept for the whole run.
+    PacketDecoder& decoder() { return *decoder_; }
+
+    int shownIndex() const { return shownIndex_; }
+    // The patient numbers as last read from their fields.
+    int patientAge() const { return age_; }
+    int patientHeight() const { return height_; }
+    int patientWeight() const { return weight_; }
+    CasePanelHooks& hooks() { return hooks_; }
+
+    // Controls, for the windows that cooperate with this one and for tests.
+    QTableWidget* caseList() const { return list_; }
+    QComboBox* userList() const { return userList_; }
+    QComboBox* genderList() const { return gender_; }
+    QComboBox* standardList() const { return standard_; }
+    QComboBox* nationList() const { return nation_; }
+    QComboBox* denoteList() const { return denote_; }
+    QLineEdit* ageEdit() const { return ageEdit_; }
+    QLineEdit* heightEdit() const { return heightEdit_; }
+    QLineEdit* weightEdit() const { return weightEdit_; }
+    QLabel* idValue() const { return idValue_; }
+    QLabel* valueField(int row) const { return values_[row]; }     // rows FVC … FEF75
+    QLabel* percentField(int row) const { return percents_[row]; } // rows FVC … FEF2575
+    EvaluationBarView* evaluationBar() const { return bar_; }
+    CCurveChartView* volumeTimeChart() const { return volumeTime_; }
+    CCurveChartView* flowVolumeChart() const { return flowVolume_; }
+    PictureButton* button(int id) const;
+    const CasePanelLayout& layoutRects() const { return layout_; }
+
+public slots:
+    void onTransfer();
+    void onSave();
+    void onDelete();
+    void onPrint();
+    void onSetting();
+    void onTrendCurve();
+    void onUser();
+    void onOther();
+    void onQuit();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class CaseListDelegate;
+
+    void buildControls();
+    void layoutControls();
+    void fillStandardList();
+    void refillKeepingSelection(QComboBox* box, const std::vector<std::string>& entries);
+    QString caseText(int id) const;
+
+    // Case list.
+    void rebuildList();
+    void selectListItem(int index);
+    void onCaseChosen();
+    bool listColoursActive() const { return customDraw_; }
+
+    // Panels.
+    void showMeasuredValues(const CaseResults& results);
+    void showPercents(const CaseHeader& header, const CaseResults& results);
+    double SelectedPercent() const;
+    void redrawBar();
+    void redrawCharts(bool volumeTime, bool flowVolume);
+    // Gives both charts the case of `index` (its curve read from its file), or no case.
+    void loadChartCase(int index, const CaseHeader& header, const CaseResults& results);
+    void onDenoteChosen(int entry);
+
+    // Number fields: all three read with their range checks; false after the message.
+    bool readNumberFields();
+    void onNumberFieldLeft();
+
+    // Patient values as the controls show them.
+    int chosenSex() const;
+    int chosenStandard() const;
+    int chosenNation() const;
+
+    // Users.
+    void onUserChosen(int entry);
+    void switchToUser(const UserAccount& user);
+    bool currentUserHasRow() const;
+
+    bool rewriteKey(QObject* watched, QEvent* event);
+
+    CasePanelContext ctx_;
+    CasePanelHooks hooks_;
+    CasePanelLayout layout_;
+
+    int shownIndex_ = -1;
+    int age_ = 20;
+    int height_ = 160;
+    int weight_ = 50;
+    bool customDraw_ = true;
+    bool arrowKeyFlag_ = false;
+    bool settingSelection_ = false; // the window itself is changing the list's selection
+    bool readingFields_ = false;
+    int rangeReports_ = 0; // range messages shown so far
+    bool closing_ = false;
+    std::unique_ptr<PacketDecoder> decoder_;
+
+    QTableWidget* list_ = nullptr;
+    QGroupBox* patientBox_ = nullptr;
+    QGroupBox* dataBox_ = nullptr;
+    QLabel* idLabel_ = nullptr;
+    QLabel* idValue_ = nullptr;
+    QLabel* userLabel_ = nullptr;
+    QComboBox* userList_ = nullptr;
+    QLabel* genderLabel_ = nullptr;
+    QComboBox* gender_ = nullptr;
+    QLabel* ageLabel_ = nullptr;
+    QLineEdit* ageEdit_ = nullptr;
+    QLabel* heightLabel_ = nullptr;
+    QLineEdit* heightEdit_ = nullptr;
+    QLabel* heightUnit_ = nullptr;
+    QLabel* weightLabel_ = nullptr;
+    QLineEdit* weightEdit_ = nullptr;
+    QLabel* weightUnit_ = nullptr;
+    QLabel* standardLabel_ = nullptr;
+    QComboBox* standard_ = nullptr;
+    QLabel* nationLabel_ = nullptr;
+    QComboBox* nation_ = nullptr;
+    PictureButton* other_ = nullptr;
+    std::array<QLabel*, 7> dataLabels_{}; // the rows of the Data panel, FVC … FEF75
+    std::array<QLabel*, 7> values_{};
+    std::array<QLabel*, 7> units_{};
+    std::array<QLabel*, 5> percents_{}; // FVC … FEF2575, also the DENOTE entries' order
+    EvaluationBarView* bar_ = nullptr;
+    QComboBox* denote_ = nullptr;
+    CCurveChartView* volumeTime_ = nullptr;
+    CCurveChartView* flowVolume_ = nullptr;
+    std::array<PictureButton*, 8> buttons_{}; // Quit, Print, Transfer, Delete, Save, Setting,
+                                              // Trend Curve, User
+};

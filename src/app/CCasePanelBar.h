@@ -1,0 +1,29 @@
+// The evaluation bar of the Data panel: composed on an off-screen picture and copied to the
+// control in one operation.
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+class EvaluationBarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit EvaluationBarView(QWidget* parent = nullptr);
+
+    // Composes the bar for `percent` of predicted and shows it.
+    void draw(double percent);
+    double percent() const { return percent_; }
+    // Segments in the last picture composed.
+    int segments() const { return segments_; }
+    const QPixmap& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void compose();
+    double percent_ = 0;
+    int segments_ = 0;
+    QPixmap picture_;
+};

@@ -1,0 +1,36 @@
+// What the settings dialog stores: its choices as one record, the built-in choices of its Default
+// button, the port entry it preselects, and storing the choices in the settings and System.ini.
+#pragma once
+
+#include "app/SystemSettings.h"
+
+#include <filesystem>
+#include <string>
+
+class LanguageTable;
+
+struct SettingChoices {
+    Colour bkColor = 0xFFFFFF;
+    Colour curveColor = 0xB57160;
+    std::string language = "English";
+    int predicted = 1; // 1 points, 0 area
+    std::string hospital;
+    int communication = 1; // 1 serial port, 0 Bluetooth
+    int portNumber = -1;   // 1 … 32, -1 for none
+};
+
+// The Default button's choices; the port is the one the dialog detected when it opened.
+SettingChoices DefaultSettingChoices(int detectedPort);
+
+// The port list entry to preselect: the current port number when it is above 0, the detected
+// port when it is negative; entry n - 1, and the first entry for 0, a negative number or a number
+// past the list.
+int PreselectPortEntry(int currentPort, int detectedPort, int entryCount);
+
+// Stores the choices. The port number lives in memory only. When System.ini can be opened for
+// writing, the keys are written in the order BKCOLOR, CURVECOLOR, LANGUAGE (and then the language
+// is switched), PREDICTED, HOSPITAL, COMMUNICATION. When it cannot, nothing is written and the
+// language stays as it was; the other choices still take effect for the run. Returns whether the
+// file was written.
+bool StoreSettingChoices(const SettingChoices& choices, SystemSettings& settings,
+                         const std::filesystem::path& settingsFile, LanguageTable& language);

@@ -1,0 +1,71 @@
+// The other-information dialog: whether the patient of the main window's current case smokes or
+// takes drugs, and the read-only serial text of the device that recorded the case. OK writes the
+// two choices into the case file's header.
+#pragma once
+
+#include "cases/CaseStore.h"
+
+#include <QDialog>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+class LanguageTable;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Control ids of the dialog, kept as the controls' object names.
+namespace OtherDlgId {
+inline constexpr int SmokeLabel = 1023, SmokeList = 1153, DrugLabel = 1035, DrugList = 1159,
+                     SerialLabel = 1157, SerialEdit = 1009, Ok = 1, Cancel = 2;
+} // namespace OtherDlgId
+
+// The main window's case list and current case; the dialog reads the index when it opens and
+// again on OK, as the main window gives it.
+struct OtherDlgContext {
+    CaseList& cases;
+    std::function<int()> currentCaseIndex;
+    const std::filesystem::path& caseFolder; // the current case folder
+    const LanguageTable& language;
+};
+
+class COtherDlg : public QDialog {
+    Q_OBJECT
+public:
+    // The template's size in dialog units.
+    static constexpr int kTemplateWidth = 171;
+    static constexpr int kTemplateHeight = 102;
+
+    explicit COtherDlg(const OtherDlgContext& context, QWidget* parent = nullptr);
+
+    // The dialog's own copy of the current case's header.
+    const CaseHeader& workingCopy() const { return copy_; }
+
+    QComboBox* smokeList() const { return smoke_; }
+    QComboBox* drugList() const { return drug_; }
+    QLineEdit* serialField() const { return serial_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+private:
+    void buildControls();
+    void applyTexts();
+    void onOk();
+
+    OtherDlgContext ctx_;
+    CaseHeader copy_;
+    // The header as the case file holds it, read when the dialog opened: what OK writes back
+    // with the two choices, so that no other byte of the file changes.
+    std::optional<CaseHeader> fileHeader_;
+
+    QLabel* smokeLabel_ = nullptr;
+    QComboBox* smoke_ = nullptr;
+    QLabel* drugLabel_ = nullptr;
+    QComboBox* drug_ = nullptr;
+    QLabel* serialLabel_ = nullptr;
+    QLineEdit* serial_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};

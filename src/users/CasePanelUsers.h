@@ -1,0 +1,29 @@
+// The password dialog and user management joined to the main window: what they change in it,
+// and the main window's hooks that open them.
+#pragma once
+
+#include "users/UserDialogContext.h"
+
+#include <string>
+
+class CCasePanel;
+
+// The main window as the user dialogs see it.
+class CasePanelUsers : public UserPanel {
+public:
+    explicit CasePanelUsers(CCasePanel& panel) : panel_(panel) {}
+
+    QWidget* window() override;
+    void PostRedraw() override;
+    void RefillUserList() override;
+    void ShowUserId(int id) override;
+    void ReloadCases(bool showCurrent) override;
+
+private:
+    CCasePanel& panel_;
+};
+
+// Fills the main window's password and user-management hooks; each dialog opens modal over the
+// main window (user management opened from the password dialog, over that).
+void InstallUserDialogs(CCasePanel& panel, UserDatabase& users, const LanguageTable& language,
+                        Prompter& prompter, AppPaths& paths, std::string& currentUserName);

@@ -1,0 +1,25 @@
+// A push button that shows an icon above its caption, with a tooltip. The icons are the kit's own
+// SVG pictures in the resources, named without folder or ending ("save" is icons/save.svg).
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QToolButton>
+
+class PictureButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit PictureButton(const QString& iconName, QWidget* parent = nullptr);
+
+    // Caption and tooltip come from the caller's language table.
+    void setTexts(const QString& caption, const QString& tooltip);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitIcon();
+};
+
+// One of the kit's pictures (see PictureButton); a null icon for an unknown name.
+QIcon KitIcon(const QString& name);

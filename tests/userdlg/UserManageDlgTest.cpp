@@ -1,0 +1,436 @@
+// User management on real database files and folders, with a scripted Prompter and a recording
+// stand-in for the main window.
+#include "UserDlgWorld.h"
+#include "users/CUserManageDlg.h"
+#include "users/PasswordHash.h"
+#include "users/UserFields.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+QString Q(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+void Touch(const fs::path& file) {
+    std::ofstream(file) << "x";
+}
+} // namespace
+
+class UserManageDlgTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newModeOpensEmptyWithTheDefaultFolder();
+    void editModeShowsTheUserButNotThePassword();
+    void fieldsTakeTheirRecordLimits();
+    void saveNewRefuses_data();
+    void saveNewRefuses();
+    void saveNewMakesFoldersAndTheUserCurrent();
+    void saveEditWithoutChangeAsksNothing_data();
+    void saveEditWithoutChangeAsksNothing();
+    void saveEditAsksFirstAndCancelWritesNothing();
+    void saveEditPassword_data();
+    void saveEditPassword();
+    void renameToAnotherUsersNameIsRefused();
+    void renameChangesTheCurrentUser();
+    void newCaseFolderIsMadeAndLoaded();
+    void browseChoosesAFolder();
+    void newUserButtonLeavesEditMode();
+    void deleteRemovesRowAndFolder();
+    void deleteCancelledChangesNothing();
+    void deleteKeepsAFolderThatHoldsAnotherUser();
+};
+
+void UserManageDlgTest::newModeOpensEmptyWithTheDefaultFolder() {
+    UserDlgWorld w;
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::New);
+    QCOMPARE(dlg.mode(), CUserManageDlg::Mode::New);
+    QCOMPARE(dlg.windowTitle(), QString("User Manage"));
+    QVERIFY(dlg.nameEdit()->text().isEmpty());
+    QVERIFY(dlg.passWordEdit()->text().isEmpty());
+    QVERIFY(dlg.idValue()->text().isEmpty());
+    QVERIFY(!dlg.rememberBox()->isChecked());
+    QCOMPARE(dlg.casePathEdit()->text(), Q(w.tmp / "program" / "Case"));
+    QVERIFY(dlg.casePathEdit()->isReadOnly());
+    QVERIFY(dlg.saveButton()->isEnabled());
+    QVERIFY(!dlg.deleteUserButton()->isEnabled());
+    QVERIFY(!dlg.newUserButton()->isEnabled());
+    QCOMPARE(dlg.browseButton()->toolTip(), QString("Search Folder"));
+}
+
+void UserManageDlgTest::editModeShowsTheUserButNotThePassword() {
+    UserDlgWorld w;
+    w.addUser("zed", "other");
+    const int id = w.addUser("ann", "Secret", 1, w.tmp / "base");
+    w.makeCurrent("ANN"); // the list's text is the stored name
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
+    QCOMPARE(dlg.mode(), CUserManageDlg::Mode::Edit);
+    QCOMPARE(dlg.nameEdit()->text(), QString("ann"));
+    QCOMPARE(dlg.idValue()->text(), QString("%1").arg(id, 8, 10, QChar('0')));
+    QCOMPARE(dlg.casePathEdit()->text(), Q(w.tmp / "base"));
+    QVERIFY(dlg.rememberBox()->isChecked());
+    QVERIFY(dlg.passWordEdit()->text().isEmpty());
+    QVERIFY(!dlg.passWordEdit()->placeholderText().isEmpty());
+    QVERIFY(dlg.saveButton()->isEnabled());
+    QVERIFY(dlg.newUserButton()->isEnabled());
+    QVERIFY(dlg.deleteUserButton()->isEnabled());
+
+    // Without a row for the current name there is nothing to edit.
+    w.currentUserName = "nobody";
+    CUserManageDlg none(w.context, CUserManageDlg::Mode::Edit);
+    QCOMPARE(none.mode(), CUserManageDlg::Mode::New);
+}
+
+void UserManageDlgTest::fieldsTakeTheirRecordLimits() {
+    UserDlgWorld w;
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::New);
+    dlg.show();
+    QTest::keyClicks(dlg.nameEdit(), "abcdefghijklmnopqrstu");
+    QCOMPARE(dlg.nameEdit()->text().size(), 19);
+    // As many as the password dialog takes, so that every password set here can be typed there.
+    QTest::keyClicks(dlg.passWordEdit(), "abcdefghijklmnopqrstu");
+    QCOMPARE(dlg.passWordEdit()->text().size(), 16);
+}
+
+void UserManageDlgTest::saveNewRefuses_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("passWord");
+    QTest::addColumn<int>("message");
+    QTest::addColumn<bool>("fieldsEmptied");
+    QTest::newRow("no name") << ""
+                             << "pw" << 163 << false;
+    QTest::newRow("no name, no password") << ""
+                                          << "" << 163 << false;
+    QTest::newRow("no password") << "Bob"
+                                 << "" << 164 << false;
+    QTest::newRow("name in other letter case") << "Bob"
+                                               << "pw" << 165 << true;
+    QTest::newRow("same name") << "bob"
+                               << "pw" << 165 << true;
+}
+
+void UserManageDlgTest::saveNewRefuses() {
+    QFETCH(QString, name);
+    QFETCH(QString, passWord);
+    QFETCH(int, message);
+    QFETCH(bool, fieldsEmptied);
+    UserDlgWorld w;
+    w.addUser("bob", "x");
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::New);
+    dlg.show();
+    QTest::keyClicks(dlg.nameEdit(), name);
+    QTest::keyClicks(dlg.passWordEdit(), passWord);
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{message});
+    QCOMPARE(w.prompter.shown()[0].caption, ErrorCaption());
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.nameEdit()->text().isEmpty(), fieldsEmptied || name.isEmpty());
+    QCOMPARE(dlg.passWordEdit()->text().isEmpty(), fieldsEmptied || passWord.isEmpty());
+    QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"bob"});
+    QVERIFY(w.currentUserName.empty());
+    QVERIFY(w.panel.refills.empty());
+}
+
+void UserManageDlgTest::saveNewMakesFoldersAndTheUserCurrent() {
+    UserDlgWorld w;
+    w.addUser("bob", "x");
+    const fs::path base = w.tmp / "missing";
+    w.chosenFolder = Q(base);
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::New);
+    dlg.show();
+    QTest::mouseClick(dlg.browseButton(), Qt::LeftButton);
+    QTest::keyClicks(dlg.nameEdit(), "Cy");
+    QTest::keyClicks(dlg.passWordEdit(), "pw");
+    Tick(dlg.rememberBox());
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+
+    QVERIFY(w.prompter.shown().empty());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    const UserAccount cy = w.row("Cy");
+    QVERIFY(cy.id > 0);
+    QCOMPARE(cy.casePath, base.string());
+    QCOMPARE(cy.passWordFlag, 1);
+    QVERIFY(VerifyPassword(cy.userPassWord, "pw"));
+    QVERIFY(fs::is_directory(base / std::to_string(cy.id)));
+    // The new user is current, and the main window shows it with an empty case list.
+    QCOMPARE(w.currentUserName, std::string("Cy"));
+    QCOMPARE(w.paths.currentCaseFolder, base / std::to_string(cy.id));
+    QCOMPARE(w.panel.refills, std::vector<std::string>{"Cy"});
+    QCOMPARE(w.panel.shownIds, std::vector<int>{cy.id});
+    QCOMPARE(w.panel.reloads, std::vector<bool>{false});
+}
+
+void UserManageDlgTest::saveEditWithoutChangeAsksNothing_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("password field left empty") << "";
+    QTest::newRow("stored password typed again") << "Secret";
+}
+
+void UserManageDlgTest::saveEditWithoutChangeAsksNothing() {
+    QFETCH(QString, typed);
+    UserDlgWorld w;
+    w.addUser("ann", "Secret", 1);
+    w.makeCurrent("ann");
+    const UserAccount before = w.row("ann");
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
+    dlg.show();
+    QTest::keyClicks(dlg.passWordEdit(), typed);
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QVERIFY(w.prompter.shown().empty());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(w.row("ann").userPassWord, before.userPassWord);
+    QVERIFY(w.panel.refills.empty());
+    QVERIFY(w.panel.reloads.empty());
+}
+
+void UserManageDlgTest::saveEditAsksFirstAndCancelWritesNothing() {
+    UserDlgWorld w;
+    w.addUser("ann", "Secret", 1);
+    w.makeCurrent("ann");
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
+    dlg.show();
+    Tick(dlg.rememberBox());
+
+    w.prompter.answer(false);
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{167});
+    QCOMPARE(w.prompter.shown()[0].kind, ScriptedPrompter::Kind::OkCancel);
+    QCOMPARE(w.prompter.shown()[0].caption, ErrorCaption());
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(w.row("ann").passWordFlag, 1);
+
+    // User management can clear the remembered flag again.
+    w.prompter.clear();
+    w.prompter.answer(true);
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{167});
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(w.row("ann").passWordFlag, 0);
+    QVERIFY(VerifyPassword(w.row("ann").userPassWord, "Secret"));
+    QVERIFY(w.panel.refills.empty()); // the name did not change
+    QVERIFY(w.panel.reloads.empty()); // nor did the folder
+}
+
+void UserManageDlgTest::saveEditPassword_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("valid");
+    QTest::newRow("empty keeps the stored one") << ""
+                                                << "Secret";
+    QTest::newRow("typed replaces it") << "NewOne"
+                                       << "NewOne";
+}
+
+void UserManageDlgTest::saveEditPassword() {
+    QFETCH(QString, typed);
+    QFETCH(QString, valid);
+    UserDlgWorld w;
+    w.addUser("ann", "Secret");
+    w.makeCurrent("ann");
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
+    dlg.show();
+    Tick(dlg.rememberBox()); // a change, so that Save writes
+    QTest::keyClicks(dlg.passWordEdit(), typed);
+    w.prompter.answer(true);
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{167}); // never MESSAGE/164 in Edit mode
+    const std::string stored = w.row("ann").userPassWord;
+    QVERIFY(VerifyPassword(stored, valid.toStdString()));
+    QVERIFY(stored.find(typed.isEmpty() ? "Secret" : typed.toStdString()) == std::string::npos);
+}
+
+void UserManageDlgTest::renameToAnotherUsersNameIsRefused() {
+    UserDlgWorld w;
+    w.addUser("bob", "x");
+    w.addUser("ann", "Secret");
+    w.makeCurrent("ann");
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
+    dlg.show();
+    dlg.nameEdit()->clear();
+    QTest::keyClicks(dlg.nameEdit(), "BOB");
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{165});
+    QVERIFY(dlg.nameEdit()->text().isEmpty());
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(w.users.ListUserNames(), (std::vector<std::string>{"bob", "ann"}));
+    QCOMPARE(w.currentUserName, std::string("ann"));
+
+    // An empty name is refused first.
+    w.prompter.clear();
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{163});
+}
+
+void UserManageDlgTest::renameChangesTheCurrentUser() {
+    UserDlgWorld w;
+    w.addUser("bob", "x");
+    const int id = w.addUser("ann", "Secret");
+    w.makeCurrent("ann");
+    const fs::path folder = w.paths.currentCaseFolder;
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
+    dlg.show();
+    dlg.nameEdit()->clear();
+    QTest::keyClicks(dlg.nameEdit(), "Anne");
+    w.prompter.answer(true);
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{167});
+    QCOMPARE(w.row("Anne").id, id);
+    QCOMPARE(w.currentUserName, std::string("Anne"));
+    QCOMPARE(w.panel.refills, std::vector<std::string>{"Anne"});
+    QCOMPARE(w.paths.currentCaseFolder, folder);
+    QVERIFY(w.panel.reloads.empty());
+
+    // Only the letter case of one's own name: not another user's name.
+    w.prompter.clear();
+    CUserManageDlg again(w.context, CUserManageDlg::Mode::Edit);
+    again.show();
+    again.nameEdit()->clear();
+    QTest::keyClicks(again.nameEdit(), "ANNE");
+    w.prompter.answer(true);
+    QTest::mouseClick(again.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{167});
+    QCOMPARE(w.currentUserName, std::string("ANNE"));
+}
+
+void UserManageDlgTest::newCaseFolderIsMadeAndLoaded() {
+    UserDlgWorld w;
+    const int id = w.addUser("ann", "Secret");
+    w.makeCurrent("ann");
+    const fs::path old = w.paths.currentCaseFolder;
+    Touch(old / "1.dt");
+    const fs::path base = w.tmp / "elsewhere";
+    w.chosenFolder = Q(base);
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
+    dlg.show();
+    QTest::mouseClick(dlg.browseButton(), Qt::LeftButton);
+    w.prompter.answer(true);
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{167});
+    QCOMPARE(w.row("ann").casePath, base.string());
+    QCOMPARE(w.paths.currentCaseFolder, base / std::to_string(id));
+    QVERIFY(fs::is_directory(base / std::to_string(id)));
+    QCOMPARE(w.panel.reloads, std::vector<bool>{true});
+    QVERIFY(fs::exists(old / "1.dt")); // cases are not moved
+}
+
+void UserManageDlgTest::browseChoosesAFolder() {
+    UserDlgWorld w;
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::New);
+    dlg.show();
+    const QString before = dlg.casePathEdit()->text();
+
+    w.chosenFolder.clear(); // cancelled
+    QTest::mouseClick(dlg.browseButton(), Qt::LeftButton);
+    QCOMPARE(dlg.casePathEdit()->text(), before);
+
+    // A path longer than the record keeps is refused, not cut.
+    w.chosenFolder = "/" + QString(kMaxCasePathChars, 'p');
+    QTest::mouseClick(dlg.browseButton(), Qt::LeftButton);
+    QCOMPARE(dlg.casePathEdit()->text(), before);
+    QCOMPARE(w.prompter.shown().size(), std::size_t(1));
+    QCOMPARE(w.prompter.shown()[0].caption, ErrorCaption());
+
+    w.chosenFolder = Q(w.tmp / "chosen");
+    QTest::mouseClick(dlg.browseButton(), Qt::LeftButton);
+    QCOMPARE(dlg.casePathEdit()->text(), Q(w.tmp / "chosen"));
+    QCOMPARE(w.chooserCalls, 3);
+}
+
+void UserManageDlgTest::newUserButtonLeavesEditMode() {
+    UserDlgWorld w;
+    w.addUser("ann", "Secret", 1, w.tmp / "base");
+    w.makeCurrent("ann");
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
+    dlg.show();
+    QTest::mouseClick(dlg.newUserButton(), Qt::LeftButton);
+    QCOMPARE(dlg.mode(), CUserManageDlg::Mode::New);
+    QVERIFY(dlg.nameEdit()->text().isEmpty());
+    QVERIFY(dlg.idValue()->text().isEmpty());
+    QVERIFY(!dlg.rememberBox()->isChecked());
+    QCOMPARE(dlg.casePathEdit()->text(), Q(w.paths.defaultCaseFolder));
+    QVERIFY(!dlg.deleteUserButton()->isEnabled());
+    QVERIFY(dlg.saveButton()->isEnabled());
+    // Save now adds, and so asks for a password.
+    QTest::keyClicks(dlg.nameEdit(), "dan");
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{164});
+}
+
+void UserManageDlgTest::deleteRemovesRowAndFolder() {
+    UserDlgWorld w;
+    w.addUser("bob", "x");
+    w.addUser("ann", "Secret");
+    w.makeCurrent("ann");
+    const fs::path folder = w.paths.currentCaseFolder;
+    Touch(folder / "1.dt");
+    fs::create_directories(folder / "sub" / "deeper");
+    Touch(folder / "sub" / "deeper" / "note.txt");
+
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
+    dlg.show();
+    w.prompter.answer(true);
+    QTest::mouseClick(dlg.deleteUserButton(), Qt::LeftButton);
+
+    QCOMPARE(w.prompter.shownIds(), (std::vector<int>{168, 142}));
+    QCOMPARE(w.prompter.shown()[0].caption, PromptCaption());
+    QCOMPARE(w.prompter.shown()[1].caption, PromptCaption());
+    QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"bob"});
+    QVERIFY(!fs::exists(folder));
+    QVERIFY(fs::is_directory(w.paths.defaultCaseFolder));
+    // No user is current; the dialog stays open in New mode.
+    QVERIFY(w.currentUserName.empty());
+    QCOMPARE(w.paths.currentCaseFolder, w.paths.defaultCaseFolder);
+    QCOMPARE(w.panel.refills, std::vector<std::string>{""});
+    QCOMPARE(w.panel.shownIds, std::vector<int>{-1});
+    QCOMPARE(w.panel.reloads, std::vector<bool>{false});
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.mode(), CUserManageDlg::Mode::New);
+    QVERIFY(!dlg.deleteUserButton()->isEnabled());
+    QVERIFY(dlg.nameEdit()->text().isEmpty());
+}
+
+void UserManageDlgTest::deleteCancelledChangesNothing() {
+    UserDlgWorld w;
+    w.addUser("ann", "Secret");
+    w.makeCurrent("ann");
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
+    dlg.show();
+    w.prompter.answer(false);
+    QTest::mouseClick(dlg.deleteUserButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{168});
+    QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"ann"});
+    QVERIFY(fs::is_directory(w.paths.currentCaseFolder));
+    QCOMPARE(w.currentUserName, std::string("ann"));
+    QCOMPARE(dlg.mode(), CUserManageDlg::Mode::Edit);
+}
+
+void UserManageDlgTest::deleteKeepsAFolderThatHoldsAnotherUser() {
+    UserDlgWorld w;
+    const int annId = w.addUser("ann", "Secret", 0, w.tmp / "shared");
+    const fs::path annFolder = w.tmp / "shared" / std::to_string(annId);
+    // bob's base folder is ann's case folder, so bob's cases lie inside it.
+    const int bobId = w.addUser("bob", "x", 0, annFolder);
+    Touch(annFolder / std::to_string(bobId) / "1.dt");
+    w.makeCurrent("ann");
+
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
+    dlg.show();
+    w.prompter.answer(true);
+    QTest::mouseClick(dlg.deleteUserButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{168}); // no "Delete success!"
+    QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"bob"});
+    QVERIFY(fs::exists(annFolder / std::to_string(bobId) / "1.dt"));
+    QVERIFY(w.currentUserName.empty());
+}
+
+QTEST_MAIN(UserManageDlgTest)
+#include "UserManageDlgTest.moc"
