@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace {
 // Never matches a byte count, so a command without a packet never completes.
@@ -115,6 +116,17 @@ void PacketDecoder::CaseStart() {
         // No number is left for a new file in this folder.
         writeFailed_ = true;
         caseOpen_ = false;
+        return;
+    }
+    // A download never writes into a file that was there before it: a number that the folder's
+    // listing missed (a folder that cannot be listed) must not overwrite a stored test, nor get
+    // it deleted as unfinished. The download stops instead.
+    std::error_code ec;
+    const auto existing =
+        std::filesystem::symlink_status(folder_ / (std::to_string(caseNumber_ + 1) + ".dt"), ec);
+    if (existing.type() != std::filesystem::file_type::not_found) {
+        writeFailed_ = true;
+        caseBroken_ = true;
         return;
     }
     ++caseNumber_;

@@ -164,7 +164,10 @@ void SerialPort::Purge() {
 void SerialPort::Close() {
     if (fd_ < 0)
         return;
-    ::tcflush(fd_, TCIOFLUSH);
+    // Only what was received is dropped: flushing the output would discard the bytes just
+    // written (the finish byte is written right before the close), and on a pseudo-terminal
+    // even those the other end has not read yet.
+    ::tcflush(fd_, TCIFLUSH);
     // A pseudo-terminal keeps its exclusive flag while its master lives; clear it so that a
     // later open (the reopen at another speed) is not refused.
     ::ioctl(fd_, TIOCNXCL);

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <fstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 // The declared lengths are documentation only for SQLite. UserPassWord holds a hash string
@@ -71,6 +73,40 @@ void UserDatabase::fail(const std::string& engineText) {
     prompter_.inform(UiText::Literal(engineText), ErrorCaption());
 }
 
+// A table made elsewhere with only the classic columns has no folded key: add it and fill it,
+// so that its users can be found by name.
+void UserDatabase::AddMissingNameKey(QSqlDatabase& db) {
+    QSqlQuery info(db);
+    if (!info.exec("PRAGMA table_info(ORB_KX30)"))
+        return; // the lookups will report the engine's text
+    while (info.next())
+        if (info.value(1).toString() == "name_key")
+            return;
+    info.finish();
+    QSqlQuery q(db);
+    bool ok = db.transaction() && q.exec("ALTER TABLE ORB_KX30 ADD COLUMN name_key TEXT") &&
+              q.exec("SELECT ID, UserName FROM ORB_KX30");
+    std::vector<std::pair<int, QString>> rows;
+    while (ok && q.next())
+        rows.emplace_back(q.value(0).toInt(), q.value(1).toString());
+    q.finish();
+    QSqlQuery set(db);
+    ok = ok && set.prepare("UPDATE ORB_KX30 SET name_key = ? WHERE ID = ?");
+    for (std::size_t i = 0; ok && i < rows.size(); ++i) {
+        set.addBindValue(NameKey(rows[i].second.toStdString()));
+        set.addBindValue(rows[i].first);
+        ok = set.exec();
+    }
+    ok = ok && q.exec("CREATE INDEX IF NOT EXISTS ORB_KX30_name_key ON ORB_KX30(name_key)");
+    if (!ok || !db.commit()) {
+        const QSqlError e = set.lastError().isValid() ? set.lastError()
+                            : q.lastError().isValid() ? q.lastError()
+                                                      : db.lastError();
+        db.rollback();
+        fail(ErrorText(e));
+    }
+}
+
 void UserDatabase::Open(const std::filesystem::path& file, Options options) {
     // 1. Create the file when it is missing; an empty file is an empty database. Appending
     //    never truncates a file that appeared in the meantime.
@@ -118,6 +154,9 @@ void UserDatabase::Open(const std::filesystem::path& file, Options options) {
             }
         }
     }
+
+    if (present && !options.readOnly)
+        AddMissingNameKey(db);
 
     // 4. Create the table and its lookup index together.
     if (!present) {

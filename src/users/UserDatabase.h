@@ -12,6 +12,7 @@
 #include <vector>
 
 class Prompter;
+class QSqlDatabase;
 
 class UserDatabase final : public UserLookup {
 public:
@@ -57,6 +58,7 @@ public:
 
 private:
     void fail(const std::string& engineText);
+    void AddMissingNameKey(QSqlDatabase& db);
 
     Prompter& prompter_;
     std::string connection_; // the Qt connection name, unique per object

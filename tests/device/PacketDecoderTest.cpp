@@ -260,6 +260,20 @@ TEST(PacketDecoder, NoNumberLeftIsAWriteFailure) {
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
+// A number whose file is there already (the numbering could not see it, as when the folder
+// cannot be listed) must not write into that stored test.
+TEST(PacketDecoder, AnExistingFileIsNeverWrittenIntoAsANewCase) {
+    TempFolder folder;
+    folder.write("1.dt", "a stored test");
+    PacketDecoder decoder;
+    decoder.ResetForDownload(folder.path(), 0);
+    for (auto b : Concat({kStart, kResults1, kResults2, Packet(5, {0, 0, 0, 0})}))
+        decoder.DecodeByte(b);
+    EXPECT_TRUE(decoder.writeFailed());
+    EXPECT_FALSE(decoder.unfinishedCase()); // so the end of the download deletes nothing
+    EXPECT_EQ(kit::ReadFile(folder / "1.dt"), "a stored test");
+}
+
 TEST(FrameEncoder, SerialChunkMatchesTheDeviceBytes) {
     const Frame f = BuildSerialChunkFrame("AB12CD", 1);
     EXPECT_EQ(f, (Frame{0x08, 0x80, 0x81, 0xC1, 0xC2, 0xB1, 0xB2, 0xC3, 0xC4}));

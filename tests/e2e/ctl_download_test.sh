@@ -39,6 +39,12 @@ KX30_SERIAL_DEVICE=$dev "$ctl" download --folder "$dir/cases" --port 3 2>"$dir/e
 [ $? = 1 ] || fail "missing port: status not 1"
 grep -q "Please check the connection" "$dir/err.txt" || fail "missing port: no connection message"
 
+# A case folder that is a file: the connection message names the cause once.
+printf 'x' >"$dir/not-a-folder"
+"$ctl" download --folder "$dir/not-a-folder" --device "$dev" 2>"$dir/err.txt"
+[ $? = 1 ] || fail "file as case folder: status not 1"
+[ "$(grep -c 'could not be written' "$dir/err.txt")" = 1 ] || fail "file as case folder: cause not said once"
+
 "$ctl" download --folder "$dir/none/deeper" --device "$dev" 2>"$dir/err.txt"
 [ $? = 2 ] || fail "missing folder: status not 2"
 "$ctl" download --device "$dev" 2>"$dir/err.txt"

@@ -49,7 +49,13 @@ std::vector<std::uint8_t> PtyPair::Receive(std::size_t count, std::chrono::milli
     auto deadline = Clock::now() + limit;
     while (got.size() < count && Clock::now() < deadline) {
         pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
+        const int ready = ::poll(&p, 1, 20);
+        if (ready > 0 && !(p.revents & POLLIN)) {
+            // Nobody holds the other end: poll returns at once, so wait instead of spinning.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (ready <= 0)
             continue;
         std::uint8_t buf[256];
         ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - got.size()));

@@ -151,6 +151,16 @@ TEST(SerialPort, OpenAndPurgeDiscardWhatWasQueued) {
     EXPECT_EQ(port.ReadByte(), std::optional<std::uint8_t>(0x66));
 }
 
+TEST(SerialPort, CloseRightAfterAWriteStillDeliversIt) {
+    // The download writes its finish byte and closes the port at once: the byte must get out.
+    PtyPair pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.slavePath(), 115200));
+    ASSERT_TRUE(port.Write(std::vector<std::uint8_t>{'A'}));
+    port.Close();
+    EXPECT_EQ(pty.Receive(1), std::vector<std::uint8_t>{'A'});
+}
+
 TEST(SerialPort, ClosedPortNeitherReadsNorWrites) {
     SerialPort port;
     EXPECT_FALSE(port.IsOpen());

@@ -40,6 +40,26 @@ TEST_F(UserDbTest, ExistingFileWithoutTheTableGetsIt) {
     EXPECT_EQ(raw.column("SELECT x FROM Other"), std::vector<std::string>{"42"});
 }
 
+TEST_F(UserDbTest, TableWithOnlyTheClassicColumnsGetsTheLookupKey) {
+    {
+        RawDb raw(dbFile());
+        ASSERT_TRUE(raw.exec("CREATE TABLE ORB_KX30(ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "UserName varchar(50), UserPassWord varchar(50), "
+                             "PassWordFlag INTEGER, CasePath varchar(200))"));
+        ASSERT_TRUE(raw.exec("INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, "
+                             "CasePath) VALUES('Amy', 'x', 1, '/data')"));
+    }
+    UserDatabase db(prompter);
+    db.Open(dbFile());
+    const auto amy = db.FindUserByName("AMY");
+    ASSERT_TRUE(amy);
+    EXPECT_EQ(amy->userName, "Amy");
+    EXPECT_EQ(amy->casePath, "/data");
+    EXPECT_GT(db.AddUser("Bob", SomeHash(), 0, tmp.path().string()), amy->id);
+    EXPECT_EQ(db.FindUserNumberByName("bob"), amy->id + 1);
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(UserDbTest, TableNamedInOtherLetterCaseIsNotTheTable) {
     ASSERT_TRUE(RawDb(dbFile()).exec("CREATE TABLE orb_kx30(x INTEGER)"));
     UserDatabase db(prompter);

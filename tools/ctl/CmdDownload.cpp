@@ -34,9 +34,12 @@ void Say(const std::string& text) {
     std::fprintf(stderr, "kx30ctl download: %s\n", text.c_str());
 }
 
+// The text as a message box shows it; an id without any text is named instead.
 std::string Text(const LanguageTable& texts, const UiText& t) {
-    std::string s = t.id == 0 ? t.literal : texts.text(t);
-    if (s.empty())
+    UiText base = t;
+    base.suffix.clear();
+    std::string s = texts.text(base);
+    if (s.empty() && t.id != 0)
         s = t.section + "/" + std::to_string(t.id);
     return t.suffix.empty() ? s : s + "\n" + t.suffix;
 }

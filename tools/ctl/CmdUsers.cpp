@@ -39,8 +39,10 @@ class StderrPrompter : public Prompter {
 public:
     void inform(const UiText& text, const UiText&) override {
         ++failures;
-        std::string s = text.id == 0 ? text.literal : texts_.text(text);
-        if (s.empty())
+        UiText base = text;
+        base.suffix.clear();
+        std::string s = texts_.text(base);
+        if (s.empty() && text.id != 0)
             s = text.section + "/" + std::to_string(text.id);
         Error(text.suffix.empty() ? s : s + "\n" + text.suffix);
     }
