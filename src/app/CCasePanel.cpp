@@ -494,5 +494,5 @@ void CCasePanel::onTransfer() {
     UserLookup& users = ctx_.users ? static_cast<UserLookup&>(*ctx_.users) : noUsers;
     RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, users,
                                 ctx_.currentUserName, *decoder_, [this] { ReloadAfterDownload(); },
-                                nullptr});
+                                nullptr, &ctx_.prompter});
 }

@@ -9,7 +9,8 @@
 #include <QGuiApplication>
 
 DownloadResult RunTransfer(const TransferContext& c) {
-    MessageBoxPrompter prompter(c.texts, c.mainWindow);
+    MessageBoxPrompter boxes(c.texts, c.mainWindow);
+    Prompter& prompter = c.prompter ? *c.prompter : boxes;
     BridgeLink link = MakeBridgeLink();
     CaseDownload engine(c.decoder, prompter, c.users);
     engine.SetSerial(link.access);

@@ -9,6 +9,7 @@
 
 class LanguageTable;
 class PacketDecoder;
+class Prompter;
 class QWidget;
 class UserLookup;
 struct AppPaths;
@@ -25,6 +26,9 @@ struct TransferContext {
     // The main window's reload: rescan the folder, show and select the case, post 0x4DC (0, 0).
     std::function<void()> reload;
     BluetoothAccess* bluetooth = nullptr; // none yet: a message says so
+    // The window's own prompter, so its message boxes follow the window's rules (and tests can
+    // script them); none: message boxes over mainWindow.
+    Prompter* prompter = nullptr;
 };
 
 // Runs the whole Transfer command modally and returns when the link is closed again.

@@ -92,6 +92,26 @@ private slots:
         QCOMPARE(about->findChild<QLabel*>("aboutText")->text(),
                  QString("KX30 1.3 Version (B_115200)"));
     }
+
+    // The download's messages go through the window's prompter, like every other message.
+    void transferWithoutAUserSaysSoThroughTheWindowsPrompter() {
+        TempFolder folder;
+        AppPaths paths = AppPaths::FromProgramFolder(folder.path());
+        SystemSettings settings;
+        LanguageTable language(paths.languageFolder);
+        ScriptedPrompter prompter;
+        UserDatabase users(prompter);
+        users.Open(paths.userDatabase);
+        CaseList cases;
+        std::string currentUser;
+        CCasePanel panel(
+            CasePanelContext{settings, paths, language, &users, cases, prompter, currentUser});
+        panel.resize(1280, 800);
+        panel.show();
+        QTest::mouseClick(panel.button(CasePanelId::Transfer), Qt::LeftButton);
+        QCOMPARE(prompter.shownIds(), std::vector<int>{1146});
+        QCOMPARE(prompter.unexpected(), 0);
+    }
 };
 
 QTEST_MAIN(CasePanelTransferTest)
