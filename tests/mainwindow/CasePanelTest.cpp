@@ -36,7 +36,7 @@ std::string FileBytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct CaseSpec {
+struct CaseFixture {
     int number;
     const char* date;
     int age = 40;
@@ -45,16 +45,16 @@ struct CaseSpec {
 };
 
 // Writes n.dt as the device download does: header, results, a few curve samples.
-void WriteCase(const fs::path& folder, const CaseSpec& spec) {
+void WriteCase(const fs::path& folder, const CaseFixture& fixture) {
     CaseHeader h = DefaultCaseHeader();
-    h.plausible = spec.plausible;
-    h.number = spec.number;
-    h.age = spec.age;
+    h.plausible = fixture.plausible;
+    h.number = fixture.number;
+    h.age = fixture.age;
     h.height = 175;
     h.weight = 70;
-    h.standard = spec.standard;
-    SetFieldText(h.dateTime, spec.date);
-    const std::string name = std::to_string(spec.number) + ".dt";
+    h.standard = fixture.standard;
+    SetFieldText(h.dateTime, fixture.date);
+    const std::string name = std::to_string(fixture.number) + ".dt";
     SetFieldText(h.fileName, name);
     QVERIFY(WriteCaseHeader(folder, h));
     CaseResults r;
@@ -91,7 +91,7 @@ private:
         fs::path aliceFolder;
         std::unique_ptr<CCasePanel> panel;
 
-        explicit World(const std::vector<CaseSpec>& specs) {
+        explicit World(const std::vector<CaseFixture>& specs) {
             paths = AppPaths::FromProgramFolder(folder.path());
             paths.currentCaseFolder = paths.defaultCaseFolder;
             language = LanguageTable(paths.languageFolder);
@@ -138,9 +138,9 @@ private:
         fs::path file(int number) const { return aliceFolder / (std::to_string(number) + ".dt"); }
     };
 
-    static const std::vector<CaseSpec>& ThreeCases() {
+    static const std::vector<CaseFixture>& ThreeCases() {
         // Newest first in the list: 2.dt, 1.dt, 3.dt.
-        static const std::vector<CaseSpec> specs = {
+        static const std::vector<CaseFixture> specs = {
             {1, "2011-03-01 10:00", 41}, {2, "2011-03-05 09:30", 42}, {3, "2011-02-28 23:59", 43}};
         return specs;
     }
