@@ -105,8 +105,14 @@ IniFile::Line IniFile::parse(std::string raw) {
         const auto eq = t.find('=');
         line.isEntry = true;
         line.key = std::string(Trim(t.substr(0, eq)));
-        if (eq != std::string_view::npos)
-            line.value = std::string(Trim(t.substr(eq + 1)));
+        if (eq != std::string_view::npos) {
+            std::string_view v = Trim(t.substr(eq + 1));
+            // One pair of matching quotes around a value is not part of it, as the platform's
+            // INI reader has it (a translator may quote a text with leading blanks).
+            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+                v = v.substr(1, v.size() - 2);
+            line.value = std::string(v);
+        }
     }
     line.raw = std::move(raw);
     return line;

@@ -21,7 +21,7 @@ int LeadingNumber(std::string_view text, std::size_t pos, std::size_t width) {
     return negative ? -value : value;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+// Days since 1970-01-01 of a proleptic Gregorian date (the usual era-based civil-calendar count).
 std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;

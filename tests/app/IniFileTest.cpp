@@ -33,6 +33,22 @@ TEST(IniFile, FindsSectionsAndKeysWithoutRegardToCaseAndTrimsValues) {
     EXPECT_EQ(ini.find("NOPE", "DENOTE"), std::nullopt);
 }
 
+TEST(IniFile, OnePairOfMatchingQuotesIsNotPartOfTheValue) {
+    const IniFile ini("[S]\n"
+                      "A=\"  two blanks first\"\n"
+                      "B='single'\n"
+                      "C=\"unmatched'\n"
+                      "D=\"\"quoted twice\"\"\n"
+                      "E=\"\n"
+                      "F=say \"hi\"\n");
+    EXPECT_EQ(ini.find("S", "A"), "  two blanks first");
+    EXPECT_EQ(ini.find("S", "B"), "single");
+    EXPECT_EQ(ini.find("S", "C"), "\"unmatched'");
+    EXPECT_EQ(ini.find("S", "D"), "\"quoted twice\"");
+    EXPECT_EQ(ini.find("S", "E"), "\"");
+    EXPECT_EQ(ini.find("S", "F"), "say \"hi\"");
+}
+
 TEST(IniFile, ReadsCrLfFilesAndAByteOrderMark) {
     const IniFile ini("\xEF\xBB\xBF[A]\r\nK=v \r\n");
     EXPECT_EQ(ini.find("A", "K"), "v");
