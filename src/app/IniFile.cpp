@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
 namespace {
@@ -273,8 +274,16 @@ bool WriteIniString(const std::filesystem::path& file, std::string_view section,
     }
     ini.set(section, key, Trim(clean));
 
-    std::filesystem::path temp = file;
-    temp += ".tmp";
+    // Replace the file a link points at, not the link; and give each writer its own temporary
+    // file, so two running programs never write into one.
+    std::filesystem::path target = file;
+    if (std::filesystem::is_symlink(file, ec)) {
+        const auto resolved = std::filesystem::canonical(file, ec);
+        if (!ec)
+            target = resolved;
+    }
+    std::filesystem::path temp = target;
+    temp += "." + std::to_string(std::random_device{}()) + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out)
@@ -287,7 +296,7 @@ bool WriteIniString(const std::filesystem::path& file, std::string_view section,
             return false;
         }
     }
-    std::filesystem::rename(temp, file, ec);
+    std::filesystem::rename(temp, target, ec);
     if (ec) {
         std::filesystem::remove(temp, ec);
         return false;

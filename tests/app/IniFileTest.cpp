@@ -142,6 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"WritesIntoAnEmptyFile", "", "SYSTEM", "DENOTE", "1", "[SYSTEM]\nDENOTE=1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(IniFile, WriteThroughALinkChangesTheLinkedFileAndKeepsTheLink) {
+    TempFolder dir;
+    const auto real = dir.write("shared.ini", "[SYSTEM]\nDENOTE=1\n");
+    const auto link = dir / "System.ini";
+    std::filesystem::create_symlink(real, link);
+    ASSERT_TRUE(WriteIniString(link, "SYSTEM", "DENOTE", "3"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadAll(real), "[SYSTEM]\nDENOTE=3\n");
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().extension(), ".ini") << e.path(); // no temporary file left behind
+}
+
 TEST(IniFile, WriteCreatesAMissingFileAndFailsInAMissingFolder) {
     TempFolder tmp;
     EXPECT_TRUE(WriteIniString(tmp / "new.ini", "SYSTEM", "DENOTE", "4"));
