@@ -6,19 +6,16 @@
 #include "device/CaseDownloadSerial.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"
+#include "Simulator.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -72,25 +69,10 @@ public:
 int main(int argc, char** argv) {
     const std::string tests = argc > 1 ? argv[1] : "50";
     const std::string samples = argc > 2 ? argv[2] : "1500";
-    int out[2];
-    if (::pipe(out) != 0)
+    Simulator sim({"--generate", tests, "--samples", samples, "--pace"});
+    const std::string device = sim.device();
+    if (device.empty())
         return 2;
-    std::vector<std::string> args{KX30_DEVSIM, "--generate", tests, "--samples", samples, "--pace"};
-    std::vector<char*> argv2;
-    for (auto& a : args)
-        argv2.push_back(a.data());
-    argv2.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv2[0], &actions, nullptr, argv2.data(), environ) != 0)
-        return 2;
-    ::close(out[1]);
-    std::string device;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n')
-        device.push_back(c);
 
     std::string tmpl = (std::filesystem::temp_directory_path() / "kx30-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
@@ -111,8 +93,6 @@ int main(int argc, char** argv) {
     request.userName = "bench";
     const auto r = engine.Transfer(request, folder, progress, {});
 
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
     std::filesystem::remove_all(folder);
 
     const double wall = std::chrono::duration<double>(timed.last - timed.started).count();

@@ -124,13 +124,18 @@ void PainterCanvas::LineTo(int x, int y) {
     st_.current = {x, y};
 }
 
-void PainterCanvas::Polyline(std::span<const Point> points) {
-    if (points.empty())
-        return;
+QPolygonF PainterCanvas::mapPoints(std::span<const Point> points) const {
     QPolygonF poly;
     poly.reserve(static_cast<qsizetype>(points.size()));
     for (const Point& pt : points)
         poly << (st_.smooth ? map(pt.x, pt.y) : mapPixel(pt.x, pt.y));
+    return poly;
+}
+
+void PainterCanvas::Polyline(std::span<const Point> points) {
+    if (points.empty())
+        return;
+    const QPolygonF poly = mapPoints(points);
     p_.setPen(devicePen());
     p_.drawPolyline(poly);
     st_.current = points.back();
@@ -153,10 +158,7 @@ void PainterCanvas::Ellipse(const Rect& r) {
 void PainterCanvas::Polygon(std::span<const Point> points) {
     if (points.empty())
         return;
-    QPolygonF poly;
-    poly.reserve(static_cast<qsizetype>(points.size()));
-    for (const Point& pt : points)
-        poly << (st_.smooth ? map(pt.x, pt.y) : mapPixel(pt.x, pt.y));
+    const QPolygonF poly = mapPoints(points);
     p_.setPen(devicePen());
     p_.setBrush(deviceBrush());
     p_.drawPolygon(poly, Qt::OddEvenFill);

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPolygonF>
 #include <vector>
 
 class QPaintDevice;
@@ -83,6 +84,7 @@ private:
 
     QPointF map(int x, int y) const;
     QPointF mapPixel(int x, int y) const; // rounded to a whole pixel for crisp aliased lines
+    QPolygonF mapPoints(std::span<const Point> points) const; // as lines are mapped now
     QRectF mapRect(int x1, int y1, int x2, int y2) const;
     QPen devicePen() const;
     QBrush deviceBrush() const;
