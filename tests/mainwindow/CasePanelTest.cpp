@@ -465,6 +465,12 @@ void CasePanelTest::quitClosesAfterFading() {
     World w({});
     w.press(CasePanelId::Quit);
     QVERIFY(w.panel->isVisible()); // still fading
+    // While it fades the window takes no more commands: on an empty list Print and Delete
+    // would each show a message.
+    w.press(CasePanelId::Print);
+    w.press(CasePanelId::Delete);
+    QTest::keyClick(w.panel->caseList(), Qt::Key_C, Qt::AltModifier | Qt::ControlModifier);
+    QVERIFY(!w.panel->findChild<AboutDialog*>());
     QTRY_VERIFY_WITH_TIMEOUT(!w.panel->isVisible(), 3000);
     QVERIFY(w.prompter.shown().empty());
 }
