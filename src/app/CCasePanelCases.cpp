@@ -314,8 +314,10 @@ void CCasePanel::loadChartCase(int index, const CaseHeader& header, const CaseRe
 }
 
 void CCasePanel::onDenoteChosen(int entry) {
-    // Kept in memory even when System.ini cannot be written; the writer says nothing then.
-    WriteSettingInt(ctx_.settings, ctx_.paths.settingsFile, "DENOTE", entry);
+    // Only a change is stored: picking the entry already shown leaves System.ini alone. Kept in
+    // memory even when System.ini cannot be written; the writer says nothing then.
+    if (entry != ctx_.settings.denote)
+        WriteSettingInt(ctx_.settings, ctx_.paths.settingsFile, "DENOTE", entry);
     redrawBar();
 }
 

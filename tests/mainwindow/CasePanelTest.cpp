@@ -345,6 +345,10 @@ void CasePanelTest::denoteChoiceIsStored() {
     w.chooseUser("Alice");
     w.clickRow(0);
     QComboBox* denote = w.panel->denoteList();
+    // Picking the entry already shown is no change: System.ini is neither created nor written.
+    QCOMPARE(denote->currentIndex(), 0);
+    emit denote->activated(0);
+    QVERIFY(!fs::exists(w.paths.settingsFile));
     const int entry = denote->findText("FEV1%");
     QCOMPARE(entry, 2);
     denote->setCurrentIndex(entry);
