@@ -12,6 +12,7 @@
 #include "eval/PredictedValues.h"
 #include "users/UserAccount.h"
 #include "users/UserDatabase.h"
+#include "users/UserFields.h"
 #include "widgets/PictureButton.h"
 
 #include <QComboBox>
@@ -362,7 +363,8 @@ void CCasePanel::onUserChosen(int entry) {
 }
 
 void CCasePanel::switchToUser(const UserAccount& user) {
-    ctx_.paths.currentCaseFolder = std::filesystem::path(user.casePath) / std::to_string(user.id);
+    // The same folder as user management makes and deletes (CasePath is UTF-8 on every platform).
+    ctx_.paths.currentCaseFolder = UserCaseFolder(user.casePath, user.id);
     Reload();
     char id[16];
     std::snprintf(id, sizeof id, "%08d", user.id);
