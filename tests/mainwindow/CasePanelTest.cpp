@@ -386,9 +386,9 @@ void CasePanelTest::switchedUserShowsTheirFirstCase() {
     World w(ThreeCases());
     const fs::path bobFolder = w.aliceFolder.parent_path() / "2";
     fs::create_directories(bobFolder);
-    for (const CaseFixture& c : {CaseFixture{1, "2012-01-01 08:00", 61},
-                                 CaseFixture{2, "2012-01-02 08:00", 62},
-                                 CaseFixture{3, "2012-01-03 08:00", 63}})
+    for (const CaseFixture& c :
+         {CaseFixture{1, "2012-01-01 08:00", 61}, CaseFixture{2, "2012-01-02 08:00", 62},
+          CaseFixture{3, "2012-01-03 08:00", 63}})
         WriteCase(bobFolder, c);
     w.panel->hooks().confirmPassword = [](const UserAccount&) { return true; };
     w.chooseUser("Alice");
