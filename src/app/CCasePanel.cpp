@@ -49,6 +49,21 @@ constexpr int kEnterPressesButton[] = {CasePanelId::Setting, CasePanelId::Save,
 QString Id(int id) {
     return QString::number(id);
 }
+
+bool IsOperatorInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 // Colours the case list's items from their own case headers, except while a deletion shrinks
@@ -360,6 +375,13 @@ bool CCasePanel::event(QEvent* e) {
 }
 
 bool CCasePanel::eventFilter(QObject* watched, QEvent* e) {
+    if (closing_ && IsOperatorInput(e->type())) {
+        // The window is on its way out: a click or key now would open a dialog or a download
+        // whose event loop the closing window would cut short.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (w == this || isAncestorOf(w)))
+            return true;
+    }
     if (e->type() == QEvent::FocusOut &&
         (watched == ageEdit_ || watched == heightEdit_ || watched == weightEdit_)) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();

@@ -12,6 +12,7 @@
 #include "eval/PredictedValues.h"
 #include "users/UserAccount.h"
 #include "users/UserDatabase.h"
+#include "users/UserFields.h"
 #include "widgets/PictureButton.h"
 
 #include <QComboBox>
@@ -314,8 +315,10 @@ void CCasePanel::loadChartCase(int index, const CaseHeader& header, const CaseRe
 }
 
 void CCasePanel::onDenoteChosen(int entry) {
-    // Kept in memory even when System.ini cannot be written; the writer says nothing then.
-    WriteSettingInt(ctx_.settings, ctx_.paths.settingsFile, "DENOTE", entry);
+    // Only a change is stored: picking the entry already shown leaves System.ini alone. Kept in
+    // memory even when System.ini cannot be written; the writer says nothing then.
+    if (entry != ctx_.settings.denote)
+        WriteSettingInt(ctx_.settings, ctx_.paths.settingsFile, "DENOTE", entry);
     redrawBar();
 }
 
@@ -360,7 +363,8 @@ void CCasePanel::onUserChosen(int entry) {
 }
 
 void CCasePanel::switchToUser(const UserAccount& user) {
-    ctx_.paths.currentCaseFolder = std::filesystem::path(user.casePath) / std::to_string(user.id);
+    // The same folder as user management makes and deletes (CasePath is UTF-8 on every platform).
+    ctx_.paths.currentCaseFolder = UserCaseFolder(user.casePath, user.id);
     Reload();
     char id[16];
     std::snprintf(id, sizeof id, "%08d", user.id);

@@ -1,11 +1,13 @@
 #include "widgets/MessageBoxPrompter.h"
 
-#include <QMessageBox>
-
 #include "app/LanguageTable.h"
 
+#include <QMessageBox>
+
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 } // namespace
 
 void MessageBoxPrompter::inform(const UiText& text, const UiText& caption) {

@@ -1,15 +1,17 @@
 // Prompter on QMessageBox: texts and captions are looked up in the language table when shown.
 #pragma once
 
-#include <QWidget>
-
 #include "app/Prompter.h"
+
+#include <QPointer>
+#include <QWidget>
 
 class LanguageTable;
 
 class MessageBoxPrompter : public Prompter {
 public:
-    MessageBoxPrompter(const LanguageTable& texts, QWidget* parent) : texts_(texts), parent_(parent) {}
+    MessageBoxPrompter(const LanguageTable& texts, QWidget* parent)
+        : texts_(texts), parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
 
     void inform(const UiText& text, const UiText& caption) override;
@@ -18,5 +20,6 @@ public:
 
 private:
     const LanguageTable& texts_;
-    QWidget* parent_;
+    // Not owned; outlived by the prompter at shutdown, so a box shown then has no parent.
+    QPointer<QWidget> parent_;
 };

@@ -156,6 +156,7 @@ private slots:
     void enterMovesDownTheList();
     void denoteChoiceIsStored();
     void userWithoutRememberedPasswordIsRefused();
+    void switchedUserShowsTheirFirstCase();
     void altCtrlCShowsAbout();
     void numberFieldCheckedWhenLeft();
     void textsReappliedOnRedrawMessage();
@@ -345,6 +346,10 @@ void CasePanelTest::denoteChoiceIsStored() {
     w.chooseUser("Alice");
     w.clickRow(0);
     QComboBox* denote = w.panel->denoteList();
+    // Picking the entry already shown is no change: System.ini is neither created nor written.
+    QCOMPARE(denote->currentIndex(), 0);
+    emit denote->activated(0);
+    QVERIFY(!fs::exists(w.paths.settingsFile));
     const int entry = denote->findText("FEV1%");
     QCOMPARE(entry, 2);
     denote->setCurrentIndex(entry);
@@ -375,6 +380,26 @@ void CasePanelTest::userWithoutRememberedPasswordIsRefused() {
     QCOMPARE(w.panel->userList()->currentText(), QString("Alice"));
     QCOMPARE(w.panel->caseList()->rowCount(), 3);
     QCOMPARE(w.paths.currentCaseFolder, w.aliceFolder);
+}
+
+void CasePanelTest::switchedUserShowsTheirFirstCase() {
+    World w(ThreeCases());
+    const fs::path bobFolder = w.aliceFolder.parent_path() / "2";
+    fs::create_directories(bobFolder);
+    for (const CaseFixture& c :
+         {CaseFixture{1, "2012-01-01 08:00", 61}, CaseFixture{2, "2012-01-02 08:00", 62},
+          CaseFixture{3, "2012-01-03 08:00", 63}})
+        WriteCase(bobFolder, c);
+    w.panel->hooks().confirmPassword = [](const UserAccount&) { return true; };
+    w.chooseUser("Alice");
+    w.clickRow(2);
+    QCOMPARE(w.panel->CurrentCaseIndex(), 2);
+    w.chooseUser("Bob");
+    QCOMPARE(w.paths.currentCaseFolder, bobFolder);
+    // The new list starts with nothing of the old selection: Bob's newest case is shown.
+    QCOMPARE(w.panel->caseList()->selectionModel()->selectedRows().size(), qsizetype(1));
+    QCOMPARE(w.panel->CurrentCaseIndex(), 0);
+    QCOMPARE(w.panel->ageEdit()->text(), QString("63"));
 }
 
 void CasePanelTest::altCtrlCShowsAbout() {
@@ -465,6 +490,12 @@ void CasePanelTest::quitClosesAfterFading() {
     World w({});
     w.press(CasePanelId::Quit);
     QVERIFY(w.panel->isVisible()); // still fading
+    // While it fades the window takes no more commands: on an empty list Print and Delete
+    // would each show a message.
+    w.press(CasePanelId::Print);
+    w.press(CasePanelId::Delete);
+    QTest::keyClick(w.panel->caseList(), Qt::Key_C, Qt::AltModifier | Qt::ControlModifier);
+    QVERIFY(!w.panel->findChild<AboutDialog*>());
     QTRY_VERIFY_WITH_TIMEOUT(!w.panel->isVisible(), 3000);
     QVERIFY(w.prompter.shown().empty());
 }
