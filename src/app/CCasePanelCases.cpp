@@ -126,9 +126,14 @@ void CCasePanel::onCaseChosen() {
     const auto shown = static_cast<std::size_t>(shownIndex_);
     if (read && i != shownIndex_ && shownIndex_ != -1 && shown < ctx_.cases.size()) {
         CaseHeader h = ctx_.cases[shown].header;
-        const bool changed = chosenSex() != h.sex || age_ != h.age || height_ != h.height ||
-                             weight_ != h.weight || chosenStandard() != h.standard ||
-                             chosenNation() != h.nation;
+        // Compare with what the controls showed for the stored values: a device value that no
+        // list entry shows (standard 4, say) is not a change the user made.
+        const int shownSex = (h.sex == 0 || h.sex == 1) ? h.sex : 0;
+        const int shownStandard = (h.standard >= 1 && h.standard <= 3) ? h.standard : 0;
+        const int shownNation = (h.nation >= 0 && h.nation < nation_->count()) ? h.nation : -1;
+        const bool changed = chosenSex() != shownSex || age_ != h.age || height_ != h.height ||
+                             weight_ != h.weight || chosenStandard() != shownStandard ||
+                             chosenNation() != shownNation;
         if (changed && ctx_.prompter.askYesNo(UiText::Of("MESSAGE", 144), AppTitle())) {
             h.sex = chosenSex();
             h.age = age_;

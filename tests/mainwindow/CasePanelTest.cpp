@@ -153,6 +153,7 @@ private slots:
     void unsavedChangesPrompt();
     void ageOutOfRangeRefusedOnSave();
     void standardFourSavedWithoutChoiceStoresZero();
+    void leavingAnUneditedDeviceCaseAsksNothing();
     void enterMovesDownTheList();
     void denoteChoiceIsStored();
     void userWithoutRememberedPasswordIsRefused();
@@ -308,6 +309,20 @@ void CasePanelTest::standardFourSavedWithoutChoiceStoresZero() {
     QVERIFY(stored.has_value());
     QCOMPARE(stored->header.standard, 0);
     QCOMPARE(stored->header.age, 30);
+}
+
+// Standard 4 shows no list entry; moving on without touching anything is no change.
+void CasePanelTest::leavingAnUneditedDeviceCaseAsksNothing() {
+    World w({{1, "2011-03-01 10:00", 30, 4}, {2, "2011-02-01 10:00", 31, 1}});
+    w.chooseUser("Alice");
+    w.clickRow(0);
+    QCOMPARE(w.panel->standardList()->currentIndex(), -1);
+    const std::string before = FileBytes(w.file(1));
+    w.prompter.clear();
+    w.clickRow(1);
+    QVERIFY(w.prompter.shown().empty());
+    QCOMPARE(w.panel->shownIndex(), 1);
+    QVERIFY(FileBytes(w.file(1)) == before);
 }
 
 void CasePanelTest::enterMovesDownTheList() {
