@@ -13,7 +13,7 @@ struct BuiltIn {
 };
 
 // Sorted by id, so that a lookup is a binary search.
-constexpr std::array<BuiltIn, 139> kBuiltInTexts{{
+constexpr std::array<BuiltIn, 143> kBuiltInTexts{{
     {101, "About ORB_KX30(&A)..."},
     {102, "vital capacity report"},
     {103, "Patient information"},
@@ -154,6 +154,11 @@ constexpr std::array<BuiltIn, 139> kBuiltInTexts{{
     {1173, "Diagnose"},
     {1174, "KX30 肺活量计"},
     {1175, "Other Info"},
+    // Texts of our own, for what the program says beyond the original table.
+    {1176, "Leave empty to keep the password"},
+    {1177, "The password could not be stored."},
+    {1178, "Please enter an integer between %d and %d."},
+    {1179, "Please enter an integer."},
 }};
 
 static_assert(std::ranges::is_sorted(kBuiltInTexts, {}, &BuiltIn::id));

@@ -29,6 +29,18 @@ constexpr int kAgeRange[2] = {0, 120};
 constexpr int kHeightRange[2] = {80, 240};
 constexpr int kWeightRange[2] = {20, 250};
 
+// The text with its first two "%d" replaced by the numbers. The text comes from a language
+// file, so it is never used as a printf format.
+std::string FillNumbers(std::string text, int first, int second) {
+    for (int n : {first, second}) {
+        const auto at = text.find("%d");
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, std::to_string(n));
+    }
+    return text;
+}
+
 // The application title: the caption of the window's own questions and range messages.
 UiText AppTitle() {
     return UiText::Of("CASE", 1174);
@@ -176,15 +188,12 @@ bool CCasePanel::readNumberFields() {
         const int low = fields[f].range[0];
         const int high = fields[f].range[1];
         if (!isNumber || read[f] < low || read[f] > high) {
-            char text[96];
+            UiText message = UiText::Of("MESSAGE", 1179);
             if (isNumber)
-                std::snprintf(text, sizeof text, "Please enter an integer between %d and %d.", low,
-                              high);
-            else
-                std::snprintf(text, sizeof text, "Please enter an integer.");
+                message = UiText::Literal(FillNumbers(ctx_.language.text("MESSAGE", 1178), low, high));
             ++rangeReports_;
             readingFields_ = true;
-            ctx_.prompter.inform(UiText::Literal(text), AppTitle());
+            ctx_.prompter.inform(message, AppTitle());
             readingFields_ = false;
             fields[f].edit->setFocus();
             fields[f].edit->selectAll();

@@ -27,8 +27,6 @@
 namespace {
 constexpr const char* kSection = "USER MANAGE";
 
-// The password field of Edit mode starts empty, since only a hash is stored.
-constexpr const char* kKeepPassWordHint = "Leave empty to keep the password";
 
 template <typename W> W* Named(W* w, int id) {
     w->setObjectName(QString::number(id));
@@ -170,7 +168,8 @@ void CUserManageDlg::openEdit(const UserAccount& user) {
     original_ = user;
     name_->setText(FromUtf8(user.userName));
     passWord_->clear();
-    passWord_->setPlaceholderText(kKeepPassWordHint);
+    // The password field of Edit mode starts empty, since only a hash is stored.
+    passWord_->setPlaceholderText(text(1176));
     remember_->setChecked(user.passWordFlag != 0);
     idValue_->setText(IdText(user.id));
     casePath_->setText(FromUtf8(user.casePath));
@@ -247,7 +246,7 @@ void CUserManageDlg::saveNew() {
     }
     const std::optional<std::string> hash = HashPassword(passWord);
     if (!hash) {
-        ctx_.prompter.inform(UiText::Literal("The password could not be stored."), ErrorCaption());
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 1177), ErrorCaption());
         return;
     }
     const int id = ctx_.users.AddUser(name, *hash, remember_->isChecked() ? 1 : 0, casePath);
@@ -310,7 +309,7 @@ void CUserManageDlg::saveEdit() {
     if (passWordChanged) {
         const std::optional<std::string> hash = HashPassword(passWord);
         if (!hash) {
-            ctx_.prompter.inform(UiText::Literal("The password could not be stored."),
+            ctx_.prompter.inform(UiText::Of("MESSAGE", 1177),
                                  ErrorCaption());
             return;
         }

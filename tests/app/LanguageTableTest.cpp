@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -179,9 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BuiltInTexts, HoldTheTextsAsTheProgramShowsThem) {
-    EXPECT_EQ(BuiltInTextIds().size(), 139u);
-    EXPECT_EQ(BuiltInTextIds().front(), 101);
-    EXPECT_EQ(BuiltInTextIds().back(), 1175);
+    // The original 139 texts (101 to 1175), then the program's own from 1176 on.
+    const auto ids = BuiltInTextIds();
+    EXPECT_EQ(std::count_if(ids.begin(), ids.end(), [](int id) { return id <= 1175; }), 139);
+    EXPECT_EQ(ids.front(), 101);
+    EXPECT_EQ(ids.back(), 1179);
+    EXPECT_EQ(LanguageTable::BuiltInText(1178), "Please enter an integer between %d and %d.");
     EXPECT_EQ(LanguageTable::BuiltInText(101), "About ORB_KX30(&A)...");
     EXPECT_EQ(LanguageTable::BuiltInText(140),
               "Are you sure to delete the \nselection  patient information?");
@@ -190,7 +194,7 @@ TEST(BuiltInTexts, HoldTheTextsAsTheProgramShowsThem) {
     EXPECT_EQ(LanguageTable::BuiltInText(207), "No alailabe device(s) found!");
     EXPECT_EQ(LanguageTable::BuiltInText(1158), "序列号为空，若要获得序列号请与管理员联系！");
     EXPECT_EQ(LanguageTable::BuiltInText(1174), "KX30 肺活量计");
-    for (int gap : {100, 209, 1133, 1135, 1143, 1161, 1162, 1176})
+    for (int gap : {100, 209, 1133, 1135, 1143, 1161, 1162, 1180})
         EXPECT_EQ(LanguageTable::BuiltInText(gap), "") << gap;
 }
 

@@ -160,6 +160,7 @@ private slots:
     void switchedUserShowsTheirFirstCase();
     void altCtrlCShowsAbout();
     void numberFieldCheckedWhenLeft();
+    void rangeMessageFromTheLanguageFile();
     void textsReappliedOnRedrawMessage();
     void layoutFromClientSize();
     void splashPictureShownAndGone();
@@ -426,6 +427,27 @@ void CasePanelTest::altCtrlCShowsAbout() {
     QVERIFY(text);
     QCOMPARE(text->text(), QString("KX30 1.2 Version (B_115200)"));
     about->close();
+}
+
+// The range message is a translated text with two numbers; printf directives in it stay text.
+void CasePanelTest::rangeMessageFromTheLanguageFile() {
+    World w(ThreeCases());
+    fs::create_directories(w.paths.languageFolder);
+    std::ofstream(w.paths.languageFolder / "Test.txt")
+        << "[MESSAGE]\n1178=%s%n: %d .. %d\n1179=Zahl!\n";
+    w.language.SetLanguage("Test");
+    w.chooseUser("Alice");
+    w.clickRow(0);
+    for (const auto& [typed, expected] : {std::pair{"300", "%s%n: 80 .. 240"}, {"abc", ""}}) {
+        w.panel->heightEdit()->setText(typed);
+        w.prompter.clear();
+        w.press(CasePanelId::Save);
+        QCOMPARE(w.prompter.shown().size(), std::size_t(1));
+        if (*expected)
+            QCOMPARE(w.prompter.shown()[0].text, UiText::Literal(expected));
+        else
+            QCOMPARE(w.prompter.shown()[0].text, UiText::Of("MESSAGE", 1179));
+    }
 }
 
 void CasePanelTest::numberFieldCheckedWhenLeft() {
