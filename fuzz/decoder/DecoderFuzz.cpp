@@ -9,14 +9,24 @@
 #include <system_error>
 
 namespace {
-const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
+// The folder of this fuzzing process, removed again when the process ends.
+struct PrivateFolder {
+    std::filesystem::path path;
+    PrivateFolder() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "kx30-fuzz-XXXXXX").string();
         if (!mkdtemp(tmpl.data()))
             std::abort();
-        return std::filesystem::path(tmpl);
-    }();
-    return folder;
+        path = tmpl;
+    }
+    ~PrivateFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::filesystem::path& Folder() {
+    static const PrivateFolder folder;
+    return folder.path;
 }
 } // namespace
 
