@@ -2,6 +2,7 @@
 // kernel does: class/tty/NAME links to the tty's folder below its port device, whose driver link
 // names the driver; the USB device with idVendor sits two levels above the port device.
 #include "device/PortDiscovery.h"
+#include "ScopedEnv.h"
 
 #include "TempFolder.h"
 
@@ -13,28 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class FakeSysfs {
     TempFolder dir_; // before root, which is made from it

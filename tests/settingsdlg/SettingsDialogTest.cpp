@@ -2,6 +2,7 @@
 // OK and Default with what they store and in which order, the Bluetooth choice, the language
 // switch, the test-open of a port, the colour picker, and the page layout.
 #include "FakeBridge.h"
+#include "ScopedEnv.h"
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "app/AppPaths.h"
@@ -32,28 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A program folder with the shipped language files, a fake sysfs, and the run's state.
 struct Run {
