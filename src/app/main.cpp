@@ -25,13 +25,17 @@ int main(int argc, char** argv) {
     // Settings, paths and language are in place before any window exists.
     std::error_code ec;
     const std::filesystem::path programFolder = std::filesystem::current_path(ec);
-    StartupState state = RunStartup(ec ? std::filesystem::path(".") : programFolder);
-
-    // The user database reports its own failures; the program goes on without it.
-    MessageBoxPrompter prompter(state.language, nullptr);
+    // The user database is opened in its place among the steps (before "Case" is made); it
+    // reports its own failures, and the program goes on without it.
+    LanguageTable builtIn;
+    MessageBoxPrompter prompter(builtIn, nullptr);
     auto users = std::make_unique<UserDatabase>(prompter);
-    users->Open(state.paths.userDatabase);
-    EnsureDefaultCaseFolder(state.paths);
+    StartupState state = RunStartup(ec ? std::filesystem::path(".") : programFolder,
+                                    [&](StartupState& starting) {
+                                        prompter.setTexts(starting.language);
+                                        users->Open(starting.paths.userDatabase);
+                                    });
+    prompter.setTexts(state.language);
 
     CaseList cases;
     std::string currentUserName;

@@ -11,15 +11,15 @@ QString Q(const std::string& s) {
 } // namespace
 
 void MessageBoxPrompter::inform(const UiText& text, const UiText& caption) {
-    QMessageBox::information(parent_, Q(texts_.text(caption)), Q(texts_.text(text)));
+    QMessageBox::information(parent_, Q(texts_->text(caption)), Q(texts_->text(text)));
 }
 
 bool MessageBoxPrompter::askYesNo(const UiText& text, const UiText& caption) {
-    return QMessageBox::question(parent_, Q(texts_.text(caption)), Q(texts_.text(text)),
+    return QMessageBox::question(parent_, Q(texts_->text(caption)), Q(texts_->text(text)),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool MessageBoxPrompter::askOkCancel(const UiText& text, const UiText& caption) {
-    return QMessageBox::question(parent_, Q(texts_.text(caption)), Q(texts_.text(text)),
+    return QMessageBox::question(parent_, Q(texts_->text(caption)), Q(texts_->text(text)),
                                  QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
