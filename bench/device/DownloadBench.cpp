@@ -2,7 +2,7 @@
 // the end of the transfer against the stream's wire time (bytes × 10 / 115200), in the same run.
 // Prints both and the ratio; exits 1 when the ratio is above 1.05.
 // Usage: bench_download [TESTS [SAMPLES]]   (default 50 tests of 1,500 samples)
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "device/CaseDownloadSerial.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/CCasePanelLayout.h"
-#include "app/UiText.h"
+#include "base/UiText.h"
 #include "cases/CaseStore.h"
 
 #include <QWidget>

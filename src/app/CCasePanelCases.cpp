@@ -1,12 +1,12 @@
 // The main window's work on cases and users: showing a case, the list, choosing a case, Save,
 // Delete, the number fields, the DENOTE choice and changing the user.
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "app/CCasePanel.h"
 #include "app/CCasePanelBar.h"
 #include "app/CCasePanelEvents.h"
-#include "app/LanguageTable.h"
-#include "app/Prompter.h"
-#include "app/SystemSettings.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
+#include "base/SystemSettings.h"
 #include "charts/CCurveChartView.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"

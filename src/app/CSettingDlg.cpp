@@ -1,9 +1,9 @@
 #include "app/CSettingDlg.h"
 
-#include "app/AppPaths.h"
-#include "app/LanguageTable.h"
-#include "app/Prompter.h"
-#include "app/SystemSettings.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
+#include "base/SystemSettings.h"
 #include "device/PortDiscovery.h"
 #include "device/SerialPort.h"
 #include "widgets/ColourButton.h"

@@ -1,7 +1,7 @@
 #include "app/CSettingDlgChoices.h"
 
-#include "app/IniFile.h"
-#include "app/LanguageTable.h"
+#include "base/IniFile.h"
+#include "base/LanguageTable.h"
 
 #include <fstream>
 

@@ -2,7 +2,7 @@
 // button, the port entry it preselects, and storing the choices in the settings and System.ini.
 #pragma once
 
-#include "app/SystemSettings.h"
+#include "base/SystemSettings.h"
 
 #include <filesystem>
 #include <string>

@@ -5,5 +5,6 @@ target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CCasePanelBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CCasePanelCases.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CCasePanelLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CasePanelUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SplashPicture.cpp
 )

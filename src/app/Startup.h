@@ -3,9 +3,9 @@
 // default case folder.
 #pragma once
 
-#include "app/AppPaths.h"
-#include "app/LanguageTable.h"
-#include "app/SystemSettings.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
 
 #include <filesystem>
 #include <functional>

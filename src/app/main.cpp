@@ -3,7 +3,7 @@
 #include "app/SplashPicture.h"
 #include "app/Startup.h"
 #include "cases/CaseStore.h"
-#include "users/CasePanelUsers.h"
+#include "app/CasePanelUsers.h"
 #include "users/UserDatabase.h"
 #include "widgets/MessageBoxPrompter.h"
 

@@ -3,7 +3,7 @@
 // shrinks an axis. The view keeps the chart's unit lengths and axis maxima for the whole run.
 #pragma once
 
-#include "app/SystemSettings.h"
+#include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
 #include "charts/CurveChart.h"
 #include "charts/CurveChartGeometry.h"

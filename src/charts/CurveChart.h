@@ -3,7 +3,7 @@
 // scales.
 #pragma once
 
-#include "app/SystemSettings.h"
+#include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
 #include "charts/CurveChartGeometry.h"
 #include "reports/PageCanvas.h"

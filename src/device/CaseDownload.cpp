@@ -1,6 +1,6 @@
 #include "device/CaseDownload.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "cases/CaseStore.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"

@@ -1,7 +1,7 @@
 #include "device/CaseDownloadRun.h"
 
-#include "app/AppPaths.h"
-#include "app/SystemSettings.h"
+#include "base/AppPaths.h"
+#include "base/SystemSettings.h"
 #include "device/CaseDownloadSerial.h"
 #include "device/WaitDlg.h"
 #include "widgets/MessageBoxPrompter.h"

@@ -1,6 +1,6 @@
 #include "device/DownloadProgress.h"
 
-#include "app/LanguageTable.h"
+#include "base/LanguageTable.h"
 
 #include <chrono>
 

@@ -2,7 +2,7 @@
 // the command line and tests.
 #pragma once
 
-#include "app/UiText.h"
+#include "base/UiText.h"
 
 #include <atomic>
 #include <condition_variable>

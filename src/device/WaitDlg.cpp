@@ -1,6 +1,6 @@
 #include "device/WaitDlg.h"
 
-#include "app/LanguageTable.h"
+#include "base/LanguageTable.h"
 #include "widgets/DialogUnits.h"
 
 #include <QLabel>

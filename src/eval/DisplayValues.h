@@ -3,7 +3,7 @@
 // window only draws what these functions return).
 #pragma once
 
-#include "app/SystemSettings.h"
+#include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
 #include "eval/PredictedValues.h"
 

@@ -4,7 +4,7 @@
 // mapping, x to the right and y downwards, text in UTF-8.
 #pragma once
 
-#include "app/SystemSettings.h" // Colour
+#include "base/Colour.h"
 
 #include <cstddef>
 #include <span>

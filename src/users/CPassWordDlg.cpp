@@ -1,7 +1,7 @@
 #include "users/CPassWordDlg.h"
 
-#include "app/LanguageTable.h"
-#include "app/Prompter.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
 #include "users/CUserManageDlg.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"

@@ -1,8 +1,8 @@
 #include "users/CUserManageDlg.h"
 
-#include "app/AppPaths.h"
-#include "app/LanguageTable.h"
-#include "app/Prompter.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
 #include "cases/CaseStore.h"
 #include "users/CPassWordDlg.h"
 #include "users/PasswordHash.h"

@@ -1,6 +1,6 @@
 #include "users/UserDatabase.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "users/UserFields.h"
 
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #include "widgets/MessageBoxPrompter.h"
 
-#include "app/LanguageTable.h"
+#include "base/LanguageTable.h"
 
 #include <QMessageBox>
 

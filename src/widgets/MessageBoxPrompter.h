@@ -1,7 +1,7 @@
 // Prompter on QMessageBox: texts and captions are looked up in the language table when shown.
 #pragma once
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "ProtocolKit.h"
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
-#include "app/LanguageTable.h"
+#include "base/LanguageTable.h"
 #include "device/CaseDownload.h"
 #include "device/MemoryStream.h"
 #include "device/PacketDecoder.h"

@@ -2,9 +2,9 @@
 // KX30_SERIAL_DEVICE, shows the progress dialog and downloads into the user's case folder.
 #include "Simulator.h"
 #include "TempFolder.h"
-#include "app/AppPaths.h"
-#include "app/LanguageTable.h"
-#include "app/SystemSettings.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
 #include "device/CaseDownloadRun.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"

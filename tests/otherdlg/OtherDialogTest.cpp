@@ -2,8 +2,8 @@
 // changes only the drug and smoke bytes of the case file, the serial hint in the current
 // language, and the cases where nothing may be written.
 #include "TempFolder.h"
-#include "app/IniFile.h"
-#include "app/LanguageTable.h"
+#include "base/IniFile.h"
+#include "base/LanguageTable.h"
 #include "cases/COtherDlg.h"
 #include "cases/CaseStore.h"
 #include "widgets/DialogUnits.h"

@@ -2,10 +2,10 @@
 // current case, and an age typed in the window but not saved stays out of the file.
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "app/CCasePanel.h"
-#include "app/LanguageTable.h"
-#include "app/SystemSettings.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
 #include "cases/COtherDlg.h"
 #include "cases/CaseRecord.h"
 #include "users/UserDatabase.h"

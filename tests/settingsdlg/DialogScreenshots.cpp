@@ -3,10 +3,10 @@
 //   xvfb-run -a build/tests/settingsdlg/dialog_screenshots docs/screenshots
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "app/CSettingDlg.h"
-#include "app/LanguageTable.h"
-#include "app/SystemSettings.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
 #include "cases/COtherDlg.h"
 #include "cases/CaseStore.h"
 

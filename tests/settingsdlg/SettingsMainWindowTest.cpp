@@ -2,11 +2,11 @@
 // reaches the window's captions as soon as the dialog has closed; Cancel leaves them.
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "app/CCasePanel.h"
 #include "app/CSettingDlg.h"
-#include "app/LanguageTable.h"
-#include "app/SystemSettings.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
 #include "widgets/PictureButton.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 class ScriptedPrompter : public Prompter {
 public:

@@ -2,8 +2,8 @@
 // throw-away program folder and saves a picture of each. Run under Xvfb for the screenshots:
 //   xvfb-run -s "-screen 0 1024x768x24" kx30-userdlg-shot --folder DIR --language Chinese
 //       --out docs/screenshots/
-#include "app/AppPaths.h"
-#include "app/LanguageTable.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
 #include "users/CPassWordDlg.h"
 #include "users/CUserManageDlg.h"
 #include "users/PasswordHash.h"

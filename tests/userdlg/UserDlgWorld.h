@@ -5,8 +5,8 @@
 
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
-#include "app/AppPaths.h"
-#include "app/LanguageTable.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
 #include "users/UserDatabase.h"
 #include "users/UserDialogContext.h"
 

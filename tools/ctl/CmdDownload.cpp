@@ -1,8 +1,8 @@
 // kx30ctl download: the Transfer command without windows. Downloads every test stored in the
 // device into a case folder; status goes to standard error, Ctrl-C acts as Stop.
 #include "CtlCommand.h"
-#include "app/LanguageTable.h"
-#include "app/Prompter.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
 #include "device/CaseDownloadSerial.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"

@@ -2,8 +2,8 @@
 // folder (the program folder), for clinic administrators. Passwords are read without echo, or
 // as one line of standard input, and only their hash is stored.
 #include "CtlCommand.h"
-#include "app/LanguageTable.h"
-#include "app/Prompter.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"

@@ -1,6 +1,6 @@
-#include "app/LanguageTable.h"
+#include "base/LanguageTable.h"
 
-#include "app/BuiltInTexts.h"
+#include "base/BuiltInTexts.h"
 
 #include <algorithm>
 #include <array>

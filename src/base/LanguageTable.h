@@ -2,8 +2,8 @@
 // English table as fallback.
 #pragma once
 
-#include "app/IniFile.h"
-#include "app/UiText.h"
+#include "base/IniFile.h"
+#include "base/UiText.h"
 
 #include <cstddef>
 #include <cstdint>

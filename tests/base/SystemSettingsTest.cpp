@@ -1,7 +1,7 @@
-#include "app/SystemSettings.h"
+#include "base/SystemSettings.h"
 
 #include "TempFolder.h"
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "app/LanguageTable.h"
+#include "base/LanguageTable.h"
 
 #include "TempFolder.h"
-#include "app/BuiltInTexts.h"
+#include "base/BuiltInTexts.h"
 
 #include <chrono>
 #include <filesystem>

@@ -2,14 +2,13 @@
 // memory only.
 #pragma once
 
+#include "base/Colour.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-// Colours are 0x00BBGGRR (red in the low byte).
-using Colour = std::uint32_t;
 
 struct SystemSettings {
     int communication = 1;  // 1 = USB serial bridge, 0 = Bluetooth

@@ -1,6 +1,6 @@
 // The built-in English texts by id: the fallback for every text a language file lacks.
 // The spellings and blanks are the texts the program has always shown; keep them as they are.
-#include "app/BuiltInTexts.h"
+#include "base/BuiltInTexts.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "users/CasePanelUsers.h"
+#include "app/CasePanelUsers.h"
 
 #include "app/CCasePanel.h"
 #include "app/CCasePanelEvents.h"

@@ -1,6 +1,6 @@
-#include "app/SystemSettings.h"
+#include "base/SystemSettings.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include <array>
 #include <fstream>

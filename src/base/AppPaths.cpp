@@ -1,4 +1,4 @@
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 
 AppPaths AppPaths::FromProgramFolder(const std::filesystem::path& folder) {
     AppPaths p;

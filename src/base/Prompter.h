@@ -2,7 +2,7 @@
 // answer from a script.
 #pragma once
 
-#include "app/UiText.h"
+#include "base/UiText.h"
 
 class Prompter {
 public:
