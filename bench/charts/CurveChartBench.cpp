@@ -24,8 +24,10 @@ constexpr int kSamples = 5000;
 struct Fixture {
     SystemSettings settings;
     GeneratedCurve curve = MakeExpirationCurve(kSamples, 4.5, 9.0);
-    CCurveChartView vt{CurveChartKind::VolumeTime, settings};
-    CCurveChartView fv{CurveChartKind::FlowVolume, settings};
+    CurveChartState vtState;
+    CCurveChartView vt{CurveChartKind::VolumeTime, settings, vtState};
+    CurveChartState fvState;
+    CCurveChartView fv{CurveChartKind::FlowVolume, settings, fvState};
     Fixture() {
         CaseHeader header = DefaultCaseHeader();
         header.stepVolume = curve.stepVolume;

@@ -3,10 +3,10 @@
 #include "app/CCasePanel.h"
 
 #include "app/AboutDialog.h"
-#include "base/AppPaths.h"
 #include "app/CCasePanelBar.h"
 #include "app/CCasePanelEvents.h"
 #include "app/CSettingDlg.h"
+#include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
@@ -16,6 +16,7 @@
 #include "device/PacketDecoder.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
+#include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
 
@@ -78,8 +79,8 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         QColor colour(0x00, 0x00, 0x78); // 0x780000
         const auto row = static_cast<std::size_t>(index.row());
-        if (panel_.listColoursActive() && row < panel_.ctx_.cases.size() &&
-            panel_.ctx_.cases[row].header.plausible == 0)
+        const CaseList& cases = panel_.ctx_.session.cases();
+        if (panel_.listColoursActive() && row < cases.size() && cases[row].header.plausible == 0)
             colour = QColor(0xFF, 0x00, 0x00);
         option->palette.setColor(QPalette::Text, colour);
     }
@@ -109,18 +110,24 @@ CCasePanel::CCasePanel(const CasePanelContext& context, CasePanelHooks hooks, QW
     fillStandardList();
     FillUserList();
     ApplyTexts();
-    ShowCase(-1);
-    selectListItem(0);
-    if (ctx_.settings.denote >= 0 && ctx_.settings.denote < denote_->count())
-        denote_->setCurrentIndex(ctx_.settings.denote);
-    nation_->setCurrentIndex(0);
+    // A DENOTE outside the list's entries selects none, and the bar shows one segment.
+    denote_->setCurrentIndex(ctx_.settings.denote >= 0 && ctx_.settings.denote < denote_->count()
+                                 ? ctx_.settings.denote
+                                 : -1);
+    rebuildList();
+    fillPanels();
+    syncListSelection();
+    if (!ctx_.session.shownCase())
+        nation_->setCurrentIndex(0);
+    sessionObserver_ =
+        ctx_.session.Subscribe([this](unsigned changes) { onSessionChanged(changes); });
     layoutControls();
     qApp->installEventFilter(this);
 }
 
 CCasePanel::~CCasePanel() {
     qApp->removeEventFilter(this);
-    ctx_.cases.clear();
+    ctx_.session.Unsubscribe(sessionObserver_);
 }
 
 void CCasePanel::buildControls() {
@@ -161,12 +168,7 @@ void CCasePanel::buildControls() {
     list_->setItemDelegate(new CaseListDelegate(*this, list_));
     connect(list_, &QTableWidget::clicked, this, [this] { onCaseChosen(); });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected) {
-                // Keyboard moves reach the case change once an arrow key has been used.
-                if (!settingSelection_ && arrowKeyFlag_ && list_->rowCount() > 0 &&
-                    !selected.isEmpty())
-                    onCaseChosen();
-            });
+            [this] { onListSelectionChanged(); });
 
     patientBox_ = new QGroupBox(this);
     patientBox_->setObjectName(Id(id::PatientPanel));
@@ -219,7 +221,7 @@ void CCasePanel::buildControls() {
     connect(denote_, &QComboBox::activated, this, &CCasePanel::onDenoteChosen);
 
     auto chart = [this](CurveChartKind kind) {
-        auto* view = new CCurveChartView(kind, ctx_.settings, this);
+        auto* view = new CCurveChartView(kind, ctx_.settings, ctx_.session.chartState(kind), this);
         view->setObjectName(Id(static_cast<int>(kind)));
         // A drag has redrawn the chart; the bar is redrawn after it, as for any chart redraw.
         connect(view, &CCurveChartView::axisDragged, this, [this](CurveChartKind k) {
@@ -382,6 +384,9 @@ bool CCasePanel::eventFilter(QObject* watched, QEvent* e) {
         if (w && (w == this || isAncestorOf(w)))
             return true;
     }
+    if (e->type() == QEvent::MouseButtonRelease && selectionPending_ &&
+        watched == list_->viewport())
+        onCaseChosen();
     if (e->type() == QEvent::FocusOut &&
         (watched == ageEdit_ || watched == heightEdit_ || watched == weightEdit_)) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
@@ -404,9 +409,6 @@ bool CCasePanel::rewriteKey(QObject* watched, QEvent* e) {
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
     const bool onList = w == list_ || w == list_->viewport();
-    if (e->type() == QEvent::KeyPress && onList &&
-        (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down))
-        arrowKeyFlag_ = true;
     if (k->key() == Qt::Key_C && (k->modifiers() & Qt::AltModifier) &&
         (k->modifiers() & Qt::ControlModifier)) {
         if (e->type() == QEvent::KeyPress)
@@ -490,7 +492,7 @@ void CCasePanel::onTrendCurve() {
 
 void CCasePanel::onUser() {
     if (hooks_.userManage)
-        hooks_.userManage(ctx_.currentUserName.empty());
+        hooks_.userManage(!ctx_.session.hasUser());
 }
 
 void CCasePanel::onOther() {
@@ -498,9 +500,10 @@ void CCasePanel::onOther() {
         hooks_.otherInfo();
         return;
     }
-    COtherDlg dialog(OtherDlgContext{ctx_.cases, [this] { return CurrentCaseIndex(); },
-                                     ctx_.paths.currentCaseFolder, ctx_.language},
-                     this);
+    // The dialog edits the case the panels show, which is the selected one.
+    if (CurrentCaseIndex() != shownIndex())
+        onCaseChosen();
+    COtherDlg dialog(OtherDlgContext{ctx_.session, ctx_.language}, this);
     dialog.exec();
 }
 
@@ -514,7 +517,7 @@ void CCasePanel::onTransfer() {
         int FindUserNumberByName(std::string_view) override { return -1; }
     } noUsers;
     UserLookup& users = ctx_.users ? static_cast<UserLookup&>(*ctx_.users) : noUsers;
-    RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, users,
-                                ctx_.currentUserName, *decoder_, [this] { ReloadAfterDownload(); },
-                                nullptr, &ctx_.prompter});
+    RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, ctx_.session, users,
+                                *decoder_, [this] { ReloadAfterDownload(); }, nullptr,
+                                &ctx_.prompter});
 }

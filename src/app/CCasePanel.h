@@ -1,17 +1,20 @@
 // The main window: the case list of the current case folder, the patient and Data panels, the
-// evaluation bar, the two curve charts and the command buttons. It owns no process state: the
-// application hands it everything by reference.
+// evaluation bar, the two curve charts and the command buttons. It owns no process state: it
+// shows the run's Session, changes it through the Session's operations and redraws when the
+// Session says something changed.
 #pragma once
 
 #include "app/CCasePanelLayout.h"
 #include "base/UiText.h"
 #include "cases/CaseStore.h"
+#include "eval/DisplayValues.h"
 
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -24,8 +27,10 @@ class LanguageTable;
 class PacketDecoder;
 class PictureButton;
 class Prompter;
+class Session;
 class UserDatabase;
 struct AppPaths;
+struct FileFailure;
 struct SystemSettings;
 struct UserAccount;
 
@@ -45,12 +50,11 @@ inline constexpr int CaseList = 1064, PatientPanel = 1039, IdLabel = 1003, IdVal
 // What the window works on, owned by the application for the whole run.
 struct CasePanelContext {
     SystemSettings& settings;
-    AppPaths& paths;         // the current case folder changes with the user
+    const AppPaths& paths;
     LanguageTable& language; // the settings dialog switches the active file
     UserDatabase* users;     // null when the database could not be opened
-    CaseList& cases;         // same order as the list items
+    Session& session;        // user, case folder, case list, shown case and selection
     Prompter& prompter;
-    std::string& currentUserName; // empty until a user is chosen
 };
 
 // The functions of later windows. Each is optional; without it the button does nothing.
@@ -73,12 +77,12 @@ public:
                QWidget* parent = nullptr);
     ~CCasePanel() override;
 
-    // Fills the panels from case `index` (-1, or past the end: the default patient).
+    // Shows case `index` (-1, or past the end: the default patient) and selects it.
     void ShowCase(int index);
     // The highest selected list index; 0 when nothing is selected; -1 when the list is empty or
     // no user is current.
     int CurrentCaseIndex() const;
-    // Rescans the case folder and rebuilds the list; the shown index becomes 0.
+    // Rescans the case folder and rebuilds the list; the first case is shown.
     void Reload();
     // After a download: the current index stays (at least 0), the folder is rescanned and that
     // case is shown and selected.
@@ -94,7 +98,9 @@ public:
     // The packet decoder of the downloads, kept for the whole run.
     PacketDecoder& decoder() { return *decoder_; }
 
-    int shownIndex() const { return shownIndex_; }
+    int shownIndex() const;
+    // What the Data panel and the bar show, computed from the shown case.
+    const ResultDisplay& shownDisplay() const { return display_; }
     // The patient numbers as last read from their fields.
     int patientAge() const { return age_; }
     int patientHeight() const { return height_; }
@@ -152,28 +158,31 @@ private:
     void onCaseChosen();
     bool listColoursActive() const { return customDraw_; }
 
+    // The Session's changes: the user's name and ID, the list, the panels.
+    void onSessionChanged(unsigned changes);
+    void showUser();
+    void syncListSelection();
+    void onListSelectionChanged();
+
     // Panels.
-    void showMeasuredValues(const CaseResults& results);
-    void showPercents(const CaseHeader& header, const CaseResults& results);
-    double SelectedPercent() const;
+    void fillPanels();
     void redrawBar();
     void redrawCharts(bool volumeTime, bool flowVolume);
-    // Gives both charts the case of `index` (its curve read from its file), or no case.
-    void loadChartCase(int index, const CaseHeader& header, const CaseResults& results);
+    // Gives both charts the shown case (its curve read from its file), or no case.
+    void loadChartCase();
     void onDenoteChosen(int entry);
+    void reportFailures(const std::vector<FileFailure>& failures, int messageId);
 
     // Number fields: all three read with their range checks; false after the message.
     bool readNumberFields();
     void onNumberFieldLeft();
 
-    // Patient values as the controls show them.
-    int chosenSex() const;
-    int chosenStandard() const;
-    int chosenNation() const;
+    // The header with the patient values as the controls show them; a list without a chosen
+    // entry keeps the stored value.
+    CaseHeader editedHeader(const CaseHeader& stored) const;
 
     // Users.
     void onUserChosen(int entry);
-    void switchToUser(const UserAccount& user);
     bool currentUserHasRow() const;
 
     bool rewriteKey(QObject* watched, QEvent* event);
@@ -182,12 +191,13 @@ private:
     CasePanelHooks hooks_;
     CasePanelLayout layout_;
 
-    int shownIndex_ = -1;
+    int sessionObserver_ = 0;
+    ResultDisplay display_;
+    bool selectionPending_ = false; // a mouse drag on the list is still choosing
     int age_ = 20;
     int height_ = 160;
     int weight_ = 50;
     bool customDraw_ = true;
-    bool arrowKeyFlag_ = false;
     bool settingSelection_ = false; // the window itself is changing the list's selection
     bool readingFields_ = false;
     int rangeReports_ = 0; // range messages shown so far

@@ -1,21 +1,23 @@
 // The main window's work on cases and users: showing a case, the list, choosing a case, Save,
 // Delete, the number fields, the DENOTE choice and changing the user.
-#include "base/AppPaths.h"
 #include "app/CCasePanel.h"
 #include "app/CCasePanelBar.h"
 #include "app/CCasePanelEvents.h"
+#include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
 #include "charts/CCurveChartView.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
+#include "session/Session.h"
 #include "users/UserAccount.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
 #include "widgets/PictureButton.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -41,6 +43,11 @@ std::string FillNumbers(std::string text, int first, int second) {
     return text;
 }
 
+// Texts of our own: what could not be saved, deleted or stored, and why.
+constexpr int kTextCaseNotSaved = 1200;
+constexpr int kTextCasesNotDeleted = 1201;
+constexpr int kTextSettingNotStored = 1202;
+
 // The application title: the caption of the window's own questions and range messages.
 UiText AppTitle() {
     return UiText::Of("CASE", 1174);
@@ -53,18 +60,61 @@ PredictedValues predictedFor(const CaseHeader& header) {
 } // namespace
 
 int CCasePanel::CurrentCaseIndex() const {
-    if (list_->rowCount() == 0 || ctx_.currentUserName.empty())
-        return -1;
-    int highest = 0;
-    for (const QModelIndex& index : list_->selectionModel()->selectedRows())
-        highest = std::max(highest, index.row());
-    return highest;
+    return ctx_.session.CurrentCaseIndex();
+}
+
+int CCasePanel::shownIndex() const {
+    return ctx_.session.shownIndex();
 }
 
 void CCasePanel::ShowCase(int index) {
-    const bool known = index >= 0 && static_cast<std::size_t>(index) < ctx_.cases.size();
-    const CaseHeader header = known ? ctx_.cases[index].header : DefaultCaseHeader();
-    const CaseResults results = known ? ctx_.cases[index].results : CaseResults{};
+    ctx_.session.ShowCase(index);
+}
+
+void CCasePanel::onSessionChanged(unsigned changes) {
+    if (changes & Session::UserChanged)
+        showUser();
+    if (changes & Session::CasesChanged)
+        rebuildList();
+    if (changes & Session::ShownChanged)
+        fillPanels();
+    if (changes & (Session::CasesChanged | Session::SelectionChanged | Session::ShownChanged))
+        syncListSelection();
+}
+
+void CCasePanel::showUser() {
+    const Session& session = ctx_.session;
+    userList_->setCurrentIndex(
+        session.hasUser() ? userList_->findText(QString::fromStdString(session.userName())) : -1);
+    char id[16] = "";
+    if (session.hasUser())
+        std::snprintf(id, sizeof id, "%08d", session.userId());
+    idValue_->setText(QString::fromLatin1(id));
+}
+
+// The list shows the Session's selection; the window never reads it back from the list except
+// as the operator's input.
+void CCasePanel::syncListSelection() {
+    QItemSelection wanted;
+    for (int row : ctx_.session.selection())
+        if (row < list_->rowCount())
+            wanted.select(list_->model()->index(row, 0), list_->model()->index(row, 0));
+    settingSelection_ = true;
+    list_->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
+    const int shown = ctx_.session.shownIndex();
+    if (shown >= 0 && shown < list_->rowCount()) {
+        const QModelIndex item = list_->model()->index(shown, 0);
+        list_->selectionModel()->setCurrentIndex(item, QItemSelectionModel::NoUpdate);
+        list_->scrollTo(item);
+    }
+    settingSelection_ = false;
+}
+
+void CCasePanel::fillPanels() {
+    const CaseEntry* shown = ctx_.session.shownCase();
+    const CaseHeader header = shown ? shown->header : DefaultCaseHeader();
+    const CaseResults results = shown ? shown->results : CaseResults{};
 
     gender_->setCurrentIndex(header.sex >= 0 && header.sex < gender_->count() ? header.sex : -1);
     age_ = header.age;
@@ -77,11 +127,16 @@ void CCasePanel::ShowCase(int index) {
                                                                             : -1);
     nation_->setCurrentIndex(header.nation >= 0 && header.nation < nation_->count() ? header.nation
                                                                                     : -1);
-    showMeasuredValues(results);
-    showPercents(header, results);
-    loadChartCase(known ? index : -1, header, results);
-    if (known)
-        selectListItem(index);
+    // The same evaluation as kx30ctl case: the panel shows numbers computed here, never read back
+    // from its own labels.
+    display_ = EvaluateCase(header, results, ctx_.settings.denote);
+    for (int row = 0; row < kDisplayRowCount; ++row)
+        values_[row]->setText(QString::fromStdString(display_.values[row]));
+    for (int row = 0; row < kPercentRowCount; ++row)
+        percents_[row]->setText(QString::fromStdString(display_.percents[row]));
+    loadChartCase();
+    if (shown && isVisible())
+        list_->setFocus();
     redrawBar();
     PostPanelMessage(this, kRedrawMessage, 0, 0);
 }
@@ -89,24 +144,18 @@ void CCasePanel::ShowCase(int index) {
 void CCasePanel::selectListItem(int index) {
     if (index < 0 || index >= list_->rowCount())
         return;
-    settingSelection_ = true;
-    const QModelIndex item = list_->model()->index(index, 0);
-    list_->selectionModel()->select(item, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    list_->selectionModel()->setCurrentIndex(item, QItemSelectionModel::NoUpdate);
-    list_->scrollTo(item);
-    settingSelection_ = false;
-    if (isVisible())
-        list_->setFocus();
+    ctx_.session.ShowCase(index);
 }
 
 void CCasePanel::rebuildList() {
     settingSelection_ = true;
+    const CaseList& cases = ctx_.session.cases();
     list_->clearContents();
-    list_->setRowCount(static_cast<int>(ctx_.cases.size()));
+    list_->setRowCount(static_cast<int>(cases.size()));
     const QIcon ok = KitIcon("case-ok");
     const QIcon error = KitIcon("case-error");
-    for (std::size_t i = 0; i < ctx_.cases.size(); ++i) {
-        const CaseHeader& h = ctx_.cases[i].header;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const CaseHeader& h = cases[i].header;
         auto* item = new QTableWidgetItem(QString::fromStdString(FieldText(h.dateTime)));
         item->setIcon(h.plausible != 0 ? ok : error);
         list_->setItem(static_cast<int>(i), 0, item);
@@ -115,59 +164,73 @@ void CCasePanel::rebuildList() {
 }
 
 void CCasePanel::Reload() {
-    // Without a current user there is no case folder to show: the arrays and the list stay
-    // empty together, so that an index of one is always an index of the other.
+    // Without a current user there is no case folder to show: the list stays empty.
     if (currentUserHasRow())
-        ScanCaseFolder(ctx_.paths.currentCaseFolder, ctx_.cases);
-    else
-        ctx_.cases.clear();
-    rebuildList();
-    shownIndex_ = 0;
+        ctx_.session.Rescan();
+    else if (!ctx_.session.cases().empty())
+        ctx_.session.ClearUser();
 }
 
 void CCasePanel::ReloadAfterDownload() {
-    const int i = std::max(0, CurrentCaseIndex());
-    Reload();
-    ShowCase(i);
-    selectListItem(i);
+    ctx_.session.RescanKeepingIndex();
+}
+
+// The operator changed the list's selection (click, drag, keys, a click beside the rows). The
+// Session takes it, and once the choice is complete the selected case is the one shown.
+void CCasePanel::onListSelectionChanged() {
+    if (settingSelection_)
+        return;
+    std::vector<int> rows;
+    for (const QModelIndex& index : list_->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    ctx_.session.SetSelection(std::move(rows));
+    // While a button is held the operator is still choosing (a press on one row released on
+    // another); the release finishes the choice.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        selectionPending_ = true;
+        return;
+    }
+    onCaseChosen();
+}
+
+CaseHeader CCasePanel::editedHeader(const CaseHeader& stored) const {
+    CaseHeader h = stored;
+    // No entry chosen in a list (a stored value the list has no entry for): the stored value
+    // stays, so that a Save of another field does not change it.
+    if (gender_->currentIndex() >= 0)
+        h.sex = gender_->currentIndex();
+    if (standard_->currentIndex() >= 0)
+        h.standard = standard_->currentIndex() + 1;
+    if (nation_->currentIndex() >= 0)
+        h.nation = nation_->currentIndex();
+    h.age = age_;
+    h.height = height_;
+    h.weight = weight_;
+    return h;
 }
 
 void CCasePanel::onCaseChosen() {
-    const int i = CurrentCaseIndex();
+    selectionPending_ = false;
+    Session& session = ctx_.session;
+    const int i = session.CurrentCaseIndex();
     const bool read = readNumberFields();
-    const auto shown = static_cast<std::size_t>(shownIndex_);
-    if (read && i != shownIndex_ && shownIndex_ != -1 && shown < ctx_.cases.size()) {
-        CaseHeader h = ctx_.cases[shown].header;
-        // Compare with what the controls showed for the stored values: a device value that no
-        // list entry shows (standard 4, say) is not a change the user made.
-        const int shownSex = (h.sex == 0 || h.sex == 1) ? h.sex : 0;
-        const int shownStandard = (h.standard >= 1 && h.standard <= 3) ? h.standard : 0;
-        const int shownNation = (h.nation >= 0 && h.nation < nation_->count()) ? h.nation : -1;
-        const bool changed = chosenSex() != shownSex || age_ != h.age || height_ != h.height ||
-                             weight_ != h.weight || chosenStandard() != shownStandard ||
-                             chosenNation() != shownNation;
+    const int shownIndex = session.shownIndex();
+    if (read && i != shownIndex && session.shownCase()) {
+        const CaseHeader stored = session.shownCase()->header;
+        const CaseHeader edited = editedHeader(stored);
+        const bool changed = edited.sex != stored.sex || edited.age != stored.age ||
+                             edited.height != stored.height || edited.weight != stored.weight ||
+                             edited.standard != stored.standard || edited.nation != stored.nation;
         if (changed && ctx_.prompter.askYesNo(UiText::Of("MESSAGE", 144), AppTitle())) {
-            h.sex = chosenSex();
-            h.age = age_;
-            h.height = height_;
-            h.weight = weight_;
-            h.standard = chosenStandard();
-            h.nation = chosenNation();
-            SaveCaseHeader(ctx_.paths.currentCaseFolder, ctx_.cases, shown, h);
+            if (const auto failure =
+                    session.SaveHeader(static_cast<std::size_t>(shownIndex), edited))
+                reportFailures({*failure}, kTextCaseNotSaved);
         }
     }
-    shownIndex_ = i;
-    ShowCase(i);
-}
-
-int CCasePanel::chosenSex() const {
-    return std::max(0, gender_->currentIndex());
-}
-int CCasePanel::chosenStandard() const {
-    return standard_->currentIndex() + 1;
-}
-int CCasePanel::chosenNation() const {
-    return nation_->currentIndex();
+    if (i != session.shownIndex() || i == -1)
+        session.ShowCase(i);
+    else
+        syncListSelection();
 }
 
 bool CCasePanel::readNumberFields() {
@@ -190,7 +253,8 @@ bool CCasePanel::readNumberFields() {
         if (!isNumber || read[f] < low || read[f] > high) {
             UiText message = UiText::Of("MESSAGE", 1179);
             if (isNumber)
-                message = UiText::Literal(FillNumbers(ctx_.language.text("MESSAGE", 1178), low, high));
+                message =
+                    UiText::Literal(FillNumbers(ctx_.language.text("MESSAGE", 1178), low, high));
             ++rangeReports_;
             readingFields_ = true;
             ctx_.prompter.inform(message, AppTitle());
@@ -210,39 +274,33 @@ void CCasePanel::onNumberFieldLeft() {
 }
 
 void CCasePanel::onSave() {
-    const int i = CurrentCaseIndex();
-    if (i == -1) {
+    Session& session = ctx_.session;
+    if (session.CurrentCaseIndex() == -1) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", 143), ErrorCaption());
         return;
     }
-    if (!readNumberFields())
+    // Save acts on the case the panels show, which is the selected one.
+    if (session.CurrentCaseIndex() != session.shownIndex())
+        onCaseChosen();
+    if (!readNumberFields() || !session.shownCase())
         return;
-    const auto index = static_cast<std::size_t>(i);
-    if (index >= ctx_.cases.size())
-        return;
-    const CaseHeader before = ctx_.cases[index].header;
-    CaseHeader h = before;
-    h.sex = chosenSex();
-    h.standard = chosenStandard();
-    h.nation = chosenNation();
-    h.age = age_;
-    h.height = height_;
-    h.weight = weight_;
-    const bool chartsChange = h.sex != before.sex || h.standard != before.standard ||
-                              h.nation != before.nation || h.age != before.age;
-    SaveCaseHeader(ctx_.paths.currentCaseFolder, ctx_.cases, index, h);
-    ScanCaseFolder(ctx_.paths.currentCaseFolder, ctx_.cases);
-    if (static_cast<int>(ctx_.cases.size()) != list_->rowCount()) {
-        // The folder changed behind the window's back: list and arrays must stay in step.
-        rebuildList();
-        shownIndex_ = 0;
-        ShowCase(ctx_.cases.empty() ? -1 : 0);
+    const CaseHeader edited = editedHeader(session.shownCase()->header);
+    if (const auto failure = session.SaveShownHeader(edited)) {
+        reportFailures({*failure}, kTextCaseNotSaved);
         return;
     }
-    showPercents(h, ctx_.cases[index].results);
-    redrawBar();
-    if (chartsChange)
-        loadChartCase(i, h, ctx_.cases[index].results);
+    // The folder is read again: a list that changed behind the window's back is shown as it is.
+    session.RescanKeepingIndex();
+}
+
+void CCasePanel::reportFailures(const std::vector<FileFailure>& failures, int messageId) {
+    std::string lines;
+    for (const FileFailure& f : failures) {
+        if (!lines.empty())
+            lines += '\n';
+        lines += (f.fileName.empty() ? std::string("?") : f.fileName) + ": " + f.reason;
+    }
+    ctx_.prompter.inform(UiText::Of("MESSAGE", messageId).withSuffix(lines), ErrorCaption());
 }
 
 void CCasePanel::onDelete() {
@@ -252,59 +310,26 @@ void CCasePanel::onDelete() {
         ~Restore() { flag = true; }
     } restore{customDraw_};
 
-    std::vector<int> rows;
-    for (const QModelIndex& index : list_->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
+    Session& session = ctx_.session;
     if (list_->rowCount() == 0) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", 1159), ErrorCaption());
         return;
     }
-    if (rows.empty()) {
+    if (session.selection().empty()) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", 143), ErrorCaption());
         return;
     }
     if (!ctx_.prompter.askOkCancel(UiText::Of("MESSAGE", 140), PromptCaption()))
         return;
-    settingSelection_ = true;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        // Earlier removals have moved the k-th selected case up by k places.
-        const auto at = static_cast<std::size_t>(rows[k]) - k;
-        if (at >= ctx_.cases.size())
-            continue;
-        const std::string& name = ctx_.cases[at].fileName;
-        if (IsPlainFileName(name))
-            DeleteCaseFile(ctx_.paths.currentCaseFolder / name);
-        ctx_.cases.erase(ctx_.cases.begin() + static_cast<std::ptrdiff_t>(at));
-        list_->removeRow(static_cast<int>(at));
-    }
-    settingSelection_ = false;
-    ctx_.prompter.inform(UiText::Of("MESSAGE", 142), PromptCaption());
-    shownIndex_ = 0;
-    ShowCase(list_->rowCount() > 0 ? 0 : -1);
-}
-
-void CCasePanel::showMeasuredValues(const CaseResults& results) {
-    const MeasuredTexts texts = ShowMeasuredValues(results);
-    for (int row = 0; row < kDisplayRowCount; ++row)
-        values_[row]->setText(QString::fromStdString(texts[row]));
-}
-
-void CCasePanel::showPercents(const CaseHeader& header, const CaseResults& results) {
-    const PercentTexts texts = ShowPercentOfPredicted(PredictedFor(header), results);
-    for (int row = 0; row < kPercentRowCount; ++row)
-        percents_[row]->setText(QString::fromStdString(texts[row]));
-}
-
-double CCasePanel::SelectedPercent() const {
-    PercentTexts shown;
-    for (int row = 0; row < kPercentRowCount; ++row)
-        shown[row] = percents_[row]->text().toStdString();
-    return ::SelectedPercent(shown, denote_->currentIndex());
+    const std::vector<FileFailure> failures = session.DeleteSelection();
+    if (failures.empty())
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 142), PromptCaption());
+    else
+        reportFailures(failures, kTextCasesNotDeleted);
 }
 
 void CCasePanel::redrawBar() {
-    bar_->draw(SelectedPercent());
+    bar_->draw(display_.selectedPercent);
 }
 
 void CCasePanel::redrawCharts(bool volumeTime, bool flowVolume) {
@@ -314,25 +339,30 @@ void CCasePanel::redrawCharts(bool volumeTime, bool flowVolume) {
         flowVolume_->redraw();
 }
 
-void CCasePanel::loadChartCase(int index, const CaseHeader& header, const CaseResults& results) {
-    if (index < 0 || static_cast<std::size_t>(index) >= ctx_.cases.size()) {
+void CCasePanel::loadChartCase() {
+    const CaseEntry* shown = ctx_.session.shownCase();
+    if (!shown) {
         volumeTime_->clearCase();
         flowVolume_->clearCase();
         return;
     }
     const std::vector<CurveSample> samples =
-        ReadCurveSamples(ctx_.paths.currentCaseFolder,
-                         ctx_.cases[static_cast<std::size_t>(index)].fileName, results);
-    const PredictedValues predicted = predictedFor(header);
-    volumeTime_->setCase(header, samples, predicted);
-    flowVolume_->setCase(header, samples, predicted);
+        ReadCurveSamples(ctx_.session.caseFolder(), shown->fileName, shown->results);
+    // The overlay follows the header as it is stored now, height and weight included.
+    const PredictedValues predicted = predictedFor(shown->header);
+    volumeTime_->setCase(shown->header, samples, predicted);
+    flowVolume_->setCase(shown->header, samples, predicted);
 }
 
 void CCasePanel::onDenoteChosen(int entry) {
     // Only a change is stored: picking the entry already shown leaves System.ini alone. Kept in
-    // memory even when System.ini cannot be written; the writer says nothing then.
-    if (entry != ctx_.settings.denote)
-        WriteSettingInt(ctx_.settings, ctx_.paths.settingsFile, "DENOTE", entry);
+    // memory even when System.ini cannot be written, and the operator is told.
+    if (entry != ctx_.settings.denote &&
+        !WriteSettingInt(ctx_.settings, ctx_.paths.settingsFile, "DENOTE", entry))
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextSettingNotStored), ErrorCaption());
+    ctx_.settings.denote = entry;
+    const CaseEntry* shown = ctx_.session.shownCase();
+    display_ = shown ? EvaluateCase(shown->header, shown->results, entry) : EvaluateNoCase(entry);
     redrawBar();
 }
 
@@ -341,47 +371,28 @@ void CCasePanel::FillUserList() {
     if (ctx_.users && ctx_.users->isOpen())
         for (const std::string& name : ctx_.users->ListUserNames())
             userList_->addItem(QString::fromStdString(name));
-    userList_->setCurrentIndex(
-        ctx_.currentUserName.empty()
-            ? -1
-            : userList_->findText(QString::fromStdString(ctx_.currentUserName)));
+    showUser();
 }
 
 bool CCasePanel::currentUserHasRow() const {
-    return ctx_.users && !ctx_.currentUserName.empty() &&
-           ctx_.users->FindUserByName(ctx_.currentUserName).has_value();
+    return ctx_.users && ctx_.session.hasUser() &&
+           ctx_.users->FindUserByName(ctx_.session.userName()).has_value();
 }
 
 void CCasePanel::onUserChosen(int entry) {
-    const std::string previous = ctx_.currentUserName;
     const std::string name = userList_->itemText(entry).toStdString();
-    ctx_.currentUserName = name;
     std::optional<UserAccount> user;
     if (ctx_.users)
         user = ctx_.users->FindUserByName(name);
+    // The password dialog may add or change users (its New User button) before it returns: the
+    // switch below is made with the row it confirmed, whatever else happened meanwhile.
     const bool confirmed = user && (user->passWordFlag == 1 ||
                                     (hooks_.confirmPassword && hooks_.confirmPassword(*user)));
     if (!confirmed) {
-        // A database failure has been reported already; either way the previous user stays,
-        // unless a user added from the password dialog has been made current meanwhile.
-        if (ctx_.currentUserName == name) {
-            ctx_.currentUserName = previous;
-            userList_->setCurrentIndex(
-                previous.empty() ? -1 : userList_->findText(QString::fromStdString(previous)));
-        }
+        // A database failure has been reported already; the current user stays, and the list
+        // shows it again.
+        showUser();
         return;
     }
-    switchToUser(*user);
-    if (name != previous)
-        shownIndex_ = 0;
-}
-
-void CCasePanel::switchToUser(const UserAccount& user) {
-    // The same folder as user management makes and deletes (CasePath is UTF-8 on every platform).
-    ctx_.paths.currentCaseFolder = UserCaseFolder(user.casePath, user.id);
-    Reload();
-    char id[16];
-    std::snprintf(id, sizeof id, "%08d", user.id);
-    idValue_->setText(QString::fromLatin1(id));
-    ShowCase(CurrentCaseIndex());
+    ctx_.session.SwitchUser(*user);
 }

@@ -16,8 +16,6 @@ public:
     QWidget* window() override;
     void PostRedraw() override;
     void RefillUserList() override;
-    void ShowUserId(int id) override;
-    void ReloadCases(bool showCurrent) override;
 
 private:
     CCasePanel& panel_;
@@ -26,4 +24,4 @@ private:
 // Fills the main window's password and user-management hooks; each dialog opens modal over the
 // main window (user management opened from the password dialog, over that).
 void InstallUserDialogs(CCasePanel& panel, UserDatabase& users, const LanguageTable& language,
-                        Prompter& prompter, AppPaths& paths, std::string& currentUserName);
+                        Prompter& prompter, const AppPaths& paths, Session& session);

@@ -4,12 +4,11 @@
 
 StartupState RunStartup(const std::filesystem::path& programFolder,
                         const OpenUserDatabaseStep& openUserDatabase) {
-    StartupState state{AppPaths::FromProgramFolder(programFolder), SystemSettings{},
-                       LanguageTable{}};
+    const AppPaths paths = AppPaths::FromProgramFolder(programFolder);
+    StartupState state{paths, SystemSettings{}, LanguageTable{}, Session(paths.defaultCaseFolder)};
     ReadSystemSettings(state.settings, state.paths.settingsFile);
     state.language = LanguageTable(state.paths.languageFolder);
     state.language.SetLanguage(state.settings.language);
-    state.paths.currentCaseFolder = state.paths.defaultCaseFolder;
     if (openUserDatabase)
         openUserDatabase(state);
     EnsureDefaultCaseFolder(state.paths);

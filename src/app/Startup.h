@@ -1,11 +1,12 @@
 // The start-up steps that need no window: paths from the program folder, the settings, the
-// language, the current case folder, the user database (through the application's hook) and the
+// language, the user database (through the application's hook) and the
 // default case folder.
 #pragma once
 
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
+#include "session/Session.h"
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@ struct StartupState {
     AppPaths paths;
     SystemSettings settings;
     LanguageTable language;
+    Session session; // no user yet: the default case folder
 };
 
 // Where the application opens the user database; called after the settings and the language are

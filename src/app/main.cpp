@@ -1,9 +1,8 @@
 // The application: start-up steps, then the main window until it closes, then shutdown.
 #include "app/CCasePanel.h"
+#include "app/CasePanelUsers.h"
 #include "app/SplashPicture.h"
 #include "app/Startup.h"
-#include "cases/CaseStore.h"
-#include "app/CasePanelUsers.h"
 #include "users/UserDatabase.h"
 #include "widgets/MessageBoxPrompter.h"
 
@@ -30,20 +29,19 @@ int main(int argc, char** argv) {
     LanguageTable builtIn;
     MessageBoxPrompter prompter(builtIn, nullptr);
     auto users = std::make_unique<UserDatabase>(prompter);
-    StartupState state = RunStartup(ec ? std::filesystem::path(".") : programFolder,
-                                    [&](StartupState& starting) {
-                                        prompter.setTexts(starting.language);
-                                        users->Open(starting.paths.userDatabase);
-                                    });
+    StartupState state =
+        RunStartup(ec ? std::filesystem::path(".") : programFolder, [&](StartupState& starting) {
+            prompter.setTexts(starting.language);
+            users->Open(starting.paths.userDatabase);
+        });
     prompter.setTexts(state.language);
 
-    CaseList cases;
-    std::string currentUserName;
-    auto panel = std::make_unique<CCasePanel>(CasePanelContext{state.settings, state.paths,
-                                                               state.language, users.get(), cases,
-                                                               prompter, currentUserName});
+    // The run state (user, case folder, cases, what is shown) is state.session: the windows
+    // below show it and change it through its operations.
+    auto panel = std::make_unique<CCasePanel>(CasePanelContext{
+        state.settings, state.paths, state.language, users.get(), state.session, prompter});
     prompter.setParent(panel.get());
-    InstallUserDialogs(*panel, *users, state.language, prompter, state.paths, currentUserName);
+    InstallUserDialogs(*panel, *users, state.language, prompter, state.paths, state.session);
 
     splash->show(panel.get(), 2000);
     QTimer::singleShot(1000, panel.get(), [&panel] { panel->showMaximized(); });

@@ -6,7 +6,6 @@ AppPaths AppPaths::FromProgramFolder(const std::filesystem::path& folder) {
     p.languageFolder = folder / "Language";
     p.settingsFile = folder / "System.ini";
     p.defaultCaseFolder = folder / "Case";
-    p.currentCaseFolder = p.defaultCaseFolder;
     p.userDatabase = folder / "ORB_KX30.db";
     p.splashPicture = folder / "KX30.jpg";
     return p;

@@ -8,7 +8,6 @@ struct AppPaths {
     std::filesystem::path languageFolder;    // programFolder / "Language"
     std::filesystem::path settingsFile;      // programFolder / "System.ini"
     std::filesystem::path defaultCaseFolder; // programFolder / "Case"
-    std::filesystem::path currentCaseFolder; // defaultCaseFolder until a user is chosen
     std::filesystem::path userDatabase;      // programFolder / "ORB_KX30.db"
     std::filesystem::path splashPicture;     // programFolder / "KX30.jpg"
 

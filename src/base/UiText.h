@@ -7,10 +7,10 @@
 #include <utility>
 
 struct UiText {
-    std::string section;  // language section, e.g. "MESSAGE"
-    int id = 0;           // text id; 0 means `literal` is the text
+    std::string section; // language section, e.g. "MESSAGE"
+    int id = 0;          // text id; 0 means `literal` is the text
     std::string literal;
-    std::string suffix;  // appended after a line break when not empty (e.g. a cause and remedy)
+    std::string suffix; // appended after a line break when not empty (e.g. a cause and remedy)
 
     static UiText Of(std::string section, int id) { return UiText{std::move(section), id, {}, {}}; }
     static UiText Literal(std::string text) { return UiText{{}, 0, std::move(text), {}}; }
@@ -23,5 +23,9 @@ struct UiText {
 };
 
 // The usual captions: failures and questions.
-inline UiText ErrorCaption() { return UiText::Of("MESSAGE", 139); }
-inline UiText PromptCaption() { return UiText::Of("MESSAGE", 141); }
+inline UiText ErrorCaption() {
+    return UiText::Of("MESSAGE", 139);
+}
+inline UiText PromptCaption() {
+    return UiText::Of("MESSAGE", 141);
+}

@@ -1,6 +1,7 @@
 #include "cases/COtherDlg.h"
 
 #include "base/LanguageTable.h"
+#include "session/Session.h"
 #include "widgets/DialogUnits.h"
 
 #include <QComboBox>
@@ -18,13 +19,6 @@ QString Id(int id) {
     return QString::number(id);
 }
 
-// The case at `index`, or null for -1 and for an index past the end.
-const CaseEntry* CaseAt(const CaseList& cases, int index) {
-    return index >= 0 && static_cast<std::size_t>(index) < cases.size()
-               ? &cases[static_cast<std::size_t>(index)]
-               : nullptr;
-}
-
 } // namespace
 
 COtherDlg::COtherDlg(const OtherDlgContext& context, QWidget* parent)
@@ -32,11 +26,11 @@ COtherDlg::COtherDlg(const OtherDlgContext& context, QWidget* parent)
     setModal(true);
     buildControls();
 
-    if (const CaseEntry* entry = CaseAt(ctx_.cases, ctx_.currentCaseIndex())) {
+    if (const CaseEntry* entry = ctx_.session.shownCase()) {
         copy_ = entry->header;
         if (IsPlainFileName(entry->fileName))
             if (const std::optional<CaseRecord> stored =
-                    ReadCaseFile(ctx_.caseFolder / entry->fileName))
+                    ReadCaseFile(ctx_.session.caseFolder() / entry->fileName))
                 fileHeader_ = stored->header;
     }
 
@@ -105,15 +99,13 @@ void COtherDlg::onOk() {
     // No selection counts as "No".
     copy_.drug = drug_->currentIndex() == 1 ? 1 : 0;
     copy_.smoke = smoke_->currentIndex() == 1 ? 1 : 0;
-    const int index = ctx_.currentCaseIndex();
-    if (CaseAt(ctx_.cases, index)) {
-        const auto i = static_cast<std::size_t>(index);
+    if (ctx_.session.shownCase()) {
+        const auto i = static_cast<std::size_t>(ctx_.session.shownIndex());
         CaseHeader toFile = fileHeader_.value_or(copy_);
         toFile.drug = copy_.drug;
         toFile.smoke = copy_.smoke;
         // The list keeps its own form of the header (its date text is the normalised one).
-        if (SaveCaseHeader(ctx_.caseFolder, ctx_.cases, i, toFile))
-            ctx_.cases[i].header = copy_;
+        ctx_.session.SaveHeader(i, toFile, copy_);
     }
     accept();
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class LanguageTable;
+class Session;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -22,12 +23,10 @@ inline constexpr int SmokeLabel = 1023, SmokeList = 1153, DrugLabel = 1035, Drug
                      SerialLabel = 1157, SerialEdit = 1009, Ok = 1, Cancel = 2;
 } // namespace OtherDlgId
 
-// The main window's case list and current case; the dialog reads the index when it opens and
-// again on OK, as the main window gives it.
+// The run's case list and the case shown in the main window; the dialog reads the shown case
+// when it opens and again on OK.
 struct OtherDlgContext {
-    CaseList& cases;
-    std::function<int()> currentCaseIndex;
-    const std::filesystem::path& caseFolder; // the current case folder
+    Session& session;
     const LanguageTable& language;
 };
 

@@ -219,27 +219,54 @@ int NextCaseNumber(const fs::path& folder) {
     return highest;
 }
 
-bool SaveCaseHeader(const fs::path& folder, CaseList& list, std::size_t index,
-                    const CaseHeader& header) {
+std::error_code RewriteCaseHeader(const fs::path& folder, CaseList& list, std::size_t index,
+                                  const CaseHeader& header) {
     if (index >= list.size() || !IsPlainFileName(list[index].fileName))
-        return false;
+        return std::make_error_code(std::errc::invalid_argument);
     const fs::path file = folder / list[index].fileName;
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
-        return false;
+    const fs::file_status st = fs::status(file, ec);
+    if (ec)
+        return ec;
+    if (!fs::is_regular_file(st))
+        return std::make_error_code(std::errc::no_such_file_or_directory);
     // in|out opens an existing file only: it neither creates nor truncates.
+    errno = 0;
     std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
     if (!f.is_open())
-        return false;
+        return std::error_code(errno ? errno : EACCES, std::generic_category());
     const auto bytes = EncodeCaseHeader(header);
     f.seekp(0);
     f.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
+    errno = 0;
     f.close();
     if (f.fail())
-        return false;
+        return std::error_code(errno ? errno : EIO, std::generic_category());
     list[index].header = header;
-    return true;
+    return {};
+}
+
+bool SaveCaseHeader(const fs::path& folder, CaseList& list, std::size_t index,
+                    const CaseHeader& header) {
+    return !RewriteCaseHeader(folder, list, index, header);
+}
+
+std::error_code RemoveCaseFile(const fs::path& folder, std::string_view fileName) {
+    if (!IsPlainFileName(fileName))
+        return std::make_error_code(std::errc::invalid_argument);
+    const fs::path file = folder / std::string(fileName);
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(file, ec);
+    if (ec)
+        return ec;
+    if (!fs::exists(st))
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (fs::is_directory(st))
+        return std::make_error_code(std::errc::is_a_directory);
+    if (!fs::remove(file, ec) && !ec)
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return ec;
 }
 
 bool DeleteCaseFile(const fs::path& file) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // One listed case. `fileName` is the name the folder scan found; every later read, rewrite or
@@ -34,11 +35,18 @@ int NextCaseNumber(const std::filesystem::path& folder);
 // then the list is unchanged.
 bool SaveCaseHeader(const std::filesystem::path& folder, CaseList& list, std::size_t index,
                     const CaseHeader& header);
+// The same, with the system's reason when the header was not written (empty on success).
+std::error_code RewriteCaseHeader(const std::filesystem::path& folder, CaseList& list,
+                                  std::size_t index, const CaseHeader& header);
 
 // Removes the file when it exists (a folder of that name is left alone). True when it was removed.
 bool DeleteCaseFile(const std::filesystem::path& file);
 // The same for a scanned name inside `folder`; a name that would leave the folder is refused.
 bool DeleteCaseFile(const std::filesystem::path& folder, std::string_view fileName);
+
+// Removes the scanned file `fileName` of `folder` (never a folder, never a name that leaves it);
+// the system's reason when it was not removed (empty on success).
+std::error_code RemoveCaseFile(const std::filesystem::path& folder, std::string_view fileName);
 
 // Removes "<number>.dt" from `folder` when it exists (a download that ended mid-case).
 bool DeleteUnfinishedDownload(const std::filesystem::path& folder, int number);

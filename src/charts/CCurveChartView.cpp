@@ -14,8 +14,8 @@ Point ToPoint(const QPointF& p) {
 } // namespace
 
 CCurveChartView::CCurveChartView(CurveChartKind kind, const SystemSettings& settings,
-                                 QWidget* parent)
-    : QWidget(parent), kind_(kind), settings_(settings) {
+                                 CurveChartState& state, QWidget* parent)
+    : QWidget(parent), kind_(kind), settings_(settings), state_(state) {
     setMouseTracking(true); // the hover cursor near the axes
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

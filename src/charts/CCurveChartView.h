@@ -1,6 +1,7 @@
 // One curve chart of the main window (volume-time or flow-volume): composed off screen with
 // DrawCurveChart and shown in one copy; dragging the handle strips next to the axes stretches or
-// shrinks an axis. The view keeps the chart's unit lengths and axis maxima for the whole run.
+// shrinks an axis. The chart's unit lengths, drags and axis maxima live in a state the view is
+// given (the run's, so the report reads the same maxima); the view only draws it.
 #pragma once
 
 #include "base/SystemSettings.h"
@@ -16,7 +17,8 @@ class CCurveChartView : public QWidget {
     Q_OBJECT
 public:
     // The settings are read at every drawing (background, curve colour, predicted overlay mode).
-    CCurveChartView(CurveChartKind kind, const SystemSettings& settings, QWidget* parent = nullptr);
+    CCurveChartView(CurveChartKind kind, const SystemSettings& settings, CurveChartState& state,
+                    QWidget* parent = nullptr);
 
     // The case to show: its header, its curve samples (ReadCurveSamples of its file; empty when
     // the file could not be read) and its predicted set in slot order. Redraws.
@@ -54,7 +56,7 @@ private:
 
     CurveChartKind kind_;
     const SystemSettings& settings_;
-    CurveChartState state_;
+    CurveChartState& state_;
     bool hasCase_ = false;
     CaseHeader header_ = DefaultCaseHeader();
     std::vector<CurveSample> samples_;

@@ -4,6 +4,7 @@
 #include "base/SystemSettings.h"
 #include "device/CaseDownloadSerial.h"
 #include "device/WaitDlg.h"
+#include "session/Session.h"
 #include "widgets/MessageBoxPrompter.h"
 
 #include <QGuiApplication>
@@ -19,8 +20,20 @@ DownloadResult RunTransfer(const TransferContext& c) {
     TransferRequest request;
     request.communication = c.settings.communication;
     request.comPortNumber = c.settings.comPortNumber;
-    request.userName = c.currentUserName;
+    request.userName = c.session.userName();
     request.programFolder = c.paths.programFolder;
     request.applicationName = QGuiApplication::applicationDisplayName().toStdString();
-    return engine.Transfer(request, c.paths.currentCaseFolder, dialog, c.reload);
+    std::filesystem::path folder = c.session.caseFolder();
+    // The engine reloads the window before it returns; a folder it had to move to the program's
+    // Case folder becomes the Session's first, so that reload reads the right folder.
+    auto reload = [&] {
+        if (folder != c.session.caseFolder())
+            c.session.UseProgramCaseFolder();
+        if (c.reload)
+            c.reload();
+    };
+    DownloadResult result = engine.Transfer(request, folder, dialog, reload);
+    if (folder != c.session.caseFolder())
+        c.session.UseProgramCaseFolder();
+    return result;
 }

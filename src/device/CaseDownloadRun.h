@@ -11,6 +11,7 @@ class LanguageTable;
 class PacketDecoder;
 class Prompter;
 class QWidget;
+class Session;
 class UserLookup;
 struct AppPaths;
 struct SystemSettings;
@@ -19,9 +20,9 @@ struct TransferContext {
     QWidget* mainWindow = nullptr; // parent of the dialog and the message boxes
     const LanguageTable& texts;
     const SystemSettings& settings; // COMMUNICATION and the port choice
-    AppPaths& paths;                // currentCaseFolder may change (the program's Case folder)
+    const AppPaths& paths;
+    Session& session; // the current user and case folder; the folder may become the program's
     UserLookup& users;
-    std::string currentUserName;
     PacketDecoder& decoder; // kept by the main window for the whole run
     // The main window's reload: rescan the folder, show and select the case, post 0x4DC (0, 0).
     std::function<void()> reload;

@@ -4,6 +4,7 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "cases/CaseStore.h"
+#include "session/Session.h"
 #include "users/CPassWordDlg.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
@@ -26,7 +27,6 @@
 
 namespace {
 constexpr const char* kSection = "USER MANAGE";
-
 
 template <typename W> W* Named(W* w, int id) {
     w->setObjectName(QString::number(id));
@@ -63,7 +63,7 @@ CUserManageDlg::CUserManageDlg(const UserDialogContext& context, Mode mode, QWid
 
     std::optional<UserAccount> user;
     if (mode == Mode::Edit)
-        user = ctx_.users.FindUserByName(ctx_.currentUserName);
+        user = ctx_.users.FindUserByName(ctx_.session.userName());
     if (user)
         openEdit(*user);
     else
@@ -255,10 +255,7 @@ void CUserManageDlg::saveNew() {
         reject();
         return;
     }
-    ctx_.currentUserName = name;
-    ctx_.paths.currentCaseFolder = UserCaseFolder(casePath, id);
-    ctx_.panel.ReloadCases(false);
-    ctx_.panel.ShowUserId(id);
+    ctx_.session.SwitchUser(UserAccount{id, name, *hash, remember_->isChecked() ? 1 : 0, casePath});
     ctx_.panel.RefillUserList();
     accept();
 }
@@ -309,8 +306,7 @@ void CUserManageDlg::saveEdit() {
     if (passWordChanged) {
         const std::optional<std::string> hash = HashPassword(passWord);
         if (!hash) {
-            ctx_.prompter.inform(UiText::Of("MESSAGE", 1177),
-                                 ErrorCaption());
+            ctx_.prompter.inform(UiText::Of("MESSAGE", 1177), ErrorCaption());
             return;
         }
         updated.userPassWord = *hash;
@@ -320,17 +316,16 @@ void CUserManageDlg::saveEdit() {
         return;
 
     if (nameChanged) {
-        ctx_.currentUserName = name;
+        ctx_.session.RenameUser(name);
         ctx_.panel.RefillUserList();
     }
     if (folderChanged) {
         // The user's cases stay where they are; the new folder is made as adding a user makes
         // it, so that downloads have somewhere to go.
-        const std::filesystem::path folder = UserCaseFolder(casePath, updated.id);
         EnsureFolder(PathFromUtf8(casePath));
-        EnsureFolder(folder);
-        ctx_.paths.currentCaseFolder = folder;
-        ctx_.panel.ReloadCases(true);
+        ctx_.session.SwitchUser(updated);
+        if (EnsureFolder(ctx_.session.caseFolder()))
+            ctx_.session.Rescan();
     }
     accept();
 }
@@ -339,7 +334,7 @@ void CUserManageDlg::onDeleteUser() {
     if (!ctx_.prompter.askOkCancel(Message(168), PromptCaption()))
         return;
     // The row as it is now (a failed lookup has been reported): its number and its own folder.
-    const std::optional<UserAccount> user = ctx_.users.FindUserByName(ctx_.currentUserName);
+    const std::optional<UserAccount> user = ctx_.users.FindUserByName(ctx_.session.userName());
     if (!user || !ctx_.users.DeleteUser(user->id))
         return;
 
@@ -352,9 +347,6 @@ void CUserManageDlg::onDeleteUser() {
 
     onNewUser();
     // No user is current: back to the state of the start, with the default case folder.
-    ctx_.currentUserName.clear();
-    ctx_.paths.currentCaseFolder = ctx_.paths.defaultCaseFolder;
+    ctx_.session.ClearUser();
     ctx_.panel.RefillUserList();
-    ctx_.panel.ShowUserId(-1);
-    ctx_.panel.ReloadCases(false);
 }

@@ -1,5 +1,5 @@
-// What the password dialog and user management work on: the user database, the texts, the
-// process-wide current user and case folder, and the main window they change.
+// What the password dialog and user management work on: the user database, the texts, the run's
+// Session (current user and case folder) and the main window they are modal over.
 #pragma once
 
 #include <QString>
@@ -9,10 +9,12 @@
 class LanguageTable;
 class Prompter;
 class QWidget;
+class Session;
 class UserDatabase;
 struct AppPaths;
 
-// The parts of the main window that the user dialogs change directly.
+// The parts of the main window that the user dialogs change directly; the current user, the
+// case folder and the cases reach it through the Session.
 class UserPanel {
 public:
     virtual ~UserPanel() = default;
@@ -23,11 +25,6 @@ public:
     // Fills the user-name list again from the database and selects the current user's entry
     // (none when no user is current).
     virtual void RefillUserList() = 0;
-    // The user number in the ID field, "%08d"; -1 empties the field.
-    virtual void ShowUserId(int id) = 0;
-    // Rescans the current case folder into the case list; then shows the current case, or no
-    // case at all when showCurrent is false.
-    virtual void ReloadCases(bool showCurrent) = 0;
 };
 
 // The platform's folder chooser: the chosen folder, or an empty text when it was cancelled.
@@ -37,8 +34,8 @@ struct UserDialogContext {
     UserDatabase& users;
     const LanguageTable& language;
     Prompter& prompter;
-    AppPaths& paths;              // currentCaseFolder follows the current user
-    std::string& currentUserName; // empty when no user is current
+    const AppPaths& paths;
+    Session& session; // the current user; user management switches and clears it
     UserPanel& panel;
     FolderChooser chooseFolder; // empty: the platform's own dialog
 };

@@ -12,7 +12,6 @@ TEST(Startup, PathsComeFromTheProgramFolder) {
     EXPECT_EQ(p.languageFolder, "/opt/clinic/Language");
     EXPECT_EQ(p.settingsFile, "/opt/clinic/System.ini");
     EXPECT_EQ(p.defaultCaseFolder, "/opt/clinic/Case");
-    EXPECT_EQ(p.currentCaseFolder, p.defaultCaseFolder);
     EXPECT_EQ(p.userDatabase, "/opt/clinic/ORB_KX30.db");
     EXPECT_EQ(p.splashPicture, "/opt/clinic/KX30.jpg");
 }
@@ -32,7 +31,9 @@ TEST(Startup, AnEmptyFolderGetsDefaultsEnglishAndACaseFolderButNoSettingsFile) {
     EXPECT_EQ(st.settings.bkColor, 0xFFFFFFu);
     EXPECT_EQ(st.language.languageFile(), tmp / "Language" / "English.txt");
     EXPECT_EQ(st.language.text("MESSAGE", 139), "Error");
-    EXPECT_EQ(st.paths.currentCaseFolder, tmp / "Case");
+    // The run starts without a user, on the default case folder.
+    EXPECT_FALSE(st.session.hasUser());
+    EXPECT_EQ(st.session.caseFolder(), tmp / "Case");
 }
 
 TEST(Startup, ReadsTheSettingsAndTheLanguageOfTheFolder) {

@@ -72,7 +72,8 @@ private slots:
 
 void CurveChartViewTest::dragXHandleHalvesTheUnit() {
     SystemSettings settings;
-    CCurveChartView view(CurveChartKind::VolumeTime, settings);
+    CurveChartState viewState;
+    CCurveChartView view(CurveChartKind::VolumeTime, settings, viewState);
     view.resize(652, 400);
     view.composeNow();
     const int before = view.chartState().units.x;
@@ -104,7 +105,8 @@ void CurveChartViewTest::dragXHandleHalvesTheUnit() {
 
 void CurveChartViewTest::cursorsFollowTheStrips() {
     SystemSettings settings;
-    CCurveChartView view(CurveChartKind::FlowVolume, settings);
+    CurveChartState viewState;
+    CCurveChartView view(CurveChartKind::FlowVolume, settings, viewState);
     view.resize(652, 400);
     view.composeNow();
     const Rect p = view.plotRectPixels();
@@ -133,8 +135,10 @@ void CurveChartViewTest::bothChartsRenderedFromACaseFile() {
     const WrittenCase c(600);
     QCOMPARE(c.samples.size(), std::size_t{600});
 
-    CCurveChartView vt(CurveChartKind::VolumeTime, settings);
-    CCurveChartView fv(CurveChartKind::FlowVolume, settings);
+    CurveChartState vtState;
+    CCurveChartView vt(CurveChartKind::VolumeTime, settings, vtState);
+    CurveChartState fvState;
+    CCurveChartView fv(CurveChartKind::FlowVolume, settings, fvState);
     CaseHeader implausible = c.header;
     implausible.plausible = 0;
     vt.setCase(c.header, c.samples, SomePrediction());

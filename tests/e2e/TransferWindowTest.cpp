@@ -7,6 +7,7 @@
 #include "base/SystemSettings.h"
 #include "device/CaseDownloadRun.h"
 #include "device/PacketDecoder.h"
+#include "session/Session.h"
 #include "users/UserAccount.h"
 
 #include <QTest>
@@ -28,22 +29,23 @@ private slots:
         ::setenv("KX30_SERIAL_DEVICE", sim.device().c_str(), 1);
         TempFolder root;
         AppPaths paths = AppPaths::FromProgramFolder(root.path());
-        paths.currentCaseFolder = root / "Users" / "4";
+        Session session(paths.defaultCaseFolder);
+        session.SwitchUser(UserAccount{4, "Demo", {}, 1, (root / "Users").string()});
         std::filesystem::create_directories(root / "Users");
         LanguageTable texts;
         SystemSettings settings;
         Demo users;
         PacketDecoder decoder;
         int reloads = 0;
-        TransferContext context{nullptr, texts,  settings, paths,
-                                users,   "Demo", decoder,  [&] { ++reloads; }};
+        TransferContext context{nullptr, texts, settings, paths,
+                                session, users, decoder,  [&] { ++reloads; }};
         const DownloadResult r = RunTransfer(context);
         ::unsetenv("KX30_SERIAL_DEVICE");
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
         QCOMPARE(reloads, 1);
         const auto tests = GeneratedTests(3, 21, 300);
         for (int i = 0; i < 3; ++i) {
-            auto file = paths.currentCaseFolder / std::to_string(i + 1);
+            auto file = session.caseFolder() / std::to_string(i + 1);
             file += ".dt";
             QCOMPARE(kit::ReadFile(file.string()),
                      kit::ExpectedCaseFile(tests[std::size_t(i)], i + 1));

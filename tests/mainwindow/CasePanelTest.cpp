@@ -3,15 +3,16 @@
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "app/AboutDialog.h"
-#include "base/AppPaths.h"
 #include "app/CCasePanel.h"
 #include "app/CCasePanelBar.h"
 #include "app/CCasePanelEvents.h"
 #include "app/CCasePanelLayout.h"
-#include "base/LanguageTable.h"
 #include "app/SplashPicture.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
+#include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
 
@@ -42,6 +43,8 @@ struct CaseFixture {
     int age = 40;
     int standard = 1;
     int plausible = 1;
+    int sex = 1;
+    int nation = 0;
 };
 
 // Writes n.dt as the device download does: header, results, a few curve samples.
@@ -53,6 +56,8 @@ void WriteCase(const fs::path& folder, const CaseFixture& fixture) {
     h.height = 175;
     h.weight = 70;
     h.standard = fixture.standard;
+    h.sex = fixture.sex;
+    h.nation = fixture.nation;
     SetFieldText(h.dateTime, fixture.date);
     const std::string name = std::to_string(fixture.number) + ".dt";
     SetFieldText(h.fileName, name);
@@ -86,14 +91,13 @@ private:
         LanguageTable language;
         ScriptedPrompter prompter;
         UserDatabase users{prompter};
-        CaseList cases;
-        std::string currentUser;
+        Session session{std::filesystem::path()};
         fs::path aliceFolder;
         std::unique_ptr<CCasePanel> panel;
 
         explicit World(const std::vector<CaseFixture>& specs) {
             paths = AppPaths::FromProgramFolder(folder.path());
-            paths.currentCaseFolder = paths.defaultCaseFolder;
+            session = Session(paths.defaultCaseFolder);
             language = LanguageTable(paths.languageFolder);
             fs::create_directories(paths.defaultCaseFolder);
             users.Open(paths.userDatabase);
@@ -105,7 +109,7 @@ private:
             for (const auto& s : specs)
                 WriteCase(aliceFolder, s);
             panel = std::make_unique<CCasePanel>(
-                CasePanelContext{settings, paths, language, &users, cases, prompter, currentUser});
+                CasePanelContext{settings, paths, language, &users, session, prompter});
             panel->resize(1280, 800);
             panel->show();
             QCoreApplication::processEvents();
@@ -152,7 +156,8 @@ private slots:
     void unsavedChangesPrompt_data();
     void unsavedChangesPrompt();
     void ageOutOfRangeRefusedOnSave();
-    void standardFourSavedWithoutChoiceStoresZero();
+    void valueWithoutListEntryKeptOnSave_data();
+    void valueWithoutListEntryKeptOnSave();
     void leavingAnUneditedDeviceCaseAsksNothing();
     void enterMovesDownTheList();
     void denoteChoiceIsStored();
@@ -225,7 +230,7 @@ void CasePanelTest::deleteSelected() {
     QCOMPARE(w.prompter.shownIds(), confirm ? (std::vector<int>{140, 142}) : std::vector<int>{140});
     QCOMPARE(w.prompter.unexpected(), 0);
     std::vector<int> listed;
-    for (const CaseEntry& e : w.cases)
+    for (const CaseEntry& e : w.session.cases())
         listed.push_back(e.header.number);
     QCOMPARE(listed, remaining);
     QCOMPARE(w.panel->caseList()->rowCount(), static_cast<int>(remaining.size()));
@@ -236,7 +241,7 @@ void CasePanelTest::deleteSelected() {
     if (confirm) {
         // The first remaining case is shown.
         QCOMPARE(w.panel->shownIndex(), 0);
-        QCOMPARE(w.panel->ageEdit()->text(), QString::number(w.cases[0].header.age));
+        QCOMPARE(w.panel->ageEdit()->text(), QString::number(w.session.cases()[0].header.age));
     }
 }
 
@@ -275,7 +280,7 @@ void CasePanelTest::unsavedChangesPrompt() {
     QVERIFY(std::equal(encoded.begin(), encoded.end(),
                        reinterpret_cast<const std::uint8_t*>(after.data())));
     QVERIFY(after.substr(kCaseHeaderSize) == before.substr(kCaseHeaderSize));
-    QCOMPARE(w.cases[0].header.age, 55);
+    QCOMPARE(w.session.cases()[0].header.age, 55);
 }
 
 void CasePanelTest::ageOutOfRangeRefusedOnSave() {
@@ -296,19 +301,38 @@ void CasePanelTest::ageOutOfRangeRefusedOnSave() {
     QCOMPARE(w.prompter.shown()[0].text,
              UiText::Literal("Please enter an integer between 0 and 120."));
     QVERIFY(FileBytes(w.file(2)) == before);
-    QCOMPARE(w.cases[0].header.age, 42);
+    QCOMPARE(w.session.cases()[0].header.age, 42);
 }
 
-void CasePanelTest::standardFourSavedWithoutChoiceStoresZero() {
-    World w({{1, "2011-03-01 10:00", 30, 4}});
+void CasePanelTest::valueWithoutListEntryKeptOnSave_data() {
+    QTest::addColumn<int>("sex");
+    QTest::addColumn<int>("standard");
+    QTest::addColumn<int>("nation");
+    QTest::newRow("standard 4, the device's own set") << 0 << 4 << 0;
+    QTest::newRow("sex 2") << 2 << 1 << 0;
+    QTest::newRow("nation 12") << 0 << 2 << 12;
+}
+
+// A stored value that no list entry shows is not changed by a Save of another field.
+void CasePanelTest::valueWithoutListEntryKeptOnSave() {
+    QFETCH(int, sex);
+    QFETCH(int, standard);
+    QFETCH(int, nation);
+    CaseFixture fixture{1, "2011-03-01 10:00", 30, standard};
+    fixture.sex = sex;
+    fixture.nation = nation;
+    World w({fixture});
     w.chooseUser("Alice");
-    QCOMPARE(w.panel->standardList()->currentIndex(), -1);
+    w.panel->weightEdit()->setText("61");
     w.prompter.clear();
     w.press(CasePanelId::Save);
     QVERIFY(w.prompter.shown().empty());
     const auto stored = ReadCaseFile(w.file(1));
     QVERIFY(stored.has_value());
-    QCOMPARE(stored->header.standard, 0);
+    QCOMPARE(stored->header.sex, sex);
+    QCOMPARE(stored->header.standard, standard);
+    QCOMPARE(stored->header.nation, nation);
+    QCOMPARE(stored->header.weight, 61);
     QCOMPARE(stored->header.age, 30);
 }
 
@@ -392,10 +416,10 @@ void CasePanelTest::userWithoutRememberedPasswordIsRefused() {
     w.chooseUser("Alice");
     QCOMPARE(w.panel->caseList()->rowCount(), 3);
     w.chooseUser("Bob"); // password not remembered; the password dialog refuses for now
-    QCOMPARE(w.currentUser, std::string("Alice"));
+    QCOMPARE(w.session.userName(), std::string("Alice"));
     QCOMPARE(w.panel->userList()->currentText(), QString("Alice"));
     QCOMPARE(w.panel->caseList()->rowCount(), 3);
-    QCOMPARE(w.paths.currentCaseFolder, w.aliceFolder);
+    QCOMPARE(w.session.caseFolder(), w.aliceFolder);
 }
 
 void CasePanelTest::switchedUserShowsTheirFirstCase() {
@@ -411,7 +435,7 @@ void CasePanelTest::switchedUserShowsTheirFirstCase() {
     w.clickRow(2);
     QCOMPARE(w.panel->CurrentCaseIndex(), 2);
     w.chooseUser("Bob");
-    QCOMPARE(w.paths.currentCaseFolder, bobFolder);
+    QCOMPARE(w.session.caseFolder(), bobFolder);
     // The new list starts with nothing of the old selection: Bob's newest case is shown.
     QCOMPARE(w.panel->caseList()->selectionModel()->selectedRows().size(), qsizetype(1));
     QCOMPARE(w.panel->CurrentCaseIndex(), 0);

@@ -4,11 +4,12 @@
 #include "Simulator.h"
 #include "TempFolder.h"
 #include "app/AboutDialog.h"
-#include "base/AppPaths.h"
 #include "app/CCasePanel.h"
+#include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
+#include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
 
@@ -52,10 +53,8 @@ private slots:
         QVERIFY(WriteCaseHeader(aliceFolder, h));
         QVERIFY(AppendCaseResults(aliceFolder, "1.dt", CaseResults{}));
 
-        CaseList cases;
-        std::string currentUser;
-        CCasePanel panel(
-            CasePanelContext{settings, paths, language, &users, cases, prompter, currentUser});
+        Session session{paths.defaultCaseFolder};
+        CCasePanel panel(CasePanelContext{settings, paths, language, &users, session, prompter});
         panel.resize(1280, 800);
         panel.show();
         QComboBox* box = panel.userList();
@@ -82,7 +81,7 @@ private slots:
         QCOMPARE(panel.caseList()->rowCount(), 4);
         for (int n = 2; n <= 4; ++n)
             QVERIFY(fs::exists(aliceFolder / (std::to_string(n) + ".dt")));
-        QCOMPARE(cases.size(), std::size_t(4));
+        QCOMPARE(session.cases().size(), std::size_t(4));
         QVERIFY(prompter.shown().empty());
 
         // The About box shows what the device reported.
@@ -102,10 +101,8 @@ private slots:
         ScriptedPrompter prompter;
         UserDatabase users(prompter);
         users.Open(paths.userDatabase);
-        CaseList cases;
-        std::string currentUser;
-        CCasePanel panel(
-            CasePanelContext{settings, paths, language, &users, cases, prompter, currentUser});
+        Session session{paths.defaultCaseFolder};
+        CCasePanel panel(CasePanelContext{settings, paths, language, &users, session, prompter});
         panel.resize(1280, 800);
         panel.show();
         QTest::mouseClick(panel.button(CasePanelId::Transfer), Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "cases/CaseRecord.h"
 #include "cases/CaseStore.h"
+#include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/MessageBoxPrompter.h"
 
@@ -141,10 +142,8 @@ int main(int argc, char** argv) {
             WriteDemoCase(userFolder, number++, d);
     }
 
-    CaseList cases;
-    std::string currentUser;
-    CCasePanel panel(CasePanelContext{state.settings, state.paths, state.language, &users, cases,
-                                      prompter, currentUser});
+    CCasePanel panel(CasePanelContext{state.settings, state.paths, state.language, &users,
+                                      state.session, prompter});
     prompter.setParent(&panel);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         panel.setGeometry(screen->availableGeometry());

@@ -6,6 +6,7 @@
 #include "base/LanguageTable.h"
 #include "cases/COtherDlg.h"
 #include "cases/CaseStore.h"
+#include "session/Session.h"
 #include "widgets/DialogUnits.h"
 
 #include <QComboBox>
@@ -27,10 +28,11 @@ constexpr std::size_t kSmokeOffset = 180;
 // A case folder with one case file, written byte by byte as a device download leaves it.
 struct Folder {
     TempFolder temp;
-    fs::path cases = temp.path() / "Case";
+    // The case folder of user 1 whose base folder is temp/Users.
+    fs::path cases = temp.path() / "Users" / "1";
     fs::path language = temp.path() / "Language";
     LanguageTable texts{language};
-    CaseList list;
+    Session session{temp.path() / "Case"};
     int current = 0;
 
     Folder() {
@@ -73,13 +75,14 @@ struct Folder {
         return file;
     }
 
+    // The main window's state: the user's folder read, case `current` shown.
     std::unique_ptr<COtherDlg> open() {
-        ScanCaseFolder(cases, list);
+        session.SwitchUser(UserAccount{1, "u", {}, 1, (temp.path() / "Users").string()});
+        session.ShowCase(current);
         return openWithoutScan();
     }
     std::unique_ptr<COtherDlg> openWithoutScan() {
-        return std::make_unique<COtherDlg>(
-            OtherDlgContext{list, [this] { return current; }, cases, texts});
+        return std::make_unique<COtherDlg>(OtherDlgContext{session, texts});
     }
 };
 
@@ -127,8 +130,8 @@ void OtherDialogTest::okWithoutChangesKeepsEveryByte() {
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     QCOMPARE(Bytes(file), before);
     // The list keeps its normalised date.
-    QCOMPARE(FieldText(f.list[0].header.dateTime), std::string("2011-05-01 10:00"));
-    QCOMPARE(f.list[0].header.smoke, 1);
+    QCOMPARE(FieldText(f.session.cases()[0].header.dateTime), std::string("2011-05-01 10:00"));
+    QCOMPARE(f.session.cases()[0].header.smoke, 1);
 }
 
 void OtherDialogTest::okWritesOnlyDrugAndSmoke() {
@@ -138,7 +141,7 @@ void OtherDialogTest::okWritesOnlyDrugAndSmoke() {
     auto dlg = f.open();
     // Typed in the main window but not saved: the list's header is still the stored one, and
     // the dialog writes its own copy of that.
-    const CaseHeader stored = f.list[0].header;
+    const CaseHeader stored = f.session.cases()[0].header;
     dlg->smokeList()->setCurrentIndex(0);
     dlg->drugList()->setCurrentIndex(1);
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
@@ -150,7 +153,7 @@ void OtherDialogTest::okWritesOnlyDrugAndSmoke() {
     CaseHeader listed = stored;
     listed.drug = 1;
     listed.smoke = 0;
-    QVERIFY(f.list[0].header == listed);
+    QVERIFY(f.session.cases()[0].header == listed);
 }
 
 void OtherDialogTest::serialOrHint_data() {
@@ -199,7 +202,7 @@ void OtherDialogTest::noCurrentCase() {
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     QCOMPARE(Bytes(file), before);
-    QCOMPARE(f.list[0].header.smoke, 1);
+    QCOMPARE(f.session.cases()[0].header.smoke, 1);
 }
 
 void OtherDialogTest::cancelWritesNothing() {
@@ -212,7 +215,7 @@ void OtherDialogTest::cancelWritesNothing() {
     QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
     QCOMPARE(dlg->result(), int(QDialog::Rejected));
     QCOMPARE(Bytes(file), before);
-    QCOMPARE(f.list[0].header.drug, 0);
+    QCOMPARE(f.session.cases()[0].header.drug, 0);
 }
 
 void OtherDialogTest::vanishedCaseFileIsNotCreated() {
@@ -224,7 +227,7 @@ void OtherDialogTest::vanishedCaseFileIsNotCreated() {
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     QVERIFY(!fs::exists(file));
-    QCOMPARE(f.list[0].header.drug, 0);
+    QCOMPARE(f.session.cases()[0].header.drug, 0);
 }
 
 void OtherDialogTest::placedInDialogUnits() {

@@ -2,12 +2,13 @@
 // current case, and an age typed in the window but not saved stays out of the file.
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
-#include "base/AppPaths.h"
 #include "app/CCasePanel.h"
+#include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/COtherDlg.h"
 #include "cases/CaseRecord.h"
+#include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
 
@@ -32,8 +33,7 @@ struct Window {
     LanguageTable language{paths.languageFolder};
     ScriptedPrompter prompter;
     UserDatabase users{prompter};
-    CaseList cases;
-    std::string user;
+    Session session{paths.defaultCaseFolder};
     fs::path caseFolder;
     std::unique_ptr<CCasePanel> panel;
 
@@ -61,7 +61,7 @@ struct Window {
         AppendCaseResults(caseFolder, "1.dt", r);
 
         panel = std::make_unique<CCasePanel>(
-            CasePanelContext{settings, paths, language, &users, cases, prompter, user});
+            CasePanelContext{settings, paths, language, &users, session, prompter});
         panel->resize(1280, 800);
         panel->show();
         QCoreApplication::processEvents();
@@ -113,8 +113,8 @@ void OtherMainWindowTest::unsavedAgeStaysOutOfTheFile() {
     QCOMPARE(stored->drug, 1);
     QCOMPARE(stored->smoke, 1);
     QCOMPARE(stored->age, 40);
-    QCOMPARE(w.cases[0].header.drug, 1);
-    QCOMPARE(w.cases[0].header.age, 40);
+    QCOMPARE(w.session.cases()[0].header.drug, 1);
+    QCOMPARE(w.session.cases()[0].header.age, 40);
     QCOMPARE(w.panel->ageEdit()->text(), QStringLiteral("55"));
     QCOMPARE(w.prompter.unexpected(), 0);
 }

@@ -3,12 +3,14 @@
 //   xvfb-run -a build/tests/settingsdlg/dialog_screenshots docs/screenshots
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
-#include "base/AppPaths.h"
 #include "app/CSettingDlg.h"
+#include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/COtherDlg.h"
+#include "cases/CaseRecord.h"
 #include "cases/CaseStore.h"
+#include "session/Session.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -61,21 +63,23 @@ int main(int argc, char** argv) {
         ok = Save(dlg, out / (std::string("settings-") + pages[p] + ".png")) && ok;
     }
 
-    CaseList cases(1);
-    cases[0].header = DefaultCaseHeader();
-    cases[0].header.smoke = 1;
-    std::strcpy(cases[0].header.deviceSerial, "KX30-000123");
-    cases[0].fileName = "1.dt";
-    int current = 0;
+    // One case of user 1 (base folder: the program folder), and then none shown.
+    CaseHeader h = DefaultCaseHeader();
+    h.smoke = 1;
+    std::strcpy(h.deviceSerial, "KX30-000123");
+    std::strcpy(h.fileName, "1.dt");
+    const fs::path userFolder = paths.programFolder / "1";
+    fs::create_directories(userFolder);
+    WriteCaseHeader(userFolder, h);
+    Session session(paths.defaultCaseFolder);
+    session.SwitchUser(UserAccount{1, "u", {}, 1, paths.programFolder.string()});
     {
-        COtherDlg dlg(
-            OtherDlgContext{cases, [&] { return current; }, paths.defaultCaseFolder, language});
+        COtherDlg dlg(OtherDlgContext{session, language});
         ok = Save(dlg, out / "other-info.png") && ok;
     }
-    current = -1;
+    session.ShowCase(-1);
     {
-        COtherDlg dlg(
-            OtherDlgContext{cases, [&] { return current; }, paths.defaultCaseFolder, language});
+        COtherDlg dlg(OtherDlgContext{session, language});
         ok = Save(dlg, out / "other-info-no-serial.png") && ok;
     }
     // The same in Chinese.
@@ -86,8 +90,7 @@ int main(int argc, char** argv) {
         ok = Save(dlg, out / "settings-curve-chinese.png") && ok;
     }
     {
-        COtherDlg dlg(
-            OtherDlgContext{cases, [&] { return current; }, paths.defaultCaseFolder, language});
+        COtherDlg dlg(OtherDlgContext{session, language});
         ok = Save(dlg, out / "other-info-no-serial-chinese.png") && ok;
     }
     return ok ? 0 : 1;

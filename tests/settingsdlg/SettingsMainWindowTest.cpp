@@ -2,11 +2,12 @@
 // reaches the window's captions as soon as the dialog has closed; Cancel leaves them.
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
-#include "base/AppPaths.h"
 #include "app/CCasePanel.h"
 #include "app/CSettingDlg.h"
+#include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
+#include "session/Session.h"
 #include "widgets/PictureButton.h"
 
 #include <QApplication>
@@ -29,8 +30,7 @@ struct Window {
     SystemSettings settings;
     LanguageTable language{paths.languageFolder};
     ScriptedPrompter prompter;
-    CaseList cases;
-    std::string user;
+    Session session{paths.defaultCaseFolder};
     std::unique_ptr<CCasePanel> panel;
 
     Window() {
@@ -40,7 +40,7 @@ struct Window {
             fs::copy_file(fs::path(KX30_SOURCE_DIR) / "lang" / name, paths.languageFolder / name);
         language.SetLanguage("English");
         panel = std::make_unique<CCasePanel>(
-            CasePanelContext{settings, paths, language, nullptr, cases, prompter, user});
+            CasePanelContext{settings, paths, language, nullptr, session, prompter});
         panel->resize(1280, 800);
         panel->show();
         QCoreApplication::processEvents();

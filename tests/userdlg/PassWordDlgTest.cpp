@@ -171,7 +171,7 @@ void PassWordDlgTest::newUserAddsAUserAndTheDialogStaysOpen() {
     QVERIFY(sawManage);
     QVERIFY(dlg.isVisible());
     QVERIFY(!dlg.succeeded());
-    QCOMPARE(w.currentUserName, std::string("bea"));
+    QCOMPARE(w.session.userName(), std::string("bea"));
     QCOMPARE(w.panel.refills, std::vector<std::string>{"bea"});
     QVERIFY(w.prompter.shown().empty());
 

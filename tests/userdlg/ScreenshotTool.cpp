@@ -4,6 +4,7 @@
 //       --out docs/screenshots/
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
+#include "session/Session.h"
 #include "users/CPassWordDlg.h"
 #include "users/CUserManageDlg.h"
 #include "users/PasswordHash.h"
@@ -28,8 +29,6 @@ public:
     QWidget* window() override { return &window_; }
     void PostRedraw() override {}
     void RefillUserList() override {}
-    void ShowUserId(int) override {}
-    void ReloadCases(bool) override {}
 
 private:
     QWidget window_;
@@ -72,9 +71,11 @@ int main(int argc, char** argv) {
     const std::string name = chinese ? "王建国" : "John Miller";
     users.AddUser(name, HashPassword("demo").value_or(""), 1, paths.defaultCaseFolder.string());
 
-    std::string current = name;
+    Session session(paths.defaultCaseFolder);
+    if (const auto user = users.FindUserByName(name))
+        session.SwitchUser(*user);
     ShotPanel panel;
-    UserDialogContext context{users, texts, prompter, paths, current, panel, {}};
+    UserDialogContext context{users, texts, prompter, paths, session, panel, {}};
     const QString suffix = chinese ? "-chinese.png" : ".png";
 
     CPassWordDlg password(context, name);

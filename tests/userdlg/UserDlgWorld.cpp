@@ -9,19 +9,19 @@
 namespace fs = std::filesystem;
 
 UserDlgWorld::UserDlgWorld()
-    : paths(AppPaths::FromProgramFolder(tmp / "program")), context{
-                                                               users,
-                                                               language,
-                                                               prompter,
-                                                               paths,
-                                                               currentUserName,
-                                                               panel,
-                                                               [this](QWidget*, const QString&) {
-                                                                   ++chooserCalls;
-                                                                   return chosenFolder;
-                                                               }} {
+    : paths(AppPaths::FromProgramFolder(tmp / "program")), session(paths.defaultCaseFolder),
+      context{users, language, prompter, paths, session, panel, [this](QWidget*, const QString&) {
+                  ++chooserCalls;
+                  return chosenFolder;
+              }} {
     fs::create_directories(paths.defaultCaseFolder);
     users.Open(paths.userDatabase);
+    session.Subscribe([this](unsigned changes) {
+        if (changes & Session::UserChanged)
+            userIds.push_back(session.userId());
+        if (changes & Session::CasesChanged)
+            ++caseReloads;
+    });
 }
 
 int UserDlgWorld::addUser(const std::string& name, const std::string& passWord, int flag,
@@ -34,9 +34,15 @@ int UserDlgWorld::addUser(const std::string& name, const std::string& passWord, 
 }
 
 void UserDlgWorld::makeCurrent(const std::string& name) {
-    const UserAccount u = row(name);
-    currentUserName = u.userName;
-    paths.currentCaseFolder = UserCaseFolder(u.casePath, u.id);
+    session.SwitchUser(row(name));
+    userIds.clear();
+    caseReloads = 0;
+}
+
+void UserDlgWorld::makeCurrentWithoutRow(const std::string& name) {
+    session.SwitchUser(UserAccount{9999, name, {}, 0, paths.defaultCaseFolder.string()});
+    userIds.clear();
+    caseReloads = 0;
 }
 
 UserAccount UserDlgWorld::row(const std::string& name) {

@@ -7,6 +7,7 @@
 #include "TempFolder.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
+#include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "users/UserDialogContext.h"
 
@@ -17,20 +18,16 @@
 
 class RecordingPanel : public UserPanel {
 public:
-    explicit RecordingPanel(const std::string& currentUserName) : current_(currentUserName) {}
+    explicit RecordingPanel(const Session& session) : session_(session) {}
     QWidget* window() override { return &window_; }
     void PostRedraw() override { ++redraws; }
-    void RefillUserList() override { refills.push_back(current_); }
-    void ShowUserId(int id) override { shownIds.push_back(id); }
-    void ReloadCases(bool showCurrent) override { reloads.push_back(showCurrent); }
+    void RefillUserList() override { refills.push_back(session_.userName()); }
 
     int redraws = 0;
     std::vector<std::string> refills; // the current user at each refill
-    std::vector<int> shownIds;
-    std::vector<bool> reloads;
 
 private:
-    const std::string& current_;
+    const Session& session_;
     QWidget window_;
 };
 
@@ -43,6 +40,8 @@ struct UserDlgWorld {
                 const std::filesystem::path& base = {});
     // Makes that user current, as the main window does after a switch.
     void makeCurrent(const std::string& name);
+    // Makes a user current that the database does not hold.
+    void makeCurrentWithoutRow(const std::string& name);
     UserAccount row(const std::string& name);
 
     TempFolder tmp;
@@ -50,8 +49,11 @@ struct UserDlgWorld {
     LanguageTable language;
     ScriptedPrompter prompter;
     UserDatabase users{prompter};
-    std::string currentUserName;
-    RecordingPanel panel{currentUserName};
+    Session session;
+    RecordingPanel panel{session};
+    // What the Session told its observers since the world was made (or makeCurrent ran).
+    std::vector<int> userIds; // the user's ID at each change of the user
+    int caseReloads = 0;      // changes of the case list
     // The folder chooser answers from here; empty means cancelled. Counts its calls.
     QString chosenFolder;
     int chooserCalls = 0;

@@ -85,7 +85,7 @@ void UserManageDlgTest::editModeShowsTheUserButNotThePassword() {
     QVERIFY(dlg.deleteUserButton()->isEnabled());
 
     // Without a row for the current name there is nothing to edit.
-    w.currentUserName = "nobody";
+    w.makeCurrentWithoutRow("nobody");
     CUserManageDlg none(w.context, CUserManageDlg::Mode::Edit);
     QCOMPARE(none.mode(), CUserManageDlg::Mode::New);
 }
@@ -136,7 +136,7 @@ void UserManageDlgTest::saveNewRefuses() {
     QCOMPARE(dlg.nameEdit()->text().isEmpty(), fieldsEmptied || name.isEmpty());
     QCOMPARE(dlg.passWordEdit()->text().isEmpty(), fieldsEmptied || passWord.isEmpty());
     QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"bob"});
-    QVERIFY(w.currentUserName.empty());
+    QVERIFY(!w.session.hasUser());
     QVERIFY(w.panel.refills.empty());
 }
 
@@ -162,11 +162,11 @@ void UserManageDlgTest::saveNewMakesFoldersAndTheUserCurrent() {
     QVERIFY(VerifyPassword(cy.userPassWord, "pw"));
     QVERIFY(fs::is_directory(base / std::to_string(cy.id)));
     // The new user is current, and the main window shows it with an empty case list.
-    QCOMPARE(w.currentUserName, std::string("Cy"));
-    QCOMPARE(w.paths.currentCaseFolder, base / std::to_string(cy.id));
+    QCOMPARE(w.session.userName(), std::string("Cy"));
+    QCOMPARE(w.session.caseFolder(), base / std::to_string(cy.id));
     QCOMPARE(w.panel.refills, std::vector<std::string>{"Cy"});
-    QCOMPARE(w.panel.shownIds, std::vector<int>{cy.id});
-    QCOMPARE(w.panel.reloads, std::vector<bool>{false});
+    QCOMPARE(w.userIds, std::vector<int>{cy.id});
+    QVERIFY(w.caseReloads > 0);
 }
 
 void UserManageDlgTest::saveEditWithoutChangeAsksNothing_data() {
@@ -190,7 +190,7 @@ void UserManageDlgTest::saveEditWithoutChangeAsksNothing() {
     QVERIFY(!dlg.isVisible());
     QCOMPARE(w.row("ann").userPassWord, before.userPassWord);
     QVERIFY(w.panel.refills.empty());
-    QVERIFY(w.panel.reloads.empty());
+    QCOMPARE(w.caseReloads, 0);
 }
 
 void UserManageDlgTest::saveEditAsksFirstAndCancelWritesNothing() {
@@ -218,7 +218,7 @@ void UserManageDlgTest::saveEditAsksFirstAndCancelWritesNothing() {
     QCOMPARE(w.row("ann").passWordFlag, 0);
     QVERIFY(VerifyPassword(w.row("ann").userPassWord, "Secret"));
     QVERIFY(w.panel.refills.empty()); // the name did not change
-    QVERIFY(w.panel.reloads.empty()); // nor did the folder
+    QCOMPARE(w.caseReloads, 0);       // nor did the folder
 }
 
 void UserManageDlgTest::saveEditPassword_data() {
@@ -262,7 +262,7 @@ void UserManageDlgTest::renameToAnotherUsersNameIsRefused() {
     QVERIFY(dlg.nameEdit()->text().isEmpty());
     QVERIFY(dlg.isVisible());
     QCOMPARE(w.users.ListUserNames(), (std::vector<std::string>{"bob", "ann"}));
-    QCOMPARE(w.currentUserName, std::string("ann"));
+    QCOMPARE(w.session.userName(), std::string("ann"));
 
     // An empty name is refused first.
     w.prompter.clear();
@@ -275,7 +275,7 @@ void UserManageDlgTest::renameChangesTheCurrentUser() {
     w.addUser("bob", "x");
     const int id = w.addUser("ann", "Secret");
     w.makeCurrent("ann");
-    const fs::path folder = w.paths.currentCaseFolder;
+    const fs::path folder = w.session.caseFolder();
     CUserManageDlg dlg(w.context, CUserManageDlg::Mode::Edit);
     dlg.show();
     dlg.nameEdit()->clear();
@@ -284,10 +284,10 @@ void UserManageDlgTest::renameChangesTheCurrentUser() {
     QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{167});
     QCOMPARE(w.row("Anne").id, id);
-    QCOMPARE(w.currentUserName, std::string("Anne"));
+    QCOMPARE(w.session.userName(), std::string("Anne"));
     QCOMPARE(w.panel.refills, std::vector<std::string>{"Anne"});
-    QCOMPARE(w.paths.currentCaseFolder, folder);
-    QVERIFY(w.panel.reloads.empty());
+    QCOMPARE(w.session.caseFolder(), folder);
+    QCOMPARE(w.caseReloads, 0);
 
     // Only the letter case of one's own name: not another user's name.
     w.prompter.clear();
@@ -298,14 +298,14 @@ void UserManageDlgTest::renameChangesTheCurrentUser() {
     w.prompter.answer(true);
     QTest::mouseClick(again.saveButton(), Qt::LeftButton);
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{167});
-    QCOMPARE(w.currentUserName, std::string("ANNE"));
+    QCOMPARE(w.session.userName(), std::string("ANNE"));
 }
 
 void UserManageDlgTest::newCaseFolderIsMadeAndLoaded() {
     UserDlgWorld w;
     const int id = w.addUser("ann", "Secret");
     w.makeCurrent("ann");
-    const fs::path old = w.paths.currentCaseFolder;
+    const fs::path old = w.session.caseFolder();
     Touch(old / "1.dt");
     const fs::path base = w.tmp / "elsewhere";
     w.chosenFolder = Q(base);
@@ -316,9 +316,9 @@ void UserManageDlgTest::newCaseFolderIsMadeAndLoaded() {
     QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{167});
     QCOMPARE(w.row("ann").casePath, base.string());
-    QCOMPARE(w.paths.currentCaseFolder, base / std::to_string(id));
+    QCOMPARE(w.session.caseFolder(), base / std::to_string(id));
     QVERIFY(fs::is_directory(base / std::to_string(id)));
-    QCOMPARE(w.panel.reloads, std::vector<bool>{true});
+    QVERIFY(w.caseReloads > 0);
     QVERIFY(fs::exists(old / "1.dt")); // cases are not moved
 }
 
@@ -370,7 +370,7 @@ void UserManageDlgTest::deleteRemovesRowAndFolder() {
     w.addUser("bob", "x");
     w.addUser("ann", "Secret");
     w.makeCurrent("ann");
-    const fs::path folder = w.paths.currentCaseFolder;
+    const fs::path folder = w.session.caseFolder();
     Touch(folder / "1.dt");
     fs::create_directories(folder / "sub" / "deeper");
     Touch(folder / "sub" / "deeper" / "note.txt");
@@ -387,11 +387,11 @@ void UserManageDlgTest::deleteRemovesRowAndFolder() {
     QVERIFY(!fs::exists(folder));
     QVERIFY(fs::is_directory(w.paths.defaultCaseFolder));
     // No user is current; the dialog stays open in New mode.
-    QVERIFY(w.currentUserName.empty());
-    QCOMPARE(w.paths.currentCaseFolder, w.paths.defaultCaseFolder);
+    QVERIFY(!w.session.hasUser());
+    QCOMPARE(w.session.caseFolder(), w.paths.defaultCaseFolder);
     QCOMPARE(w.panel.refills, std::vector<std::string>{""});
-    QCOMPARE(w.panel.shownIds, std::vector<int>{-1});
-    QCOMPARE(w.panel.reloads, std::vector<bool>{false});
+    QCOMPARE(w.userIds, std::vector<int>{-1});
+    QVERIFY(w.caseReloads > 0);
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.mode(), CUserManageDlg::Mode::New);
     QVERIFY(!dlg.deleteUserButton()->isEnabled());
@@ -408,8 +408,8 @@ void UserManageDlgTest::deleteCancelledChangesNothing() {
     QTest::mouseClick(dlg.deleteUserButton(), Qt::LeftButton);
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{168});
     QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"ann"});
-    QVERIFY(fs::is_directory(w.paths.currentCaseFolder));
-    QCOMPARE(w.currentUserName, std::string("ann"));
+    QVERIFY(fs::is_directory(w.session.caseFolder()));
+    QCOMPARE(w.session.userName(), std::string("ann"));
     QCOMPARE(dlg.mode(), CUserManageDlg::Mode::Edit);
 }
 
@@ -429,7 +429,7 @@ void UserManageDlgTest::deleteKeepsAFolderThatHoldsAnotherUser() {
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{168}); // no "Delete success!"
     QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"bob"});
     QVERIFY(fs::exists(annFolder / std::to_string(bobId) / "1.dt"));
-    QVERIFY(w.currentUserName.empty());
+    QVERIFY(!w.session.hasUser());
 }
 
 QTEST_MAIN(UserManageDlgTest)

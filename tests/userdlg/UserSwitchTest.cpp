@@ -3,14 +3,15 @@
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "UserDlgWorld.h"
-#include "base/AppPaths.h"
 #include "app/CCasePanel.h"
+#include "app/CasePanelUsers.h"
+#include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
+#include "session/Session.h"
 #include "users/CPassWordDlg.h"
 #include "users/CUserManageDlg.h"
-#include "app/CasePanelUsers.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
@@ -60,8 +61,7 @@ private:
         LanguageTable language;
         ScriptedPrompter prompter;
         UserDatabase users{prompter};
-        CaseList cases;
-        std::string currentUser;
+        Session session{paths.defaultCaseFolder};
         int ann = -1, bob = -1;
         std::unique_ptr<CCasePanel> panel;
         int dialogsSeen = 0;
@@ -76,8 +76,8 @@ private:
             WriteCase(UserCaseFolder(base, ann), 2, "2020-01-02 10:00");
             WriteCase(UserCaseFolder(base, bob), 1, "2021-05-05 10:00");
             panel = std::make_unique<CCasePanel>(
-                CasePanelContext{settings, paths, language, &users, cases, prompter, currentUser});
-            InstallUserDialogs(*panel, users, language, prompter, paths, currentUser);
+                CasePanelContext{settings, paths, language, &users, session, prompter});
+            InstallUserDialogs(*panel, users, language, prompter, paths, session);
             panel->resize(1280, 800);
             panel->show();
             QCoreApplication::processEvents();
@@ -116,10 +116,10 @@ void UserSwitchTest::cancelledPasswordKeepsThePreviousUser() {
     World w;
     w.chooseUser("ann");
     QCOMPARE(w.dialogsSeen, 0); // remembered
-    QCOMPARE(w.currentUser, std::string("ann"));
+    QCOMPARE(w.session.userName(), std::string("ann"));
     QCOMPARE(w.panel->idValue()->text(), Id8(w.ann));
     QCOMPARE(w.panel->caseList()->rowCount(), 2);
-    const fs::path annFolder = w.paths.currentCaseFolder;
+    const fs::path annFolder = w.session.caseFolder();
 
     w.chooseUser("bob", [&](QWidget* modal) {
         auto* dlg = qobject_cast<CPassWordDlg*>(modal);
@@ -132,9 +132,9 @@ void UserSwitchTest::cancelledPasswordKeepsThePreviousUser() {
     });
     QCOMPARE(w.dialogsSeen, 1);
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{169});
-    QCOMPARE(w.currentUser, std::string("ann"));
+    QCOMPARE(w.session.userName(), std::string("ann"));
     QCOMPARE(w.panel->userList()->currentText(), QString("ann"));
-    QCOMPARE(w.paths.currentCaseFolder, annFolder);
+    QCOMPARE(w.session.caseFolder(), annFolder);
     QCOMPARE(w.panel->idValue()->text(), Id8(w.ann));
     QCOMPARE(w.panel->caseList()->rowCount(), 2);
     QCOMPARE(w.panel->userList()->count(), 2);
@@ -150,7 +150,7 @@ void UserSwitchTest::rememberedPasswordIsNotAskedAgain() {
         QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     });
     QCOMPARE(w.dialogsSeen, 1);
-    QCOMPARE(w.currentUser, std::string("bob"));
+    QCOMPARE(w.session.userName(), std::string("bob"));
     QCOMPARE(w.panel->idValue()->text(), Id8(w.bob));
     QCOMPARE(w.panel->caseList()->rowCount(), 1);
     QCOMPARE(w.users.FindUserByName("bob")->passWordFlag, 1);
@@ -158,7 +158,7 @@ void UserSwitchTest::rememberedPasswordIsNotAskedAgain() {
     w.chooseUser("ann");
     w.chooseUser("bob");
     QCOMPARE(w.dialogsSeen, 1);
-    QCOMPARE(w.currentUser, std::string("bob"));
+    QCOMPARE(w.session.userName(), std::string("bob"));
     QVERIFY(w.prompter.shown().empty());
 }
 
@@ -199,9 +199,9 @@ void UserSwitchTest::userAddedFromThePasswordDialogStaysCurrent() {
     });
     // The addition made cy current; cancelling the switch to bob does not undo it halfway.
     const UserAccount cy = w.users.FindUserByName("cy").value();
-    QCOMPARE(w.currentUser, std::string("cy"));
+    QCOMPARE(w.session.userName(), std::string("cy"));
     QCOMPARE(w.panel->userList()->currentText(), QString("cy"));
-    QCOMPARE(w.paths.currentCaseFolder, UserCaseFolder(cy.casePath, cy.id));
+    QCOMPARE(w.session.caseFolder(), UserCaseFolder(cy.casePath, cy.id));
     QCOMPARE(w.panel->idValue()->text(), Id8(cy.id));
     QCOMPARE(w.panel->caseList()->rowCount(), 0);
     QCOMPARE(w.panel->userList()->count(), 3);
@@ -210,7 +210,7 @@ void UserSwitchTest::userAddedFromThePasswordDialogStaysCurrent() {
 void UserSwitchTest::deletingTheCurrentUserLeavesNoneCurrent() {
     World w;
     w.chooseUser("ann");
-    const fs::path annFolder = w.paths.currentCaseFolder;
+    const fs::path annFolder = w.session.caseFolder();
     QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<CUserManageDlg*>(QApplication::activeModalWidget());
         QVERIFY(dlg);
@@ -222,7 +222,7 @@ void UserSwitchTest::deletingTheCurrentUserLeavesNoneCurrent() {
     QCOMPARE(w.prompter.shownIds(), (std::vector<int>{168, 142}));
     QVERIFY(!fs::exists(annFolder));
     QVERIFY(!w.users.FindUserByName("ann"));
-    QVERIFY(w.currentUser.empty());
+    QVERIFY(!w.session.hasUser());
     QCOMPARE(w.panel->userList()->count(), 1);
     QCOMPARE(w.panel->userList()->currentIndex(), -1);
     QVERIFY(w.panel->idValue()->text().isEmpty());
