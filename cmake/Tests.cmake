@@ -8,7 +8,8 @@ function(kx30_gtest name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kx30_core kx30_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KX30_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KX30_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # NO_PRETTY_VALUES: the case's own name, not a dump of its parameter's bytes.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "XDG_RUNTIME_DIR=${KX30_TEST_RUNTIME}")
 endfunction()
 

@@ -6,12 +6,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstdio>
+#include <charconv>
+#include <string>
 
 std::string AboutText(double deviceVersion, int linkSpeed) {
-    char text[64];
-    std::snprintf(text, sizeof text, "KX30 %.1f Version (B_%d)", deviceVersion, linkSpeed);
-    return text;
+    // "KX30 %.1f Version (B_%d)" with a decimal point whatever the process locale says, as the
+    // values are shown everywhere else.
+    char version[32];
+    const auto r = std::to_chars(version, version + sizeof version, deviceVersion,
+                                 std::chars_format::fixed, 1);
+    const std::string number(version, r.ec == std::errc() ? r.ptr : version);
+    return "KX30 " + number + " Version (B_" + std::to_string(linkSpeed) + ")";
 }
 
 AboutDialog::AboutDialog(const QString& title, double deviceVersion, int linkSpeed, QWidget* parent)

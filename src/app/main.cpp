@@ -1,4 +1,5 @@
 // The application: start-up steps, then the main window until it closes, then shutdown.
+#include "app/ApplicationSetup.h"
 #include "app/CCasePanel.h"
 #include "app/CasePanelUsers.h"
 #include "app/SplashPicture.h"
@@ -15,7 +16,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName("KX30");
+    SetUpApplication(app);
 
     // The splash picture is looked for in the current folder; without one nothing is shown.
     auto splash = std::make_unique<SplashPicture>(std::filesystem::path("KX30.jpg"));

@@ -228,6 +228,8 @@ std::error_code RewriteCaseHeader(const fs::path& folder, CaseList& list, std::s
     const fs::file_status st = fs::status(file, ec);
     if (ec)
         return ec;
+    if (fs::is_directory(st))
+        return std::make_error_code(std::errc::is_a_directory);
     if (!fs::is_regular_file(st))
         return std::make_error_code(std::errc::no_such_file_or_directory);
     // in|out opens an existing file only: it neither creates nor truncates.

@@ -32,6 +32,8 @@ public:
     const QImage& composeNow();
 
     CurveChartKind kind() const { return kind_; }
+    // The predicted set the overlay draws (the shown case's).
+    const PredictedValues& predicted() const { return predicted_; }
     // Visible range of the axes at the last drawing: seconds and litres (volume-time), litres and
     // litres per second (flow-volume). The report reads them.
     AxisMaxima axisMaxima() const { return state_.maxima; }

@@ -1,6 +1,7 @@
 #include "base/IniFile.h"
 
 #include "TempFolder.h"
+#include "TestNames.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Values, IniIntTest,
                                          IntCase{"-5", -5}, IntCase{"+4", 4}, IntCase{"12abc", 12},
                                          IntCase{"abc", 0}, IntCase{"0x10", 0}, IntCase{"-", 0},
                                          IntCase{"4294967295", -1},
-                                         IntCase{"-16777216", -16777216}));
+                                         IntCase{"-16777216", -16777216}),
+                         [](const auto& info) { return CaseName(info.index, info.param.value); });
 
 TEST(IniFile, ReadFunctionsGiveTheDefaultForAMissingFileOrKey) {
     TempFolder tmp;

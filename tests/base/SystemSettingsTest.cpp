@@ -1,6 +1,7 @@
 #include "base/SystemSettings.h"
 
 #include "TempFolder.h"
+#include "TestNames.h"
 #include "base/IniFile.h"
 
 #include <fstream>
@@ -94,7 +95,8 @@ TEST_P(SettingsFlagTest, OnlyTheValueOneCountsAsOne) {
 INSTANTIATE_TEST_SUITE_P(Values, SettingsFlagTest,
                          testing::Values(FlagCase{"1", 1}, FlagCase{"0", 0}, FlagCase{"2", 0},
                                          FlagCase{"5", 0}, FlagCase{"-1", 0}, FlagCase{"1x", 1},
-                                         FlagCase{"", 1}, FlagCase{"yes", 0}));
+                                         FlagCase{"", 1}, FlagCase{"yes", 0}),
+                         [](const auto& info) { return CaseName(info.index, info.param.text); });
 
 TEST(SystemSettings, TextsAreCutTo99Characters) {
     TempFolder tmp;

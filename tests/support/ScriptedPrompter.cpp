@@ -1,5 +1,18 @@
 #include "ScriptedPrompter.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+ScriptedPrompter::~ScriptedPrompter() {
+    if (unanswered_.empty() || allowUnanswered_)
+        return;
+    for (const UiText& t : unanswered_)
+        std::fprintf(stderr, "ScriptedPrompter: a question nobody answered: %s/%d \"%s\"\n",
+                     t.section.c_str(), t.id, t.literal.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
 void ScriptedPrompter::inform(const UiText& text, const UiText& caption) {
     shown_.push_back({Kind::Inform, text, caption});
 }
@@ -17,6 +30,7 @@ bool ScriptedPrompter::askOkCancel(const UiText& text, const UiText& caption) {
 bool ScriptedPrompter::next() {
     if (answers_.empty()) {
         ++unexpected_;
+        unanswered_.push_back(shown_.back().text);
         return false;
     }
     const bool a = answers_.front();

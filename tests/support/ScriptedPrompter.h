@@ -1,16 +1,22 @@
 // A Prompter for tests: records every message and answers questions from a script. A question
-// with no scripted answer, or any message when `expectNone` is set, is recorded as unexpected so
-// the test can fail on it.
+// with no scripted answer is recorded as unexpected, and the prompter ends the test program with
+// a report of that question when it is destroyed, unless the test said it expects such questions
+// (allowUnanswered) — so a question nobody scripted can never pass unnoticed.
 #pragma once
+
+#include "base/Prompter.h"
 
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "base/Prompter.h"
-
 class ScriptedPrompter : public Prompter {
 public:
+    ScriptedPrompter() = default;
+    ScriptedPrompter(const ScriptedPrompter&) = delete;
+    ScriptedPrompter& operator=(const ScriptedPrompter&) = delete;
+    ~ScriptedPrompter() override;
+
     enum class Kind { Inform, YesNo, OkCancel };
     struct Shown {
         Kind kind;
@@ -20,6 +26,8 @@ public:
 
     // Answers for the next questions, in order.
     void answer(bool yes) { answers_.push_back(yes); }
+    // The test expects questions without a scripted answer (each is answered no / cancel).
+    void allowUnanswered() { allowUnanswered_ = true; }
 
     void inform(const UiText& text, const UiText& caption) override;
     bool askYesNo(const UiText& text, const UiText& caption) override;
@@ -35,6 +43,7 @@ public:
         shown_.clear();
         answers_.clear();
         unexpected_ = 0;
+        unanswered_.clear();
     }
 
 private:
@@ -42,4 +51,6 @@ private:
     std::vector<Shown> shown_;
     std::deque<bool> answers_;
     int unexpected_ = 0;
+    std::vector<UiText> unanswered_;
+    bool allowUnanswered_ = false;
 };

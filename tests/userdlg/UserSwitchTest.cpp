@@ -109,6 +109,7 @@ private slots:
     void rememberedPasswordIsNotAskedAgain();
     void userButtonOpensTheRightMode();
     void userAddedFromThePasswordDialogStaysCurrent();
+    void userAddedThenPasswordConfirmedShowsOneUser();
     void deletingTheCurrentUserLeavesNoneCurrent();
 };
 
@@ -205,6 +206,36 @@ void UserSwitchTest::userAddedFromThePasswordDialogStaysCurrent() {
     QCOMPARE(w.panel->idValue()->text(), Id8(cy.id));
     QCOMPARE(w.panel->caseList()->rowCount(), 0);
     QCOMPARE(w.panel->userList()->count(), 3);
+}
+
+// New User in the password dialog adds cy; then bob's password is confirmed: everything shown
+// belongs to bob, the user switched to.
+void UserSwitchTest::userAddedThenPasswordConfirmedShowsOneUser() {
+    World w;
+    w.chooseUser("ann");
+    w.chooseUser("bob", [](QWidget* modal) {
+        auto* dlg = qobject_cast<CPassWordDlg*>(modal);
+        QVERIFY(dlg);
+        QTimer::singleShot(0, [] {
+            auto* manage = qobject_cast<CUserManageDlg*>(QApplication::activeModalWidget());
+            QVERIFY(manage);
+            QTest::keyClicks(manage->nameEdit(), "cy");
+            QTest::keyClicks(manage->passWordEdit(), "c");
+            QTest::mouseClick(manage->saveButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(dlg->newUserButton(), Qt::LeftButton);
+        QTest::keyClicks(dlg->passWordEdit(), "pw");
+        QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    });
+    QVERIFY(w.users.FindUserByName("cy"));
+    const UserAccount bob = w.users.FindUserByName("bob").value();
+    QCOMPARE(w.session.userName(), std::string("bob"));
+    QCOMPARE(w.session.userId(), bob.id);
+    QCOMPARE(w.panel->userList()->currentText(), QString("bob"));
+    QCOMPARE(w.session.caseFolder(), UserCaseFolder(bob.casePath, bob.id));
+    QCOMPARE(w.panel->idValue()->text(), Id8(bob.id));
+    QCOMPARE(w.panel->caseList()->rowCount(), 1);
+    QCOMPARE(w.panel->caseList()->item(0, 0)->text(), QString("2021-05-05 10:00"));
 }
 
 void UserSwitchTest::deletingTheCurrentUserLeavesNoneCurrent() {

@@ -1,4 +1,5 @@
 // The user database on real files: creation, lookups, adding, updating and deleting users.
+#include "TestNames.h"
 #include "UserDbTestSupport.h"
 #include "users/PasswordHash.h"
 #include "users/UserFields.h"
@@ -113,14 +114,15 @@ TEST_P(UserDbLetterCase, LookupsIgnoreLetterCaseInEveryScript) {
     EXPECT_TRUE(messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, UserDbLetterCase,
-                         testing::Values(NamePair{"Bob", "bob", true}, NamePair{"bob", "BOB", true},
-                                         NamePair{"Ärzte", "äRZTE", true},
-                                         NamePair{"ΣΑΣ", "σας", true},           // final sigma
-                                         NamePair{"Ärzte", "A\u0308rzte", true}, // decomposed
-                                         NamePair{"Bob", "Bób", false},
-                                         NamePair{"Bob", "Bob ", false}),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, UserDbLetterCase,
+    testing::Values(NamePair{"Bob", "bob", true}, NamePair{"bob", "BOB", true},
+                    NamePair{"Ärzte", "äRZTE", true}, NamePair{"ΣΑΣ", "σας", true}, // final sigma
+                    NamePair{"Ärzte", "A\u0308rzte", true},                         // decomposed
+                    NamePair{"Bob", "Bób", false}, NamePair{"Bob", "Bob ", false}),
+    [](const auto& info) {
+        return CaseName(info.index, std::string(info.param.stored) + "_" + info.param.typed);
+    });
 
 TEST_F(UserDbTest, EmptyNameGivesNoneWithoutAQuery) {
     UserDatabase db(prompter); // never opened: any query would fail with a message

@@ -1,5 +1,7 @@
 #include "users/UserFields.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 TEST(UserFields, CountsCharactersNotBytes) {
