@@ -452,6 +452,10 @@ void CCasePanel::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
+    if (!confirmLeavingCase()) {
+        e->ignore();
+        return;
+    }
     // The window fades out over half a second, then closes for good.
     e->ignore();
     closing_ = true;
@@ -468,6 +472,8 @@ void CCasePanel::onPrint() {
         ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), UiText::Of("CASE", 1174));
         return;
     }
+    if (!confirmLeavingCase())
+        return;
     if (hooks_.print)
         hooks_.print();
 }
@@ -508,6 +514,8 @@ void CCasePanel::onOther() {
 }
 
 void CCasePanel::onTransfer() {
+    if (!confirmLeavingCase())
+        return;
     if (hooks_.transfer) {
         hooks_.transfer();
         return;

@@ -173,6 +173,12 @@ private:
     void onDenoteChosen(int entry);
     void reportFailures(const std::vector<FileFailure>& failures, int messageId);
 
+    // The patient fields differ from the shown case's stored header.
+    bool hasUnsavedEdits() const;
+    // Before the window leaves the shown case (another case, user, Transfer, Delete, Print,
+    // Quit): with edits pending, asks whether to save them. Yes saves, No drops them, Cancel (or
+    // a value out of range, or a failed save) stays: false then.
+    bool confirmLeavingCase();
     // Number fields: all three read with their range checks; false after the message.
     bool readNumberFields();
     void onNumberFieldLeft();

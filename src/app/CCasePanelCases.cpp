@@ -31,9 +31,11 @@ constexpr int kAgeRange[2] = {0, 120};
 constexpr int kHeightRange[2] = {80, 240};
 constexpr int kWeightRange[2] = {20, 250};
 
-// The text with its first two "%d" replaced by the numbers. The text comes from a language
-// file, so it is never used as a printf format.
-std::string FillNumbers(std::string text, int first, int second) {
+// The text with its "%s" replaced by `name` and its first two "%d" by the numbers. The text
+// comes from a language file, so it is never used as a printf format.
+std::string FillNumbers(std::string text, const std::string& name, int first, int second) {
+    if (const auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, name);
     for (int n : {first, second}) {
         const auto at = text.find("%d");
         if (at == std::string::npos)
@@ -47,6 +49,20 @@ std::string FillNumbers(std::string text, int first, int second) {
 constexpr int kTextCaseNotSaved = 1200;
 constexpr int kTextCasesNotDeleted = 1201;
 constexpr int kTextSettingNotStored = 1202;
+// The range messages naming their field.
+constexpr int kTextFieldRange = 1203;
+constexpr int kTextFieldNumber = 1204;
+
+// A field's label without its colon ("Age:" -> "Age"), to name it in a message.
+std::string FieldName(std::string label) {
+    for (std::string_view colon : {":", "\xEF\xBC\x9A"}) // ":" and the full-width "："
+        if (label.size() >= colon.size() &&
+            label.compare(label.size() - colon.size(), colon.size(), colon) == 0)
+            label.erase(label.size() - colon.size());
+    while (!label.empty() && label.back() == ' ')
+        label.pop_back();
+    return label;
+}
 
 // The application title: the caption of the window's own questions and range messages.
 UiText AppTitle() {
@@ -209,28 +225,61 @@ CaseHeader CCasePanel::editedHeader(const CaseHeader& stored) const {
     return h;
 }
 
+bool CCasePanel::hasUnsavedEdits() const {
+    const CaseEntry* shown = ctx_.session.shownCase();
+    if (!shown)
+        return false;
+    const CaseHeader& h = shown->header;
+    // What the list shows for the stored values: a stored value without an entry is kept.
+    const auto listChanged = [](const QComboBox* box, int storedEntry) {
+        return box->currentIndex() >= 0 && box->currentIndex() != storedEntry;
+    };
+    if (listChanged(gender_, h.sex) || listChanged(standard_, h.standard - 1) ||
+        listChanged(nation_, h.nation))
+        return true;
+    const auto fieldChanged = [](const QLineEdit* edit, int stored) {
+        bool isNumber = false;
+        const int value = edit->text().trimmed().toInt(&isNumber);
+        return !isNumber || value != stored;
+    };
+    return fieldChanged(ageEdit_, h.age) || fieldChanged(heightEdit_, h.height) ||
+           fieldChanged(weightEdit_, h.weight);
+}
+
+bool CCasePanel::confirmLeavingCase() {
+    if (!hasUnsavedEdits())
+        return true;
+    // A value out of range is named first, and nothing moves on: the other edits stay.
+    if (!readNumberFields())
+        return false;
+    switch (ctx_.prompter.askYesNoCancel(UiText::Of("MESSAGE", 144), AppTitle())) {
+    case Prompter::Answer::Cancel:
+        return false;
+    case Prompter::Answer::No:
+        fillPanels(); // the stored values again
+        return true;
+    case Prompter::Answer::Yes:
+        break;
+    }
+    Session& session = ctx_.session;
+    const CaseHeader edited = editedHeader(session.shownCase()->header);
+    if (const auto failure = session.SaveShownHeader(edited)) {
+        reportFailures({*failure}, kTextCaseNotSaved);
+        return false;
+    }
+    return true;
+}
+
 void CCasePanel::onCaseChosen() {
     selectionPending_ = false;
     Session& session = ctx_.session;
     const int i = session.CurrentCaseIndex();
-    const bool read = readNumberFields();
-    const int shownIndex = session.shownIndex();
-    if (read && i != shownIndex && session.shownCase()) {
-        const CaseHeader stored = session.shownCase()->header;
-        const CaseHeader edited = editedHeader(stored);
-        const bool changed = edited.sex != stored.sex || edited.age != stored.age ||
-                             edited.height != stored.height || edited.weight != stored.weight ||
-                             edited.standard != stored.standard || edited.nation != stored.nation;
-        if (changed && ctx_.prompter.askYesNo(UiText::Of("MESSAGE", 144), AppTitle())) {
-            if (const auto failure =
-                    session.SaveHeader(static_cast<std::size_t>(shownIndex), edited))
-                reportFailures({*failure}, kTextCaseNotSaved);
-        }
+    if (i != session.shownIndex() && !confirmLeavingCase()) {
+        // The operator stays on the case shown, edits and all; the list shows it selected.
+        session.ShowCaseSelection(session.shownIndex());
+        return;
     }
-    if (i != session.shownIndex() || i == -1)
-        session.ShowCase(i);
-    else
-        syncListSelection();
+    session.ShowCase(i);
 }
 
 bool CCasePanel::readNumberFields() {
@@ -240,10 +289,11 @@ bool CCasePanel::readNumberFields() {
         QLineEdit* edit;
         const int* range;
         int* value;
+        int labelId;
     };
-    const Field fields[] = {{ageEdit_, kAgeRange, &age_},
-                            {heightEdit_, kHeightRange, &height_},
-                            {weightEdit_, kWeightRange, &weight_}};
+    const Field fields[] = {{ageEdit_, kAgeRange, &age_, 107},
+                            {heightEdit_, kHeightRange, &height_, 108},
+                            {weightEdit_, kWeightRange, &weight_, 109}};
     int read[3] = {};
     for (int f = 0; f < 3; ++f) {
         bool isNumber = false;
@@ -251,10 +301,10 @@ bool CCasePanel::readNumberFields() {
         const int low = fields[f].range[0];
         const int high = fields[f].range[1];
         if (!isNumber || read[f] < low || read[f] > high) {
-            UiText message = UiText::Of("MESSAGE", 1179);
-            if (isNumber)
-                message =
-                    UiText::Literal(FillNumbers(ctx_.language.text("MESSAGE", 1178), low, high));
+            const std::string name = FieldName(ctx_.language.text("CASE", fields[f].labelId));
+            const int textId = isNumber ? kTextFieldRange : kTextFieldNumber;
+            const UiText message = UiText::Literal(
+                FillNumbers(ctx_.language.text("MESSAGE", textId), name, low, high));
             ++rangeReports_;
             readingFields_ = true;
             ctx_.prompter.inform(message, AppTitle());
@@ -319,6 +369,8 @@ void CCasePanel::onDelete() {
         ctx_.prompter.inform(UiText::Of("MESSAGE", 143), ErrorCaption());
         return;
     }
+    if (!confirmLeavingCase())
+        return;
     if (!ctx_.prompter.askOkCancel(UiText::Of("MESSAGE", 140), PromptCaption()))
         return;
     const std::vector<FileFailure> failures = session.DeleteSelection();
@@ -381,6 +433,10 @@ bool CCasePanel::currentUserHasRow() const {
 
 void CCasePanel::onUserChosen(int entry) {
     const std::string name = userList_->itemText(entry).toStdString();
+    if (!confirmLeavingCase()) {
+        showUser();
+        return;
+    }
     std::optional<UserAccount> user;
     if (ctx_.users)
         user = ctx_.users->FindUserByName(name);

@@ -13,7 +13,7 @@ struct BuiltIn {
 };
 
 // Sorted by id, so that a lookup is a binary search.
-constexpr std::array<BuiltIn, 146> kBuiltInTexts{{
+constexpr std::array<BuiltIn, 148> kBuiltInTexts{{
     {101, "About ORB_KX30(&A)..."},
     {102, "vital capacity report"},
     {103, "Patient information"},
@@ -162,6 +162,8 @@ constexpr std::array<BuiltIn, 146> kBuiltInTexts{{
     {1200, "The case file could not be saved:"},
     {1201, "These case files could not be deleted:"},
     {1202, "The setting could not be stored in System.ini."},
+    {1203, "%s: please enter an integer between %d and %d."},
+    {1204, "%s: please enter an integer."},
 }};
 
 static_assert(std::ranges::is_sorted(kBuiltInTexts, {}, &BuiltIn::id));

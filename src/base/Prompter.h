@@ -6,6 +6,8 @@
 
 class Prompter {
 public:
+    enum class Answer { Yes, No, Cancel };
+
     virtual ~Prompter() = default;
     // A modal message with an OK button.
     virtual void inform(const UiText& text, const UiText& caption) = 0;
@@ -13,4 +15,8 @@ public:
     virtual bool askYesNo(const UiText& text, const UiText& caption) = 0;
     // OK/Cancel question; true for OK.
     virtual bool askOkCancel(const UiText& text, const UiText& caption) = 0;
+    // Yes/No/Cancel question. Without a way to cancel (a command line) it is a Yes/No question.
+    virtual Answer askYesNoCancel(const UiText& text, const UiText& caption) {
+        return askYesNo(text, caption) ? Answer::Yes : Answer::No;
+    }
 };

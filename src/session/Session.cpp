@@ -149,6 +149,14 @@ void Session::ShowCase(int index) {
     notify(ShownChanged | SelectionChanged);
 }
 
+void Session::ShowCaseSelection(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= cases_.size())
+        selection_.clear();
+    else
+        selection_ = {index};
+    notify(SelectionChanged);
+}
+
 const CaseEntry* Session::shownCase() const {
     return shown_ >= 0 && static_cast<std::size_t>(shown_) < cases_.size() ? &cases_[shown_]
                                                                            : nullptr;

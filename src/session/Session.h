@@ -87,6 +87,8 @@ public:
     // Shows case `index` (-1 or past the list: none). The selection keeps its rows when `index`
     // is the highest of them, and otherwise becomes that one case.
     void ShowCase(int index);
+    // Selects the shown case alone again without showing anything anew (the operator stayed).
+    void ShowCaseSelection(int index);
     // The case shown, or null.
     const CaseEntry* shownCase() const;
 

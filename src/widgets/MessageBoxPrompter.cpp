@@ -23,3 +23,12 @@ bool MessageBoxPrompter::askOkCancel(const UiText& text, const UiText& caption) 
     return QMessageBox::question(parent_, Q(texts_->text(caption)), Q(texts_->text(text)),
                                  QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
+
+Prompter::Answer MessageBoxPrompter::askYesNoCancel(const UiText& text, const UiText& caption) {
+    const auto button = QMessageBox::question(
+        parent_, Q(texts_->text(caption)), Q(texts_->text(text)),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (button == QMessageBox::Yes)
+        return Answer::Yes;
+    return button == QMessageBox::No ? Answer::No : Answer::Cancel;
+}

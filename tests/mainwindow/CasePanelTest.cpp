@@ -157,7 +157,7 @@ void CasePanelTest::unsavedChangesPrompt() {
     w.clickRow(1);
 
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{144});
-    QCOMPARE(w.prompter.shown()[0].kind, ScriptedPrompter::Kind::YesNo);
+    QCOMPARE(w.prompter.shown()[0].kind, ScriptedPrompter::Kind::YesNoCancel);
     QCOMPARE(w.panel->shownIndex(), 1);
     QCOMPARE(w.panel->ageEdit()->text(), QString("41"));
     const std::string after = FileBytes(w.file(2));
@@ -192,7 +192,7 @@ void CasePanelTest::ageOutOfRangeRefusedOnSave() {
     QCOMPARE(w.prompter.shown().size(), std::size_t(1));
     QCOMPARE(w.prompter.shown()[0].kind, ScriptedPrompter::Kind::Inform);
     QCOMPARE(w.prompter.shown()[0].text,
-             UiText::Literal("Please enter an integer between 0 and 120."));
+             UiText::Literal("Age: please enter an integer between 0 and 120."));
     QVERIFY(FileBytes(w.file(2)) == before);
     QCOMPARE(w.session.cases()[0].header.age, 42);
 }
@@ -346,24 +346,23 @@ void CasePanelTest::altCtrlCShowsAbout() {
     about->close();
 }
 
-// The range message is a translated text with two numbers; printf directives in it stay text.
+// The range message is a translated text naming the field, with two numbers; printf directives
+// in it stay text.
 void CasePanelTest::rangeMessageFromTheLanguageFile() {
     World w(ThreeCases());
     fs::create_directories(w.paths.languageFolder);
     std::ofstream(w.paths.languageFolder / "Test.txt")
-        << "[MESSAGE]\n1178=%s%n: %d .. %d\n1179=Zahl!\n";
+        << "[CASE]\n108=Größe：\n[MESSAGE]\n1203=%s%n: %d .. %d %s\n1204=%s: Zahl!\n";
     w.language.SetLanguage("Test");
     w.chooseUser("Alice");
     w.clickRow(0);
-    for (const auto& [typed, expected] : {std::pair{"300", "%s%n: 80 .. 240"}, {"abc", ""}}) {
+    for (const auto& [typed, expected] :
+         {std::pair{"300", "Größe%n: 80 .. 240 %s"}, {"abc", "Größe: Zahl!"}}) {
         w.panel->heightEdit()->setText(typed);
         w.prompter.clear();
         w.press(CasePanelId::Save);
         QCOMPARE(w.prompter.shown().size(), std::size_t(1));
-        if (*expected)
-            QCOMPARE(w.prompter.shown()[0].text, UiText::Literal(expected));
-        else
-            QCOMPARE(w.prompter.shown()[0].text, UiText::Of("MESSAGE", 1179));
+        QCOMPARE(w.prompter.shown()[0].text, UiText::Literal(expected));
     }
 }
 
@@ -381,7 +380,7 @@ void CasePanelTest::numberFieldCheckedWhenLeft() {
     QCoreApplication::processEvents();
     QCOMPARE(w.prompter.shown().size(), std::size_t(1));
     QCOMPARE(w.prompter.shown()[0].text,
-             UiText::Literal("Please enter an integer between 80 and 240."));
+             UiText::Literal("Height: please enter an integer between 80 and 240."));
     QCOMPARE(w.panel->patientHeight(), 175);
     // A number in range is taken without a word.
     height->selectAll();

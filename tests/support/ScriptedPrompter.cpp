@@ -19,21 +19,26 @@ void ScriptedPrompter::inform(const UiText& text, const UiText& caption) {
 
 bool ScriptedPrompter::askYesNo(const UiText& text, const UiText& caption) {
     shown_.push_back({Kind::YesNo, text, caption});
-    return next();
+    return next() == Answer::Yes;
 }
 
 bool ScriptedPrompter::askOkCancel(const UiText& text, const UiText& caption) {
     shown_.push_back({Kind::OkCancel, text, caption});
+    return next() == Answer::Yes;
+}
+
+Prompter::Answer ScriptedPrompter::askYesNoCancel(const UiText& text, const UiText& caption) {
+    shown_.push_back({Kind::YesNoCancel, text, caption});
     return next();
 }
 
-bool ScriptedPrompter::next() {
+Prompter::Answer ScriptedPrompter::next() {
     if (answers_.empty()) {
         ++unexpected_;
         unanswered_.push_back(shown_.back().text);
-        return false;
+        return shown_.back().kind == Kind::YesNoCancel ? Answer::Cancel : Answer::No;
     }
-    const bool a = answers_.front();
+    const Answer a = answers_.front();
     answers_.pop_front();
     return a;
 }

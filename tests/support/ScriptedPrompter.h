@@ -17,7 +17,7 @@ public:
     ScriptedPrompter& operator=(const ScriptedPrompter&) = delete;
     ~ScriptedPrompter() override;
 
-    enum class Kind { Inform, YesNo, OkCancel };
+    enum class Kind { Inform, YesNo, OkCancel, YesNoCancel };
     struct Shown {
         Kind kind;
         UiText text;
@@ -25,13 +25,16 @@ public:
     };
 
     // Answers for the next questions, in order.
-    void answer(bool yes) { answers_.push_back(yes); }
+    void answer(bool yes) { answers_.push_back(yes ? Answer::Yes : Answer::No); }
+    // An answer for a Yes/No/Cancel question (Yes and No also answer the two-way questions).
+    void answer(Answer a) { answers_.push_back(a); }
     // The test expects questions without a scripted answer (each is answered no / cancel).
     void allowUnanswered() { allowUnanswered_ = true; }
 
     void inform(const UiText& text, const UiText& caption) override;
     bool askYesNo(const UiText& text, const UiText& caption) override;
     bool askOkCancel(const UiText& text, const UiText& caption) override;
+    Answer askYesNoCancel(const UiText& text, const UiText& caption) override;
 
     const std::vector<Shown>& shown() const { return shown_; }
     // Ids of the texts shown, in order (0 for literal texts).
@@ -47,9 +50,9 @@ public:
     }
 
 private:
-    bool next();
+    Answer next();
     std::vector<Shown> shown_;
-    std::deque<bool> answers_;
+    std::deque<Answer> answers_;
     int unexpected_ = 0;
     std::vector<UiText> unanswered_;
     bool allowUnanswered_ = false;
