@@ -1,7 +1,5 @@
 #include "eval/SessionGrade.h"
 
-#include "eval/TestQuality.h"
-
 #include <algorithm>
 #include <map>
 
@@ -30,9 +28,7 @@ struct Limits {
 };
 
 SessionTest TestOf(const std::filesystem::path& folder, const CaseEntry& e) {
-    const std::vector<CurveSample> samples = ReadCurveSamples(folder, e.fileName, e.results);
-    const TestQuality q = AssessTestQuality(samples, e.header.stepVolume);
-    return {q.acceptable, e.results.fvc, e.results.fev1, e.header.age};
+    return {AssessCaseEntry(folder, e).acceptable, e.results.fvc, e.results.fev1, e.header.age};
 }
 
 DayGrade GradeOfDay(std::string date, std::span<const SessionTest> tests) {
@@ -83,6 +79,11 @@ SessionGrade GradeSession(std::span<const SessionTest> tests) {
     if (d <= limits.far + kLimitSlack)
         return SessionGrade::D;
     return SessionGrade::E;
+}
+
+TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry& entry) {
+    return AssessTestQuality(ReadCurveSamples(folder, entry.fileName, entry.results),
+                             entry.header.stepVolume);
 }
 
 std::string CaseDay(const CaseHeader& header) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cases/CaseStore.h"
+#include "eval/TestQuality.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -44,6 +45,10 @@ struct DayGrade {
     int acceptable = 0;
     int cases = 0;
 };
+
+// The quality of a listed case: its samples read from the file under its scanned name (none
+// when the file cannot be read, which is not gradable).
+TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry& entry);
 
 // The date part of a case's date-time text: the first ten characters of its normalised form.
 std::string CaseDay(const CaseHeader& header);

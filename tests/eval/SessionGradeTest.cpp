@@ -115,6 +115,14 @@ TEST(CaseDays, OneLinePerDateNewestFirst) {
             }
     }
     EXPECT_FALSE(GradeDayOf(dir.path(), list, list.size()));
+
+    for (const CaseEntry& e : list) {
+        const TestQuality q = AssessCaseEntry(dir.path(), e);
+        if (e.fileName == "6.dt")
+            EXPECT_EQ(QualityGradability::TooFewSamples, q.gradability);
+        else
+            EXPECT_EQ(e.fileName != "2.dt", q.acceptable) << e.fileName;
+    }
 }
 
 } // namespace
