@@ -1,5 +1,7 @@
 #include "eval/SessionGrade.h"
 
+#include "cases/CaseDate.h"
+
 #include <algorithm>
 #include <map>
 
@@ -39,6 +41,12 @@ DayGrade GradeOfDay(std::string date, std::span<const SessionTest> tests) {
     day.acceptable = static_cast<int>(
         std::count_if(tests.begin(), tests.end(), [](auto& t) { return t.acceptable; }));
     return day;
+}
+
+// The date part of a case's date-time text in its normalised form. A scanned list holds that form
+// already, but a header saved into the list since may not.
+std::string CaseDay(CaseDateNormaliser& normalise, const CaseHeader& header) {
+    return normalise(FieldText(header.dateTime)).text.substr(0, 10);
 }
 
 } // namespace
@@ -86,14 +94,11 @@ TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry
                              entry.header.stepVolume);
 }
 
-std::string CaseDay(const CaseHeader& header) {
-    return NormaliseDateText(FieldText(header.dateTime)).substr(0, 10);
-}
-
 std::vector<DayGrade> GradeCaseDays(const std::filesystem::path& folder, const CaseList& list) {
     std::map<std::string, std::vector<SessionTest>, std::greater<>> days;
+    CaseDateNormaliser normalise;
     for (const CaseEntry& e : list)
-        days[CaseDay(e.header)].push_back(TestOf(folder, e));
+        days[CaseDay(normalise, e.header)].push_back(TestOf(folder, e));
     std::vector<DayGrade> out;
     out.reserve(days.size());
     for (auto& [date, tests] : days)
@@ -105,10 +110,11 @@ std::optional<DayGrade> GradeDayOf(const std::filesystem::path& folder, const Ca
                                    std::size_t index) {
     if (index >= list.size())
         return std::nullopt;
-    const std::string date = CaseDay(list[index].header);
+    CaseDateNormaliser normalise;
+    const std::string date = CaseDay(normalise, list[index].header);
     std::vector<SessionTest> tests;
     for (const CaseEntry& e : list)
-        if (CaseDay(e.header) == date)
+        if (CaseDay(normalise, e.header) == date)
             tests.push_back(TestOf(folder, e));
     return GradeOfDay(date, tests);
 }

@@ -50,9 +50,6 @@ struct DayGrade {
 // when the file cannot be read, which is not gradable).
 TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry& entry);
 
-// The date part of a case's date-time text: the first ten characters of its normalised form.
-std::string CaseDay(const CaseHeader& header);
-
 // Every day of a scanned case folder, newest first. Each case's samples are read from the file
 // under its scanned name; a case whose samples cannot be read is not acceptable.
 std::vector<DayGrade> GradeCaseDays(const std::filesystem::path& folder, const CaseList& list);

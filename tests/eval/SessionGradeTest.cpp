@@ -116,6 +116,14 @@ TEST(CaseDays, OneLinePerDateNewestFirst) {
     }
     EXPECT_FALSE(GradeDayOf(dir.path(), list, list.size()));
 
+    // A header saved into the list keeps the text it was given: 31 February is 3 March.
+    CaseList edited = list;
+    SetFieldText(edited.back().header.dateTime, "2025-02-31 10:00");
+    const auto rolled = GradeDayOf(dir.path(), edited, edited.size() - 1);
+    ASSERT_TRUE(rolled);
+    EXPECT_EQ("2025-03-03", rolled->date);
+    EXPECT_EQ(5, rolled->cases);
+
     for (const CaseEntry& e : list) {
         const TestQuality q = AssessCaseEntry(dir.path(), e);
         if (e.fileName == "6.dt")
