@@ -13,7 +13,7 @@ struct BuiltIn {
 };
 
 // Sorted by id, so that a lookup is a binary search.
-constexpr std::array<BuiltIn, 148> kBuiltInTexts{{
+constexpr BuiltIn kBuiltInTexts[] = {
     {101, "About ORB_KX30(&A)..."},
     {102, "vital capacity report"},
     {103, "Patient information"},
@@ -164,7 +164,17 @@ constexpr std::array<BuiltIn, 148> kBuiltInTexts{{
     {1202, "The setting could not be stored in System.ini."},
     {1203, "%s: please enter an integer between %d and %d."},
     {1204, "%s: please enter an integer."},
-}};
+    // Test quality: the case list's tooltip and the day's grade.
+    {1400, "Acceptable test"},
+    {1401, "Not acceptable:"},
+    {1402, "slow start: back-extrapolated volume %s l"},
+    {1403, "no plateau, expiration %s s"},
+    {1404, "Cannot be graded: fewer than 3 samples"},
+    {1405, "Cannot be graded: the curve is shorter than 80 ms"},
+    {1406, "Cannot be graded: the times of the curve go backwards"},
+    {1407, "Cannot be graded: the volume does not rise"},
+    {1408, "Test session %s: %s of %s tests acceptable"},
+};
 
 static_assert(std::ranges::is_sorted(kBuiltInTexts, {}, &BuiltIn::id));
 
@@ -172,7 +182,7 @@ static_assert(std::ranges::is_sorted(kBuiltInTexts, {}, &BuiltIn::id));
 
 std::string_view BuiltInTextOf(int id) {
     auto it = std::ranges::lower_bound(kBuiltInTexts, id, {}, &BuiltIn::id);
-    return it != kBuiltInTexts.end() && it->id == id ? it->text : std::string_view{};
+    return it != std::end(kBuiltInTexts) && it->id == id ? it->text : std::string_view{};
 }
 
 std::vector<int> BuiltInTextIds() {

@@ -1,4 +1,5 @@
 // kx30ctl predicted, and the result view of kx30ctl case, run as a user runs them.
+#include "HandBuiltCurves.h"
 #include "TempFolder.h"
 #include "cases/CaseRecord.h"
 #include "eval/CaseDisplayText.h"
@@ -81,7 +82,7 @@ TEST(CtlPredicted, BadArgumentsExitWithUsage) {
     }
 }
 
-TEST(CtlCase, EndsWithTheResultView) {
+TEST(CtlCase, EndsWithTheResultViewAndQuality) {
     TempFolder dir;
     CaseRecord rec;
     rec.header = DefaultCaseHeader();
@@ -97,13 +98,71 @@ TEST(CtlCase, EndsWithTheResultView) {
 
     const CtlRun r = Ctl("'" + (dir / "1.dt").string() + "'", "case");
     ASSERT_EQ(0, r.status) << r.err;
-    const std::string view = PredictedSetLines(rec.header) + CaseDisplayLines(rec);
+    // One sample cannot be graded: the quality lines close the output with "-".
+    const std::string view = PredictedSetLines(rec.header) + CaseDisplayLines(rec) +
+                             "QUALITY_BEV\t-\nQUALITY_FET\t-\nQUALITY_T0\t-\nQUALITY_PLATEAU\t-\n"
+                             "QUALITY_ACCEPTABLE\t-\n";
     ASSERT_GE(r.out.size(), view.size());
     EXPECT_EQ(view, r.out.substr(r.out.size() - view.size()));
     EXPECT_NE(std::string::npos, r.out.find("\n500\t0\nPREDICTED_FVC\t4.7"));
     EXPECT_NE(std::string::npos, r.out.find("\nPERCENT_FVC\t80%\n"));
     EXPECT_NE(std::string::npos, r.out.find("\nPERCENT_FEV1%\t94%\n"));
     EXPECT_NE(std::string::npos, r.out.find("\nBAR_DENOTE0\t16\n"));
+}
+
+TEST(CtlCase, QualityOfAGradableBlow) {
+    TempFolder dir;
+    ASSERT_TRUE(WriteQualityCase(dir.path(), 1, "2025-03-02 09:00", 4.0, 3.2, 40, CleanBlow()));
+    ASSERT_TRUE(WriteQualityCase(dir.path(), 2, "2025-03-02 09:05", 3.0, 2.4, 40, SlowStartBlow()));
+
+    const CtlRun clean = Ctl("'" + (dir / "1.dt").string() + "'", "case");
+    ASSERT_EQ(0, clean.status) << clean.err;
+    EXPECT_NE(std::string::npos,
+              clean.out.find("\nQUALITY_BEV\t0.046875\nQUALITY_FET\t6.90625\nQUALITY_T0\t0.09375\n"
+                             "QUALITY_PLATEAU\t1\nQUALITY_ACCEPTABLE\t1\n"))
+        << clean.out;
+
+    const CtlRun slow = Ctl("'" + (dir / "2.dt").string() + "'", "case");
+    ASSERT_EQ(0, slow.status) << slow.err;
+    const auto bev = slow.out.find("\nQUALITY_BEV\t");
+    ASSERT_NE(std::string::npos, bev);
+    EXPECT_NEAR(0.199, std::stod(slow.out.substr(bev + 13)), 1e-12);
+    EXPECT_NE(std::string::npos, slow.out.find("\nQUALITY_PLATEAU\t1\nQUALITY_ACCEPTABLE\t0\n"));
+}
+
+TEST(CtlGrade, OneLinePerDayNewestFirst) {
+    TempFolder dir;
+    const auto clean = CleanBlow(), slow = SlowStartBlow();
+    ASSERT_TRUE(WriteQualityCase(dir.path(), 1, "2024-12-30 09:00", 3.0, 2.4, 40, slow));
+    ASSERT_TRUE(WriteQualityCase(dir.path(), 2, "2025-01-02 10:00", 4.0, 3.2, 40, clean));
+    ASSERT_TRUE(WriteQualityCase(dir.path(), 3, "2025-01-02 10:05", 3.78, 3.1, 40, clean));
+    ASSERT_TRUE(WriteQualityCase(dir.path(), 4, "2024-12-31 23:59", 4.0, 3.2, 40, clean));
+
+    const CtlRun r = Ctl("'" + dir.path().string() + "'", "grade");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("2025-01-02\tD\t2\t2\n2024-12-31\tE\t1\t1\n2024-12-30\tF\t0\t1\n", r.out);
+
+    TempFolder empty;
+    const CtlRun none = Ctl("'" + empty.path().string() + "'", "grade");
+    EXPECT_EQ(0, none.status);
+    EXPECT_EQ("", none.out);
+}
+
+TEST(CtlGrade, BadArgumentsExitWithUsage) {
+    TempFolder dir;
+    ASSERT_TRUE(WriteQualityCase(dir.path(), 1, "2025-01-02 10:00", 4.0, 3.2, 40, CleanBlow()));
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "usage: kx30ctl grade FOLDER"},
+        {"'" + (dir / "missing").string() + "'", "no such folder"},
+        {"'" + (dir / "1.dt").string() + "'", "not a folder"},
+        {"a b", "usage: kx30ctl grade FOLDER"},
+    };
+    for (const auto& [args, message] : cases) {
+        const CtlRun r = Ctl(args, "grade");
+        EXPECT_EQ(2, r.status) << args;
+        EXPECT_NE(std::string::npos, r.err.find(message)) << args << "\n" << r.err;
+        EXPECT_EQ("", r.out) << args;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "CtlCommand.h"
 #include "cases/CaseStore.h"
 #include "eval/CaseDisplayText.h"
+#include "eval/QualityText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -94,6 +95,13 @@ int RunCases(const std::vector<std::string>& args) {
     return Finish();
 }
 
+// How well the test was blown, as QUALITY_<name><TAB>value lines.
+void PrintCaseQuality(const fs::path& file, const CaseRecord& rec) {
+    const TestQuality quality =
+        AssessTestQuality(ReadCurveSamples(file, rec.results), rec.header.stepVolume);
+    std::fputs(CaseQualityLines(quality).c_str(), stdout);
+}
+
 int RunCase(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: kx30ctl case FILE\n");
@@ -125,6 +133,8 @@ int RunCase(const std::vector<std::string>& args) {
     // What the program's result view shows for the case, as NAME<TAB>value lines.
     std::fputs(PredictedSetLines(rec->header).c_str(), stdout);
     std::fputs(CaseDisplayLines(*rec).c_str(), stdout);
+
+    PrintCaseQuality(file, *rec);
     return Finish();
 }
 
@@ -135,7 +145,9 @@ const CtlRegistration kCases{
 const CtlRegistration kCase{
     "case",
     "  case FILE       show one case file: its line as in `cases`, then time<TAB>step per sample,\n"
-    "                  then NAME<TAB>value lines: predicted set, shown values, percents, bar",
+    "                  then NAME<TAB>value lines: predicted set, shown values, percents, bar,\n"
+    "                  test quality (QUALITY_BEV l, _FET s, _T0 s, _PLATEAU, _ACCEPTABLE; - when\n"
+    "                  the curve cannot be graded)",
     RunCase};
 
 } // namespace

@@ -1,0 +1,226 @@
+// Grading a 5,000-sample case against drawing it: both curve charts composed as the main window
+// shows the case, and the bare volume-time polyline alone, the least any drawing of the case costs.
+// Every operator new of the grading thread is counted. Prints the figures and fails (exit 1) when
+// grading allocates or costs as much as the bare polyline.
+#include "CurveFixture.h"
+#include "charts/CCurveChartView.h"
+#include "eval/TestQuality.h"
+#include "reports/PainterCanvas.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+// Qt may allocate on threads of its own; only the measuring thread's allocations count.
+thread_local bool t_counting = false;
+std::atomic<long> g_allocations{0};
+
+void Count() {
+    if (t_counting)
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+void* Allocate(std::size_t n) {
+    Count();
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* AllocateAligned(std::size_t n, std::align_val_t a) {
+    Count();
+    const auto align = static_cast<std::size_t>(a);
+    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t n) {
+    return Allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return Allocate(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+    return operator new(n, t);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return AllocateAligned(n, a);
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return AllocateAligned(n, a);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// The chart size of a 1920 × 1080 main window, and the curve of the chart benchmark.
+constexpr int kChartWidth = 1048, kChartHeight = 483;
+constexpr int kSamples = 5000;
+
+struct Fixture {
+    SystemSettings settings;
+    GeneratedCurve curve = MakeExpirationCurve(kSamples, 4.5, 9.0);
+    CurveChartState vtState;
+    CurveChartState fvState;
+    CCurveChartView vt{CurveChartKind::VolumeTime, settings, vtState};
+    CCurveChartView fv{CurveChartKind::FlowVolume, settings, fvState};
+    Fixture() {
+        CaseHeader header = DefaultCaseHeader();
+        header.stepVolume = curve.stepVolume;
+        const PredictedValues predicted{4.6, 3.8, 9.1, 82.0, 7.9, 5.0, 2.3, 4.1};
+        for (CCurveChartView* v : {&vt, &fv}) {
+            v->resize(kChartWidth, kChartHeight);
+            v->setCase(header, curve.samples, predicted);
+            v->composeNow();
+        }
+    }
+};
+
+std::unique_ptr<Fixture> gFixture;
+long gGradeAllocations = -1;
+
+void BM_GradeCase(benchmark::State& state) {
+    const Fixture& f = *gFixture;
+    const long before = g_allocations.load();
+    t_counting = true;
+    for (auto _ : state) {
+        TestQuality q = AssessTestQuality(f.curve.samples, f.curve.stepVolume);
+        benchmark::DoNotOptimize(q);
+    }
+    t_counting = false;
+    gGradeAllocations = g_allocations.load() - before;
+    state.counters["allocations"] = static_cast<double>(gGradeAllocations);
+}
+
+void BM_ComposeBothCharts(benchmark::State& state) {
+    Fixture& f = *gFixture;
+    for (auto _ : state)
+        for (CCurveChartView* v : {&f.vt, &f.fv})
+            benchmark::DoNotOptimize(v->composeNow().constBits());
+}
+
+void BM_BareVolumeTimePolyline(benchmark::State& state) {
+    Fixture& f = *gFixture;
+    const ChartDeviceScale device =
+        ChartDeviceScale::ForDpi(f.vt.logicalDpiX(), f.vt.logicalDpiY());
+    const Rect plot = ToChartUnits(f.vt.plotRectPixels(), device);
+    const CurveChartState& st = f.vt.chartState();
+    QPolygonF line;
+    for (const Point& p :
+         VolumeTimePoints(plot, st.units.x, st.units.y, f.curve.samples, f.curve.stepVolume))
+        line << QPointF(p.x / device.unitsPerPixelX + 0.5, p.y / device.unitsPerPixelY + 0.5);
+    QImage image = f.vt.composeNow().copy();
+    const QPen pen(QColor(0x60, 0x71, 0xB5), 0.0);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(pen);
+        painter.drawPolyline(line);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+BENCHMARK(BM_GradeCase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposeBothCharts)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_BareVolumeTimePolyline)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// Keeps the mean real time of each benchmark in microseconds for the verdict.
+class KeepingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> micros;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred)
+                micros[r.run_name.function_name] =
+                    r.GetAdjustedRealTime() / (r.time_unit == benchmark::kMicrosecond ? 1.0 : 1e3);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The counter must see allocations at all, or a zero below would prove nothing.
+    t_counting = true;
+    const long probe = g_allocations.load();
+    {
+        std::vector<int> v(16);
+        benchmark::DoNotOptimize(v.data());
+    }
+    t_counting = false;
+    if (g_allocations.load() == probe) {
+        std::fprintf(stderr, "bench_quality: the allocation counter is not active\n");
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    gFixture = std::make_unique<Fixture>();
+    const TestQuality q = AssessTestQuality(gFixture->curve.samples, gFixture->curve.stepVolume);
+    std::printf("the case: %d samples, t0 %.4f s, BEV %.4f l, FET %.3f s, FVC %.3f l, last second "
+                "%.4f l, acceptable %d\n",
+                kSamples, q.t0, q.bev, q.fet, q.fvc, q.lastSecondVolume, q.acceptable ? 1 : 0);
+    KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    gFixture.reset();
+    const auto grade = reporter.micros.find("BM_GradeCase");
+    const auto charts = reporter.micros.find("BM_ComposeBothCharts");
+    const auto line = reporter.micros.find("BM_BareVolumeTimePolyline");
+    if (grade == reporter.micros.end() || charts == reporter.micros.end() ||
+        line == reporter.micros.end())
+        return gGradeAllocations > 0 ? 1 : 0; // a filtered run has nothing to compare
+    std::printf("grading: %.2f us, %ld allocations; both charts composed: %.2f us; the bare "
+                "volume-time polyline: %.2f us; grading / polyline %.3f (limit below 1)\n",
+                grade->second, gGradeAllocations, charts->second, line->second,
+                grade->second / line->second);
+    const bool ok = gGradeAllocations == 0 && grade->second < line->second;
+    std::printf("%s\n", ok ? "within limits" : "OVER LIMIT");
+    return ok ? 0 : 1;
+}
