@@ -274,7 +274,16 @@ void CCasePanel::onCaseChosen() {
     selectionPending_ = false;
     Session& session = ctx_.session;
     const int i = session.CurrentCaseIndex();
-    if (i != session.shownIndex() && !confirmLeavingCase()) {
+    if (i == session.shownIndex() && i >= 0) {
+        // The case shown chosen again: nothing to show anew, and the edits stay; a click beside
+        // the rows selects it again.
+        if (session.selection().empty())
+            session.ShowCaseSelection(i);
+        else
+            syncListSelection();
+        return;
+    }
+    if (!confirmLeavingCase()) {
         // The operator stays on the case shown, edits and all; the list shows it selected.
         session.ShowCaseSelection(session.shownIndex());
         return;
