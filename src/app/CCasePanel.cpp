@@ -32,6 +32,7 @@
 #include <QPropertyAnimation>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
@@ -42,6 +43,24 @@ constexpr int kButtonIds[8] = {CasePanelId::Quit,       CasePanelId::Print, Case
 constexpr const char* kButtonIcons[8] = {"quit", "print",   "transfer", "delete",
                                          "save", "setting", "trend",    "user"};
 constexpr int kButtonTexts[8] = {116, 117, 118, 119, 120, 121, 195, 194};
+// Texts of our own: what each button does (its tooltip), in the same order.
+constexpr int kButtonTips[8] = {1210, 1211, 1212, 1213, 1214, 1215, 1216, 1217};
+// The mnemonic letter of each button (Alt + letter), in the same order.
+constexpr char kButtonKeys[8] = {'Q', 'P', 'T', 'D', 'S', 'G', 'R', 'U'};
+constexpr int kTextNotAvailable = 1218;
+constexpr int kTextHelp = 1219;
+constexpr int kTextHelpCaption = 1220;
+constexpr int kTextOtherTip = 1221;
+
+// The caption with its mnemonic: "&" before the letter where the caption has it, otherwise
+// "(&X)" after it, as windows in Chinese show it. A "&" of the text itself stays a "&".
+QString WithMnemonic(QString caption, char key) {
+    caption.replace("&", "&&");
+    const int at = caption.indexOf(QChar(key), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        return caption.insert(at, '&');
+    return caption + "(&" + QChar(key) + ")";
+}
 // Enter on these buttons presses them; on any other control it moves on.
 constexpr int kEnterPressesButton[] = {CasePanelId::Setting, CasePanelId::Save,
                                        CasePanelId::Delete,  CasePanelId::Transfer,
@@ -247,6 +266,19 @@ void CCasePanel::buildControls() {
     connect(buttons_[6], &QToolButton::clicked, this, &CCasePanel::onTrendCurve);
     connect(buttons_[7], &QToolButton::clicked, this, &CCasePanel::onUser);
 
+    // The usual keys of a desktop program; Delete only where it cannot mean a character.
+    auto key = [this](QKeySequence sequence, QWidget* owner, Qt::ShortcutContext context,
+                      void (CCasePanel::*action)()) {
+        auto* shortcut = new QShortcut(sequence, owner);
+        shortcut->setContext(context);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    key(QKeySequence::Delete, list_, Qt::WidgetWithChildrenShortcut, &CCasePanel::onDelete);
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), this, Qt::WindowShortcut, &CCasePanel::onSave);
+    key(QKeySequence(Qt::CTRL | Qt::Key_P), this, Qt::WindowShortcut, &CCasePanel::onPrint);
+    key(QKeySequence(Qt::CTRL | Qt::Key_Q), this, Qt::WindowShortcut, &CCasePanel::onQuit);
+    key(QKeySequence(Qt::Key_F1), this, Qt::WindowShortcut, &CCasePanel::ShowHelp);
+
     // Tab follows the panels from top to bottom, then the buttons from left to right.
     QWidget* order[] = {list_,       userList_,   gender_,     ageEdit_,    heightEdit_,
                         weightEdit_, standard_,   nation_,     other_,      denote_,
@@ -330,7 +362,9 @@ void CCasePanel::ApplyTexts() {
         units_[r]->setText(kDisplayRows[r].unitTextId ? caseText(kDisplayRows[r].unitTextId)
                                                       : QString());
     for (int k = 0; k < 8; ++k)
-        buttons_[k]->setTexts(caseText(kButtonTexts[k]), caseText(kButtonTexts[k]));
+        buttons_[k]->setTexts(WithMnemonic(caseText(kButtonTexts[k]), kButtonKeys[k]),
+                              QString::fromStdString(t.text("MESSAGE", kButtonTips[k])));
+    other_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextOtherTip)));
     // Entry = stored sex value: 0 female, 1 male.
     refillKeepingSelection(gender_, {t.text("CASE", 123), t.text("CASE", 122)});
     std::vector<std::string> nations;
@@ -447,6 +481,17 @@ void CCasePanel::onQuit() {
     close();
 }
 
+void CCasePanel::ShowHelp() {
+    std::string text = ctx_.language.text("MESSAGE", kTextHelp);
+    if (const auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, ctx_.paths.programFolder.string());
+    ctx_.prompter.inform(UiText::Literal(text), UiText::Of("MESSAGE", kTextHelpCaption));
+}
+
+void CCasePanel::sayNotAvailable() {
+    ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNotAvailable), PromptCaption());
+}
+
 void CCasePanel::closeEvent(QCloseEvent* e) {
     if (closing_) {
         e->accept();
@@ -476,6 +521,8 @@ void CCasePanel::onPrint() {
         return;
     if (hooks_.print)
         hooks_.print();
+    else
+        sayNotAvailable();
 }
 
 void CCasePanel::onSetting() {
@@ -494,11 +541,15 @@ void CCasePanel::onSetting() {
 void CCasePanel::onTrendCurve() {
     if (hooks_.trendCurve)
         hooks_.trendCurve();
+    else
+        sayNotAvailable();
 }
 
 void CCasePanel::onUser() {
     if (hooks_.userManage)
         hooks_.userManage(!ctx_.session.hasUser());
+    else
+        sayNotAvailable();
 }
 
 void CCasePanel::onOther() {

@@ -95,6 +95,8 @@ public:
 
     // The About box, with the device version and link speed the decoder last reported.
     void ShowAbout();
+    // The short help (F1): the keys and where the files are.
+    void ShowHelp();
     // The packet decoder of the downloads, kept for the whole run.
     PacketDecoder& decoder() { return *decoder_; }
 
@@ -192,6 +194,8 @@ private:
     bool currentUserHasRow() const;
 
     bool rewriteKey(QObject* watched, QEvent* event);
+    // A button whose function this build lacks says so.
+    void sayNotAvailable();
 
     CasePanelContext ctx_;
     CasePanelHooks hooks_;

@@ -393,17 +393,23 @@ void CasePanelTest::numberFieldCheckedWhenLeft() {
 
 void CasePanelTest::textsReappliedOnRedrawMessage() {
     World w({});
-    QCOMPARE(w.panel->button(CasePanelId::Save)->text(), QString("Save"));
+    // The caption with its mnemonic (Alt+S), the tooltip saying what the button does.
+    QCOMPARE(w.panel->button(CasePanelId::Save)->text(), QString("&Save"));
     fs::create_directories(w.paths.languageFolder);
-    std::ofstream(w.paths.languageFolder / "Deutsch.txt") << "[CASE]\n120=Sichern\n";
+    std::ofstream(w.paths.languageFolder / "Deutsch.txt")
+        << "[CASE]\n120=Sichern\n121=Einstellung\n[MESSAGE]\n1214=Speichert die Patientendaten\n";
     w.language.SetLanguage("Deutsch");
     QCoreApplication::processEvents();
-    QCOMPARE(w.panel->button(CasePanelId::Save)->text(), QString("Save"));
+    QCOMPARE(w.panel->button(CasePanelId::Save)->text(), QString("&Save"));
     // What the settings dialog posts after a language change.
     QCoreApplication::postEvent(w.panel.get(), new PanelMessage(kRedrawMessage, 0, 0));
     QCoreApplication::processEvents();
-    QCOMPARE(w.panel->button(CasePanelId::Save)->text(), QString("Sichern"));
-    QCOMPARE(w.panel->button(CasePanelId::Save)->toolTip(), QString("Sichern"));
+    QCOMPARE(w.panel->button(CasePanelId::Save)->text(), QString("&Sichern"));
+    QCOMPARE(w.panel->button(CasePanelId::Save)->toolTip(),
+             QString("Speichert die Patientendaten"));
+    // A caption without the letter gets it after it.
+    QCOMPARE(w.panel->button(CasePanelId::Setting)->text(), QString("Einstellun&g"));
+    QCOMPARE(w.panel->button(CasePanelId::Quit)->text(), QString("Quit").prepend('&'));
 }
 
 void CasePanelTest::layoutFromClientSize() {

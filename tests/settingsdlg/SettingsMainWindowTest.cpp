@@ -81,7 +81,7 @@ void SettingsMainWindowTest::okWithAnotherLanguageChangesCaptionsAtOnce() {
     QCOMPARE(w.language.languageFile(), w.paths.languageFolder / "Chinese.txt");
     QTRY_COMPARE(w.panel->windowTitle(), w.caseText(1174));
     QVERIFY(w.panel->windowTitle() != englishTitle);
-    QCOMPARE(w.panel->button(CasePanelId::Setting)->text(), w.caseText(121));
+    QCOMPARE(w.panel->button(CasePanelId::Setting)->text(), w.caseText(121) + "(&G)");
     QVERIFY(w.panel->button(CasePanelId::Setting)->text() != englishSetting);
     QCOMPARE(w.prompter.unexpected(), 0);
 }

@@ -1,0 +1,91 @@
+// The main window's keys: Delete in the case list, Ctrl+S, Ctrl+P, Ctrl+Q, F1, the buttons'
+// mnemonics; and a button whose function is missing says so.
+#include "CasePanelWorld.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+private:
+    using World = CasePanelWorld;
+
+    static void activate(World& w) {
+        w.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.panel.get()));
+    }
+
+private slots:
+    void keysDoWhatTheButtonsDo();
+    void deleteKeyInAFieldDeletesACharacter();
+    void missingFunctionSaysSo();
+};
+
+void KeyboardTest::keysDoWhatTheButtonsDo() {
+    World w({{1, "2011-03-01 10:00", 41}, {2, "2011-03-05 09:30", 42}});
+    w.chooseUser("Alice");
+    w.clickRow(0);
+    activate(w);
+    int prints = 0;
+    w.panel->hooks().print = [&] { ++prints; };
+
+    // Delete on the list asks the usual question (Cancel here).
+    w.panel->caseList()->setFocus();
+    w.prompter.answer(false);
+    QTest::keyClick(w.panel->caseList(), Qt::Key_Delete);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{140});
+
+    // Ctrl+S saves the edit; Alt+S (the Save button's mnemonic) does too.
+    w.prompter.clear();
+    w.panel->ageEdit()->setText("50");
+    QTest::keyClick(w.panel->ageEdit(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadCaseFile(w.file(2))->header.age, 50);
+    w.panel->ageEdit()->setText("51");
+    QTest::keyClick(w.panel->ageEdit(), Qt::Key_S, Qt::AltModifier);
+    // A mnemonic presses its button visibly, so the click comes a moment later.
+    QTRY_COMPARE(ReadCaseFile(w.file(2))->header.age, 51);
+
+    QTest::keyClick(w.panel->caseList(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(prints, 1);
+
+    QTest::keyClick(w.panel->caseList(), Qt::Key_F1);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{0});
+    const std::string help = w.prompter.shown()[0].text.literal;
+    QVERIFY(help.find("Ctrl+S") != std::string::npos);
+    QVERIFY(help.find(w.paths.programFolder.string()) != std::string::npos);
+    QVERIFY(w.prompter.shown()[0].caption == UiText::Of("MESSAGE", 1220));
+
+    QTest::keyClick(w.panel->caseList(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.panel->isVisible(), 3000);
+}
+
+void KeyboardTest::deleteKeyInAFieldDeletesACharacter() {
+    World w({{1, "2011-03-01 10:00", 41}});
+    w.chooseUser("Alice");
+    activate(w);
+    QLineEdit* age = w.panel->ageEdit();
+    age->setFocus();
+    age->setCursorPosition(0);
+    QTest::keyClick(age, Qt::Key_Delete);
+    QCOMPARE(age->text(), QString("1"));
+    QVERIFY(w.prompter.shown().empty());
+    QVERIFY(std::filesystem::exists(w.file(1)));
+}
+
+void KeyboardTest::missingFunctionSaysSo() {
+    World w({{1, "2011-03-01 10:00", 41}});
+    w.chooseUser("Alice");
+    w.press(CasePanelId::TrendCurve);
+    w.press(CasePanelId::Print);
+    QCOMPARE(w.prompter.shownIds(), (std::vector<int>{1218, 1218}));
+    for (int id :
+         {CasePanelId::Quit, CasePanelId::Print, CasePanelId::Transfer, CasePanelId::Delete,
+          CasePanelId::Save, CasePanelId::Setting, CasePanelId::TrendCurve, CasePanelId::User}) {
+        QVERIFY(!w.panel->button(id)->toolTip().isEmpty());
+        QVERIFY(w.panel->button(id)->toolTip() != w.panel->button(id)->text());
+    }
+}
+
+QTEST_MAIN(KeyboardTest)
+#include "KeyboardTest.moc"
