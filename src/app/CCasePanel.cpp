@@ -51,6 +51,8 @@ constexpr int kTextNotAvailable = 1218;
 constexpr int kTextHelp = 1219;
 constexpr int kTextHelpCaption = 1220;
 constexpr int kTextOtherTip = 1221;
+constexpr int kTextVolumeTimeTip = 1222;
+constexpr int kTextFlowVolumeTip = 1223;
 
 // The caption with its mnemonic: "&" before the letter where the caption has it, otherwise
 // "(&X)" after it, as windows in Chinese show it. A "&" of the text itself stays a "&".
@@ -365,6 +367,10 @@ void CCasePanel::ApplyTexts() {
         buttons_[k]->setTexts(WithMnemonic(caseText(kButtonTexts[k]), kButtonKeys[k]),
                               QString::fromStdString(t.text("MESSAGE", kButtonTips[k])));
     other_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextOtherTip)));
+    volumeTime_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextVolumeTimeTip)));
+    flowVolume_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextFlowVolumeTip)));
+    if (hooks_.languageChanged)
+        hooks_.languageChanged();
     // Entry = stored sex value: 0 female, 1 male.
     refillKeepingSelection(gender_, {t.text("CASE", 123), t.text("CASE", 122)});
     std::vector<std::string> nations;

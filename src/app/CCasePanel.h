@@ -65,6 +65,8 @@ struct CasePanelHooks {
     std::function<void(bool noCurrentUser)> userManage; // user management
     std::function<void()> otherInfo;                    // the other-information dialog
     std::function<void()> transfer;                     // replaces the case download (tests)
+    // The texts have been applied again (a language change): the toolkit's own texts follow.
+    std::function<void()> languageChanged;
     // Confirms the password of a user whose password is not remembered; without it the switch
     // is refused and the previous user stays.
     std::function<bool(const UserAccount&)> confirmPassword;

@@ -8,4 +8,5 @@ target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CCasePanelLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CasePanelUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SplashPicture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToolkitLanguage.cpp
 )

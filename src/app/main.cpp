@@ -4,6 +4,7 @@
 #include "app/CasePanelUsers.h"
 #include "app/SplashPicture.h"
 #include "app/Startup.h"
+#include "app/ToolkitLanguage.h"
 #include "users/UserDatabase.h"
 #include "widgets/MessageBoxPrompter.h"
 
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
     auto panel = std::make_unique<CCasePanel>(CasePanelContext{
         state.settings, state.paths, state.language, users.get(), state.session, prompter});
     prompter.setParent(panel.get());
+    // Qt's own texts (message-box buttons, colour and file dialogs) follow the language.
+    ToolkitLanguage toolkit;
+    toolkit.Apply(state.settings.language);
+    panel->hooks().languageChanged = [&toolkit, &state] { toolkit.Apply(state.settings.language); };
     InstallUserDialogs(*panel, *users, state.language, prompter, state.paths, state.session);
 
     splash->show(panel.get(), 2000);

@@ -176,6 +176,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1219, "Keys:\nCtrl+S: Save the patient data\nCtrl+P: Print\nCtrl+Q: Quit\nDelete: Delete the selected cases (in the case list)\nUp, Down, Enter: Move through the case list\nAlt+Ctrl+C: About\nF1: This help\n\nProgram folder: %s\nSettings are in System.ini, users in ORB_KX30.db, and each user's tests in the user's case folder."},
     {1220, "Help"},
     {1221, "More patient information: smoking, medication, device serial number"},
+    {1222, "Volume-time curve: volume in litres over time in seconds"},
+    {1223, "Flow-volume curve: flow in litres per second over volume in litres"},
     // Test quality: the case list's tooltip and the day's grade.
     {1400, "Acceptable test"},
     {1401, "Not acceptable:"},
