@@ -82,17 +82,21 @@ std::array<double, kGliMeasureCount> GliMeasuredValues(const CaseResults& r) {
     return {r.fev1, r.fvc, r.fvc != 0 ? r.fev1 / r.fvc : 0.0};
 }
 
+GliCaseValues GliEvaluate(const GliReference& reference, const CaseResults& results) {
+    GliCaseValues v;
+    v.reference = reference;
+    const auto measured = GliMeasuredValues(results);
+    for (int m = 0; m < kGliMeasureCount; ++m)
+        v.z[m] = GliZScore(reference.lms[m], measured[m]);
+    if (v.z[kGliFev1] && v.z[kGliFvc] && v.z[kGliFev1Fvc])
+        v.interpretation = InterpretGli(*v.z[kGliFev1], *v.z[kGliFvc], *v.z[kGliFev1Fvc]);
+    return v;
+}
+
 std::optional<GliCaseValues> GliForCase(const CaseHeader& header, const CaseResults& results) {
     const std::optional<GliReference> ref =
         GliGlobalReference(header.sex, static_cast<double>(header.age), header.height);
     if (!ref)
         return std::nullopt;
-    GliCaseValues v;
-    v.reference = *ref;
-    const auto measured = GliMeasuredValues(results);
-    for (int m = 0; m < kGliMeasureCount; ++m)
-        v.z[m] = GliZScore(ref->lms[m], measured[m]);
-    if (v.z[kGliFev1] && v.z[kGliFvc] && v.z[kGliFev1Fvc])
-        v.interpretation = InterpretGli(*v.z[kGliFev1], *v.z[kGliFvc], *v.z[kGliFev1Fvc]);
-    return v;
+    return GliEvaluate(*ref, results);
 }

@@ -69,6 +69,9 @@ struct GliCaseValues {
     std::optional<GliInterpretation> interpretation;
 };
 
+// The z-scores and interpretation of measured results against a patient's reference.
+GliCaseValues GliEvaluate(const GliReference& reference, const CaseResults& results);
+
 // The GLI values of a case. The age is the header's whole years, since a case file holds no birth
 // date; wherever the values are shown, say so (text kTextGliNote). nullopt when the equations do
 // not apply to the patient.
