@@ -26,28 +26,25 @@ constexpr int kTextFirstNation = 1163;
 constexpr int kNationCount = 10;
 constexpr int kTextNo = 1152;
 constexpr int kTextYes = 1153;
+static_assert(kTextYes == kTextNo + 1); // Coded() counts from "No" for the values 0 and 1
 
-// Measured and percent columns, in the result view's row order where it has one.
+// The patient, the measured values in slot order, the percents in the result view's row order.
+// clang-format off
 constexpr std::string_view kFixedColumns[] = {
-    "File",          "Number",
-    "Date time",     "Sex",
-    "Nation",        "Standard",
-    "Age (years)",   "Height (cm)",
-    "Weight (kg)",   "Drug",
-    "Smoke",         "Device serial",
-    "Plausible",     "FVC (l)",
-    "FEV1 (l)",      "PEF (l/s)",
-    "FEV1% (%)",     "FEF25 (l/s)",
-    "FEF50 (l/s)",   "FEF75 (l/s)",
-    "FEF2575 (l/s)", "FVC (% pred)",
-    "FEV1 (% pred)", "FEV1% (% pred)",
-    "PEF (% pred)",  "FEF2575 (% pred)",
+    "File", "Number", "Date time", "Sex", "Nation", "Standard", "Age (years)", "Height (cm)",
+    "Weight (kg)", "Drug", "Smoke", "Device serial", "Plausible",
+    "FVC (l)", "FEV1 (l)", "PEF (l/s)", "FEV1% (%)", "FEF25 (l/s)", "FEF50 (l/s)", "FEF75 (l/s)",
+    "FEF2575 (l/s)",
+    "FVC (% pred)", "FEV1 (% pred)", "FEV1% (% pred)", "PEF (% pred)", "FEF2575 (% pred)",
 };
+// Predicted, lower limits and z-scores in the order FEV1, FVC, FEV1/FVC (a ratio).
 constexpr std::string_view kGliColumns[] = {
-    "GLI FEV1 pred (l)", "GLI FVC pred (l)",   "GLI FEV1/FVC pred", "GLI FEV1 LLN (l)",
-    "GLI FVC LLN (l)",   "GLI FEV1/FVC LLN",   "GLI FEV1 z",        "GLI FVC z",
-    "GLI FEV1/FVC z",    "GLI interpretation",
+    "GLI FEV1 pred (l)", "GLI FVC pred (l)", "GLI FEV1/FVC pred",
+    "GLI FEV1 LLN (l)", "GLI FVC LLN (l)", "GLI FEV1/FVC LLN",
+    "GLI FEV1 z", "GLI FVC z", "GLI FEV1/FVC z",
+    "GLI interpretation",
 };
+// clang-format on
 
 // Appends one field, quoted when it holds a separator, a quote or a line break.
 void AddField(std::string& row, std::string_view text) {
@@ -151,8 +148,6 @@ std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const Languag
     }
     return row;
 }
-
-static_assert(kTextYes == kTextNo + 1);
 
 } // namespace
 
