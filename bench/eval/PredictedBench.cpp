@@ -1,5 +1,7 @@
-// Speed of ComputePredictedSet, and proof that it allocates nothing: every operator new of this
-// binary is counted, and a timed loop that saw one fails the run (exit status 1).
+// Speed of ComputePredictedSet and of the GLI Global values, and proof that neither allocates:
+// every operator new of this binary is counted, and a timed loop that saw one fails the run
+// (exit status 1).
+#include "eval/GliGlobal.h"
 #include "eval/PredictedValues.h"
 
 #include <array>
@@ -114,6 +116,48 @@ void BM_ComputePredictedSet(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputePredictedSet);
 
+// Patients across the whole age range with fractional ages, a few outside it or of unknown sex,
+// with measured values, so that every call interpolates, takes logarithms and powers.
+struct GliPatient {
+    std::int32_t sex;
+    double age, height;
+    CaseResults measured;
+};
+std::array<GliPatient, 64> GliPatients() {
+    std::array<GliPatient, 64> all{};
+    for (int i = 0; i < 64; ++i) {
+        GliPatient& p = all[i];
+        p.sex = i % 13 == 12 ? 2 : i % 2;
+        p.age = 2.5 + i * 1.4937;
+        p.height = 95 + (i * 17) % 105;
+        p.measured.fev1 = 0.8 + (i % 7) * 0.45;
+        p.measured.fvc = p.measured.fev1 * (1.1 + (i % 5) * 0.08);
+    }
+    return all;
+}
+
+void BM_GliGlobal(benchmark::State& state) {
+    const auto patients = GliPatients();
+    std::size_t i = 0;
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        const GliPatient& p = patients[i++ & 63];
+        std::optional<GliCaseValues> v;
+        if (const auto ref = GliGlobalReference(p.sex, p.age, p.height))
+            v = GliEvaluate(*ref, p.measured);
+        benchmark::DoNotOptimize(v);
+    }
+    const long during = g_allocations.load() - before;
+    if (during != 0) {
+        g_allocatedInLoop = true;
+        state.SkipWithError("the GLI computation allocated");
+    }
+    state.counters["allocations"] = static_cast<double>(during);
+    state.counters["calls/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GliGlobal);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -133,7 +177,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_allocatedInLoop) {
-        std::fprintf(stderr, "bench_predicted: ComputePredictedSet allocated\n");
+        std::fprintf(stderr, "bench_predicted: a predicted-value computation allocated\n");
         return 1;
     }
     return 0;

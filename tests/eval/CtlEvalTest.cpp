@@ -1,8 +1,10 @@
 // kx30ctl predicted, and the result view of kx30ctl case, run as a user runs them.
 #include "HandBuiltCurves.h"
 #include "TempFolder.h"
+#include "base/LanguageTable.h"
 #include "cases/CaseRecord.h"
 #include "eval/CaseDisplayText.h"
+#include "eval/GliText.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -100,6 +102,7 @@ TEST(CtlCase, EndsWithTheResultViewAndQuality) {
     ASSERT_EQ(0, r.status) << r.err;
     // One sample cannot be graded: the quality lines close the output with "-".
     const std::string view = PredictedSetLines(rec.header) + CaseDisplayLines(rec) +
+                             GliCaseLines(rec.header, rec.results, LanguageTable()) +
                              "QUALITY_BEV\t-\nQUALITY_FET\t-\nQUALITY_T0\t-\nQUALITY_PLATEAU\t-\n"
                              "QUALITY_ACCEPTABLE\t-\n";
     ASSERT_GE(r.out.size(), view.size());

@@ -1,0 +1,35 @@
+// The cases of a case list as a CSV file for spreadsheets and scripts: a header row, then one row
+// per case in list order with the patient data, the date-time, the measured values, the percent
+// of predicted as the result view shows it, and optionally the GLI values and interpretation.
+// RFC 4180: fields with a comma, quote or line break are quoted, quotes doubled, lines end in
+// CR LF. UTF-8 with a byte-order mark, so spreadsheet programs read Chinese texts right. Numbers
+// never depend on the locale: the decimal point is always ".".
+#pragma once
+
+#include "cases/CaseStore.h"
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class LanguageTable;
+
+struct CaseCsvOptions {
+    bool gli = false; // add the GLI columns and the interpretation
+    // Texts for sex, nation, yes/no and the interpretation; nullptr = the built-in English texts.
+    // The column names are fixed, so that scripts can rely on them.
+    const LanguageTable* texts = nullptr;
+};
+
+// The header row's column names.
+std::vector<std::string> CaseCsvColumns(bool gli);
+
+// Writes the whole CSV (byte-order mark included) to `out`; false when the stream failed.
+bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions& options = {});
+
+// Writes the CSV to `file`: first under a temporary name in the same folder, renamed over `file`
+// once complete, so a failure (full disk, missing folder) never leaves a partial file behind or
+// spoils an existing one. False when the file was not written.
+bool ExportCaseCsv(const std::filesystem::path& file, const CaseList& cases,
+                   const CaseCsvOptions& options = {});

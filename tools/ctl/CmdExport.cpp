@@ -1,0 +1,76 @@
+// kx30ctl export FOLDER [--gli]: the cases of a folder as CSV on standard output, in the order of
+// the case list, as the main window's "Export CSV..." writes them.
+#include "CtlCommand.h"
+#include "cases/CaseStore.h"
+#include "eval/CaseCsvExport.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "  export FOLDER [--gli]\n"
+    "                  the cases of FOLDER as CSV (UTF-8 with a byte-order mark, RFC 4180) on\n"
+    "                  standard output, newest first: patient data, date-time, measured values,\n"
+    "                  percent of predicted; --gli adds the GLI Global 2022 values (age in\n"
+    "                  whole years) and the interpretation";
+
+int Run(const std::vector<std::string>& args) {
+    std::string folderArg;
+    bool gli = false, haveFolder = false;
+    for (const std::string& a : args) {
+        if (a == "--gli" && !gli) {
+            gli = true;
+        } else if (!haveFolder && !a.starts_with("--")) {
+            folderArg = a;
+            haveFolder = true;
+        } else {
+            std::fprintf(stderr, "kx30ctl export: unexpected argument '%s'\nusage:\n%s\n",
+                         a.c_str(), kUsage);
+            return kExitUsage;
+        }
+    }
+    if (!haveFolder) {
+        std::fprintf(stderr, "usage:\n%s\n", kUsage);
+        return kExitUsage;
+    }
+    const fs::path folder = folderArg;
+    std::error_code ec;
+    const fs::file_status st = fs::status(folder, ec);
+    if (!fs::is_directory(st)) {
+        std::fprintf(stderr, "kx30ctl export: %s: %s\n", folderArg.c_str(),
+                     fs::exists(st) ? "not a folder" : "no such folder");
+        return kExitUsage;
+    }
+    CaseList list;
+    if (!ScanCaseFolder(folder, list)) {
+        std::fprintf(stderr, "kx30ctl export: %s: the folder cannot be read\n", folderArg.c_str());
+        return kExitUsage;
+    }
+#ifdef _WIN32
+    // The CSV's own CR LF line ends must reach the file unchanged.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    CaseCsvOptions options;
+    options.gli = gli;
+    if (!WriteCaseCsv(std::cout, list, options)) {
+        std::fprintf(stderr, "kx30ctl export: cannot write the output\n");
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+const CtlRegistration reg{"export", kUsage, Run};
+
+} // namespace
