@@ -35,6 +35,7 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QToolTip>
 
 namespace {
 constexpr int kButtonIds[8] = {CasePanelId::Quit,       CasePanelId::Print, CasePanelId::Transfer,
@@ -53,6 +54,7 @@ constexpr int kTextHelpCaption = 1220;
 constexpr int kTextOtherTip = 1221;
 constexpr int kTextVolumeTimeTip = 1222;
 constexpr int kTextFlowVolumeTip = 1223;
+constexpr int kTextExportCsv = 1224;
 
 // The caption with its mnemonic: "&" before the letter where the caption has it, otherwise
 // "(&X)" after it, as windows in Chinese show it. A "&" of the text itself stays a "&".
@@ -188,6 +190,10 @@ void CCasePanel::buildControls() {
     list_->setIconSize(QSize(16, 16));
     list_->setItemDelegate(new CaseListDelegate(*this, list_));
     connect(list_, &QTableWidget::clicked, this, [this] { onCaseChosen(); });
+    exportCsv_ = new QAction(list_);
+    connect(exportCsv_, &QAction::triggered, this, &CCasePanel::onExportCsv);
+    list_->addAction(exportCsv_);
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { onListSelectionChanged(); });
 
@@ -234,6 +240,14 @@ void CCasePanel::buildControls() {
             percents_[r]->setFrameShape(QFrame::StyledPanel);
         }
     }
+    for (int r = 0; r < 3; ++r) {
+        zScores_[r] = label(dataBox_, 0);
+        zScores_[r]->setObjectName("zscore" + QString::fromLatin1(kDisplayRows[r].name));
+        zScores_[r]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    interpretation_ = label(dataBox_, 0);
+    interpretation_->setObjectName("interpretation");
+    interpretation_->setWordWrap(false);
     bar_ = new EvaluationBarView(dataBox_);
     bar_->setObjectName(Id(id::Bar));
     denote_ = combo(dataBox_, id::DenoteList);
@@ -317,15 +331,23 @@ void CCasePanel::layoutControls() {
     other_->setGeometry(p.row(8, 7, 3));
 
     const PanelRows d = ComputePanelRows(QRect(QPoint(), layout_.dataPanel.size()), 9, title);
+    // With the GLI setting the percent cells give room to the z-scores beside them.
+    const bool gli = ctx_.settings.gli == 1;
     for (int r = 0; r < 7; ++r) {
         dataLabels_[r]->setGeometry(d.row(r, 0, 3));
         values_[r]->setGeometry(d.row(r, 3, 3));
         units_[r]->setGeometry(d.row(r, 6, 2));
         if (r < static_cast<int>(percents_.size()))
-            percents_[r]->setGeometry(d.row(r, 8, 3));
+            percents_[r]->setGeometry(d.row(r, 8, gli ? 2 : 3));
+        if (r < static_cast<int>(zScores_.size())) {
+            zScores_[r]->setGeometry(d.row(r, 10, 2));
+            zScores_[r]->setVisible(gli);
+        }
     }
     bar_->setGeometry(d.row(7, 0, 12).adjusted(0, 0, 4, 0));
     denote_->setGeometry(d.row(8, 0, 5));
+    interpretation_->setGeometry(d.row(8, 5, 7));
+    interpretation_->setVisible(gli);
 }
 
 void CCasePanel::resizeEvent(QResizeEvent*) {
@@ -367,6 +389,7 @@ void CCasePanel::ApplyTexts() {
         buttons_[k]->setTexts(WithMnemonic(caseText(kButtonTexts[k]), kButtonKeys[k]),
                               QString::fromStdString(t.text("MESSAGE", kButtonTips[k])));
     other_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextOtherTip)));
+    exportCsv_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportCsv)));
     volumeTime_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextVolumeTimeTip)));
     flowVolume_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextFlowVolumeTip)));
     if (hooks_.languageChanged)
@@ -427,6 +450,17 @@ bool CCasePanel::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonRelease && selectionPending_ &&
         watched == list_->viewport())
         onCaseChosen();
+    if (e->type() == QEvent::ToolTip && watched == list_->viewport()) {
+        // Worked out for the row under the pointer only: it reads that case's curve.
+        const auto* help = static_cast<QHelpEvent*>(e);
+        const int row = list_->rowAt(help->pos().y());
+        const QString tip = row >= 0 ? caseTooltip(row) : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, list_->viewport());
+        return true;
+    }
     if (e->type() == QEvent::FocusOut &&
         (watched == ageEdit_ || watched == heightEdit_ || watched == weightEdit_)) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();

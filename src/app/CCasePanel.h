@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -65,6 +66,8 @@ struct CasePanelHooks {
     std::function<void(bool noCurrentUser)> userManage; // user management
     std::function<void()> otherInfo;                    // the other-information dialog
     std::function<void()> transfer;                     // replaces the case download (tests)
+    // The file "Export CSV..." writes; empty: cancelled. Without it, the platform's save dialog.
+    std::function<QString()> chooseCsvFile;
     // The texts have been applied again (a language change): the toolkit's own texts follow.
     std::function<void()> languageChanged;
     // Confirms the password of a user whose password is not remembered; without it the switch
@@ -124,6 +127,8 @@ public:
     QLabel* idValue() const { return idValue_; }
     QLabel* valueField(int row) const { return values_[row]; }     // rows FVC … FEF75
     QLabel* percentField(int row) const { return percents_[row]; } // rows FVC … FEF2575
+    QLabel* zScoreField(int row) const { return zScores_[row]; }   // rows FVC, FEV1, FEV1%
+    QLabel* interpretationLine() const { return interpretation_; }
     EvaluationBarView* evaluationBar() const { return bar_; }
     CCurveChartView* volumeTimeChart() const { return volumeTime_; }
     CCurveChartView* flowVolumeChart() const { return flowVolume_; }
@@ -170,6 +175,12 @@ private:
 
     // Panels.
     void fillPanels();
+    // The GLI z-scores, the interpretation and the day's grade of the shown case (GLI on).
+    void fillReferenceLine();
+    // The case list's tooltip for a row: whether the test is acceptable, and why not.
+    QString caseTooltip(int row) const;
+    // "Export CSV…" of the case list's context menu.
+    void onExportCsv();
     void redrawBar();
     void redrawCharts(bool volumeTime, bool flowVolume);
     // Gives both charts the shown case (its curve read from its file), or no case.
@@ -242,6 +253,9 @@ private:
     std::array<QLabel*, 7> values_{};
     std::array<QLabel*, 7> units_{};
     std::array<QLabel*, 5> percents_{}; // FVC … FEF2575, also the DENOTE entries' order
+    QAction* exportCsv_ = nullptr;
+    std::array<QLabel*, 3> zScores_{}; // GLI z-scores of FVC, FEV1, FEV1/FVC (GLI setting on)
+    QLabel* interpretation_ = nullptr; // GLI interpretation and the day's grade (GLI on)
     EvaluationBarView* bar_ = nullptr;
     QComboBox* denote_ = nullptr;
     CCurveChartView* volumeTime_ = nullptr;

@@ -8,8 +8,13 @@
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
 #include "charts/CCurveChartView.h"
+#include "eval/CaseCsvExport.h"
 #include "eval/DisplayValues.h"
+#include "eval/GliGlobal.h"
+#include "eval/GliInterpretation.h"
 #include "eval/PredictedValues.h"
+#include "eval/QualityText.h"
+#include "eval/SessionGrade.h"
 #include "session/Session.h"
 #include "users/UserAccount.h"
 #include "users/UserDatabase.h"
@@ -17,10 +22,12 @@
 #include "widgets/PictureButton.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -52,6 +59,10 @@ constexpr int kTextSettingNotStored = 1202;
 // The range messages naming their field.
 constexpr int kTextFieldRange = 1203;
 constexpr int kTextFieldNumber = 1204;
+// "Export CSV..." and its messages.
+constexpr int kTextExportCsv = 1224;
+constexpr int kTextCsvNotWritten = 1225;
+constexpr int kTextCsvFilter = 1226;
 
 // A field's label without its colon ("Age:" -> "Age"), to name it in a message.
 std::string FieldName(std::string label) {
@@ -150,11 +161,80 @@ void CCasePanel::fillPanels() {
         values_[row]->setText(QString::fromStdString(display_.values[row]));
     for (int row = 0; row < kPercentRowCount; ++row)
         percents_[row]->setText(QString::fromStdString(display_.percents[row]));
+    fillReferenceLine();
     loadChartCase();
     if (shown && isVisible())
         list_->setFocus();
     redrawBar();
     PostPanelMessage(this, kRedrawMessage, 0, 0);
+}
+
+void CCasePanel::fillReferenceLine() {
+    for (QLabel* z : zScores_)
+        z->clear();
+    interpretation_->clear();
+    interpretation_->setToolTip(QString());
+    const CaseEntry* shown = ctx_.session.shownCase();
+    if (ctx_.settings.gli != 1 || !shown)
+        return;
+    std::string line;
+    if (const std::optional<GliCaseValues> gli = GliForCase(shown->header, shown->results)) {
+        // Rows FVC, FEV1 and FEV1% of the Data panel.
+        constexpr GliMeasure kRowMeasures[3] = {kGliFvc, kGliFev1, kGliFev1Fvc};
+        for (int r = 0; r < 3; ++r)
+            if (const std::optional<double> z = gli->z[kRowMeasures[r]]) {
+                char text[32];
+                const auto end =
+                    std::to_chars(text, text + sizeof text, *z, std::chars_format::fixed, 2).ptr;
+                zScores_[r]->setText("z " + QString::fromLatin1(text, int(end - text)));
+            }
+        if (gli->interpretation)
+            line = GliInterpretationText(ctx_.language, *gli->interpretation);
+        // The case file has no birth date: the reference uses the age in whole years.
+        interpretation_->setToolTip(
+            QString::fromStdString(ctx_.language.text(kGliTextSection, kTextGliNote)));
+    }
+    const std::optional<DayGrade> day = GradeDayOf(ctx_.session.caseFolder(), ctx_.session.cases(),
+                                                   std::size_t(ctx_.session.shownIndex()));
+    if (day) {
+        if (!line.empty())
+            line += "; ";
+        line += DayGradeText(*day, ctx_.language);
+    }
+    interpretation_->setText(QString::fromStdString(line));
+}
+
+QString CCasePanel::caseTooltip(int row) const {
+    const CaseList& cases = ctx_.session.cases();
+    if (row < 0 || static_cast<std::size_t>(row) >= cases.size())
+        return {};
+    const TestQuality quality =
+        AssessCaseEntry(ctx_.session.caseFolder(), cases[static_cast<std::size_t>(row)]);
+    return QString::fromStdString(QualityTooltip(quality, ctx_.language));
+}
+
+void CCasePanel::onExportCsv() {
+    const CaseList& cases = ctx_.session.cases();
+    if (cases.empty()) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), AppTitle());
+        return;
+    }
+    const QString file =
+        hooks_.chooseCsvFile
+            ? hooks_.chooseCsvFile()
+            : QFileDialog::getSaveFileName(
+                  this, QString::fromStdString(ctx_.language.text("MESSAGE", kTextExportCsv)),
+                  QString::fromStdU16String((ctx_.session.caseFolder() / "cases.csv").u16string()),
+                  QString::fromStdString(ctx_.language.text("MESSAGE", kTextCsvFilter)));
+    if (file.isEmpty())
+        return;
+    const std::filesystem::path path(file.toStdU16String());
+    CaseCsvOptions options;
+    options.gli = ctx_.settings.gli == 1;
+    options.texts = &ctx_.language;
+    if (!ExportCaseCsv(path, cases, options))
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextCsvNotWritten).withSuffix(path.string()),
+                             ErrorCaption());
 }
 
 void CCasePanel::selectListItem(int index) {

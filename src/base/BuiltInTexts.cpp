@@ -178,6 +178,9 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1221, "More patient information: smoking, medication, device serial number"},
     {1222, "Volume-time curve: volume in litres over time in seconds"},
     {1223, "Flow-volume curve: flow in litres per second over volume in litres"},
+    {1224, "Export CSV..."},
+    {1225, "The CSV file could not be written:"},
+    {1226, "CSV files (*.csv)"},
     // The interpretation of GLI z-scores.
     {1300, "GLI Global 2022 reference values; age in whole years"},
     {1301, "Normal spirometry"},

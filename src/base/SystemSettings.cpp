@@ -95,6 +95,7 @@ void ReadSystemSettings(SystemSettings& s, const std::filesystem::path& file) {
     s.language = readText("LANGUAGE", s.language);
     s.hospital = readText("HOSPITAL", s.hospital);
     s.communication = readInt("COMMUNICATION", s.communication) == 1 ? 1 : 0;
+    s.gli = readInt("GLI", s.gli) == 1 ? 1 : 0;
 }
 
 bool WriteSettingInt(SystemSettings& s, const std::filesystem::path& file, std::string_view key,

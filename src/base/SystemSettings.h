@@ -16,6 +16,7 @@ struct SystemSettings {
     int predicted = 1;      // flow-volume predicted values: 1 = points, 0 = area
     int comPortNumber = -1; // not stored; -1 = find the bridge's port
     int denote = 0;         // evaluation bar parameter 0..4
+    int gli = 0;            // 1: the result view adds GLI z-scores, the interpretation, the grade
     std::string language = "English";
     Colour bkColor = 0xFFFFFF;
     Colour curveColor = 0xB57160;

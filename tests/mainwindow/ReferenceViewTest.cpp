@@ -1,0 +1,107 @@
+// The result view's additions beside the percentages: with the GLI setting the z-scores, the
+// interpretation and the day's grade; the case list's tooltip on a test's quality; Export CSV.
+#include "CasePanelWorld.h"
+#include "eval/GliGlobal.h"
+#include "eval/GliInterpretation.h"
+#include "eval/QualityText.h"
+#include "eval/SessionGrade.h"
+
+#include <QAction>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolTip>
+#include <charconv>
+
+class ReferenceViewTest : public QObject {
+    Q_OBJECT
+    using World = CasePanelWorld;
+private slots:
+    void offByDefault();
+    void zScoresInterpretationAndGrade();
+    void caseListTooltipSaysWhetherTheTestIsAcceptable();
+    void exportCsvWritesTheListOrSaysWhyNot();
+};
+
+void ReferenceViewTest::offByDefault() {
+    World w({{1, "2011-03-01 10:00", 41}});
+    w.chooseUser("Alice");
+    for (int r = 0; r < 3; ++r)
+        QVERIFY(!w.panel->zScoreField(r)->isVisible());
+    QVERIFY(!w.panel->interpretationLine()->isVisible());
+    QVERIFY(w.panel->interpretationLine()->text().isEmpty());
+}
+
+void ReferenceViewTest::zScoresInterpretationAndGrade() {
+    SystemSettings settings;
+    settings.gli = 1;
+    World w({{1, "2011-03-01 10:00", 41}}, settings);
+    w.chooseUser("Alice");
+    const CaseEntry& shown = *w.session.shownCase();
+    const std::optional<GliCaseValues> gli = GliForCase(shown.header, shown.results);
+    QVERIFY(gli && gli->interpretation);
+    auto z = [](double v) {
+        char text[32];
+        const auto end =
+            std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 2).ptr;
+        return "z " + QString::fromLatin1(text, int(end - text));
+    };
+    QCOMPARE(w.panel->zScoreField(0)->text(), z(*gli->z[kGliFvc]));
+    QCOMPARE(w.panel->zScoreField(1)->text(), z(*gli->z[kGliFev1]));
+    QCOMPARE(w.panel->zScoreField(2)->text(), z(*gli->z[kGliFev1Fvc]));
+    QVERIFY(w.panel->zScoreField(0)->isVisible());
+    const QString line = w.panel->interpretationLine()->text();
+    QVERIFY(line.startsWith(
+        QString::fromStdString(GliInterpretationText(w.language, *gli->interpretation))));
+    const auto day = GradeDayOf(w.session.caseFolder(), w.session.cases(), 0);
+    QVERIFY(day);
+    QVERIFY(line.endsWith(QString::fromStdString(DayGradeText(*day, w.language))));
+    // Where the values are shown, the reference and the whole years of age are named.
+    QCOMPARE(w.panel->interpretationLine()->toolTip(),
+             QString::fromStdString(w.language.text("CASE", kTextGliNote)));
+
+    // A patient outside the equations (age 2): nothing of GLI is shown, the grade still is.
+    w.panel->ageEdit()->setText("2");
+    w.press(CasePanelId::Save);
+    QVERIFY(w.panel->zScoreField(0)->text().isEmpty());
+    QVERIFY(!w.panel->interpretationLine()->text().isEmpty());
+    QVERIFY(w.panel->interpretationLine()->toolTip().isEmpty());
+}
+
+void ReferenceViewTest::caseListTooltipSaysWhetherTheTestIsAcceptable() {
+    World w({{1, "2011-03-01 10:00", 41}});
+    w.chooseUser("Alice");
+    QTableWidget* list = w.panel->caseList();
+    const QRect r = list->visualRect(list->model()->index(0, 0));
+    QHelpEvent help(QEvent::ToolTip, r.center(), list->viewport()->mapToGlobal(r.center()));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    const TestQuality quality = AssessCaseEntry(w.session.caseFolder(), w.session.cases()[0]);
+    QCOMPARE(QToolTip::text(), QString::fromStdString(QualityTooltip(quality, w.language)));
+    QVERIFY(!QToolTip::text().isEmpty());
+}
+
+void ReferenceViewTest::exportCsvWritesTheListOrSaysWhyNot() {
+    World w({{1, "2011-03-01 10:00", 41}, {2, "2011-03-05 09:30", 42}});
+    w.chooseUser("Alice");
+    QAction* exportCsv = w.panel->caseList()->actions().value(0);
+    QVERIFY(exportCsv);
+    QCOMPARE(exportCsv->text(), QString("Export CSV..."));
+    const fs::path target = w.folder / "cases.csv";
+    QString chosen = QString::fromStdString(target.string());
+    w.panel->hooks().chooseCsvFile = [&] { return chosen; };
+    exportCsv->trigger();
+    QVERIFY(w.prompter.shown().empty());
+    const std::string csv = FileBytes(target);
+    QVERIFY(csv.rfind("\xEF\xBB\xBF", 0) == 0);                 // UTF-8 with a byte-order mark
+    QCOMPARE(int(std::count(csv.begin(), csv.end(), '\n')), 3); // header and two cases
+
+    chosen = QString::fromStdString(w.folder.path().string()); // a folder: cannot be written
+    exportCsv->trigger();
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{1225});
+    chosen.clear(); // cancelled: nothing happens
+    exportCsv->trigger();
+    QCOMPARE(w.prompter.shown().size(), std::size_t(1));
+}
+
+QTEST_MAIN(ReferenceViewTest)
+#include "ReferenceViewTest.moc"
