@@ -2,13 +2,12 @@
 
 #include "reports/Utf8Char.h"
 
-#include <hpdf.h>
-#include <iconv.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <hpdf.h>
+#include <iconv.h>
 #include <numbers>
 #include <utility>
 
@@ -126,11 +125,21 @@ void PdfCanvas::SetInfo(PdfInfoKey key, std::string_view value) {
         return;
     HPDF_InfoType type = HPDF_INFO_CREATOR;
     switch (key) {
-    case PdfInfoKey::Creator: type = HPDF_INFO_CREATOR; break;
-    case PdfInfoKey::Author: type = HPDF_INFO_AUTHOR; break;
-    case PdfInfoKey::Title: type = HPDF_INFO_TITLE; break;
-    case PdfInfoKey::Subject: type = HPDF_INFO_SUBJECT; break;
-    case PdfInfoKey::Keywords: type = HPDF_INFO_KEYWORDS; break;
+    case PdfInfoKey::Creator:
+        type = HPDF_INFO_CREATOR;
+        break;
+    case PdfInfoKey::Author:
+        type = HPDF_INFO_AUTHOR;
+        break;
+    case PdfInfoKey::Title:
+        type = HPDF_INFO_TITLE;
+        break;
+    case PdfInfoKey::Subject:
+        type = HPDF_INFO_SUBJECT;
+        break;
+    case PdfInfoKey::Keywords:
+        type = HPDF_INFO_KEYWORDS;
+        break;
     }
     HPDF_SetInfoAttr(lib_->doc, type, std::string(value).c_str());
 }
@@ -407,8 +416,8 @@ PdfCanvas::Face PdfCanvas::latinFace() const {
 namespace {
 
 const char* FontName(int face) {
-    static constexpr const char* kNames[] = {"SimSun",      "Times-Roman",   "Times-Bold",
-                                             "Times-Italic", "Helvetica",     "Helvetica-Bold",
+    static constexpr const char* kNames[] = {"SimSun",           "Times-Roman", "Times-Bold",
+                                             "Times-Italic",     "Helvetica",   "Helvetica-Bold",
                                              "Helvetica-Oblique"};
     return kNames[face];
 }
@@ -562,8 +571,8 @@ void PdfCanvas::showGlyphs(const std::vector<PlacedGlyph>& glyphs, double baseli
     for (const PlacedGlyph& g : glyphs) {
         if (g.glyph.chinese && !chinese)
             continue;
-        const bool sameRun = !run.empty() && g.glyph.chinese == runChinese &&
-                             std::abs(g.x - expectedX) < 1e-6;
+        const bool sameRun =
+            !run.empty() && g.glyph.chinese == runChinese && std::abs(g.x - expectedX) < 1e-6;
         if (!sameRun) {
             flush();
             runX = g.x;

@@ -84,8 +84,15 @@ public:
     struct Library; // the libharu handles, hidden from the includers
 
 private:
-    enum class Face { Chinese, TimesRoman, TimesBold, TimesItalic, Helvetica, HelveticaBold,
-                      HelveticaOblique };
+    enum class Face {
+        Chinese,
+        TimesRoman,
+        TimesBold,
+        TimesItalic,
+        Helvetica,
+        HelveticaBold,
+        HelveticaOblique
+    };
     struct State {
         Pen pen;
         double lineWidth = 1.0;
