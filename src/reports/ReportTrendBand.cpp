@@ -1,0 +1,10 @@
+// The report's trend slot: the one place where the composer meets the trend chart's renderer.
+// The page renderer of the trend chart is not part of the program yet; until it is, no view can
+// be handed in (ReportData::trend stays null) and these are never reached.
+#include "reports/ReportComposer.h"
+
+void DrawReportTrendBand(PageCanvas&, const Rect&, const TrendView&) {}
+
+std::string ReportTrendBeginDate(const TrendView&) {
+    return {};
+}
