@@ -30,8 +30,8 @@ struct ReportData {
     const CaseList& cases;
     // The axis ranges the main window's two curve charts show; a range of 0 (the charts were
     // never drawn) gives the charts' first view at the report's size.
-    AxisMaxima volumeTimeMaxima;
-    AxisMaxima flowVolumeMaxima;
+    AxisMaxima volumeTimeMaxima{};
+    AxisMaxima flowVolumeMaxima{};
     const ReportSelection& selection;
     const DiagnosisNote& diagnosis;
     const TrendView* trend = nullptr; // the view the trend slot shows
