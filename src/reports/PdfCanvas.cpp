@@ -387,9 +387,12 @@ bool PdfCanvas::SetSmoothing(bool on) {
 }
 
 int PdfCanvas::SaveDC() {
-    saved_.push_back(st_);
-    if (drawing())
+    Saved s{st_, nullptr};
+    if (drawing()) {
         HPDF_Page_GSave(lib_->page);
+        s.page = lib_->page;
+    }
+    saved_.push_back(s);
     return static_cast<int>(saved_.size());
 }
 
@@ -399,9 +402,11 @@ bool PdfCanvas::RestoreDC(int saved) {
     if (target < 1 || target > depth)
         return false;
     while (static_cast<int>(saved_.size()) >= target) {
-        st_ = saved_.back();
+        const Saved s = saved_.back();
         saved_.pop_back();
-        if (drawing())
+        st_ = s.state;
+        // Only a save made on this page has a library state to restore.
+        if (drawing() && s.page == lib_->page)
             HPDF_Page_GRestore(lib_->page);
     }
     return true;

@@ -135,7 +135,11 @@ private:
 
     std::unique_ptr<Library> lib_;
     State st_;
-    std::vector<State> saved_;
+    struct Saved {
+        State state;
+        const void* page = nullptr; // the page whose graphics state was saved with it, if any
+    };
+    std::vector<Saved> saved_;
     Point current_;
     std::unordered_map<char32_t, GlyphCode> codes_;
     std::array<std::array<double, 256>, 7> latinWidths_{}; // per face, 1/1000 em; < 0 unknown

@@ -145,7 +145,11 @@ TEST(PdfCanvas, MeasuringAndUnshowableCharacters) {
 
 TEST(PdfCanvas, SelectionsReturnWhatWasSelectedBefore) {
     PdfCanvas c;
+    // A state saved before the page has no library state to restore on it.
+    const int early = c.SaveDC();
     c.BeginPage();
+    EXPECT_TRUE(c.RestoreDC(early));
+    EXPECT_TRUE(c.ok());
     for (Colour colour : {0x000001u, 0x010203u, 0xFEFDFCu, 0xFFFFFFu}) {
         c.SetTextColor(colour);
         EXPECT_EQ(c.SetTextColor(0), colour);
