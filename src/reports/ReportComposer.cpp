@@ -315,7 +315,7 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
             break;
         case ReportBandKind::Trend:
             if (data.trend)
-                DrawReportTrendBand(canvas, band.rect, *data.trend);
+                DrawReportTrendBand(canvas, layout, band.rect, data, *data.trend);
             break;
         case ReportBandKind::Diagnosis:
             DrawDiagnosis(canvas, layout, band.rect, data);

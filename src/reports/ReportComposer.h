@@ -94,7 +94,9 @@ std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const Predi
 // text starts a new line and its width again. At most the first 600 bytes are used.
 std::string WrapTextToWidth(PageCanvas& canvas, std::string_view text, int width);
 
-// The trend slot: DrawTrend of the charts on the band, from the given view.
-void DrawReportTrendBand(PageCanvas& canvas, const Rect& band, const TrendView& view);
+// The trend slot: the trend chart's page renderer on the band, for the layout's back-end, from
+// the given view.
+void DrawReportTrendBand(PageCanvas& canvas, const ReportLayout& layout, const Rect& band,
+                         const ReportData& data, const TrendView& view);
 // The first day of the trend's date range, "%d-%02d-%02d".
 std::string ReportTrendBeginDate(const TrendView& view);

@@ -63,6 +63,7 @@ ReportLayout PrinterReportLayout() {
 
 ReportLayout PdfReportLayout() {
     ReportLayout l;
+    l.backEnd = ReportBackEnd::Pdf;
     l.watermark = false;
     l.titleFontHeight = 150;
     l.patientFontHeight = 90;

@@ -3,7 +3,8 @@
 // be handed in (ReportData::trend stays null) and these are never reached.
 #include "reports/ReportComposer.h"
 
-void DrawReportTrendBand(PageCanvas&, const Rect&, const TrendView&) {}
+void DrawReportTrendBand(PageCanvas&, const ReportLayout&, const Rect&, const ReportData&,
+                         const TrendView&) {}
 
 std::string ReportTrendBeginDate(const TrendView&) {
     return {};

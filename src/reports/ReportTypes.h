@@ -45,8 +45,11 @@ DiagnosisNote ClearedDiagnosisNote(DiagnosisDate today);
 // "%Y-%m-%d".
 std::string FormatDiagnosisDate(const DiagnosisDate& date);
 
+enum class ReportBackEnd { Printer, Pdf };
+
 // The values in which the two back-ends differ.
 struct ReportLayout {
+    ReportBackEnd backEnd = ReportBackEnd::Printer; // which page target the trend is drawn for
     bool watermark = true;
     int titleFontHeight = 300;
     int patientFontHeight = 200;
