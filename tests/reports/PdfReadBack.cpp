@@ -101,9 +101,9 @@ std::vector<PdfTextRun> ReadPdfTextRuns(const std::filesystem::path& pdf, int pa
     const std::string xml = RunCommand("pdftohtml -xml -stdout -i -q -f " + p + " -l " + p + " " +
                                        Quote(pdf) + " 2>/dev/null");
     std::map<std::string, std::string> families;
-    const std::regex spec(R"re(<fontspec id="(\d+)"[^>]*family="([^"]*)")re");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), spec); it != std::sregex_iterator();
-         ++it)
+    const std::regex fontSpec(R"re(<fontspec id="(\d+)"[^>]*family="([^"]*)")re");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), fontSpec);
+         it != std::sregex_iterator(); ++it)
         families[(*it)[1]] = (*it)[2];
     std::vector<PdfTextRun> runs;
     const std::regex text(R"re(<text [^>]*font="(\d+)"[^>]*>(.*?)</text>)re");
