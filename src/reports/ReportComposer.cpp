@@ -1,0 +1,325 @@
+#include "reports/ReportComposer.h"
+
+#include "charts/CurveChart.h"
+#include "eval/PredictedValues.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kCase = "CASE";
+constexpr const char* kReport = "REPORT";
+constexpr int kTextId = 104, kTextUserName = 105, kTextGender = 106, kTextAge = 107;
+constexpr int kTextHeight = 108, kTextWeight = 109, kTextTime = 111, kTextNation = 1160;
+constexpr int kTextBeginTime = 183;
+constexpr int kTextDiagnoseResult = 184, kTextDate = 185, kTextPhysician = 186;
+
+constexpr const char* kFace = "宋体";
+constexpr int kPitchAndFamily = 0x20;
+constexpr unsigned kCentred = kDtCenter | kDtVCenter | kDtSingleLine; // 0x25
+constexpr unsigned kCellFormat = kDtVCenter | kDtSingleLine;          // 0x24
+constexpr unsigned kBottomLine = kDtBottom | kDtSingleLine;           // 0x28
+
+constexpr const char* kWatermarkText = "NORVEL";
+constexpr Colour kWatermarkOnPaper = 0x9696FF; // RGB(255, 150, 150)
+constexpr Colour kWatermarkPreview = 0xD2D2E6; // RGB(230, 210, 210)
+constexpr Colour kBlack = 0x000000;
+
+Font TextFont(int height) {
+    return Font{kFace, height, 0, 0, kFontWeightNormal, 0, kPitchAndFamily};
+}
+
+// Page geometry shared by the plan.
+struct PageFrame {
+    int left, top, right, bottom;
+    int W, H, xm, L, R, g;
+    explicit PageFrame(const Rect& p)
+        : left(p.left), top(p.top), right(p.right), bottom(p.bottom), W(p.width()), H(p.height()),
+          xm(W / 20), L(left + xm), R(right - xm), g(H / 50) {}
+};
+
+int CaseOfSlot(const ReportSelection& sel, int slot) {
+    if (sel.cases.empty())
+        return -1;
+    const std::size_t k =
+        std::min(static_cast<std::size_t>(std::max(slot, 0)), sel.cases.size() - 1);
+    return sel.cases[k];
+}
+
+int CaseSlotCount(const ReportSelection& sel) {
+    return sel.mode == ReportMode::TrendOnly ? 0 : static_cast<int>(sel.cases.size());
+}
+
+// ---- Bands --------------------------------------------------------------------------------------
+
+void DrawWatermark(PageCanvas& c, const Rect& page) {
+    CanvasStateGuard guard(c);
+    c.SelectFont(Font{"Verdana", 300, 0, 450, 900, 2, 0x10});
+    c.SetBkMode(BkMode::Transparent);
+    c.SetTextColor(c.IsPrinterOutput() ? kWatermarkOnPaper : kWatermarkPreview);
+    const int tw = page.width() / 4, th = page.height() / 5;
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 4; ++col) {
+            const int x = page.left + col * tw, y = page.top + row * th;
+            c.DrawText(kWatermarkText, Rect{x, y, x + tw, y + th}, kCentred);
+        }
+    c.SetTextColor(kBlack);
+}
+
+void DrawTitle(PageCanvas& c, const ReportLayout& layout, const Rect& band,
+               const ReportData& data) {
+    CanvasStateGuard guard(c);
+    c.SelectFont(TextFont(layout.titleFontHeight));
+    c.SetBkMode(BkMode::Transparent);
+    c.DrawText(ReportTitle(data), band, kCentred);
+}
+
+void DrawPatient(PageCanvas& c, const ReportLayout& layout, const Rect& band,
+                 const ReportData& data, const ReportTexts& t, bool trendVariant) {
+    CanvasStateGuard guard(c);
+    c.MoveTo(band.left, band.top);
+    c.LineTo(band.right, band.top);
+    c.MoveTo(band.left, band.bottom);
+    c.LineTo(band.right, band.bottom);
+    c.SelectFont(TextFont(layout.patientFontHeight));
+    c.SetBkMode(BkMode::Transparent);
+
+    const LanguageTable& lang = data.texts;
+    const std::string cells[8] = {
+        lang.text(kCase, kTextId) + " " + t.id + " ",
+        lang.text(kCase, kTextUserName) + " " + t.userName + " ",
+        lang.text(kCase, kTextGender) + " " + t.gender + " ",
+        lang.text(kCase, kTextAge) + " " + t.age + " ",
+        lang.text(kCase, kTextNation) + " " + t.nation + " ",
+        lang.text(kCase, kTextHeight) + " " + t.height + " ",
+        lang.text(kCase, kTextWeight) + " " + t.weight + " ",
+        trendVariant ? lang.text(kCase, kTextBeginTime) + " " + t.trendBegin + " "
+                     : lang.text(kCase, kTextTime) + " " + t.time + " ",
+    };
+    const int B = band.width();
+    const int p = B / 30;
+    const int col = (B - 2 * p) / 4;
+    const int d = layout.patientAdjustFromInnerWidth ? (B - 2 * p) / 200 : col / 50;
+    const int inset = layout.patientRowInset;
+    const int rowH = (band.height() - 2 * inset) / 2;
+    for (int i = 0; i < 8; ++i) {
+        Rect cell;
+        cell.left = band.left + p + (i % 4) * col;
+        cell.right = cell.left + col;
+        cell.top = band.top + inset + (i / 4) * rowH;
+        cell.bottom = cell.top + rowH;
+        if (i == 3) {
+            cell.left -= d;
+            cell.right += d;
+        } else if (i == 6) {
+            cell.right -= d;
+        } else if (i == 7) {
+            cell.left -= d;
+            cell.right = band.right;
+        }
+        c.DrawText(cells[i], cell, kCellFormat);
+        c.SetTextAlign(kTaLeft | kTaTop);
+    }
+}
+
+void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
+                    const ReportTexts& t, const CaseEntry& entry) {
+    CanvasStateGuard guard(c);
+    c.SelectStockHollowBrush();
+    c.Rectangle(band.left, band.top, band.right, band.bottom);
+    c.SelectFont(TextFont(layout.parameterFontHeight));
+    c.SetBkMode(BkMode::Transparent);
+    // The predicted set is computed afresh for every page: nothing is kept between pages.
+    const std::array<std::string, 12> cells =
+        ParameterCells(t, PredictedFor(entry.header), entry.results);
+    const int h = band.height(), B = band.width();
+    const int tm = h / 10, rowH = (h - 2 * tm) / 3;
+    const int p = B / 30, col = (B - 2 * p) / 4;
+    for (int i = 0; i < 12; ++i) {
+        const int x = band.left + p + (i % 4) * col;
+        const int y = band.top + tm + (i / 4) * rowH;
+        c.DrawText(cells[static_cast<std::size_t>(i)], Rect{x, y, x + col, y + rowH}, kCellFormat);
+    }
+}
+
+void DrawOneChart(PageCanvas& c, const ReportLayout& layout, CurveChartKind kind, const Rect& chart,
+                  const AxisMaxima& shown, const ReportData& data, const CaseEntry& entry,
+                  const std::vector<CurveSample>& samples) {
+    const int m = chart.width() / layout.chartInsetDivisor;
+    const Rect plot{chart.left + m, chart.top + m, chart.right - m, chart.bottom - m};
+    AxisMaxima maxima = shown;
+    if (maxima.x <= 0 || maxima.y <= 0)
+        maxima = ComputeAxisMaxima(plot, InitialUnits(kind, plot));
+    const ChartScales scales = ScalesFromMaxima(plot, maxima);
+
+    ChartStyle style;
+    style.tickLength = layout.chartTickLength;
+    style.yNumberGap = layout.yLabelGap;
+    style.labelFont = layout.chartLabelFont;
+    style.fillChart = false;
+    style.titleFromPlot = true;
+    style.smoothCurve = layout.smoothCurve;
+    style.blackCurve = layout.blackCurveOnPaper && c.IsPrinterOutput();
+    style.circlesOnly = layout.predictedAsCircles;
+    style.circleRadius = layout.circleRadius;
+    style.circlePenWidth = layout.circlePenWidth;
+
+    CurveChartContent content;
+    content.hasCase = true;
+    content.header = entry.header;
+    content.samples = samples;
+    content.predicted = PredictedFor(entry.header).value;
+    DrawChartAtScales(c, kind, chart, plot, scales, content, data.settings, style);
+}
+
+void DrawCharts(PageCanvas& c, const ReportLayout& layout, const Rect& band, int xm,
+                const ReportData& data, const CaseEntry& entry) {
+    // A case file that cannot be read leaves both charts without curves.
+    const std::vector<CurveSample> samples =
+        ReadCurveSamples(data.caseFolder, entry.fileName, entry.results);
+    const int M = band.left + (band.width() - xm) / 2;
+    DrawOneChart(c, layout, CurveChartKind::VolumeTime, Rect{band.left, band.top, M, band.bottom},
+                 data.volumeTimeMaxima, data, entry, samples);
+    DrawOneChart(c, layout, CurveChartKind::FlowVolume,
+                 Rect{M + xm, band.top, band.right, band.bottom}, data.flowVolumeMaxima, data,
+                 entry, samples);
+}
+
+void DrawDiagnosis(PageCanvas& c, const ReportLayout& layout, const Rect& band,
+                   const ReportData& data) {
+    CanvasStateGuard guard(c);
+    c.SelectFont(TextFont(layout.diagnosisFontHeight));
+    c.SelectStockHollowBrush();
+    c.SetBkMode(BkMode::Transparent);
+    c.SetTextColor(kBlack);
+    const int x1 = band.left, y1 = band.top, x2 = band.right, y2 = band.bottom;
+    c.Rectangle(x1, y1, x2, y2);
+    const int s = y1 + (y2 - y1) / 8;
+    c.MoveTo(x1, s);
+    c.LineTo(x2, s);
+    const LanguageTable& lang = data.texts;
+    c.DrawText(lang.text(kReport, kTextDiagnoseResult), Rect{x1, y1, x2, s}, kCentred);
+    const int q = (x2 - x1) / 4;
+    const int lineTop = y2 - (y2 - y1) / 5, lineBottom = y2 - (y2 - y1) / 20;
+    c.DrawText(lang.text(kReport, kTextDate) + FormatDiagnosisDate(data.diagnosis.date),
+               Rect{x2 - q, lineTop, x2, lineBottom}, kBottomLine);
+    c.DrawText(lang.text(kReport, kTextPhysician) + data.diagnosis.physician,
+               Rect{x2 - 2 * q, lineTop, x2 - q, lineBottom}, kBottomLine);
+    const Rect result{x1 + (x2 - x1) / 20, s + (s - y1) / 2, x2 - (x2 - x1) / 20, lineTop};
+    const std::string& text = data.diagnosis.result;
+    c.DrawText(layout.wrapDiagnosis ? WrapTextToWidth(c, text, result.width()) : text, result,
+               kDtLeft);
+}
+
+bool ValidCase(const ReportData& data, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < data.cases.size();
+}
+
+} // namespace
+
+int ReportSlotCount(const ReportSelection& sel) {
+    switch (sel.mode) {
+    case ReportMode::CasesOnly:
+        return static_cast<int>(sel.cases.size());
+    case ReportMode::TrendOnly:
+        return 1;
+    case ReportMode::CasesAndTrend:
+        return static_cast<int>(sel.cases.size()) + 1;
+    }
+    return 0;
+}
+
+int ReportPageCount(const ReportSelection& sel) {
+    return ReportSlotCount(sel) / 2 + 1;
+}
+
+std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& layout,
+                                       const ReportSelection& sel, int pageNumber) {
+    std::vector<ReportBand> bands;
+    const int pages = ReportPageCount(sel);
+    if (pageNumber < 1 || pageNumber > pages)
+        return bands;
+    const PageFrame f(page);
+    const int slots = ReportSlotCount(sel);
+    const int caseSlots = CaseSlotCount(sel);
+    int y = f.top;
+    if (layout.watermark)
+        bands.push_back({ReportBandKind::Watermark, page});
+    for (int slot = 2 * pageNumber - 2; slot <= 2 * pageNumber - 1 && slot < slots; ++slot) {
+        if (slot % 2 == 0) {
+            bands.push_back({ReportBandKind::Title, {f.L, y + f.g, f.R, y + f.g + f.H / 30}, slot});
+            y += f.g + f.H / 30;
+        } else {
+            y += f.H / 30;
+        }
+        y += f.g;
+        if (slot < caseSlots) {
+            const int caseIndex = CaseOfSlot(sel, slot);
+            bands.push_back(
+                {ReportBandKind::Patient, {f.L, y, f.R, y + f.H / 20}, slot, caseIndex});
+            y += f.H / 20 + f.g;
+            bands.push_back(
+                {ReportBandKind::Parameters, {f.L, y, f.R, y + f.H / 15}, slot, caseIndex});
+            y += f.H / 15 + f.g;
+            bands.push_back({ReportBandKind::Charts, {f.L, y, f.R, y + f.H / 4}, slot, caseIndex});
+            y += f.H / 4;
+        } else {
+            if (sel.mode == ReportMode::TrendOnly) {
+                bands.push_back({ReportBandKind::TrendPatient,
+                                 {f.L, y, f.R, y + f.H / 20},
+                                 slot,
+                                 CaseOfSlot(sel, static_cast<int>(sel.cases.size()) - 1)});
+                y += f.H / 20 + f.g;
+            }
+            // Half the room left above the bottom margin, or all of it past the middle.
+            const int yb =
+                y < f.H / 2 ? y + (f.bottom - 2 * f.g - f.top - y) / 2 : f.bottom - 2 * f.g;
+            bands.push_back({ReportBandKind::Trend, {f.L, y, f.R, yb}, slot});
+            y = yb;
+        }
+    }
+    if (pageNumber == pages) {
+        const int yd = y + layout.diagnosisGaps * f.g;
+        const int yEnd = yd < f.H / 2 ? f.top + f.H / 2 : f.bottom - 2 * f.g;
+        bands.push_back({ReportBandKind::Diagnosis, {f.L, yd, f.R, yEnd}});
+    }
+    return bands;
+}
+
+void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rect& page,
+                       int pageNumber, const ReportData& data) {
+    const PageFrame frame(page);
+    for (const ReportBand& band : PlanReportPage(page, layout, data.selection, pageNumber)) {
+        switch (band.kind) {
+        case ReportBandKind::Watermark:
+            DrawWatermark(canvas, band.rect);
+            break;
+        case ReportBandKind::Title:
+            DrawTitle(canvas, layout, band.rect, data);
+            break;
+        case ReportBandKind::Patient:
+        case ReportBandKind::TrendPatient:
+            if (ValidCase(data, band.caseIndex))
+                DrawPatient(canvas, layout, band.rect, data, BuildReportTexts(data, band.caseIndex),
+                            band.kind == ReportBandKind::TrendPatient);
+            break;
+        case ReportBandKind::Parameters:
+            if (ValidCase(data, band.caseIndex))
+                DrawParameters(canvas, layout, band.rect, BuildReportTexts(data, band.caseIndex),
+                               data.cases[static_cast<std::size_t>(band.caseIndex)]);
+            break;
+        case ReportBandKind::Charts:
+            if (ValidCase(data, band.caseIndex))
+                DrawCharts(canvas, layout, band.rect, frame.xm, data,
+                           data.cases[static_cast<std::size_t>(band.caseIndex)]);
+            break;
+        case ReportBandKind::Trend:
+            if (data.trend)
+                DrawReportTrendBand(canvas, layout, band.rect, data, *data.trend);
+            break;
+        case ReportBandKind::Diagnosis:
+            DrawDiagnosis(canvas, layout, band.rect, data);
+            break;
+        }
+    }
+}

@@ -1,0 +1,102 @@
+// The report composer: lays out and draws the bands of one report page on a PageCanvas, the same
+// for the printer, its preview and the PDF file (only the ReportLayout differs). A page holds up
+// to two slots (a case, or the trend) under a title band, and the diagnosis band follows the last
+// slot. The composer keeps nothing between pages: every call rebuilds what it draws from the data
+// it is given, which it only reads.
+#pragma once
+
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
+#include "cases/CaseStore.h"
+#include "charts/CurveChartGeometry.h"
+#include "eval/PredictedValues.h"
+#include "reports/PageCanvas.h"
+#include "reports/ReportTypes.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct TrendView; // the trend chart's view state (charts)
+
+// Everything a report reads, held by the caller for as long as pages are drawn.
+struct ReportData {
+    const SystemSettings& settings;
+    const LanguageTable& texts;
+    std::string userName;
+    int userId = -1; // -1: no user chosen
+    std::filesystem::path caseFolder;
+    const CaseList& cases;
+    // The axis ranges the main window's two curve charts show; a range of 0 (the charts were
+    // never drawn) gives the charts' first view at the report's size.
+    AxisMaxima volumeTimeMaxima{};
+    AxisMaxima flowVolumeMaxima{};
+    const ReportSelection& selection;
+    const DiagnosisNote& diagnosis;
+    const TrendView* trend = nullptr; // the view the trend slot shows
+};
+
+// The sixteen display strings of one case.
+struct ReportTexts {
+    std::string id, userName, gender, age, nation, height, weight;
+    std::string fvc, fev1, pef, fev1Pct, fef25, fef75, fef2575;
+    std::string time, trendBegin;
+};
+
+// The texts of case list entry `caseIndex` (which must be valid).
+ReportTexts BuildReportTexts(const ReportData& data, int caseIndex);
+
+// Slots: the selected cases and/or the trend.
+int ReportSlotCount(const ReportSelection& selection);
+// Two slots a page; the diagnosis band after the last slot, on a page of its own when the slot
+// count is even: S/2 + 1 pages in every mode.
+int ReportPageCount(const ReportSelection& selection);
+
+enum class ReportBandKind {
+    Watermark,
+    Title,
+    Patient,
+    TrendPatient,
+    Parameters,
+    Charts,
+    Trend,
+    Diagnosis
+};
+
+struct ReportBand {
+    ReportBandKind kind;
+    Rect rect;
+    int slot = -1;      // the slot the band belongs to; -1 for the watermark and diagnosis
+    int caseIndex = -1; // the case list entry a case or patient band shows
+};
+
+// The bands of page `pageNumber` (from 1) in drawing order; no band for a page beyond the count.
+std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& layout,
+                                       const ReportSelection& selection, int pageNumber);
+
+// Draws page `pageNumber` (from 1). A case index outside the case list leaves its slot empty.
+void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rect& page,
+                       int pageNumber, const ReportData& data);
+
+// The title: the HOSPITAL setting and "vital capacity report", joined directly in Chinese and
+// with one space otherwise.
+std::string ReportTitle(const ReportData& data);
+
+// The twelve texts of the parameter band in cell order, percentages "0%" when any of the five
+// predicted values is zero.
+
+std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const PredictedSet& predicted,
+                                           const CaseResults& results);
+
+// The text with a line break inserted before every character that would make its line wider
+// than `width` in the canvas's current font, never inside a character; a line break in the
+// text starts a new line and its width again. At most the first 600 bytes are used.
+std::string WrapTextToWidth(PageCanvas& canvas, std::string_view text, int width);
+
+// The trend slot: the trend chart's page renderer on the band, for the layout's back-end, from
+// the given view.
+void DrawReportTrendBand(PageCanvas& canvas, const ReportLayout& layout, const Rect& band,
+                         const ReportData& data, const TrendView& view);
+// The first day of the trend's date range, "%d-%02d-%02d".
+std::string ReportTrendBeginDate(const TrendView& view);

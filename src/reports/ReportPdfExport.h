@@ -1,0 +1,25 @@
+// Writes the whole report into one PDF file: every page of the composer with the PDF layout, on a
+// PdfCanvas, with the document information filled in. The file appears under its name only when
+// it is complete: it is written under a temporary name in the same folder and renamed at the end,
+// so a failure (the library, a full disk, a vanished folder) never leaves half a report behind,
+// nor damages a file that was there before.
+#pragma once
+
+#include "base/Prompter.h"
+#include "reports/ReportComposer.h"
+
+#include <filesystem>
+
+enum class PdfExportResult {
+    Written,
+    CouldNotOpen, // the file could not be created; MESSAGE/1148 and the path were shown
+    Failed,       // writing failed; the same message with the cause was shown
+};
+
+// The logical page of a PDF report.
+inline constexpr Rect kPdfReportPage{0, 0, 5000, 7000};
+
+// data.selection must hold at least one case index (the trend page takes its patient data from
+// it). Reports failures through `prompter`, captioned with the application's title.
+PdfExportResult ExportReportPdf(const std::filesystem::path& path, const ReportData& data,
+                                Prompter& prompter);

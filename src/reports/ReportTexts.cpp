@@ -1,0 +1,169 @@
+// The texts a report page shows: the report records, the case's display strings, the parameter
+// cells and the wrapping of the diagnosis.
+#include "base/IniFile.h"
+#include "eval/DisplayValues.h"
+#include "eval/PredictedValues.h"
+#include "reports/ReportComposer.h"
+#include "reports/Utf8Char.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kCase = "CASE";
+constexpr const char* kReport = "REPORT";
+constexpr int kTextMale = 122;
+constexpr int kTextFemale = 123;
+constexpr int kTextCm = 113;
+constexpr int kTextKg = 114;
+constexpr int kTextLitres = 124;
+constexpr int kTextLitresPerSecond = 125;
+constexpr int kTextFirstNation = 1163; // "Caucasian" … 1172 "Not defined"
+constexpr int kTextReportTitle = 102;
+
+constexpr std::size_t kWrapMaxBytes = 600;
+
+std::string Printf(const char* format, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+std::string Int(int v) {
+    return std::to_string(v);
+}
+
+} // namespace
+
+// ---- Records ------------------------------------------------------------------------------------
+
+void SetPhysician(DiagnosisNote& note, std::string_view name) {
+    note.physician = std::string(CutUtf8Chars(name, kPhysicianMaxChars));
+}
+
+void SetDiagnosisResult(DiagnosisNote& note, std::string_view text) {
+    note.result = std::string(CutUtf8Chars(text, kDiagnosisResultMaxChars));
+}
+
+DiagnosisNote ClearedDiagnosisNote(DiagnosisDate today) {
+    DiagnosisNote note;
+    note.date = today;
+    return note;
+}
+
+std::string FormatDiagnosisDate(const DiagnosisDate& d) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+}
+
+ReportLayout PrinterReportLayout() {
+    return ReportLayout{};
+}
+
+ReportLayout PdfReportLayout() {
+    ReportLayout l;
+    l.backEnd = ReportBackEnd::Pdf;
+    l.watermark = false;
+    l.titleFontHeight = 150;
+    l.patientFontHeight = 90;
+    l.patientRowInset = 10;
+    l.patientAdjustFromInnerWidth = true;
+    l.parameterFontHeight = 90;
+    l.chartLabelFont = Font{"宋体", 90, 0, 0, kFontWeightNormal, 0, 0x20};
+    l.chartInsetDivisor = 22;
+    l.chartTickLength = 10;
+    l.yLabelGap = 0;
+    l.smoothCurve = false;
+    l.blackCurveOnPaper = false;
+    l.predictedAsCircles = true;
+    l.circleRadius = 20;
+    l.circlePenWidth = 10;
+    l.diagnosisFontHeight = 100;
+    l.diagnosisGaps = 2;
+    l.wrapDiagnosis = false;
+    return l;
+}
+
+// ---- Texts of a case ----------------------------------------------------------------------------
+
+ReportTexts BuildReportTexts(const ReportData& data, int caseIndex) {
+    const CaseEntry& entry = data.cases.at(static_cast<std::size_t>(caseIndex));
+    const CaseHeader& h = entry.header;
+    const CaseResults& r = entry.results;
+    const LanguageTable& lang = data.texts;
+    ReportTexts t;
+    if (data.userId >= 0) {
+        char id[32];
+        std::snprintf(id, sizeof id, "%08d", data.userId);
+        t.id = id;
+    }
+    t.userName = data.userName;
+    t.gender = lang.text(kCase, h.sex != 0 ? kTextMale : kTextFemale);
+    t.age = Int(h.age);
+    if (h.nation >= 0 && h.nation <= 9)
+        t.nation = lang.text(kCase, kTextFirstNation + h.nation);
+    t.height = Int(h.height) + " " + lang.text(kCase, kTextCm);
+    t.weight = Int(h.weight) + " " + lang.text(kCase, kTextKg);
+    const std::string litres = "(" + lang.text(kCase, kTextLitres) + ")";
+    const std::string flow = "(" + lang.text(kCase, kTextLitresPerSecond) + ")";
+    t.fvc = Printf("%.2f", r.fvc) + litres;
+    t.fev1 = Printf("%.2f", r.fev1) + litres;
+    t.pef = Printf("%.2f", r.pef) + flow;
+    t.fef25 = Printf("%.2f", r.fef25) + flow;
+    t.fef75 = Printf("%.2f", r.fef75) + flow;
+    t.fef2575 = Printf("%.2f", r.fef2575) + flow;
+    t.fev1Pct = Printf("%.0f%%", r.fev1Pct);
+    t.time = FieldText(h.dateTime);
+    if (data.selection.mode != ReportMode::CasesOnly && data.trend)
+        t.trendBegin = ReportTrendBeginDate(*data.trend);
+    return t;
+}
+
+std::string ReportTitle(const ReportData& data) {
+    const std::string title = data.texts.text(kReport, kTextReportTitle);
+    const bool chinese = data.settings.language == "Chinese";
+    return data.settings.hospital + (chinese ? "" : " ") + title;
+}
+
+std::array<std::string, 12> ParameterCells(const ReportTexts& t, const PredictedSet& predicted,
+                                           const CaseResults& results) {
+    const PercentTexts pct = ShowPercentOfPredicted(predicted, results);
+    return {
+        "FVC: " + t.fvc,         "FVC/Pred.: " + pct[kRowFvc],
+        "FEV1: " + t.fev1,       "FEV1/Pred.: " + pct[kRowFev1],
+        "PEF: " + t.pef,         "PEF/Pred.: " + pct[kRowPef],
+        "FEV1%: " + t.fev1Pct,   "FEV1%/Pred.: " + pct[kRowFev1Pct],
+        "FEF2575: " + t.fef2575, "FEF2575/Pred.: " + pct[kRowFef2575],
+        "FEF25: " + t.fef25,     "FEF75: " + t.fef75,
+    };
+}
+
+// ---- Wrapping -----------------------------------------------------------------------------------
+
+std::string WrapTextToWidth(PageCanvas& canvas, std::string_view text, int width) {
+    text = CutUtf8Bytes(text, kWrapMaxBytes);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    int running = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char ch = NextUtf8Char(text, i);
+        const std::string_view one = text.substr(i, ch.length);
+        i += ch.length;
+        if (ch.codePoint == U'\n' || ch.codePoint == U'\r') {
+            out += one;
+            running = 0;
+            continue;
+        }
+        const int w = canvas.GetTextExtent(one).cx;
+        // A character wider than the whole line still goes on a line of its own, not after an
+        // empty one.
+        if (running > 0 && running + w > width) {
+            out += '\n';
+            running = 0;
+        }
+        out += one;
+        running += w;
+    }
+    return out;
+}

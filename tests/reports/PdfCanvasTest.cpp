@@ -1,0 +1,186 @@
+#include "reports/PdfCanvas.h"
+
+#include "PdfReadBack.h"
+#include "TempFolder.h"
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr double kPt = kPdfPointsPerUnit;
+constexpr int kHeight = 100; // font size 90 units, 10.8 points
+constexpr double kSize = 90;
+constexpr double kDigit = 45; // Times-Roman digits are half an em
+
+// One page drawn by `draw` on a fresh canvas with the report's font, written to a file.
+struct OnePage {
+    TempFolder folder;
+    std::filesystem::path file = folder / "page.pdf";
+
+    explicit OnePage(const std::function<void(PdfCanvas&)>& draw) {
+        PdfCanvas canvas;
+        canvas.BeginPage();
+        canvas.SelectFont(Font{"宋体", kHeight});
+        canvas.SetBkMode(BkMode::Transparent);
+        draw(canvas);
+        canvas.EndPage();
+        const auto bytes = canvas.Save();
+        EXPECT_TRUE(bytes.has_value()) << canvas.errorText();
+        if (bytes) {
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes->data()),
+                      static_cast<std::streamsize>(bytes->size()));
+        }
+    }
+    std::vector<PdfWord> words() const { return ReadPdfWords(file); }
+    std::string text() const { return ReadPdfText(file); }
+};
+
+TEST(PdfCanvas, PageIsA4AndFontsAreTheLatinAndChineseFontsNotEmbedded) {
+    OnePage page([](PdfCanvas& c) { c.TextOut(500, 500, "肺活量123"); });
+    EXPECT_EQ(ReadPdfInfo(page.file)["Page size"], "595 x 842 pts (A4)");
+    const std::vector<PdfFontRow> fonts = ReadPdfFonts(page.file);
+    ASSERT_EQ(fonts.size(), 2u);
+    bool chinese = false, latin = false;
+    for (const PdfFontRow& f : fonts) {
+        EXPECT_FALSE(f.embedded) << f.name;
+        chinese = chinese || (f.name == "SimSun" && f.type.find("CID") != std::string::npos);
+        latin = latin || f.name == "Times-Roman";
+    }
+    EXPECT_TRUE(chinese);
+    EXPECT_TRUE(latin);
+}
+
+TEST(PdfCanvas, ChineseAndDigitsOfOneStringGoToTheirOwnFontsAndChineseAdvancesByTheSize) {
+    OnePage page([](PdfCanvas& c) {
+        c.TextOut(500, 500, "肺活量123");
+        c.TextOut(500, 1000, "肺活量");
+    });
+    const std::vector<PdfTextRun> runs = ReadPdfTextRuns(page.file);
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "肺活量");
+    EXPECT_EQ(runs[0].family, "SimSun");
+    EXPECT_EQ(runs[1].text, "123");
+    EXPECT_EQ(runs[1].family, "Times");
+
+    const auto words = page.words();
+    const PdfWord* mixed = FindWord(words, "肺活量123");
+    const PdfWord* chinese = FindWord(words, "肺活量");
+    ASSERT_TRUE(mixed && chinese);
+    // The logical x of 500 lands at 60 points; one em per Chinese character, half an em a digit.
+    EXPECT_NEAR(mixed->xMin, 500 * kPt, 0.01);
+    EXPECT_NEAR(chinese->xMax - chinese->xMin, 3 * kSize * kPt, 0.01);
+    EXPECT_NEAR(mixed->xMax - mixed->xMin, (3 * kSize + 3 * kDigit) * kPt, 0.01);
+}
+
+TEST(PdfCanvas, TextOutHonoursCentreAndRightAlignment) {
+    OnePage page([](PdfCanvas& c) {
+        c.SetTextAlign(kTaCenter);
+        c.TextOut(2000, 500, "1234");
+        c.SetTextAlign(kTaRight);
+        c.TextOut(2000, 1000, "56");
+    });
+    const auto words = page.words();
+    const PdfWord* centred = FindWord(words, "1234");
+    const PdfWord* right = FindWord(words, "56");
+    ASSERT_TRUE(centred && right);
+    EXPECT_NEAR(centred->xMin, (2000 - 2 * kDigit) * kPt, 0.01);
+    EXPECT_NEAR(right->xMax, 2000 * kPt, 0.01);
+}
+
+TEST(PdfCanvas, SingleLineCellNarrowerThanItsTextShowsOnlyWhatFits) {
+    OnePage page([](PdfCanvas& c) {
+        // Four digits (180 units) fit in 200; the fifth would overflow and ends the text.
+        c.DrawText("0123456789", Rect{500, 500, 700, 800}, kDtSingleLine | kDtVCenter);
+        c.DrawText("肺活量肺活量", Rect{500, 1500, 700, 1800}, kDtSingleLine);
+    });
+    EXPECT_EQ(page.text(), "0123 肺活");
+}
+
+TEST(PdfCanvas, MultiLineTextBreaksBeforeTheOverflowingCharacterAndAtLineBreaks) {
+    OnePage page([](PdfCanvas& c) {
+        c.DrawText("01234567", Rect{500, 500, 700, 1500}, kDtLeft);
+        c.DrawText("肺活量肺活", Rect{1500, 500, 1700, 1500}, kDtLeft);
+        // CR LF is one break, two LFs are two; the fourth line is beyond the rectangle.
+        c.DrawText("ab\r\ncd\n\nef\ngh", Rect{2500, 500, 4000, 500 + 4 * 90}, kDtLeft);
+    });
+    const auto words = page.words();
+    const PdfWord* first = FindWord(words, "0123");
+    const PdfWord* second = FindWord(words, "4567");
+    ASSERT_TRUE(first && second);
+    EXPECT_NEAR(second->yMin - first->yMin, kSize * kPt, 0.01);
+    EXPECT_NEAR(second->xMin, first->xMin, 0.01);
+    for (const char* w : {"肺活", "量肺", "活"})
+        EXPECT_TRUE(FindWord(words, w)) << w;
+
+    const PdfWord* ab = FindWord(words, "ab");
+    const PdfWord* cd = FindWord(words, "cd");
+    const PdfWord* ef = FindWord(words, "ef");
+    ASSERT_TRUE(ab && cd && ef);
+    EXPECT_NEAR(cd->yMin - ab->yMin, kSize * kPt, 0.01);
+    EXPECT_NEAR(ef->yMin - ab->yMin, 3 * kSize * kPt, 0.01);
+    EXPECT_NEAR(cd->xMin, 2500 * kPt, 0.01);
+    EXPECT_FALSE(FindWord(words, "gh"));
+}
+
+TEST(PdfCanvas, MeasuringAndUnshowableCharacters) {
+    PdfCanvas c;
+    c.SelectFont(Font{"宋体", kHeight});
+    EXPECT_EQ(c.GetTextExtent(""), (Size{0, 0}));
+    EXPECT_EQ(c.GetTextExtent("肺1"), (Size{static_cast<int>(kSize + kDigit), 90}));
+    // Measure only: the rectangle becomes the text's extent, two lines of 4 and 2 digits.
+    Rect r{100, 100, 300, 1000};
+    c.DrawText("012345", r, kDtCalcRect);
+    EXPECT_EQ(r, (Rect{100, 100, 100 + 4 * 45, 100 + 2 * 90}));
+
+    OnePage page([](PdfCanvas& p) {
+        p.TextOut(500, 500,
+                  "a\xF0\x9F\x98\x80\xFF"
+                  "b");
+    });
+    EXPECT_EQ(page.text(), "a??b"); // a character neither font has, and a malformed byte
+}
+
+TEST(PdfCanvas, SelectionsReturnWhatWasSelectedBefore) {
+    PdfCanvas c;
+    // A state saved before the page has no library state to restore on it.
+    const int early = c.SaveDC();
+    c.BeginPage();
+    EXPECT_TRUE(c.RestoreDC(early));
+    EXPECT_TRUE(c.ok());
+    for (Colour colour : {0x000001u, 0x010203u, 0xFEFDFCu, 0xFFFFFFu}) {
+        c.SetTextColor(colour);
+        EXPECT_EQ(c.SetTextColor(0), colour);
+        c.SetBkColor(colour);
+        EXPECT_EQ(c.SetBkColor(0), colour);
+    }
+    const Pen dotted{PenStyle::Dot, 1, 0xC0C0C0};
+    c.SelectPen(dotted);
+    EXPECT_EQ(c.SelectPen(Pen{}), dotted);
+    const Font title{"宋体", 150};
+    c.SelectFont(title);
+    EXPECT_DOUBLE_EQ(c.fontSize(), 135.0);
+    const int saved = c.SaveDC();
+    c.SelectFont(Font{"Times New Roman", 300});
+    c.SetTextAlign(kTaRight);
+    EXPECT_TRUE(c.RestoreDC(saved));
+    EXPECT_EQ(c.SelectFont(title), title);
+    EXPECT_EQ(c.SetTextAlign(0), kTaLeft | kTaTop);
+    EXPECT_FALSE(c.RestoreDC(saved));
+    c.EndPage();
+    EXPECT_TRUE(c.Save().has_value());
+}
+
+TEST(PdfCanvas, LibraryErrorIsCollectedAndTheDocumentIsNotGiven) {
+    PdfCanvas c;
+    c.BeginPage();
+    c.SelectFont(Font{"宋体", 1000}); // larger than the library accepts
+    c.TextOut(100, 100, "1");
+    EXPECT_FALSE(c.ok());
+    EXPECT_FALSE(c.errorText().empty());
+    EXPECT_FALSE(c.Save().has_value());
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// kx30ctl report: the report of a case folder written as a PDF file without the window, with the
+// settings (System.ini) and language files of the current folder, for clinics that file reports
+// in batches.
+#include "CtlCommand.h"
+#include "base/AppPaths.h"
+#include "base/IniFile.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
+#include "cases/CaseStore.h"
+#include "reports/ReportPdfExport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "  report --folder DIR --user NAME [--cases FILE,FILE...] [--physician TEXT]\n"
+    "         [--date YYYY-MM-DD] [--diagnosis-file FILE] --pdf OUT\n"
+    "      the report of the cases of DIR (all of them, or the named case files), in list\n"
+    "      order, as a PDF file; NAME is the user printed on it, and the ID printed is the\n"
+    "      folder's own name when it is a user number; the diagnosis is the physician, the\n"
+    "      date (today when not given) and the text of FILE (UTF-8, at most 255 characters)";
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "kx30ctl report: %s\n%s\n", message.c_str(), kUsage);
+    return kExitUsage;
+}
+
+// Messages of the export go to standard error.
+class StderrPrompter : public Prompter {
+public:
+    explicit StderrPrompter(const LanguageTable& texts) : texts_(texts) {}
+    void inform(const UiText& text, const UiText&) override {
+        std::fprintf(stderr, "kx30ctl report: %s\n", texts_.text(text).c_str());
+    }
+    bool askYesNo(const UiText& text, const UiText& caption) override {
+        inform(text, caption);
+        return false;
+    }
+    bool askOkCancel(const UiText& text, const UiText& caption) override {
+        inform(text, caption);
+        return false;
+    }
+
+private:
+    const LanguageTable& texts_;
+};
+
+std::optional<DiagnosisDate> ParseDate(std::string_view text) {
+    DiagnosisDate d;
+    int* parts[] = {&d.year, &d.month, &d.day};
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t end = i < 2 ? text.find('-', at) : text.size();
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const auto r = std::from_chars(text.data() + at, text.data() + end, *parts[i]);
+        if (r.ec != std::errc() || r.ptr != text.data() + end)
+            return std::nullopt;
+        at = end + 1;
+    }
+    if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31)
+        return std::nullopt;
+    return d;
+}
+
+DiagnosisDate Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+// The user number a user's case folder is named by; -1 for any other folder name.
+int UserIdOfFolder(const fs::path& folder) {
+    fs::path p = folder;
+    if (p.filename().empty())
+        p = p.parent_path();
+    const std::string name = p.filename().string();
+    int id = -1;
+    const auto r = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (name.empty() || r.ec != std::errc() || r.ptr != name.data() + name.size() || id < 0)
+        return -1;
+    return id;
+}
+
+std::vector<std::string> SplitNames(std::string_view list) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        names.emplace_back(list.substr(at, comma - at));
+        at = comma + 1;
+    }
+    return names;
+}
+
+int Run(const std::vector<std::string>& args) {
+    std::optional<std::string> folder, user, cases, physician, date, diagnosisFile, pdf;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::optional<std::string>* target = a == "--folder"           ? &folder
+                                             : a == "--user"           ? &user
+                                             : a == "--cases"          ? &cases
+                                             : a == "--physician"      ? &physician
+                                             : a == "--date"           ? &date
+                                             : a == "--diagnosis-file" ? &diagnosisFile
+                                             : a == "--pdf"            ? &pdf
+                                                                       : nullptr;
+        if (a == "--trend")
+            return Usage("--trend: the trend chart cannot be printed yet");
+        if (!target)
+            return Usage("unknown argument '" + a + "'");
+        if (i + 1 >= args.size())
+            return Usage(a + " needs a value");
+        if (*target)
+            return Usage(a + " given twice");
+        *target = args[++i];
+    }
+    if (!folder || !user || !pdf)
+        return Usage(!folder ? "--folder is missing"
+                     : !user ? "--user is missing"
+                             : "--pdf is missing");
+
+    const AppPaths paths = AppPaths::FromProgramFolder(fs::current_path());
+    SystemSettings settings;
+    ReadSystemSettings(settings, paths.settingsFile);
+    LanguageTable texts(paths.languageFolder);
+    texts.SetLanguage(settings.language);
+    StderrPrompter prompter(texts);
+
+    CaseList list;
+    std::error_code ec;
+    if (!fs::is_directory(*folder, ec) || !ScanCaseFolder(*folder, list))
+        return Usage(*folder + ": not a readable folder");
+    if (list.empty()) {
+        prompter.inform(UiText::Of("MESSAGE", 1147), ErrorCaption());
+        return kExitFailure;
+    }
+
+    ReportSelection selection{ReportMode::CasesOnly, {}};
+    if (cases) {
+        const std::vector<std::string> names = SplitNames(*cases);
+        for (const std::string& name : names)
+            if (std::none_of(list.begin(), list.end(),
+                             [&](const CaseEntry& e) { return e.fileName == name; }))
+                return Usage("--cases: no case file '" + name + "' in " + *folder);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (std::find(names.begin(), names.end(), list[i].fileName) != names.end())
+                selection.cases.push_back(static_cast<int>(i));
+    } else {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            selection.cases.push_back(static_cast<int>(i));
+    }
+
+    DiagnosisNote note = ClearedDiagnosisNote(Today());
+    if (date) {
+        const auto d = ParseDate(*date);
+        if (!d)
+            return Usage("--date needs YYYY-MM-DD, not '" + *date + "'");
+        note.date = *d;
+    }
+    if (physician)
+        SetPhysician(note, *physician);
+    if (diagnosisFile) {
+        const std::optional<std::string> text = ReadWholeFile(*diagnosisFile);
+        if (!text)
+            return Usage(*diagnosisFile + ": cannot be read");
+        SetDiagnosisResult(note, *text);
+    }
+
+    const ReportData data{.settings = settings,
+                          .texts = texts,
+                          .userName = *user,
+                          .userId = UserIdOfFolder(*folder),
+                          .caseFolder = *folder,
+                          .cases = list,
+                          .selection = selection,
+                          .diagnosis = note};
+    return ExportReportPdf(*pdf, data, prompter) == PdfExportResult::Written ? kExitOk
+                                                                             : kExitFailure;
+}
+
+const CtlRegistration reg{"report", kUsage, Run};
+
+} // namespace
