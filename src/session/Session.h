@@ -6,6 +6,7 @@
 
 #include "cases/CaseStore.h"
 #include "charts/CurveChartGeometry.h"
+#include "reports/ReportTypes.h"
 #include "users/UserAccount.h"
 
 #include <cstddef>
@@ -111,6 +112,13 @@ public:
         return kind == CurveChartKind::VolumeTime ? volumeTimeChart_ : flowVolumeChart_;
     }
 
+    // --- The report: which cases and whether the trend, and the physician's diagnosis. ---
+    // The report settings dialog writes them, the preview and the PDF export read them.
+    ReportSelection& reportSelection() { return reportSelection_; }
+    const ReportSelection& reportSelection() const { return reportSelection_; }
+    DiagnosisNote& diagnosisNote() { return diagnosisNote_; }
+    const DiagnosisNote& diagnosisNote() const { return diagnosisNote_; }
+
 private:
     struct User {
         std::string name;
@@ -131,6 +139,8 @@ private:
     std::vector<int> selection_;
     CurveChartState volumeTimeChart_;
     CurveChartState flowVolumeChart_;
+    ReportSelection reportSelection_;
+    DiagnosisNote diagnosisNote_;
 
     struct Subscription {
         int id;
