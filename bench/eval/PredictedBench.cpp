@@ -1,6 +1,7 @@
 // Speed of ComputePredictedSet and of the GLI Global values, and proof that neither allocates:
 // every operator new of this binary is counted, and a timed loop that saw one fails the run
 // (exit status 1).
+#include "AllocationCounter.h"
 #include "eval/GliGlobal.h"
 #include "eval/PredictedValues.h"
 
@@ -13,72 +14,7 @@
 #include <vector>
 
 namespace {
-std::atomic<long> g_allocations{0};
 std::atomic<bool> g_allocatedInLoop{false};
-
-void* Allocate(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* AllocateAligned(std::size_t n, std::align_val_t a) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    return Allocate(n);
-}
-void* operator new[](std::size_t n) {
-    return Allocate(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return operator new(n, t);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-    return AllocateAligned(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-    return AllocateAligned(n, a);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-
-namespace {
 
 // A mix that reaches every standard, both sexes, an unknown sex, every band and the
 // body-surface equations, so the figure is not that of one cheap path.
@@ -99,13 +35,13 @@ std::array<CaseHeader, 64> Patients() {
 void BM_ComputePredictedSet(benchmark::State& state) {
     const auto patients = Patients();
     std::size_t i = 0;
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     for (auto _ : state) {
         PredictedSet set;
         ComputePredictedSet(set, patients[i++ & 63]);
         benchmark::DoNotOptimize(set);
     }
-    const long during = g_allocations.load() - before;
+    const long during = AllocationCount() - before;
     if (during != 0) {
         g_allocatedInLoop = true;
         state.SkipWithError("ComputePredictedSet allocated");
@@ -139,7 +75,7 @@ std::array<GliPatient, 64> GliPatients() {
 void BM_GliGlobal(benchmark::State& state) {
     const auto patients = GliPatients();
     std::size_t i = 0;
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     for (auto _ : state) {
         const GliPatient& p = patients[i++ & 63];
         std::optional<GliCaseValues> v;
@@ -147,7 +83,7 @@ void BM_GliGlobal(benchmark::State& state) {
             v = GliEvaluate(*ref, p.measured);
         benchmark::DoNotOptimize(v);
     }
-    const long during = g_allocations.load() - before;
+    const long during = AllocationCount() - before;
     if (during != 0) {
         g_allocatedInLoop = true;
         state.SkipWithError("the GLI computation allocated");
@@ -161,13 +97,14 @@ BENCHMARK(BM_GliGlobal);
 } // namespace
 
 int main(int argc, char** argv) {
+    CountAllocationsHere(true);
     // The counter must see allocations at all, or a zero below would prove nothing.
-    const long probe = g_allocations.load();
+    const long probe = AllocationCount();
     {
         std::vector<int> v(16);
         benchmark::DoNotOptimize(v.data());
     }
-    if (g_allocations.load() == probe) {
+    if (AllocationCount() == probe) {
         std::fprintf(stderr, "bench_predicted: the allocation counter is not active\n");
         return 1;
     }

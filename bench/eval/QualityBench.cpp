@@ -2,6 +2,7 @@
 // shows the case, and the bare volume-time polyline alone, the least any drawing of the case costs.
 // Every operator new of the grading thread is counted. Prints the figures and fails (exit 1) when
 // grading allocates or costs as much as the bare polyline.
+#include "AllocationCounter.h"
 #include "CurveFixture.h"
 #include "charts/CCurveChartView.h"
 #include "eval/TestQuality.h"
@@ -20,77 +21,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace {
-// Qt may allocate on threads of its own; only the measuring thread's allocations count.
-thread_local bool t_counting = false;
-std::atomic<long> g_allocations{0};
-
-void Count() {
-    if (t_counting)
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-void* Allocate(std::size_t n) {
-    Count();
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* AllocateAligned(std::size_t n, std::align_val_t a) {
-    Count();
-    const auto align = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    return Allocate(n);
-}
-void* operator new[](std::size_t n) {
-    return Allocate(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return operator new(n, t);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-    return AllocateAligned(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-    return AllocateAligned(n, a);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -122,14 +52,14 @@ long gGradeAllocations = -1;
 
 void BM_GradeCase(benchmark::State& state) {
     const Fixture& f = *gFixture;
-    const long before = g_allocations.load();
-    t_counting = true;
+    const long before = AllocationCount();
+    CountAllocationsHere(true);
     for (auto _ : state) {
         TestQuality q = AssessTestQuality(f.curve.samples, f.curve.stepVolume);
         benchmark::DoNotOptimize(q);
     }
-    t_counting = false;
-    gGradeAllocations = g_allocations.load() - before;
+    CountAllocationsHere(false);
+    gGradeAllocations = AllocationCount() - before;
     state.counters["allocations"] = static_cast<double>(gGradeAllocations);
 }
 
@@ -183,14 +113,14 @@ public:
 
 int main(int argc, char** argv) {
     // The counter must see allocations at all, or a zero below would prove nothing.
-    t_counting = true;
-    const long probe = g_allocations.load();
+    CountAllocationsHere(true);
+    const long probe = AllocationCount();
     {
         std::vector<int> v(16);
         benchmark::DoNotOptimize(v.data());
     }
-    t_counting = false;
-    if (g_allocations.load() == probe) {
+    CountAllocationsHere(false);
+    if (AllocationCount() == probe) {
         std::fprintf(stderr, "bench_quality: the allocation counter is not active\n");
         return 1;
     }
