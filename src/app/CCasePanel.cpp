@@ -6,6 +6,7 @@
 #include "app/CCasePanelBar.h"
 #include "app/CCasePanelEvents.h"
 #include "app/CSettingDlg.h"
+#include "app/CasePanelTexts.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
@@ -44,17 +45,8 @@ constexpr int kButtonIds[8] = {CasePanelId::Quit,       CasePanelId::Print, Case
 constexpr const char* kButtonIcons[8] = {"quit", "print",   "transfer", "delete",
                                          "save", "setting", "trend",    "user"};
 constexpr int kButtonTexts[8] = {116, 117, 118, 119, 120, 121, 195, 194};
-// Texts of our own: what each button does (its tooltip), in the same order.
-constexpr int kButtonTips[8] = {1210, 1211, 1212, 1213, 1214, 1215, 1216, 1217};
 // The mnemonic letter of each button (Alt + letter), in the same order.
 constexpr char kButtonKeys[8] = {'Q', 'P', 'T', 'D', 'S', 'G', 'R', 'U'};
-constexpr int kTextNotAvailable = 1218;
-constexpr int kTextHelp = 1219;
-constexpr int kTextHelpCaption = 1220;
-constexpr int kTextOtherTip = 1221;
-constexpr int kTextVolumeTimeTip = 1222;
-constexpr int kTextFlowVolumeTip = 1223;
-constexpr int kTextExportCsv = 1224;
 
 // The caption with its mnemonic: "&" before the letter where the caption has it, otherwise
 // "(&X)" after it, as windows in Chinese show it. A "&" of the text itself stays a "&".

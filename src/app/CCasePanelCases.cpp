@@ -3,6 +3,7 @@
 #include "app/CCasePanel.h"
 #include "app/CCasePanelBar.h"
 #include "app/CCasePanelEvents.h"
+#include "app/CasePanelTexts.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
@@ -51,18 +52,6 @@ std::string FillNumbers(std::string text, const std::string& name, int first, in
     }
     return text;
 }
-
-// Texts of our own: what could not be saved, deleted or stored, and why.
-constexpr int kTextCaseNotSaved = 1200;
-constexpr int kTextCasesNotDeleted = 1201;
-constexpr int kTextSettingNotStored = 1202;
-// The range messages naming their field.
-constexpr int kTextFieldRange = 1203;
-constexpr int kTextFieldNumber = 1204;
-// "Export CSV..." and its messages.
-constexpr int kTextExportCsv = 1224;
-constexpr int kTextCsvNotWritten = 1225;
-constexpr int kTextCsvFilter = 1226;
 
 // A field's label without its colon ("Age:" -> "Age"), to name it in a message.
 std::string FieldName(std::string label) {

@@ -1,0 +1,20 @@
+// The main window's own texts (section MESSAGE), by name: the messages, tooltips and help that
+// the program adds to the original table.
+#pragma once
+
+// The tooltips of Quit, Print, Transfer, Delete, Save, Setting, Trend Curve and User.
+inline constexpr int kButtonTips[8] = {1210, 1211, 1212, 1213, 1214, 1215, 1216, 1217};
+inline constexpr int kTextCaseNotSaved = 1200;
+inline constexpr int kTextCasesNotDeleted = 1201;
+inline constexpr int kTextSettingNotStored = 1202;
+inline constexpr int kTextFieldRange = 1203;
+inline constexpr int kTextFieldNumber = 1204;
+inline constexpr int kTextNotAvailable = 1218;
+inline constexpr int kTextHelp = 1219;
+inline constexpr int kTextHelpCaption = 1220;
+inline constexpr int kTextOtherTip = 1221;
+inline constexpr int kTextVolumeTimeTip = 1222;
+inline constexpr int kTextFlowVolumeTip = 1223;
+inline constexpr int kTextExportCsv = 1224;
+inline constexpr int kTextCsvNotWritten = 1225;
+inline constexpr int kTextCsvFilter = 1226;
