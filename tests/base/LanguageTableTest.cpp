@@ -254,15 +254,22 @@ TEST(ShippedLanguageFiles, CoverEveryLookedUpIdInBothLanguages) {
         enIds.insert(key.second);
         EXPECT_TRUE(zh.contains(key)) << key.first << "/" << key.second;
         EXPECT_FALSE(value.empty()) << key.first << "/" << key.second;
-        // The English file says what the built-in table says, in English where that is Chinese.
+        // The program's own texts (from 1176 on) read in the file as in the built-in table; the
+        // original ones are said in plain English there, while the built-in table keeps them.
         std::string builtIn(LanguageTable::BuiltInText(key.second));
         for (auto at = builtIn.find('\n'); at != builtIn.npos; at = builtIn.find('\n', at))
             builtIn.replace(at, 1, "\\n");
-        if (key.second != 1158 && key.second != 1174) {
+        if (key.second >= 1176) {
             EXPECT_EQ(value, builtIn) << key.first << "/" << key.second;
         }
     }
     EXPECT_EQ(en.size(), zh.size());
+    for (const auto& [key, plain] : std::map<std::pair<std::string, int>, std::string>{
+             {{"MESSAGE", 147}, "Transfer"},
+             {{"MESSAGE", 145}, "Receiving test"},
+             {{"MESSAGE", 169}, "The password is wrong, please enter it again."},
+             {{"MESSAGE", 140}, "Are you sure you want to delete the selected tests?"}})
+        EXPECT_EQ(en.at(key), plain) << key.first << "/" << key.second;
 
     // Every built-in id has a line, except those no window looks up under a section.
     const std::set<int> builtInOnly{101, 112, 137, 149, 151, 152, 153,  154, 155,
