@@ -10,5 +10,6 @@ target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BluezObjects.h
   ${CMAKE_CURRENT_LIST_DIR}/BluezObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BluetoothLink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BluetoothTransfer.cpp
 )
 target_link_libraries(kx30_qt PUBLIC Qt6::DBus)

@@ -10,8 +10,8 @@ std::optional<ServiceId> ParseServiceClass(std::string_view text) {
     unsigned int data1 = 0, data2 = 0, data3 = 0;
     unsigned int b[8] = {};
     const int fields =
-        std::sscanf(s.c_str(), "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x\n", &data1,
-                    &data2, &data3, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7]);
+        std::sscanf(s.c_str(), "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x\n", &data1, &data2,
+                    &data3, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7]);
     if (fields != 11)
         return std::nullopt;
     ServiceId id{};
@@ -61,12 +61,11 @@ std::optional<std::uint64_t> ParseBluetoothAddress(std::string_view text) {
 
 std::string FormatBluetoothAddress(std::uint64_t address) {
     char text[18] = {};
-    std::snprintf(text, sizeof text, "%.2x:%.2x:%.2x:%.2x:%.2x:%.2x",
-                  static_cast<unsigned>(address >> 40 & 0xFF),
-                  static_cast<unsigned>(address >> 32 & 0xFF),
-                  static_cast<unsigned>(address >> 24 & 0xFF),
-                  static_cast<unsigned>(address >> 16 & 0xFF),
-                  static_cast<unsigned>(address >> 8 & 0xFF), static_cast<unsigned>(address & 0xFF));
+    std::snprintf(
+        text, sizeof text, "%.2x:%.2x:%.2x:%.2x:%.2x:%.2x",
+        static_cast<unsigned>(address >> 40 & 0xFF), static_cast<unsigned>(address >> 32 & 0xFF),
+        static_cast<unsigned>(address >> 24 & 0xFF), static_cast<unsigned>(address >> 16 & 0xFF),
+        static_cast<unsigned>(address >> 8 & 0xFF), static_cast<unsigned>(address & 0xFF));
     return text;
 }
 

@@ -137,7 +137,8 @@ struct BluetoothLink::Bus {
     }
 
     Objects ManagedObjects(std::chrono::milliseconds timeout) {
-        return ReadObjects(Call(QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+        return ReadObjects(Call(QStringLiteral("/"),
+                                QStringLiteral("org.freedesktop.DBus.ObjectManager"),
                                 QStringLiteral("GetManagedObjects"), {}, timeout));
     }
 
@@ -150,8 +151,8 @@ struct BluetoothLink::Bus {
     void WithdrawAgent(std::chrono::milliseconds timeout) {
         if (agentRegistered)
             Call(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.AgentManager1"),
-                 QStringLiteral("UnregisterAgent"), {QVariant::fromValue(QDBusObjectPath(agentPath))},
-                 timeout);
+                 QStringLiteral("UnregisterAgent"),
+                 {QVariant::fromValue(QDBusObjectPath(agentPath))}, timeout);
         agentRegistered = false;
     }
 
@@ -180,6 +181,10 @@ std::string BluetoothLink::profilePath() const {
     return bus_->profilePath.toStdString();
 }
 
+std::string BluetoothLink::busName() const {
+    return bus_->connection.baseService().toStdString();
+}
+
 int BluetoothLink::EnumerateRadios() {
     std::vector<std::string> radios;
     for (const auto& [path, interfaces] : bus_->ManagedObjects(timings_.call)) {
@@ -204,8 +209,8 @@ int BluetoothLink::InquireDevices(bool fresh) {
     std::vector<QString> searching;
     for (const std::string& radio : radios) {
         const QString path = QString::fromStdString(radio);
-        if (Succeeded(bus_->Call(path, kAdapter, QStringLiteral("StartDiscovery"), {},
-                                 timings_.call)))
+        if (Succeeded(
+                bus_->Call(path, kAdapter, QStringLiteral("StartDiscovery"), {}, timings_.call)))
             searching.push_back(path);
     }
     if (searching.empty())
@@ -254,12 +259,11 @@ bool BluetoothLink::PairDevice(int index) {
     if (paired.arguments().at(0).value<QDBusVariant>().variant().toBool())
         return true;
     if (!bus_->agentRegistered) {
-        const QDBusMessage r =
-            bus_->Call(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.AgentManager1"),
-                       QStringLiteral("RegisterAgent"),
-                       {QVariant::fromValue(QDBusObjectPath(bus_->agentPath)),
-                        QStringLiteral("KeyboardOnly")},
-                       timings_.call);
+        const QDBusMessage r = bus_->Call(
+            QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.AgentManager1"),
+            QStringLiteral("RegisterAgent"),
+            {QVariant::fromValue(QDBusObjectPath(bus_->agentPath)), QStringLiteral("KeyboardOnly")},
+            timings_.call);
         bus_->agentRegistered = Succeeded(r);
         if (!bus_->agentRegistered)
             return false;
@@ -399,8 +403,8 @@ bool BluetoothLink::Open(const std::string& device, int) {
         if (PairDevice(i) && ConnectDevice(i) == 0)
             return true;
     }
-    openError_ = std::make_error_code(seen ? std::errc::connection_refused
-                                           : std::errc::no_such_device);
+    openError_ =
+        std::make_error_code(seen ? std::errc::connection_refused : std::errc::no_such_device);
     return false;
 }
 

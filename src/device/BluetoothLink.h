@@ -20,9 +20,9 @@
 #include <vector>
 
 struct BluetoothDeviceRecord {
-    std::string name;         // at most 63 characters; empty when the device reported none
+    std::string name; // at most 63 characters; empty when the device reported none
     std::uint64_t address = 0;
-    std::string path;         // the daemon's object for the device
+    std::string path; // the daemon's object for the device
 };
 
 struct BluetoothTimings {
@@ -74,9 +74,10 @@ public:
     void Close() override { CloseConnection(); }
     std::error_code LastOpenError() const override { return openError_; }
 
-    // Where the agent and the profile are on the bus.
+    // Where the agent and the profile are on the bus, and the link's own name there.
     std::string agentPath() const;
     std::string profilePath() const;
+    std::string busName() const;
 
 private:
     struct Bus;

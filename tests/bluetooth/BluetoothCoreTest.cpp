@@ -38,8 +38,8 @@ TEST(BluetoothFormat, AddressesAreShownLowerCaseWithColons) {
     EXPECT_EQ(FormatBluetoothAddress(*a), "00:1b:dc:0f:12:34");
     EXPECT_EQ(ParseBluetoothAddress("00:1b:dc:0f:12:34"), a);
     EXPECT_EQ(FormatBluetoothAddress(0xFFFFFFFFFFFFu), "ff:ff:ff:ff:ff:ff");
-    for (const char* bad : {"", "00:1B:DC:0F:12", "00-1B-DC-0F-12-34", "00:1B:DC:0F:12:3G",
-                            "00:1B:DC:0F:12:345"})
+    for (const char* bad :
+         {"", "00:1B:DC:0F:12", "00-1B-DC-0F-12-34", "00:1B:DC:0F:12:3G", "00:1B:DC:0F:12:345"})
         EXPECT_FALSE(ParseBluetoothAddress(bad)) << bad;
 }
 

@@ -1,12 +1,12 @@
 #include "BluezStandIn.h"
 
 #include <chrono>
-#include <cstdio>
-#include <fcntl.h>
-#include <iterator>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -46,8 +46,9 @@ std::string Json(bool b) {
     return b ? "true" : "false";
 }
 
-// Starts `argv` with its standard output on a pipe; returns the pid and the pipe's read end.
-pid_t Spawn(const std::vector<std::string>& args, int& out) {
+// Starts `argv` with its standard output on a pipe (and its standard error into `errors` when
+// given); returns the pid and the pipe's read end.
+pid_t Spawn(const std::vector<std::string>& args, int& out, const std::string& errors = {}) {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0)
         return -1;
@@ -59,6 +60,9 @@ pid_t Spawn(const std::vector<std::string>& args, int& out) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, p[1], STDOUT_FILENO);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         pid = -1;
@@ -122,7 +126,7 @@ BluezStandIn::BluezStandIn(const StandInConfig& config) {
     int out = -1;
     bus_ = Spawn({KX30_DBUS_DAEMON, "--config-file=" + (folder_ / "bus.conf").string(), "--nofork",
                   "--nopidfile", "--print-address=1"},
-                 out);
+                 out, (folder_ / "bus.log").string());
     address_ = bus_ > 0 ? FirstLine(out, std::chrono::seconds(10)) : std::string();
     if (out >= 0)
         ::close(out);
@@ -157,9 +161,10 @@ BluezStandIn::BluezStandIn(const StandInConfig& config) {
     json << "]}\n";
     std::ofstream(folder_ / "config.json") << json.str();
 
-    daemon_ = Spawn({KX30_SYSTEM_PYTHON, std::string(KX30_SOURCE_DIR) + "/tests/bluetooth/fake_bluez.py",
-                     (folder_ / "config.json").string()},
-                    out);
+    daemon_ =
+        Spawn({KX30_SYSTEM_PYTHON, std::string(KX30_SOURCE_DIR) + "/tests/bluetooth/fake_bluez.py",
+               (folder_ / "config.json").string()},
+              out);
     const std::string line = daemon_ > 0 ? FirstLine(out, std::chrono::seconds(20)) : "";
     if (out >= 0)
         ::close(out);

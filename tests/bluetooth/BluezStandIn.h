@@ -12,12 +12,12 @@
 
 struct StandInDevice {
     std::string address;
-    std::string name;               // empty: the device reports no name
-    std::string pin = "1234";       // what the device accepts
-    std::string pairing = "pin";    // "pin", "passkey" or "confirm" (asked of our agent)
+    std::string name;            // empty: the device reports no name
+    std::string pin = "1234";    // what the device accepts
+    std::string pairing = "pin"; // "pin", "passkey" or "confirm" (asked of our agent)
     std::string adapter = "hci0";
     bool paired = false;
-    bool known = false;             // in the daemon's cache from the start
+    bool known = false; // in the daemon's cache from the start
     bool refuseConnect = false;
     std::vector<std::string> devsim; // kx30-devsim's options for the device side
 };
