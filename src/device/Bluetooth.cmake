@@ -11,5 +11,7 @@ target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BluezObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BluetoothLink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BluetoothTransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CBluetoothDlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/CBluetoothDlg.cpp
 )
 target_link_libraries(kx30_qt PUBLIC Qt6::DBus)
