@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace {
 
@@ -69,12 +71,13 @@ CBluetoothDlg::CBluetoothDlg(const BluetoothDlgContext& c, QWidget* parent)
     list_->setHorizontalHeaderLabels(
         {Q(texts_.text("COMMBTH", 201)), Q(texts_.text("COMMBTH", 202))});
     list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    list_->horizontalHeader()->setStretchLastSection(false);
     list_->verticalHeader()->hide();
     list_->setShowGrid(true);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setWordWrap(false);
     connect(list_, &QTableWidget::cellChanged, this, &CBluetoothDlg::OnListItemChanged);
     connect(list_, &QTableWidget::cellClicked, this, &CBluetoothDlg::OnListClick);
 
@@ -116,6 +119,21 @@ void CBluetoothDlg::Place() {
     bar_->setGeometry(ToRect(l.progress));
     connect_->setGeometry(ToRect(l.connect));
     cancel_->setGeometry(ToRect(l.cancel));
+    FitColumns();
+}
+
+void CBluetoothDlg::FitColumns() {
+    // Each column half the list, except that an address is never cut: the name gives way.
+    const int width = list_->viewport()->width();
+    int address = width / 2;
+    for (int row = 0; row < list_->rowCount(); ++row)
+        if (const QTableWidgetItem* item = list_->item(row, 1))
+            address = std::max(
+                address, list_->fontMetrics().horizontalAdvance(item->text()) +
+                             2 * list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+    address = std::min(address, width);
+    list_->setColumnWidth(0, width - address);
+    list_->setColumnWidth(1, address);
 }
 
 void CBluetoothDlg::resizeEvent(QResizeEvent* e) {
@@ -153,7 +171,9 @@ void CBluetoothDlg::OnDeviceConnected(const FoundDevice& device) {
     address->setTextAlignment(Qt::AlignCenter);
     list_->setItem(row, 0, name);
     list_->setItem(row, 1, address);
+    name->setToolTip(name->text());
     applyingTicks_ = false;
+    FitColumns();
     found_ = true;
 }
 

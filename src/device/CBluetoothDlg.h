@@ -66,6 +66,7 @@ protected:
 
 private:
     void Place();
+    void FitColumns();
     void SetTitle(int id);
     void StartScan();
     void OnBarTimer();
