@@ -63,7 +63,7 @@ void Collect(QtMsgType, const QMessageLogContext&, const QString& text) {
     gLog += text.toStdString() + "\n";
 }
 
-struct Download : testing::Test {
+struct BluetoothDownload : testing::Test {
     TempFolder root;
     fs::path folder = root / "1";
     ScriptedPrompter prompter;
@@ -71,7 +71,7 @@ struct Download : testing::Test {
     PacketDecoder decoder;
     BlockingProgress progress;
 
-    Download() { fs::create_directory(folder); }
+    BluetoothDownload() { fs::create_directory(folder); }
 
     DownloadResult OverBluetooth(BluetoothLink& link) {
         BluetoothTransfer bluetooth(link, ScanForDevice);
@@ -278,7 +278,7 @@ TEST(BluetoothLink, AnOpenOfAnUnknownOrRefusingDeviceFails) {
     EXPECT_FALSE(link.IsOpen());
 }
 
-TEST_F(Download, ThreeTestsArriveByteExactAsOverTheSerialPath) {
+TEST_F(BluetoothDownload, ThreeTestsArriveByteExactAsOverTheSerialPath) {
     const std::vector<std::string> devsim{"--generate", "3",   "--seed",   "21",
                                           "--samples",  "400", "--serial", "KX30-BT-0007"};
     StandInConfig config;
@@ -314,7 +314,7 @@ TEST_F(Download, ThreeTestsArriveByteExactAsOverTheSerialPath) {
     EXPECT_NE(bluez.devsimLog().find("finish byte received"), std::string::npos);
 }
 
-TEST_F(Download, TheLinkDroppingInsideATestKeepsTheCompletedTests) {
+TEST_F(BluetoothDownload, TheLinkDroppingInsideATestKeepsTheCompletedTests) {
     const std::size_t inThird = GeneratedTransfer(2, 5, 200).size() + 300;
     StandInConfig config;
     config.devices = {Kx30("00:1B:DC:0F:12:34", {"--generate", "4", "--seed", "5", "--samples",
@@ -333,7 +333,7 @@ TEST_F(Download, TheLinkDroppingInsideATestKeepsTheCompletedTests) {
     EXPECT_FALSE(link.IsOpen());
 }
 
-TEST_F(Download, ThePasskeyIsNeitherLoggedNorTraced) {
+TEST_F(BluetoothDownload, ThePasskeyIsNeitherLoggedNorTraced) {
     StandInConfig config;
     config.devices = {Kx30("00:1B:DC:0F:12:34", {"--generate", "1", "--samples", "50"})};
     BluezStandIn bluez(config);
