@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -76,6 +77,7 @@ struct BluetoothLink::Bus {
     BluezGate gate;
     std::unique_ptr<BluezAgent> agent;
     std::unique_ptr<BluezProfile> profile;
+    std::unique_ptr<BluezDiscoveryWatch> watch;
     QString agentPath, profilePath;
     bool agentRegistered = false;
     bool profileRegistered = false;
@@ -100,15 +102,29 @@ struct BluetoothLink::Bus {
         thread.setObjectName(QStringLiteral("bluetooth-bus"));
         agent = std::make_unique<BluezAgent>(gate);
         profile = std::make_unique<BluezProfile>(gate);
+        watch = std::make_unique<BluezDiscoveryWatch>();
         agent->moveToThread(&thread);
         profile->moveToThread(&thread);
+        watch->moveToThread(&thread);
         thread.start();
         connection.registerObject(agentPath, agent.get(), QDBusConnection::ExportAllSlots);
         connection.registerObject(profilePath, profile.get(), QDBusConnection::ExportAllSlots);
+        connection.connect(
+            kService, QString(), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+            QStringLiteral("InterfacesAdded"), watch.get(), SLOT(OnInterfacesAdded(QDBusMessage)));
+        connection.connect(kService, QString(), kProperties, QStringLiteral("PropertiesChanged"),
+                           watch.get(), SLOT(OnPropertiesChanged(QDBusMessage)));
     }
 
     ~Bus() {
         if (connection.isConnected()) {
+            connection.disconnect(kService, QString(),
+                                  QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                  QStringLiteral("InterfacesAdded"), watch.get(),
+                                  SLOT(OnInterfacesAdded(QDBusMessage)));
+            connection.disconnect(kService, QString(), kProperties,
+                                  QStringLiteral("PropertiesChanged"), watch.get(),
+                                  SLOT(OnPropertiesChanged(QDBusMessage)));
             connection.unregisterObject(agentPath);
             connection.unregisterObject(profilePath);
         }
@@ -118,6 +134,7 @@ struct BluetoothLink::Bus {
         }
         agent.reset();
         profile.reset();
+        watch.reset();
         connection = QDBusConnection(QString());
         QDBusConnection::disconnectFromBus(name);
         std::lock_guard lock(gate.mutex);
@@ -206,6 +223,9 @@ int BluetoothLink::InquireDevices(bool fresh) {
         std::lock_guard lock(listMutex_);
         radios = radios_;
     }
+    if (!bus_->usable())
+        return -1;
+    bus_->watch->Begin();
     std::vector<QString> searching;
     for (const std::string& radio : radios) {
         const QString path = QString::fromStdString(radio);
@@ -213,21 +233,31 @@ int BluetoothLink::InquireDevices(bool fresh) {
                 bus_->Call(path, kAdapter, QStringLiteral("StartDiscovery"), {}, timings_.call)))
             searching.push_back(path);
     }
-    if (searching.empty())
+    if (searching.empty()) {
+        bus_->watch->End();
         return -1;
+    }
     std::this_thread::sleep_for(timings_.inquiry);
     for (const QString& path : searching)
         bus_->Call(path, kAdapter, QStringLiteral("StopDiscovery"), {}, timings_.call);
+    // The search's signals came before the answer to this call; ending the watch on its own
+    // thread, behind their deliveries, counts them all.
+    const Objects objects = bus_->ManagedObjects(timings_.call);
+    std::set<std::string> seen;
+    QMetaObject::invokeMethod(
+        bus_->watch.get(), [&] { seen = bus_->watch->End(); }, Qt::BlockingQueuedConnection);
 
     std::vector<BluetoothDeviceRecord> found;
-    for (const auto& [path, interfaces] : bus_->ManagedObjects(timings_.call)) {
+    for (const auto& [path, interfaces] : objects) {
         const auto device = interfaces.find(kDevice);
         if (device == interfaces.end())
             continue;
         const QVariantMap& p = device.value();
         const QString adapter = p.value(QStringLiteral("Adapter")).value<QDBusObjectPath>().path();
-        if (fresh && std::find(searching.begin(), searching.end(), adapter) == searching.end())
+        if (std::find(searching.begin(), searching.end(), adapter) == searching.end())
             continue;
+        if (fresh && !seen.contains(path.toStdString()))
+            continue; // only remembered, not found now
         const auto address =
             ParseBluetoothAddress(p.value(QStringLiteral("Address")).toString().toStdString());
         if (!address)

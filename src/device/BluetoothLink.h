@@ -45,7 +45,8 @@ public:
     // Powers every radio and makes it discoverable (results ignored); the number of radios.
     int EnumerateRadios();
     // Searches on every radio for the set time; the number of devices, or -1 when no search
-    // started. `fresh`: only the devices under the radios that searched.
+    // started. `fresh`: only the devices found by this search, not those the daemon merely
+    // remembers from earlier ones.
     int InquireDevices(bool fresh) override;
     // Pairs device `index` with the passkey; an already paired device succeeds at once.
     bool PairDevice(int index) override;

@@ -2,14 +2,17 @@
 
 #include "device/RfcommChannel.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 constexpr const char* kRejected = "org.bluez.Error.Rejected";
+const QString kDevice = QStringLiteral("org.bluez.Device1");
 } // namespace
 
 bool BluezPeerCheck::CallerIsDaemon() const {
@@ -107,3 +110,41 @@ void BluezProfile::RequestDisconnection(const QDBusObjectPath& device) {
 }
 
 void BluezProfile::Release() {}
+
+void BluezDiscoveryWatch::Begin() {
+    std::lock_guard lock(mutex_);
+    seen_.clear();
+    watching_ = true;
+}
+
+std::set<std::string> BluezDiscoveryWatch::End() {
+    std::lock_guard lock(mutex_);
+    watching_ = false;
+    return std::move(seen_);
+}
+
+void BluezDiscoveryWatch::Seen(const QString& path) {
+    std::lock_guard lock(mutex_);
+    if (watching_)
+        seen_.insert(path.toStdString());
+}
+
+void BluezDiscoveryWatch::OnInterfacesAdded(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.size() < 2)
+        return;
+    QMap<QString, QVariantMap> interfaces;
+    args.at(1).value<QDBusArgument>() >> interfaces;
+    if (interfaces.contains(kDevice))
+        Seen(args.at(0).value<QDBusObjectPath>().path());
+}
+
+void BluezDiscoveryWatch::OnPropertiesChanged(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.size() < 2 || args.at(0).toString() != kDevice)
+        return;
+    QVariantMap changed;
+    args.at(1).value<QDBusArgument>() >> changed;
+    if (changed.contains(QStringLiteral("RSSI")))
+        Seen(message.path());
+}

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 
 class RfcommChannel;
@@ -74,4 +75,23 @@ public slots:
 
 private:
     BluezGate& gate_;
+};
+
+// The devices the daemon reports during a search: new ones, and known ones whose signal strength
+// it measured again, so in range now. What it merely remembers is left out.
+class BluezDiscoveryWatch : public QObject {
+    Q_OBJECT
+public:
+    void Begin();
+    std::set<std::string> End();
+
+public slots:
+    void OnInterfacesAdded(const QDBusMessage& message);
+    void OnPropertiesChanged(const QDBusMessage& message);
+
+private:
+    void Seen(const QString& path);
+    std::mutex mutex_;
+    bool watching_ = false;
+    std::set<std::string> seen_;
 };

@@ -156,6 +156,27 @@ TEST(BluetoothLink, RadiosArePoweredAndMadeDiscoverableAndSearched) {
     EXPECT_EQ(link.radioCount(), 0);
 }
 
+TEST(BluetoothLink, ASearchListsTheDevicesFoundNowNotThoseMerelyRemembered) {
+    StandInConfig config;
+    StandInDevice rememberedHere = Kx30("00:00:00:00:00:01");
+    rememberedHere.known = true;
+    rememberedHere.paired = true;
+    StandInDevice rememberedAway = Kx30("00:00:00:00:00:02");
+    rememberedAway.known = true;
+    rememberedAway.inRange = false;
+    StandInDevice away = Kx30("00:00:00:00:00:04");
+    away.inRange = false;
+    config.devices = {rememberedHere, rememberedAway, Kx30("00:00:00:00:00:03"), away};
+    BluezStandIn bluez(config);
+    ASSERT_TRUE(bluez.ready()) << bluez.why();
+    BluetoothLink link(kPasskey, Quick());
+    ASSERT_EQ(link.EnumerateRadios(), 1);
+    ASSERT_EQ(link.InquireDevices(true), 2);
+    EXPECT_EQ(link.DeviceAddress(0), 1u);
+    EXPECT_EQ(link.DeviceAddress(1), 3u);
+    EXPECT_EQ(link.InquireDevices(false), 3); // with what the daemon remembers
+}
+
 TEST(BluetoothLink, ASearchThatCannotStartIsMinusOne) {
     StandInConfig config;
     config.failDiscovery = true;

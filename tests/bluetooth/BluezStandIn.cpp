@@ -155,6 +155,7 @@ BluezStandIn::BluezStandIn(const StandInConfig& config) {
              << ", \"name\": " << Json(d.name) << ", \"pin\": " << Json(d.pin)
              << ", \"pairing\": " << Json(d.pairing) << ", \"adapter\": " << Json(d.adapter)
              << ", \"paired\": " << Json(d.paired) << ", \"known\": " << Json(d.known)
+             << ", \"in_range\": " << Json(d.inRange)
              << ", \"refuse_connect\": " << Json(d.refuseConnect)
              << ", \"devsim\": " << Json(d.devsim) << "}";
     }

@@ -17,7 +17,8 @@ struct StandInDevice {
     std::string pairing = "pin"; // "pin", "passkey" or "confirm" (asked of our agent)
     std::string adapter = "hci0";
     bool paired = false;
-    bool known = false; // in the daemon's cache from the start
+    bool known = false;  // in the daemon's cache from the start
+    bool inRange = true; // found by a search
     bool refuseConnect = false;
     std::vector<std::string> devsim; // kx30-devsim's options for the device side
 };

@@ -15,11 +15,13 @@ CONFIG: {"devsim": PATH, "events": PATH,
          "fail_discovery": false,
          "devices": [{"adapter": "hci0", "address": "00:1B:DC:0F:12:34", "name": "KX30",
                       "pin": "1234", "pairing": "pin" | "passkey" | "confirm",
-                      "paired": false, "known": false, "refuse_connect": false,
+                      "paired": false, "known": false, "in_range": true,
+                      "refuse_connect": false,
                       "devsim": ["--generate", "3"]}]}
 
 "known" devices are in the object tree from the start (the daemon's cache); the others appear
-once discovery started. Each event (registrations, pairings, connections) is appended to the
+once discovery started. Devices with "in_range": false are not found by a search (a known one
+stays in the tree without a new signal strength). Each event (registrations, pairings, connections) is appended to the
 events file as one line; PIN codes are never written anywhere.
 """
 
@@ -176,8 +178,8 @@ class Adapter(Props):
         self.props["Discovering"] = dbus.Boolean(True)
         self.world.event("%s discovery started" % self.label)
         for d in self.world.devices:
-            if d.adapter == self.label:
-                d.show()
+            if d.adapter == self.label and d.d.get("in_range", True):
+                d.found()
 
     @dbus.service.method("org.bluez.Adapter1")
     def StopDiscovery(self):
@@ -201,6 +203,18 @@ class Device(Props):
                       "Connected": dbus.Boolean(False), "UUIDs": [SERIAL_PORT_UUID]}
         if d.get("name"):
             self.props["Name"] = d["name"]
+
+    def found(self):
+        # A new device appears; a remembered one gets a fresh signal strength.
+        if self.visible:
+            self.props["RSSI"] = dbus.Int16(-50)
+            self.PropertiesChanged("org.bluez.Device1", {"RSSI": dbus.Int16(-50)}, [])
+        else:
+            self.show()
+
+    @dbus.service.signal(PROPS, signature="sa{sv}as")
+    def PropertiesChanged(self, interface, changed, invalidated):
+        pass
 
     def show(self):
         if self.visible:
