@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <charconv>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,7 +48,14 @@ uint BluezAgent::RequestPasskey(const QDBusObjectPath& device) {
         return 0;
     }
     std::lock_guard lock(gate_.mutex);
-    return static_cast<uint>(std::stoul(gate_.passkey));
+    uint value = 0;
+    const char* end = gate_.passkey.data() + gate_.passkey.size();
+    const auto parsed = std::from_chars(gate_.passkey.data(), end, value);
+    if (parsed.ec != std::errc() || parsed.ptr != end) {
+        Reject("the passkey is not a number");
+        return 0;
+    }
+    return value;
 }
 
 void BluezAgent::DisplayPinCode(const QDBusObjectPath&, const QString&) {

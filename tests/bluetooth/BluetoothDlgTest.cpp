@@ -71,9 +71,10 @@ StandInConfig WithDevices(std::vector<StandInDevice> devices) {
     return c;
 }
 
+// A click on the entry's text, right of its tick box.
 void ClickLabel(QTableWidget* list, int row) {
-    const QRect r = list->visualItemRect(list->item(row, 1));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    const QRect r = list->visualItemRect(list->item(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 8, r.center().y()));
     // Apart enough not to be a double click.
     QTest::qWait(QApplication::doubleClickInterval() + 50);
 }
