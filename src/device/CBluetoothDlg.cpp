@@ -148,6 +148,8 @@ void CBluetoothDlg::SetTitle(int id) {
 void CBluetoothDlg::StartScan() {
     if (scan_.joinable())
         return;
+    // The search's busy cursor; Cancel stays usable.
+    setCursor(Qt::BusyCursor);
     scanDone_ = false;
     scan_ = std::thread([this] {
         QueuedReport report(
@@ -174,10 +176,12 @@ void CBluetoothDlg::OnDeviceConnected(const FoundDevice& device) {
     name->setToolTip(name->text());
     applyingTicks_ = false;
     FitColumns();
+    unsetCursor();
     found_ = true;
 }
 
 void CBluetoothDlg::OnScanOver() {
+    unsetCursor();
     found_ = false;
     bar_->hide();
     barTimer_.stop();

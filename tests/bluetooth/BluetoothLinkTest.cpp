@@ -13,6 +13,7 @@
 #include "device/CaseDownloadSerial.h"
 #include "device/LinkTrace.h"
 #include "device/PacketDecoder.h"
+#include "device/RfcommChannel.h"
 #include "users/UserAccount.h"
 
 #include <QDBusConnection>
@@ -20,8 +21,15 @@
 #include <QDBusObjectPath>
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -101,6 +109,43 @@ void DownloadOverSerial(const std::vector<std::string>& devsim, fs::path into) {
     request.userName = "demo";
     request.programFolder = into.parent_path();
     EXPECT_EQ(engine.Transfer(request, into, progress, {}).outcome, DownloadOutcome::Finished);
+}
+
+TEST(DevsimOnASocket, ServesTheTransferAndEndsWhenTheHostCloses) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> args{KX30_DEVSIM, "--fd", std::to_string(fds[1]), "--generate", "2",
+                                  "--samples", "30"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    ::close(fds[1]);
+    RfcommChannel host;
+    host.Adopt(fds[0]);
+    const std::uint8_t start = 0x40;
+    ASSERT_TRUE(host.SendBytes({&start, 1}));
+    const auto expected = GeneratedTransfer(2, 1, 30);
+    std::vector<std::uint8_t> got;
+    while (got.size() < expected.size()) {
+        std::uint8_t buf[512];
+        int length = sizeof buf;
+        ASSERT_TRUE(host.ReceiveBytes(buf, length, 1000));
+        ASSERT_GT(length, 0) << got.size();
+        got.insert(got.end(), buf, buf + length);
+    }
+    EXPECT_EQ(got, expected);
+    const std::uint8_t finish = 0x41;
+    ASSERT_TRUE(host.SendBytes({&finish, 1}));
+    host.Close();
+    int status = -1;
+    for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(WIFEXITED(status)) << "still running";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(BluetoothLink, WithoutABusThereIsNoRadioAndNothingWaits) {
