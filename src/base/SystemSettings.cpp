@@ -2,6 +2,7 @@
 
 #include "base/IniFile.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <optional>
@@ -74,6 +75,13 @@ std::string CutText(std::string_view s) {
     return std::string(CutUtf8Chars(s, kSettingTextMaxChars));
 }
 
+// The device's PIN is four decimal digits; anything else would only fail the pairing.
+bool IsPasskey(std::string_view v) {
+    return v.size() == 4 && std::all_of(v.begin(), v.end(), [](char c) {
+               return c >= '0' && c <= '9';
+           });
+}
+
 } // namespace
 
 void ReadSystemSettings(SystemSettings& s, const std::filesystem::path& file) {
@@ -96,6 +104,9 @@ void ReadSystemSettings(SystemSettings& s, const std::filesystem::path& file) {
     s.hospital = readText("HOSPITAL", s.hospital);
     s.communication = readInt("COMMUNICATION", s.communication) == 1 ? 1 : 0;
     s.gli = readInt("GLI", s.gli) == 1 ? 1 : 0;
+    if (const std::optional<std::string_view> v = ini->find(kSettingsSection, "BTPASSKEY");
+        v && IsPasskey(*v))
+        s.btPasskey = std::string(*v);
 }
 
 bool WriteSettingInt(SystemSettings& s, const std::filesystem::path& file, std::string_view key,

@@ -27,6 +27,8 @@ struct SystemSettings {
     Colour fef75Color = 0x2EA9C2;
     Colour fef2575Color = 0x003399;
     Colour refColor = 0xAF4144;
+    // BTPASSKEY: the device's fixed Bluetooth PIN, four decimal digits. Read only; never logged.
+    std::string btPasskey = "1234";
 };
 
 // The section of System.ini that holds the settings.
@@ -36,7 +38,8 @@ inline constexpr std::size_t kSettingTextMaxChars = 99;
 
 // Fills `settings` from `file` in the order the program has always read it, each key with the
 // field's current value as default. A file that cannot be opened reads nothing (and is not
-// created). PREDICTED and COMMUNICATION are 1 only for the value 1.
+// created). PREDICTED and COMMUNICATION are 1 only for the value 1. BTPASSKEY is taken only when
+// it is four decimal digits.
 void ReadSystemSettings(SystemSettings& settings, const std::filesystem::path& file);
 
 // Writers of the keys the program stores (DENOTE, LANGUAGE, HOSPITAL, PREDICTED, COMMUNICATION

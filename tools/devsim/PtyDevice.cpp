@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +88,21 @@ bool PtyDevice::Create() {
     return true;
 }
 
+bool PtyDevice::Adopt(int fd) {
+    if (fd < 0 || ::fcntl(fd, F_GETFL) < 0) {
+        error_ = "no open file descriptor " + std::to_string(fd);
+        return false;
+    }
+    master_ = fd;
+    socket_ = true;
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
 int PtyDevice::LineSpeed() const {
+    if (socket_)
+        return 0; // a socket has no line settings: the default speed
     // On a pseudo-terminal the master reads the settings the host made on its end.
     termios tio{};
     if (::tcgetattr(master_, &tio) != 0)
@@ -139,6 +153,14 @@ int PtyDevice::Run(const std::atomic<bool>& stop) {
                 return 0;
             if (got > 0)
                 continue; // take everything the host sent before looking at a hang-up
+            if (socket_ && (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))) {
+                Say("the host closed the connection");
+                return 0; // a socket closed by the host does not come back
+            }
+        }
+        if (socket_ && (p.revents & (POLLHUP | POLLERR))) {
+            Say("the host closed the connection");
+            return 0;
         }
         if (p.revents & (POLLHUP | POLLERR)) {
             // Nobody holds the host's end (closed, or not opened yet): wait for it to come back.
@@ -246,6 +268,13 @@ bool PtyDevice::SendDue() {
 }
 
 void PtyDevice::DropLink() {
+    if (socket_) {
+        // Unlike a hang-up, closing a socket keeps what the host has not read yet.
+        ::close(master_);
+        master_ = -1;
+        Say("link dropped after %zu bytes", sent_);
+        return;
+    }
     // A hang-up discards what the host has not read yet, so let it read the bytes sent so far
     // first. Its own open (when the exclusive flag lets us in) shows how much is still queued;
     // otherwise a pause long enough for the host to drain the queue and shorter than its read
@@ -268,7 +297,8 @@ void PtyDevice::DropLink() {
 
 void PtyDevice::Abort(const char* why) {
     Say("%s", why);
-    ::tcflush(master_, TCIOFLUSH);
+    if (!socket_)
+        ::tcflush(master_, TCIOFLUSH);
     out_.clear();
     sent_ = 0;
     state_ = State::Idle;

@@ -34,6 +34,10 @@ public:
 
     // Creates the pseudo-terminal; returns false (with a message in error()) on failure.
     bool Create();
+    // Serves the connected socket (or other stream) `fd` instead of a pseudo-terminal, such as
+    // the RFCOMM end a Bluetooth stand-in hands over. Takes ownership. The line speed is 115200
+    // bit/s; when the host closes its end the simulator ends.
+    bool Adopt(int fd);
     const std::string& slavePath() const { return slavePath_; }
     const std::string& error() const { return error_; }
 
@@ -55,6 +59,7 @@ private:
 
     DeviceBehaviour b_;
     int master_ = -1;
+    bool socket_ = false; // serving an adopted stream, not a pseudo-terminal
     std::string slavePath_;
     std::string error_;
     State state_ = State::Idle;

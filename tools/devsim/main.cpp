@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kUsage = R"(Usage: kx30-devsim [options]
 
-Simulates the handheld spirometer on a pseudo-terminal. Prints the path of the terminal the
+Simulates the handheld spirometer on a pseudo-terminal (or, with --fd, on a socket). Prints the path of the terminal the
 application opens (its "port") as the first line of standard output, then waits. On the start
 byte 0x40 it sends its stored tests: device info (version, and the speed of the line the
 application set), then for each test the start, date, serial chunks (with --serial), both
@@ -52,13 +52,18 @@ Options:
   --pace              send at the line's real rate: 10 bits per byte at its speed
   --chunk-answer C    answer byte for serial chunks: one character or 0xNN (default "C")
   --once              end after the first transfer's finish byte
+  --fd N              serve the connected socket (or other stream) inherited as file
+                      descriptor N instead of a pseudo-terminal, such as the RFCOMM end of a
+                      Bluetooth stand-in; prints "fd N" as the first line, speaks at 115200
+                      bit/s and ends when the other end is closed
   --link PATH         also make a symbolic link at PATH to the terminal (replaced if it is a
                       symbolic link already; removed at the end)
   --dump FILE         write the bytes one transfer would send to FILE and end, without a
                       terminal (speed 115200, or 19200 with --only-19200)
   --help              this text
 
-Exit status: 0 when stopped (SIGINT, SIGTERM), after --once or --drop-after, or after --dump;
+Exit status: 0 when stopped (SIGINT, SIGTERM), after --once or --drop-after, after --dump, or
+when the host closed the socket of --fd;
 1 on a failure; 2 on bad options.
 )";
 
@@ -126,6 +131,7 @@ int main(int argc, char** argv) {
     int samples = 0;
     std::uint32_t seed = 1;
     std::string streamFile, dumpFile, linkPath;
+    int adoptFd = -1;
 
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -190,6 +196,11 @@ int main(int argc, char** argv) {
             if (!code)
                 return UsageError("--chunk-answer needs one character or a byte such as 0x43");
             b.chunkAnswer = static_cast<std::uint8_t>(*code);
+        } else if (a == "--fd") {
+            auto v = number(0, 1 << 20);
+            if (!v)
+                return UsageError("--fd needs a file descriptor number");
+            adoptFd = static_cast<int>(*v);
         } else if (a == "--once") {
             b.once = true;
         } else {
@@ -233,6 +244,17 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
 
     devsim::PtyDevice device(std::move(b));
+    if (adoptFd >= 0) {
+        if (!linkPath.empty())
+            return UsageError("--link needs a pseudo-terminal, not --fd");
+        if (!device.Adopt(adoptFd)) {
+            std::fprintf(stderr, "kx30-devsim: %s\n", device.error().c_str());
+            return 1;
+        }
+        std::printf("fd %d\n", adoptFd);
+        std::fflush(stdout);
+        return device.Run(gStop);
+    }
     if (!device.Create()) {
         std::fprintf(stderr, "kx30-devsim: %s\n", device.error().c_str());
         return 1;

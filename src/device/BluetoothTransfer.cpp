@@ -1,0 +1,59 @@
+#include "device/BluetoothTransfer.h"
+
+#include "device/LinkTrace.h"
+
+namespace {
+
+// The link as a stream the trace can own, the link itself staying the caller's.
+class LinkView : public ByteStream {
+public:
+    explicit LinkView(ByteStream& link) : link_(link) {}
+    bool Open(const std::string& device, int baud) override { return link_.Open(device, baud); }
+    bool IsOpen() const override { return link_.IsOpen(); }
+    bool Write(std::span<const std::uint8_t> bytes) override { return link_.Write(bytes); }
+    std::optional<std::uint8_t> ReadByte() override { return link_.ReadByte(); }
+    void Purge() override { link_.Purge(); }
+    void Close() override { link_.Close(); }
+    std::error_code LastOpenError() const override { return link_.LastOpenError(); }
+
+private:
+    ByteStream& link_;
+};
+
+class FirstConnected : public BluetoothScanReport {
+public:
+    void NoDeviceFound() override {}
+    void DeviceConnected(const FoundDevice& device) override { index = device.index; }
+    void NoneConnected() override {}
+    std::optional<int> index;
+};
+
+} // namespace
+
+BluetoothTransfer::BluetoothTransfer(BluetoothLink& link, Chooser choose)
+    : link_(link), choose_(std::move(choose)),
+      stream_(WithLinkTrace(std::make_unique<LinkView>(link))) {}
+
+BluetoothTransfer::~BluetoothTransfer() = default;
+
+bool BluetoothTransfer::RunDeviceDialog() {
+    chosen_ = -1;
+    const std::optional<int> index = choose_ ? choose_(link_) : std::nullopt;
+    if (!index)
+        return false;
+    chosen_ = *index;
+    return link_.IsOpen();
+}
+
+bool BluetoothTransfer::ConnectChosenDevice() {
+    // The dialog left the connection open; this reconnects only when it was lost since.
+    return link_.ConnectDevice(chosen_) == 0;
+}
+
+std::optional<int> ScanForDevice(BluetoothLink& link) {
+    if (link.EnumerateRadios() <= 0)
+        return std::nullopt;
+    FirstConnected report;
+    RunBluetoothScan(link, report);
+    return report.index;
+}
