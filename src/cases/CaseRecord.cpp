@@ -166,7 +166,8 @@ std::array<std::uint8_t, kCaseResultsSize> EncodeCaseResults(const CaseResults& 
 CaseResults DecodeCaseResults(std::span<const std::uint8_t, kCaseResultsSize> bytes) {
     CaseResults c;
     Reader r(bytes.data());
-    for (double* v : {&c.fvc, &c.fev1, &c.pef, &c.fev1Pct, &c.fef25, &c.fef50, &c.fef75, &c.fef2575})
+    for (double* v :
+         {&c.fvc, &c.fev1, &c.pef, &c.fev1Pct, &c.fef25, &c.fef50, &c.fef75, &c.fef2575})
         *v = r.f64();
     c.sampleCount = r.i32();
     c.reserved = r.i32();
@@ -229,9 +230,10 @@ std::optional<CaseRecord> ReadCaseFile(const std::filesystem::path& file) {
     std::array<std::uint8_t, kCaseSamplesOffset> buf{};
     f.read(reinterpret_cast<char*>(buf.data()), buf.size());
     CaseRecord rec;
-    rec.header = DecodeCaseHeader(std::span<const std::uint8_t, kCaseHeaderSize>(buf.data(), kCaseHeaderSize));
-    rec.results = DecodeCaseResults(
-        std::span<const std::uint8_t, kCaseResultsSize>(buf.data() + kCaseHeaderSize, kCaseResultsSize));
+    rec.header = DecodeCaseHeader(
+        std::span<const std::uint8_t, kCaseHeaderSize>(buf.data(), kCaseHeaderSize));
+    rec.results = DecodeCaseResults(std::span<const std::uint8_t, kCaseResultsSize>(
+        buf.data() + kCaseHeaderSize, kCaseResultsSize));
     return rec;
 }
 
@@ -243,21 +245,22 @@ std::vector<CurveSample> ReadCurveSamples(const std::filesystem::path& file,
     std::ifstream f(file, std::ios::binary);
     if (!f.is_open())
         return out;
-    f.seekg(0, std::ios::end);
-    const auto size = static_cast<std::int64_t>(f.tellg());
-    const std::int64_t present =
-        size > static_cast<std::int64_t>(kCaseSamplesOffset)
-            ? (size - static_cast<std::int64_t>(kCaseSamplesOffset)) / static_cast<std::int64_t>(kCurveSampleSize)
-            : 0;
-    // Never trust the count beyond what the file holds.
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(present, results.sampleCount));
-    std::vector<std::uint8_t> raw(n * kCurveSampleSize);
+    // The device sends at most kMaxCurveSamples; a larger count is a damaged file, and a file's
+    // size says nothing of what it holds (a sparse file reads zeros), so neither sizes a buffer.
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(results.sampleCount, static_cast<std::int64_t>(kMaxCurveSamples)));
     f.seekg(static_cast<std::streamoff>(kCaseSamplesOffset));
-    f.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
-    const auto got = static_cast<std::size_t>(f.gcount()) / kCurveSampleSize;
-    out.reserve(got);
-    for (std::size_t i = 0; i < got; ++i)
-        out.push_back(DecodeCurveSample(
-            std::span<const std::uint8_t, kCurveSampleSize>(raw.data() + i * kCurveSampleSize, kCurveSampleSize)));
+    std::array<std::uint8_t, kSampleReadChunk * kCurveSampleSize> raw{};
+    while (out.size() < wanted && f) {
+        const std::size_t n = std::min(kSampleReadChunk, wanted - out.size());
+        f.read(reinterpret_cast<char*>(raw.data()),
+               static_cast<std::streamsize>(n * kCurveSampleSize));
+        const auto got = static_cast<std::size_t>(f.gcount()) / kCurveSampleSize;
+        for (std::size_t i = 0; i < got; ++i)
+            out.push_back(DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
+                raw.data() + i * kCurveSampleSize, kCurveSampleSize)));
+        if (got < n)
+            break;
+    }
     return out;
 }
