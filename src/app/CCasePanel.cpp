@@ -514,7 +514,15 @@ void CCasePanel::onTransfer() {
         int FindUserNumberByName(std::string_view) override { return -1; }
     } noUsers;
     UserLookup& users = ctx_.users ? static_cast<UserLookup&>(*ctx_.users) : noUsers;
-    RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, users,
-                                ctx_.currentUserName, *decoder_, [this] { ReloadAfterDownload(); },
-                                nullptr, &ctx_.prompter});
+    RunTransfer(TransferContext{this,
+                                ctx_.language,
+                                ctx_.settings,
+                                ctx_.paths.currentCaseFolder,
+                                ctx_.paths.programFolder,
+                                users,
+                                ctx_.currentUserName,
+                                *decoder_,
+                                [this] { ReloadAfterDownload(); },
+                                {},
+                                &ctx_.prompter});
 }

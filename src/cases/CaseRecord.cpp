@@ -1,5 +1,7 @@
 #include "cases/CaseRecord.h"
 
+#include "cases/CaseRecordFile.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -54,29 +56,11 @@ private:
     const std::uint8_t* p_;
 };
 
-// Opens for writing without truncating; creates the file when it is missing.
-std::fstream OpenForUpdate(const std::filesystem::path& file) {
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    if (!f.is_open()) {
-        std::ofstream create(file, std::ios::app | std::ios::binary);
-        if (!create.is_open())
-            return f;
-        create.close();
-        f.open(file, std::ios::in | std::ios::out | std::ios::binary);
-    }
-    return f;
-}
-
-bool AppendBytes(const std::filesystem::path& folder, std::string_view fileName,
-                 const std::uint8_t* data, std::size_t n) {
+WriteResult AppendBytes(const std::filesystem::path& folder, std::string_view fileName,
+                        std::span<const std::uint8_t> bytes) {
     if (!IsPlainFileName(fileName))
-        return false;
-    std::ofstream f(folder / std::string(fileName), std::ios::app | std::ios::binary);
-    if (!f.is_open())
-        return false;
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
-    f.close();
-    return !f.fail();
+        return {std::make_error_code(std::errc::invalid_argument)};
+    return {WriteFileBlock(folder / std::string(fileName), bytes, BlockWrite::Append)};
 }
 
 } // namespace
@@ -197,30 +181,26 @@ bool IsPlainFileName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-bool WriteCaseHeader(const std::filesystem::path& folder, const CaseHeader& header) {
-    const std::string name = FieldText(header.fileName);
-    if (!IsPlainFileName(name))
-        return false;
-    std::fstream f = OpenForUpdate(folder / name);
-    if (!f.is_open())
-        return false;
+WriteResult WriteCaseHeader(const std::filesystem::path& folder, const CaseHeader& header) {
+    return WriteCaseHeader(folder, FieldText(header.fileName), header);
+}
+
+WriteResult WriteCaseHeader(const std::filesystem::path& folder, std::string_view fileName,
+                            const CaseHeader& header) {
+    if (!IsPlainFileName(fileName))
+        return {std::make_error_code(std::errc::invalid_argument)};
     const auto bytes = EncodeCaseHeader(header);
-    f.seekp(0);
-    f.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    f.close();
-    return !f.fail();
+    return {WriteFileBlock(folder / std::string(fileName), bytes, BlockWrite::CreateOrUpdate)};
 }
 
-bool AppendCaseResults(const std::filesystem::path& folder, std::string_view fileName,
-                       const CaseResults& results) {
-    const auto bytes = EncodeCaseResults(results);
-    return AppendBytes(folder, fileName, bytes.data(), bytes.size());
+WriteResult AppendCaseResults(const std::filesystem::path& folder, std::string_view fileName,
+                              const CaseResults& results) {
+    return AppendBytes(folder, fileName, EncodeCaseResults(results));
 }
 
-bool AppendCurveSample(const std::filesystem::path& folder, std::string_view fileName,
-                       const CurveSample& sample) {
-    const auto bytes = EncodeCurveSample(sample);
-    return AppendBytes(folder, fileName, bytes.data(), bytes.size());
+WriteResult AppendCurveSample(const std::filesystem::path& folder, std::string_view fileName,
+                              const CurveSample& sample) {
+    return AppendBytes(folder, fileName, EncodeCurveSample(sample));
 }
 
 std::optional<CaseRecord> ReadCaseFile(const std::filesystem::path& file) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 inline constexpr std::size_t kCaseHeaderSize = 204;
@@ -94,14 +95,23 @@ CurveSample DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize> by
 // ".."). Every path built from a name stored in a file goes through this.
 bool IsPlainFileName(std::string_view name);
 
+// Success, or the system's reason why a case file could not be written.
+struct WriteResult {
+    std::error_code error;
+    explicit operator bool() const { return !error; }
+};
+
 // Writers used by the packet decoder. Each opens, writes and closes the file; none truncates.
-// WriteCaseHeader writes the header at offset 0 of folder / header.fileName (created when missing).
-bool WriteCaseHeader(const std::filesystem::path& folder, const CaseHeader& header);
+// WriteCaseHeader writes the header at offset 0 of folder / header.fileName (created when missing);
+// with `fileName`, of that file instead (a download's hidden file of the test).
+WriteResult WriteCaseHeader(const std::filesystem::path& folder, const CaseHeader& header);
+WriteResult WriteCaseHeader(const std::filesystem::path& folder, std::string_view fileName,
+                            const CaseHeader& header);
 // Append the results block / one sample at the end of folder / fileName (created when missing).
-bool AppendCaseResults(const std::filesystem::path& folder, std::string_view fileName,
-                       const CaseResults& results);
-bool AppendCurveSample(const std::filesystem::path& folder, std::string_view fileName,
-                       const CurveSample& sample);
+WriteResult AppendCaseResults(const std::filesystem::path& folder, std::string_view fileName,
+                              const CaseResults& results);
+WriteResult AppendCurveSample(const std::filesystem::path& folder, std::string_view fileName,
+                              const CurveSample& sample);
 
 // Reads header and results of a case file; nullopt when it cannot be opened. A file shorter than
 // 276 bytes reads zeros for what is missing.

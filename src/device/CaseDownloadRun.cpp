@@ -1,8 +1,7 @@
 #include "device/CaseDownloadRun.h"
 
-#include "base/AppPaths.h"
 #include "base/SystemSettings.h"
-#include "device/CaseDownloadSerial.h"
+#include "device/DeviceLink.h"
 #include "device/WaitDlg.h"
 #include "widgets/MessageBoxPrompter.h"
 
@@ -11,16 +10,16 @@
 DownloadResult RunTransfer(const TransferContext& c) {
     MessageBoxPrompter boxes(c.texts, c.mainWindow);
     Prompter& prompter = c.prompter ? *c.prompter : boxes;
-    BridgeLink link = MakeBridgeLink();
-    CaseDownload engine(c.decoder, prompter, c.users);
-    engine.SetSerial(link.access);
-    engine.SetBluetooth(c.bluetooth);
+    CaseDownload engine(c.decoder, prompter, c.texts);
     CWaitDlg dialog(c.texts, c.mainWindow);
     TransferRequest request;
-    request.communication = c.settings.communication;
-    request.comPortNumber = c.settings.comPortNumber;
     request.userName = c.currentUserName;
-    request.programFolder = c.paths.programFolder;
+    request.programFolder = c.programFolder;
     request.applicationName = QGuiApplication::applicationDisplayName().toStdString();
-    return engine.Transfer(request, c.paths.currentCaseFolder, dialog, c.reload);
+    DeviceLinkOptions options;
+    options.bluetooth = c.bluetooth;
+    const SystemSettings& settings = c.settings;
+    return engine.Transfer(
+        request, c.users, c.caseFolder, [&] { return OpenDeviceLink(settings, options); }, dialog,
+        c.reload);
 }

@@ -1,9 +1,10 @@
-// The Transfer button's download with windows: message boxes, the progress dialog and the real
-// serial link around the core engine. The main window calls RunTransfer.
+// The Transfer button's download with windows: message boxes, the progress dialog and the link
+// the settings choose around the core engine. The main window calls RunTransfer.
 #pragma once
 
 #include "device/CaseDownload.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -12,20 +13,22 @@ class PacketDecoder;
 class Prompter;
 class QWidget;
 class UserLookup;
-struct AppPaths;
 struct SystemSettings;
 
 struct TransferContext {
     QWidget* mainWindow = nullptr; // parent of the dialog and the message boxes
     const LanguageTable& texts;
-    const SystemSettings& settings; // COMMUNICATION and the port choice
-    AppPaths& paths;                // currentCaseFolder may change (the program's Case folder)
+    const SystemSettings& settings;    // COMMUNICATION and the port choice
+    std::filesystem::path& caseFolder; // the current one; may become the program's Case folder
+    const std::filesystem::path& programFolder;
     UserLookup& users;
     std::string currentUserName;
     PacketDecoder& decoder; // kept by the main window for the whole run
     // The main window's reload: rescan the folder, show and select the case, post 0x4DC (0, 0).
     std::function<void()> reload;
-    BluetoothAccess* bluetooth = nullptr; // none yet: a message says so
+    // Runs the Bluetooth device dialog and returns the connected link (DeviceLinkOptions);
+    // none yet: a message says so.
+    LinkOpener bluetooth = {};
     // The window's own prompter, so its message boxes follow the window's rules (and tests can
     // script them); none: message boxes over mainWindow.
     Prompter* prompter = nullptr;

@@ -35,8 +35,9 @@ private slots:
         Demo users;
         PacketDecoder decoder;
         int reloads = 0;
-        TransferContext context{nullptr, texts,  settings, paths,
-                                users,   "Demo", decoder,  [&] { ++reloads; }};
+        TransferContext context{
+            nullptr, texts,  settings, paths.currentCaseFolder, paths.programFolder,
+            users,   "Demo", decoder,  [&] { ++reloads; }};
         const DownloadResult r = RunTransfer(context);
         ::unsetenv("KX30_SERIAL_DEVICE");
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
