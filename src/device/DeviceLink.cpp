@@ -52,6 +52,14 @@ OpenedLink OpenBridgeLink(std::unique_ptr<ByteStream> port, const std::string& d
     return opened;
 }
 
+std::string BridgeDevicePath(const SystemSettings& settings, const DeviceLinkOptions& options) {
+    if (options.device)
+        return *options.device;
+    const int port =
+        settings.comPortNumber >= 0 ? settings.comPortNumber : FindBridgePort(options.sysfsRoot);
+    return SerialDevicePath(port);
+}
+
 OpenedLink OpenDeviceLink(const SystemSettings& settings, const DeviceLinkOptions& options) {
     if (settings.communication == 0) {
         if (!options.bluetooth)
