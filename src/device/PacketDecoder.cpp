@@ -150,6 +150,7 @@ void PacketDecoder::CaseStart() {
     header_.stepVolume = d(5) * 256 + d(4);
     header_.standard = d(6) & 0x0F;
     header_.sex = (d(6) & 0xF0) == 0 ? 1 : 0;
+    pendingName_ = PendingCaseFileName(caseNumber_);
     caseOpen_ = true;
     caseBroken_ = false;
     fileStarted_ = false;
@@ -181,7 +182,7 @@ void PacketDecoder::Results1() {
     std::memcpy(header_.deviceSerial, serial_.data(), sizeof header_.deviceSerial);
     if (!caseBroken_) {
         fileStarted_ = true;
-        NoteWrite(WriteCaseHeader(folder_, PendingCaseFileName(caseNumber_), header_));
+        NoteWrite(WriteCaseHeader(folder_, pendingName_, header_));
     }
 }
 
@@ -193,7 +194,7 @@ void PacketDecoder::Results2() {
     results_.fef2575 = (d(5) * 256 + d(4)) * 0.01;
     results_.sampleCount = sampleCountHigh_ + d(6);
     if (!caseBroken_)
-        NoteWrite(AppendCaseResults(folder_, PendingCaseFileName(caseNumber_), results_));
+        NoteWrite(AppendCaseResults(folder_, pendingName_, results_));
 }
 
 void PacketDecoder::Sample() {
@@ -206,7 +207,7 @@ void PacketDecoder::Sample() {
     s.time = static_cast<std::int32_t>(raw - kSampleTimeOffset); // wraps in 32 bits
     s.step = stepCounter_;
     if (!caseBroken_)
-        NoteWrite(AppendCurveSample(folder_, PendingCaseFileName(caseNumber_), s));
+        NoteWrite(AppendCurveSample(folder_, pendingName_, s));
     if (stepCounter_ < INT_MAX)
         ++stepCounter_;
 }

@@ -113,6 +113,7 @@ private:
     bool caseOpen_ = false;    // started and not ended
     bool caseBroken_ = false;  // a block of the open case failed; write nothing more of it
     bool fileStarted_ = false; // the open case's hidden file was begun (by its first results)
+    std::string pendingName_;  // that file's name
     bool writeFailed_ = false;
     std::error_code writeError_;
     std::array<char, 20> serial_{};
