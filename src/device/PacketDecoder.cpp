@@ -166,7 +166,8 @@ void PacketDecoder::CaseDate() {
 }
 
 // Results and samples belong to the open case only: one arriving before any start, or after a
-// case's end, would otherwise be appended to a finished test's file.
+// case's end, would otherwise be appended to a finished test's file. The file begins with the
+// header that the first results write; blocks before it would stand where the header belongs.
 void PacketDecoder::Results1() {
     if (!caseOpen_)
         return;
@@ -193,7 +194,7 @@ void PacketDecoder::Results2() {
     results_.fef75 = (d(3) * 256 + d(2)) * 0.01;
     results_.fef2575 = (d(5) * 256 + d(4)) * 0.01;
     results_.sampleCount = sampleCountHigh_ + d(6);
-    if (!caseBroken_)
+    if (fileStarted_ && !caseBroken_)
         NoteWrite(AppendCaseResults(folder_, pendingName_, results_));
 }
 
@@ -206,7 +207,7 @@ void PacketDecoder::Sample() {
     CurveSample s;
     s.time = static_cast<std::int32_t>(raw - kSampleTimeOffset); // wraps in 32 bits
     s.step = stepCounter_;
-    if (!caseBroken_)
+    if (fileStarted_ && !caseBroken_)
         NoteWrite(AppendCurveSample(folder_, pendingName_, s));
     if (stepCounter_ < INT_MAX)
         ++stepCounter_;

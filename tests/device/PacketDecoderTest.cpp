@@ -191,6 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(std::filesystem::file_size(folder / "1.dt"), 276u + 8u);
                         EXPECT_FALSE(d.unfinishedCase());
                     }},
+        // The file begins with the header of the first results packet; nothing stands before it.
+        DecoderCase{"BlocksBeforeTheHeaderAreNotWritten",
+                    Concat({kStart, kResults2, Packet(5, {1, 2, 3, 4}), {0x06}}),
+                    [](const PacketDecoder& d, const auto& folder) {
+                        EXPECT_TRUE(std::filesystem::is_empty(folder));
+                        EXPECT_EQ(d.casesKept(), 1);
+                    }},
         DecoderCase{"ResultsBeforeAnyStartAreIgnored", Concat({kResults1, kResults2}),
                     [](const PacketDecoder& d, const auto& folder) {
                         EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -341,3 +348,30 @@ TEST(FrameEncoder, HighBitsTravelInTheSecondByteAndDecodeBack) {
 }
 
 } // namespace
+
+// Inputs the fuzzer found (fuzz/decoder): each leaves only whole-looking case files, named as
+// their headers say, and at most the hidden file of the one test still open.
+TEST(PacketDecoder, FuzzFindingsLeaveOnlyCaseFiles) {
+    for (const char* name : {"blocks-before-the-header.bin", "blocks-before-the-header-2.bin"}) {
+        const std::string input =
+            kit::ReadFile(std::string(KX30_SOURCE_DIR) + "/tests/fixtures/decoder/" + name);
+        ASSERT_FALSE(input.empty()) << name;
+        TempFolder folder;
+        PacketDecoder decoder;
+        decoder.ResetForDownload(folder.path(), 0);
+        for (char c : input)
+            decoder.DecodeByte(static_cast<std::uint8_t>(c));
+        const auto open = decoder.unfinishedCase();
+        for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+            const std::string file = e.path().filename().string();
+            if (open && file == PendingCaseFileName(*open))
+                continue;
+            ASSERT_TRUE(file.ends_with(".dt")) << name << ": " << file;
+            const auto rec = ReadCaseFile(e.path());
+            ASSERT_TRUE(rec) << name << ": " << file;
+            EXPECT_EQ(FieldText(rec->header.fileName), file) << name;
+            EXPECT_GE(std::filesystem::file_size(e.path()), kCaseHeaderSize)
+                << name << ": " << file;
+        }
+    }
+}
