@@ -246,21 +246,29 @@ int NextCaseNumber(const fs::path& folder) {
     return highest;
 }
 
-WriteResult SaveCaseHeader(const fs::path& folder, CaseList& list, std::size_t index,
-                           const CaseHeader& header) {
+std::error_code RewriteCaseHeader(const fs::path& folder, CaseList& list, std::size_t index,
+                                  const CaseHeader& header) {
     if (index >= list.size() || !IsPlainFileName(list[index].fileName))
-        return {std::make_error_code(std::errc::invalid_argument)};
+        return std::make_error_code(std::errc::invalid_argument);
     const fs::path file = folder / list[index].fileName;
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
-        return {ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)};
+    const fs::file_status st = fs::status(file, ec);
+    if (fs::is_directory(st))
+        return std::make_error_code(std::errc::is_a_directory);
+    if (!fs::is_regular_file(st))
+        return ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory);
     // The format keeps the header at the start of the file, so it is rewritten in place; flushed,
     // so that "saved" means on the disk.
     const auto bytes = EncodeCaseHeader(header);
-    WriteResult r{WriteFileBlock(file, bytes, BlockWrite::UpdateExisting, true)};
-    if (r)
-        list[index].header = header;
-    return r;
+    if (std::error_code wec = WriteFileBlock(file, bytes, BlockWrite::UpdateExisting, true))
+        return wec;
+    list[index].header = header;
+    return {};
+}
+
+bool SaveCaseHeader(const fs::path& folder, CaseList& list, std::size_t index,
+                    const CaseHeader& header) {
+    return !RewriteCaseHeader(folder, list, index, header);
 }
 
 bool DeleteCaseFile(const fs::path& file) {

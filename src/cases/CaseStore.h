@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // One listed case. `fileName` is the name the folder scan found; every later read, rewrite or
@@ -31,9 +32,12 @@ int NextCaseNumber(const std::filesystem::path& folder);
 
 // Rewrites the first 204 bytes of the case file of list[index] in place (only when the file exists;
 // it is never created), flushed to the disk before it returns, and stores `header` at that index.
-// On failure (the system's reason in the result) the list is unchanged.
-WriteResult SaveCaseHeader(const std::filesystem::path& folder, CaseList& list, std::size_t index,
-                           const CaseHeader& header);
+// False when the header was not written, and then the list is unchanged.
+bool SaveCaseHeader(const std::filesystem::path& folder, CaseList& list, std::size_t index,
+                    const CaseHeader& header);
+// The same, with the system's reason when the header was not written (empty on success).
+std::error_code RewriteCaseHeader(const std::filesystem::path& folder, CaseList& list,
+                                  std::size_t index, const CaseHeader& header);
 
 // Removes the file when it exists (a folder of that name is left alone). True when it was removed.
 bool DeleteCaseFile(const std::filesystem::path& file);

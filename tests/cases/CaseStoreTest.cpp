@@ -367,6 +367,9 @@ TEST(CaseStore, SaveRewritesOnlyTheHeaderOfAnExistingFile) {
     EXPECT_FALSE(fs::exists(dir / "4.dt"));
     EXPECT_EQ(list[0].header.weight, 81);
     EXPECT_FALSE(SaveCaseHeader(dir.path(), list, 1, again)); // no such index
+    EXPECT_EQ(RewriteCaseHeader(dir.path(), list, 0, again), std::errc::no_such_file_or_directory);
+    fs::create_directory(dir / "4.dt");
+    EXPECT_EQ(RewriteCaseHeader(dir.path(), list, 0, again), std::errc::is_a_directory);
 }
 
 TEST(CaseStore, NextCaseNumber) {
