@@ -6,9 +6,12 @@
 // of at most 1.05; the program exits 1 above it.
 // Run by hand: build/bench/device/bench_bluetooth_download [--benchmark_...]
 #include "BluezStandIn.h"
+#include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "device/BluetoothLink.h"
 #include "device/BluetoothTransfer.h"
+#include "device/CaseDownload.h"
+#include "device/DownloadProgress.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"
 
@@ -27,16 +30,17 @@ constexpr double kLimit = 1.05;
 bool gOverLimit = false;
 
 // The link as the download's stream, noting when the start byte went and the last byte came.
-class Timed : public BluetoothAccess {
+class Timed {
 public:
-    explicit Timed(BluetoothLink& link) : link_(link), stream_(*this) {}
-    bool RunDeviceDialog() override {
-        chosen_ = ScanForDevice(link_).value_or(-1);
-        return chosen_ >= 0;
+    explicit Timed(BluetoothLink& link) : link_(link) {}
+    // The download's opener: the scan's device, its connection as a timed stream.
+    OpenedLink Open() {
+        if (ScanForDevice(link_).value_or(-1) < 0 || !link_.IsOpen())
+            return OpenedLink::Failed(OpenedLink::Failure::Cancelled);
+        OpenedLink opened;
+        opened.stream = std::make_unique<View>(*this);
+        return opened;
     }
-    bool ConnectChosenDevice() override { return link_.ConnectDevice(chosen_) == 0; }
-    ByteStream& Stream() override { return stream_; }
-    void ReleaseLists() override { link_.ReleaseLists(); }
 
     std::size_t received = 0;
     Clock::time_point started, last;
@@ -60,13 +64,14 @@ private:
             return b;
         }
         void Purge() override { t.link_.Purge(); }
-        void Close() override { t.link_.Close(); }
+        void Close() override {
+            t.link_.Close();
+            t.link_.ReleaseLists();
+        }
         Timed& t;
     };
 
     BluetoothLink& link_;
-    View stream_;
-    int chosen_ = -1;
 };
 
 class Quiet : public Prompter {
@@ -108,14 +113,14 @@ void BluetoothDownload(benchmark::State& state) {
         PacketDecoder decoder;
         Quiet prompter;
         OneUser users;
-        CaseDownload engine(decoder, prompter, users);
-        engine.SetBluetooth(&bluetooth);
+        LanguageTable texts;
+        CaseDownload engine(decoder, prompter, texts);
         BlockingProgress progress;
         TransferRequest request;
-        request.communication = 0;
         request.userName = "bench";
         request.programFolder = root.path();
-        const DownloadResult r = engine.Transfer(request, folder, progress, {});
+        const DownloadResult r =
+            engine.Transfer(request, users, folder, [&] { return bluetooth.Open(); }, progress, {});
 
         const double wall =
             std::chrono::duration<double>(bluetooth.last - bluetooth.started).count();

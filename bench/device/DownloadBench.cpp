@@ -2,11 +2,14 @@
 // the end of the transfer against the stream's wire time (bytes × 10 / 115200), in the same run.
 // Prints both and the ratio; exits 1 when the ratio is above 1.05.
 // Usage: bench_download [TESTS [SAMPLES]]   (default 50 tests of 1,500 samples)
-#include "base/Prompter.h"
-#include "device/CaseDownloadSerial.h"
-#include "device/PacketDecoder.h"
-#include "users/UserAccount.h"
 #include "Simulator.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
+#include "device/CaseDownload.h"
+#include "device/DeviceLink.h"
+#include "device/LinkTrace.h"
+#include "device/PacketDecoder.h"
+#include "device/SerialPort.h"
 
 #include <chrono>
 #include <cstdio>
@@ -59,11 +62,6 @@ public:
     bool askOkCancel(const UiText&, const UiText&) override { return false; }
 };
 
-class OneUser : public UserLookup {
-public:
-    int FindUserNumberByName(std::string_view) override { return 1; }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,19 +77,16 @@ int main(int argc, char** argv) {
         return 2;
     std::filesystem::path folder = tmpl;
 
-    BridgeLink link = MakeBridgeLink(device);
-    TimedStream timed(*link.port);
-    link.access.port = &timed;
+    OpenedLink link = OpenBridgeLink(WithLinkTrace(std::make_unique<SerialPort>()), device);
+    if (!link)
+        return 2;
+    TimedStream timed(*link.stream);
     PacketDecoder decoder;
     Quiet prompter;
-    OneUser users;
-    CaseDownload engine(decoder, prompter, users);
-    engine.SetSerial(link.access);
+    LanguageTable texts;
+    CaseDownload engine(decoder, prompter, texts);
     BlockingProgress progress;
-    TransferRequest request;
-    request.comPortNumber = 1;
-    request.userName = "bench";
-    const auto r = engine.Transfer(request, folder, progress, {});
+    const auto r = engine.Download(timed, folder, progress, {});
 
     std::filesystem::remove_all(folder);
 

@@ -1,5 +1,6 @@
 // libFuzzer target: any byte stream through the packet decoder, writing its case files into a
 // private temporary folder that is emptied after every input.
+#include "cases/CaseStore.h"
 #include "device/PacketDecoder.h"
 
 #include <cstdint>
@@ -36,11 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.ResetForDownload(folder, 0);
     for (std::size_t i = 0; i < size; ++i)
         decoder.DecodeByte(data[i]);
-    // Every file the decoder made is a numbered case inside the folder.
+    // Every file the decoder made is a numbered case inside the folder, or the hidden file of the
+    // one test left open when the input ended.
     std::error_code ec;
+    const auto open = decoder.unfinishedCase();
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = e.path().filename().string();
-        if (name.size() < 4 || name.substr(name.size() - 3) != ".dt")
+        const bool pending = open && name == PendingCaseFileName(*open);
+        if (!pending && (name.size() < 4 || name.substr(name.size() - 3) != ".dt"))
             std::abort();
         std::filesystem::remove(e.path(), ec);
     }

@@ -13,6 +13,9 @@
 #include "base/SystemSettings.h"
 #include "cases/COtherDlg.h"
 #include "charts/CCurveChartView.h"
+#include "device/BluetoothLink.h"
+#include "device/BluetoothTransfer.h"
+#include "device/CBluetoothDlg.h"
 #include "device/CaseDownloadRun.h"
 #include "device/PacketDecoder.h"
 #include "eval/DisplayValues.h"
@@ -608,7 +611,21 @@ void CCasePanel::onTransfer() {
         int FindUserNumberByName(std::string_view) override { return -1; }
     } noUsers;
     UserLookup& users = ctx_.users ? static_cast<UserLookup&>(*ctx_.users) : noUsers;
+    // COMMUNICATION = 0: the Bluetooth dialog chooses the device; the link is the window's
+    // for the whole run and is closed when the download closes its stream.
+    LinkOpener bluetooth;
+    std::optional<BluetoothTransfer> choice;
+    if (ctx_.settings.communication == 0) {
+        if (!bluetooth_)
+            bluetooth_ = std::make_unique<BluetoothLink>(ctx_.settings.btPasskey);
+        choice.emplace(*bluetooth_, [this](BluetoothLink& link) {
+            return RunBluetoothDlg(BluetoothDlgContext{link, ctx_.language,
+                                                       ctx_.settings.communication, ctx_.prompter},
+                                   this);
+        });
+        bluetooth = choice->opener();
+    }
     RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, ctx_.session, users,
-                                *decoder_, [this] { ReloadAfterDownload(); }, nullptr,
+                                *decoder_, [this] { ReloadAfterDownload(); }, bluetooth,
                                 &ctx_.prompter});
 }

@@ -22,6 +22,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
+class BluetoothLink;
 class CCurveChartView;
 class EvaluationBarView;
 class LanguageTable;
@@ -226,6 +227,7 @@ private:
     int rangeReports_ = 0; // range messages shown so far
     bool closing_ = false;
     std::unique_ptr<PacketDecoder> decoder_;
+    std::unique_ptr<BluetoothLink> bluetooth_; // made at the first Bluetooth transfer
 
     QTableWidget* list_ = nullptr;
     QGroupBox* patientBox_ = nullptr;

@@ -181,6 +181,10 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1224, "Export CSV..."},
     {1225, "The CSV file could not be written:"},
     {1226, "CSV files (*.csv)"},
+    {1230, "A case file could not be written in this folder:"},
+    {1231, "the disk is full"},
+    {1232, "The test being received was not kept."},
+    {1233, "Tests kept from this download: %d"},
     // The interpretation of GLI z-scores.
     {1300, "GLI Global 2022 reference values; age in whole years"},
     {1301, "Normal spirometry"},

@@ -1,5 +1,7 @@
 #include "cases/CaseRecord.h"
 
+#include "cases/CaseRecordFile.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -54,29 +56,11 @@ private:
     const std::uint8_t* p_;
 };
 
-// Opens for writing without truncating; creates the file when it is missing.
-std::fstream OpenForUpdate(const std::filesystem::path& file) {
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    if (!f.is_open()) {
-        std::ofstream create(file, std::ios::app | std::ios::binary);
-        if (!create.is_open())
-            return f;
-        create.close();
-        f.open(file, std::ios::in | std::ios::out | std::ios::binary);
-    }
-    return f;
-}
-
-bool AppendBytes(const std::filesystem::path& folder, std::string_view fileName,
-                 const std::uint8_t* data, std::size_t n) {
+WriteResult AppendBytes(const std::filesystem::path& folder, std::string_view fileName,
+                        std::span<const std::uint8_t> bytes) {
     if (!IsPlainFileName(fileName))
-        return false;
-    std::ofstream f(folder / std::string(fileName), std::ios::app | std::ios::binary);
-    if (!f.is_open())
-        return false;
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
-    f.close();
-    return !f.fail();
+        return {std::make_error_code(std::errc::invalid_argument)};
+    return {WriteFileBlock(folder / std::string(fileName), bytes, BlockWrite::Append)};
 }
 
 } // namespace
@@ -197,30 +181,26 @@ bool IsPlainFileName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-bool WriteCaseHeader(const std::filesystem::path& folder, const CaseHeader& header) {
-    const std::string name = FieldText(header.fileName);
-    if (!IsPlainFileName(name))
-        return false;
-    std::fstream f = OpenForUpdate(folder / name);
-    if (!f.is_open())
-        return false;
+WriteResult WriteCaseHeader(const std::filesystem::path& folder, const CaseHeader& header) {
+    return WriteCaseHeader(folder, FieldText(header.fileName), header);
+}
+
+WriteResult WriteCaseHeader(const std::filesystem::path& folder, std::string_view fileName,
+                            const CaseHeader& header) {
+    if (!IsPlainFileName(fileName))
+        return {std::make_error_code(std::errc::invalid_argument)};
     const auto bytes = EncodeCaseHeader(header);
-    f.seekp(0);
-    f.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    f.close();
-    return !f.fail();
+    return {WriteFileBlock(folder / std::string(fileName), bytes, BlockWrite::CreateOrUpdate)};
 }
 
-bool AppendCaseResults(const std::filesystem::path& folder, std::string_view fileName,
-                       const CaseResults& results) {
-    const auto bytes = EncodeCaseResults(results);
-    return AppendBytes(folder, fileName, bytes.data(), bytes.size());
+WriteResult AppendCaseResults(const std::filesystem::path& folder, std::string_view fileName,
+                              const CaseResults& results) {
+    return AppendBytes(folder, fileName, EncodeCaseResults(results));
 }
 
-bool AppendCurveSample(const std::filesystem::path& folder, std::string_view fileName,
-                       const CurveSample& sample) {
-    const auto bytes = EncodeCurveSample(sample);
-    return AppendBytes(folder, fileName, bytes.data(), bytes.size());
+WriteResult AppendCurveSample(const std::filesystem::path& folder, std::string_view fileName,
+                              const CurveSample& sample) {
+    return AppendBytes(folder, fileName, EncodeCurveSample(sample));
 }
 
 std::optional<CaseRecord> ReadCaseFile(const std::filesystem::path& file) {
@@ -245,21 +225,22 @@ std::vector<CurveSample> ReadCurveSamples(const std::filesystem::path& file,
     std::ifstream f(file, std::ios::binary);
     if (!f.is_open())
         return out;
-    f.seekg(0, std::ios::end);
-    const auto size = static_cast<std::int64_t>(f.tellg());
-    const std::int64_t present = size > static_cast<std::int64_t>(kCaseSamplesOffset)
-                                     ? (size - static_cast<std::int64_t>(kCaseSamplesOffset)) /
-                                           static_cast<std::int64_t>(kCurveSampleSize)
-                                     : 0;
-    // Never trust the count beyond what the file holds.
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(present, results.sampleCount));
-    std::vector<std::uint8_t> raw(n * kCurveSampleSize);
+    // The device sends at most kMaxCurveSamples; a larger count is a damaged file, and a file's
+    // size says nothing of what it holds (a sparse file reads zeros), so neither sizes a buffer.
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(results.sampleCount, static_cast<std::int64_t>(kMaxCurveSamples)));
     f.seekg(static_cast<std::streamoff>(kCaseSamplesOffset));
-    f.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
-    const auto got = static_cast<std::size_t>(f.gcount()) / kCurveSampleSize;
-    out.reserve(got);
-    for (std::size_t i = 0; i < got; ++i)
-        out.push_back(DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
-            raw.data() + i * kCurveSampleSize, kCurveSampleSize)));
+    std::array<std::uint8_t, kSampleReadChunk * kCurveSampleSize> raw{};
+    while (out.size() < wanted && f) {
+        const std::size_t n = std::min(kSampleReadChunk, wanted - out.size());
+        f.read(reinterpret_cast<char*>(raw.data()),
+               static_cast<std::streamsize>(n * kCurveSampleSize));
+        const auto got = static_cast<std::size_t>(f.gcount()) / kCurveSampleSize;
+        for (std::size_t i = 0; i < got; ++i)
+            out.push_back(DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
+                raw.data() + i * kCurveSampleSize, kCurveSampleSize)));
+        if (got < n)
+            break;
+    }
     return out;
 }

@@ -10,12 +10,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 inline constexpr std::size_t kCaseHeaderSize = 204;
 inline constexpr std::size_t kCaseResultsSize = 72;
 inline constexpr std::size_t kCurveSampleSize = 8;
 inline constexpr std::size_t kCaseSamplesOffset = kCaseHeaderSize + kCaseResultsSize; // 276
+// The protocol's sample count is 16 bits: no test has more curve samples than this.
+inline constexpr std::size_t kMaxCurveSamples = 65535;
+// Samples are read in pieces of this many, so that no buffer grows with a count read from a file.
+inline constexpr std::size_t kSampleReadChunk = 4096;
 
 struct CaseHeader {
     std::int32_t plausible = 0; // 1 = results plausible
@@ -25,9 +30,9 @@ struct CaseHeader {
     std::int32_t nation = 0;
     std::int32_t standard = 0;
     std::int32_t age = 0;
-    std::int32_t height = 0; // cm
-    std::int32_t weight = 0; // kg
-    char dateTime[20] = {};  // "%d-%02d-%02d %02d:%02d"
+    std::int32_t height = 0;     // cm
+    std::int32_t weight = 0;     // kg
+    char dateTime[20] = {};      // "%d-%02d-%02d %02d:%02d"
     std::int32_t stepVolume = 0; // 0.1 ml per curve step
     char fileName[100] = {};     // "%d.dt"
     std::int32_t drug = 0;
@@ -70,7 +75,9 @@ CaseHeader DefaultCaseHeader();
 // Fixed-width text fields: the text up to the first zero byte, and a setter that cuts to
 // width - 1 bytes (never inside a multi-byte character) and zero-fills the rest.
 std::string FieldText(const char* field, std::size_t width);
-template <std::size_t N> std::string FieldText(const char (&field)[N]) { return FieldText(field, N); }
+template <std::size_t N> std::string FieldText(const char (&field)[N]) {
+    return FieldText(field, N);
+}
 void SetFieldText(char* field, std::size_t width, std::string_view text);
 template <std::size_t N> void SetFieldText(char (&field)[N], std::string_view text) {
     SetFieldText(field, N, text);
@@ -88,21 +95,30 @@ CurveSample DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize> by
 // ".."). Every path built from a name stored in a file goes through this.
 bool IsPlainFileName(std::string_view name);
 
+// Success, or the system's reason why a case file could not be written.
+struct WriteResult {
+    std::error_code error;
+    explicit operator bool() const { return !error; }
+};
+
 // Writers used by the packet decoder. Each opens, writes and closes the file; none truncates.
-// WriteCaseHeader writes the header at offset 0 of folder / header.fileName (created when missing).
-bool WriteCaseHeader(const std::filesystem::path& folder, const CaseHeader& header);
+// WriteCaseHeader writes the header at offset 0 of folder / header.fileName (created when missing);
+// with `fileName`, of that file instead (a download's hidden file of the test).
+WriteResult WriteCaseHeader(const std::filesystem::path& folder, const CaseHeader& header);
+WriteResult WriteCaseHeader(const std::filesystem::path& folder, std::string_view fileName,
+                            const CaseHeader& header);
 // Append the results block / one sample at the end of folder / fileName (created when missing).
-bool AppendCaseResults(const std::filesystem::path& folder, std::string_view fileName,
-                       const CaseResults& results);
-bool AppendCurveSample(const std::filesystem::path& folder, std::string_view fileName,
-                       const CurveSample& sample);
+WriteResult AppendCaseResults(const std::filesystem::path& folder, std::string_view fileName,
+                              const CaseResults& results);
+WriteResult AppendCurveSample(const std::filesystem::path& folder, std::string_view fileName,
+                              const CurveSample& sample);
 
 // Reads header and results of a case file; nullopt when it cannot be opened. A file shorter than
 // 276 bytes reads zeros for what is missing.
 std::optional<CaseRecord> ReadCaseFile(const std::filesystem::path& file);
 
-// The curve samples of a case file: at most results.sampleCount, fewer when the file is shorter,
-// none for a negative count.
+// The curve samples of a case file: at most results.sampleCount and never more than
+// kMaxCurveSamples, fewer when the file is shorter, none for a negative count.
 std::vector<CurveSample> ReadCurveSamples(const std::filesystem::path& file,
                                           const CaseResults& results);
 inline std::vector<CurveSample> ReadCurveSamples(const std::filesystem::path& folder,

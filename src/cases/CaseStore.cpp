@@ -16,6 +16,7 @@
 
 #include "cases/CaseDate.h"
 #include "cases/CaseOrder.h"
+#include "cases/CaseRecordFile.h"
 
 namespace fs = std::filesystem;
 
@@ -138,6 +139,32 @@ private:
     std::size_t base_ = 0;
 };
 
+constexpr std::string_view kPendingPrefix = ".kx30-download-";
+constexpr std::string_view kPendingSuffix = ".part";
+
+// The process id in a hidden download file's name ".kx30-download-<pid>-<n>.part"; nullopt for
+// any other name.
+std::optional<long> PendingOwner(std::string_view name) {
+    if (!name.starts_with(kPendingPrefix) || !name.ends_with(kPendingSuffix))
+        return std::nullopt;
+    name.remove_prefix(kPendingPrefix.size());
+    name.remove_suffix(kPendingSuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == name.size())
+        return std::nullopt;
+    long pid = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (i == dash)
+            continue;
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        if (i < dash)
+            pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
 bool IsGone(const fs::path& p) {
     std::error_code ec;
     return fs::symlink_status(p, ec).type() == fs::file_type::not_found;
@@ -226,25 +253,15 @@ std::error_code RewriteCaseHeader(const fs::path& folder, CaseList& list, std::s
     const fs::path file = folder / list[index].fileName;
     std::error_code ec;
     const fs::file_status st = fs::status(file, ec);
-    if (ec)
-        return ec;
     if (fs::is_directory(st))
         return std::make_error_code(std::errc::is_a_directory);
     if (!fs::is_regular_file(st))
-        return std::make_error_code(std::errc::no_such_file_or_directory);
-    // in|out opens an existing file only: it neither creates nor truncates.
-    errno = 0;
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    if (!f.is_open())
-        return std::error_code(errno ? errno : EACCES, std::generic_category());
+        return ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory);
+    // The format keeps the header at the start of the file, so it is rewritten in place; flushed,
+    // so that "saved" means on the disk.
     const auto bytes = EncodeCaseHeader(header);
-    f.seekp(0);
-    f.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-    errno = 0;
-    f.close();
-    if (f.fail())
-        return std::error_code(errno ? errno : EIO, std::generic_category());
+    if (std::error_code wec = WriteFileBlock(file, bytes, BlockWrite::UpdateExisting, true))
+        return wec;
     list[index].header = header;
     return {};
 }
@@ -281,8 +298,41 @@ bool DeleteCaseFile(const fs::path& folder, std::string_view fileName) {
     return RemoveNonFolder(folder / std::string(fileName));
 }
 
+std::string PendingCaseFileName(int number) {
+    return std::string(kPendingPrefix) + std::to_string(CurrentProcessId()) + "-" +
+           std::to_string(number) + std::string(kPendingSuffix);
+}
+
+WriteResult CommitPendingCase(const fs::path& folder, int number) {
+    const fs::path pending = folder / PendingCaseFileName(number);
+    if (std::error_code ec = FlushFile(pending))
+        return {ec};
+    if (std::error_code ec =
+            RenameWithoutReplacing(pending, folder / (std::to_string(number) + ".dt")))
+        return {ec};
+    // The test's data is on the disk already; a folder that cannot be flushed (some file systems
+    // refuse it) only leaves the new name to the system's own write-back.
+    FlushFolder(folder);
+    return {};
+}
+
 bool DeleteUnfinishedDownload(const fs::path& folder, int number) {
-    return RemoveNonFolder(folder / (std::to_string(number) + ".dt"));
+    return RemoveNonFolder(folder / PendingCaseFileName(number));
+}
+
+int RemoveStalePendingCases(const fs::path& folder) {
+    int removed = 0;
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto pid = PendingOwner(name);
+        if (pid && (*pid == CurrentProcessId() || !ProcessRuns(*pid)))
+            stale.push_back(it->path());
+    }
+    for (const fs::path& p : stale)
+        removed += RemoveNonFolder(p) ? 1 : 0;
+    return removed;
 }
 
 bool EnsureFolder(const fs::path& folder) {

@@ -30,9 +30,9 @@ bool ScanCaseFolder(const std::filesystem::path& folder, CaseList& list);
 // INT_MAX there is no next number.
 int NextCaseNumber(const std::filesystem::path& folder);
 
-// Rewrites the first 204 bytes of the case file of list[index] (only when the file exists; it is
-// never created) and stores `header` at that index. False when the header was not written, and
-// then the list is unchanged.
+// Rewrites the first 204 bytes of the case file of list[index] in place (only when the file exists;
+// it is never created), flushed to the disk before it returns, and stores `header` at that index.
+// False when the header was not written, and then the list is unchanged.
 bool SaveCaseHeader(const std::filesystem::path& folder, CaseList& list, std::size_t index,
                     const CaseHeader& header);
 // The same, with the system's reason when the header was not written (empty on success).
@@ -41,15 +41,29 @@ std::error_code RewriteCaseHeader(const std::filesystem::path& folder, CaseList&
 
 // Removes the file when it exists (a folder of that name is left alone). True when it was removed.
 bool DeleteCaseFile(const std::filesystem::path& file);
-// The same for a scanned name inside `folder`; a name that would leave the folder is refused.
-bool DeleteCaseFile(const std::filesystem::path& folder, std::string_view fileName);
-
 // Removes the scanned file `fileName` of `folder` (never a folder, never a name that leaves it);
 // the system's reason when it was not removed (empty on success).
 std::error_code RemoveCaseFile(const std::filesystem::path& folder, std::string_view fileName);
+// The same for a scanned name inside `folder`; a name that would leave the folder is refused.
+bool DeleteCaseFile(const std::filesystem::path& folder, std::string_view fileName);
 
-// Removes "<number>.dt" from `folder` when it exists (a download that ended mid-case).
+// A test being downloaded is written under a hidden name of this program and process in its case
+// folder, and becomes "<n>.dt" only once it is complete and on the disk: a crash at any byte
+// leaves the whole test or no visible case. The scan and the numbering ignore hidden names.
+std::string PendingCaseFileName(int number);
+
+// Makes the hidden file of `number` the case "<number>.dt": flushes its data, renames it (never
+// over an existing file: then file_exists, and the hidden file stays) and flushes the folder.
+WriteResult CommitPendingCase(const std::filesystem::path& folder, int number);
+
+// Removes the hidden file of case `number` of this process (a download that ended mid-case).
+// Visible case files are never touched. True when a file was removed.
 bool DeleteUnfinishedDownload(const std::filesystem::path& folder, int number);
+
+// Removes the hidden files that downloads of this program left in `folder` when they were killed:
+// those of processes that no longer run, and this process's own (no download of it is running when
+// the next one starts). The number removed.
+int RemoveStalePendingCases(const std::filesystem::path& folder);
 
 // Creates the folder (last level only) when nothing of that name exists. True when the folder
 // exists afterwards.

@@ -7,17 +7,21 @@ namespace {
 // The link as a stream the trace can own, the link itself staying the caller's.
 class LinkView : public ByteStream {
 public:
-    explicit LinkView(ByteStream& link) : link_(link) {}
+    explicit LinkView(BluetoothLink& link) : link_(link) {}
     bool Open(const std::string& device, int baud) override { return link_.Open(device, baud); }
     bool IsOpen() const override { return link_.IsOpen(); }
     bool Write(std::span<const std::uint8_t> bytes) override { return link_.Write(bytes); }
     std::optional<std::uint8_t> ReadByte() override { return link_.ReadByte(); }
     void Purge() override { link_.Purge(); }
-    void Close() override { link_.Close(); }
+    // The end of this use of the connection: closed, and the device lists let go.
+    void Close() override {
+        link_.Close();
+        link_.ReleaseLists();
+    }
     std::error_code LastOpenError() const override { return link_.LastOpenError(); }
 
 private:
-    ByteStream& link_;
+    BluetoothLink& link_;
 };
 
 class FirstConnected : public BluetoothScanReport {
@@ -31,23 +35,17 @@ public:
 } // namespace
 
 BluetoothTransfer::BluetoothTransfer(BluetoothLink& link, Chooser choose)
-    : link_(link), choose_(std::move(choose)),
-      stream_(WithLinkTrace(std::make_unique<LinkView>(link))) {}
+    : link_(link), choose_(std::move(choose)) {}
 
-BluetoothTransfer::~BluetoothTransfer() = default;
-
-bool BluetoothTransfer::RunDeviceDialog() {
+OpenedLink BluetoothTransfer::Open() {
     chosen_ = -1;
     const std::optional<int> index = choose_ ? choose_(link_) : std::nullopt;
-    if (!index)
-        return false;
+    if (!index || !link_.IsOpen())
+        return OpenedLink::Failed(OpenedLink::Failure::Cancelled);
     chosen_ = *index;
-    return link_.IsOpen();
-}
-
-bool BluetoothTransfer::ConnectChosenDevice() {
-    // The dialog left the connection open; this reconnects only when it was lost since.
-    return link_.ConnectDevice(chosen_) == 0;
+    OpenedLink opened;
+    opened.stream = WithLinkTrace(std::make_unique<LinkView>(link_));
+    return opened;
 }
 
 std::optional<int> ScanForDevice(BluetoothLink& link) {

@@ -1,34 +1,34 @@
 // The Bluetooth side of a download: the device chosen (by the Bluetooth dialog, or by the scan
-// alone without a window), reconnected on the worker thread, and the link as the download's
-// stream, hex-traced when KX30_LINK_TRACE asks for it.
+// alone without a window) and its connection as the download's stream, hex-traced when
+// KX30_LINK_TRACE asks for it. Closing that stream closes the connection and releases the lists.
 #pragma once
 
 #include "device/BluetoothLink.h"
-#include "device/CaseDownload.h"
+#include "device/DeviceLink.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
 
-class BluetoothTransfer : public BluetoothAccess {
+class BluetoothTransfer {
 public:
     // Runs the device choice; the index of the connected device in the link's list, or nullopt.
     using Chooser = std::function<std::optional<int>(BluetoothLink&)>;
 
     BluetoothTransfer(BluetoothLink& link, Chooser choose);
-    ~BluetoothTransfer() override;
 
-    bool RunDeviceDialog() override;
-    bool ConnectChosenDevice() override;
-    ByteStream& Stream() override { return *stream_; }
-    void ReleaseLists() override { link_.ReleaseLists(); }
+    // The link the download reads: the chosen device's open connection, or Cancelled when no
+    // device was chosen and connected.
+    OpenedLink Open();
+    // Open() as the download's opener; this object must outlive the download.
+    LinkOpener opener() {
+        return [this] { return Open(); };
+    }
 
     int chosenDevice() const { return chosen_; }
 
 private:
     BluetoothLink& link_;
     Chooser choose_;
-    std::unique_ptr<ByteStream> stream_;
     int chosen_ = -1;
 };
 

@@ -1,5 +1,6 @@
 #include "device/CaseDownload.h"
 
+#include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "cases/CaseStore.h"
 #include "device/PacketDecoder.h"
@@ -7,18 +8,27 @@
 
 #include <chrono>
 
+namespace fs = std::filesystem;
+
 namespace {
 
-UiText ConnectionMessage() {
-    return UiText::Of("MESSAGE", 138);
-}
-
-bool FolderExists(const std::filesystem::path& p) {
+bool FolderExists(const fs::path& p) {
     std::error_code ec;
-    return std::filesystem::is_directory(p, ec);
+    return fs::is_directory(p, ec);
 }
 
-// Ends the worker thread on every path out of Transfer, even an exception.
+// Why `folder` cannot hold case files; empty when it can after all (made now, its parent being
+// there).
+std::error_code UnusableFolderReason(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder, ec)))
+        return FolderExists(folder) ? std::error_code{}
+                                    : std::make_error_code(std::errc::not_a_directory);
+    fs::create_directory(folder, ec);
+    return ec;
+}
+
+// Ends the worker thread on every path out of Download, even an exception.
 struct JoinOnExit {
     std::thread& t;
     ~JoinOnExit() {
@@ -27,15 +37,35 @@ struct JoinOnExit {
     }
 };
 
-} // namespace
+struct BackToIdle {
+    std::atomic<DownloadState>& s;
+    ~BackToIdle() { s = DownloadState::Idle; }
+};
 
-std::string WriteFailureLine(const std::filesystem::path& folder) {
-    return "A case file could not be written in " + folder.string() +
-           " (disk full, or the folder was removed); the tests received before are kept.";
+std::string FillNumber(std::string text, int n) {
+    const std::size_t at = text.find("%d");
+    if (at == std::string::npos)
+        return text + " " + std::to_string(n);
+    return text.replace(at, 2, std::to_string(n));
 }
 
-CaseDownload::CaseDownload(PacketDecoder& decoder, Prompter& prompter, UserLookup& users)
-    : decoder_(decoder), prompter_(prompter), users_(users) {}
+} // namespace
+
+UiText WriteFailureMessage(const LanguageTable& texts, const DownloadResult& result) {
+    std::string body = result.caseFolder.string();
+    if (result.writeError)
+        body += "\n" + (result.writeError == std::errc::no_space_on_device
+                            ? texts.text("MESSAGE", kTextDiskFull)
+                            : result.writeError.message());
+    if (result.deletedCase)
+        body += "\n" + texts.text("MESSAGE", kTextUnfinishedTestRemoved);
+    if (result.casesKept > 0)
+        body += "\n" + FillNumber(texts.text("MESSAGE", kTextTestsKept), result.casesKept);
+    return UiText::Of("MESSAGE", kTextCaseFileNotWritten).withSuffix(body);
+}
+
+CaseDownload::CaseDownload(PacketDecoder& decoder, Prompter& prompter, const LanguageTable& texts)
+    : decoder_(decoder), prompter_(prompter), texts_(texts) {}
 
 CaseDownload::~CaseDownload() {
     running_ = false;
@@ -48,104 +78,106 @@ void CaseDownload::Stop() {
     running_ = false;
 }
 
-ByteStream* CaseDownload::Link() const {
-    return useBluetooth_ ? &bluetooth_->Stream() : serial_.port;
-}
-
 void CaseDownload::ShowConnectionMessage(const std::string& extra) {
-    UiText text = ConnectionMessage();
+    UiText text = UiText::Of("MESSAGE", kTextCheckConnection);
     if (!extra.empty())
         text = text.withSuffix(extra);
     prompter_.inform(text, ErrorCaption());
 }
 
-bool CaseDownload::PrepareFolder(const TransferRequest& request, int userNumber,
-                                 std::filesystem::path& caseFolder) {
+bool CaseDownload::PrepareFolder(const TransferRequest& request, fs::path& caseFolder) {
     if (FolderExists(caseFolder))
         return true;
     if (FolderExists(caseFolder.parent_path())) {
         EnsureFolder(caseFolder);
         return true;
     }
-    const std::filesystem::path programCases = request.programFolder / "Case";
-    UiText question = UiText::Of("MESSAGE", 1145).withSuffix(programCases.string());
+    if (!request.useProgramCaseFolder)
+        return false;
+    const fs::path programCases = request.programFolder / "Case";
+    UiText question = UiText::Of("MESSAGE", kTextCasePathMissing).withSuffix(programCases.string());
     if (!prompter_.askOkCancel(question, UiText::Literal(request.applicationName)))
         return false;
     EnsureFolder(programCases);
-    caseFolder = programCases / std::to_string(userNumber);
+    caseFolder = request.useProgramCaseFolder();
     EnsureFolder(caseFolder);
     return true;
 }
 
-bool CaseDownload::OpenSerial(const TransferRequest& request) {
-    int port = request.comPortNumber;
-    if (port < 0 && serial_.findBridgePort)
-        port = serial_.findBridgePort();
-    device_ = serial_.devicePath ? serial_.devicePath(port) : std::string();
-    ByteStream& link = *serial_.port;
-    if (!link.Open(device_, 115200)) {
-        ShowConnectionMessage(serial_.openFailureCause ? serial_.openFailureCause(device_) : "");
-        return false;
-    }
-    const std::uint8_t start = kStartByte;
-    if (!link.Write({&start, 1})) {
-        ShowConnectionMessage("");
-        link.Close();
-        return false;
-    }
-    return true;
-}
-
-DownloadResult CaseDownload::Transfer(const TransferRequest& request,
-                                      std::filesystem::path& caseFolder, DownloadProgress& progress,
+DownloadResult CaseDownload::Transfer(const TransferRequest& request, UserLookup& users,
+                                      fs::path& caseFolder, const LinkOpener& openLink,
+                                      DownloadProgress& progress,
                                       const std::function<void()>& reload) {
     DownloadResult result;
     state_ = DownloadState::Checking;
-    firstRead_ = true;
-    stopRequested_ = false;
-    struct BackToIdle {
-        std::atomic<DownloadState>& s;
-        ~BackToIdle() { s = DownloadState::Idle; }
-    } idle{state_};
+    BackToIdle idle{state_};
 
-    const int userNumber = users_.FindUserNumberByName(request.userName);
+    const int userNumber = users.FindUserNumberByName(request.userName);
     if (userNumber < 0) {
-        prompter_.inform(UiText::Of("MESSAGE", 1146), UiText::Literal(request.applicationName));
+        prompter_.inform(UiText::Of("MESSAGE", kTextNoUser),
+                         UiText::Literal(request.applicationName));
         result.outcome = DownloadOutcome::NoUser;
         return result;
     }
-    if (!PrepareFolder(request, userNumber, caseFolder)) {
+    if (!PrepareFolder(request, caseFolder)) {
         result.outcome = DownloadOutcome::FolderDeclined;
         return result;
     }
     result.caseFolder = caseFolder;
-    if (!FolderExists(caseFolder)) {
-        ShowConnectionMessage(WriteFailureLine(caseFolder));
+    if (const std::error_code why = UnusableFolderReason(caseFolder)) {
         result.outcome = DownloadOutcome::FolderUnavailable;
+        result.writeError = why;
+        prompter_.inform(WriteFailureMessage(texts_, result), ErrorCaption());
         return result;
     }
-    dataReceived_ = false;
-    failure_ = Failure::None;
 
     state_ = DownloadState::Opening;
-    useBluetooth_ = request.communication == 0;
-    if (useBluetooth_) {
-        if (!bluetooth_) {
-            prompter_.inform(UiText::Literal("Bluetooth transfer is not available on this build. "
-                                             "Connect the device with its USB cable and set "
-                                             "COMMUNICATION=1 in System.ini."),
-                             ErrorCaption());
-            result.outcome = DownloadOutcome::BluetoothUnavailable;
-            return result;
-        }
-        if (!bluetooth_->RunDeviceDialog()) {
-            bluetooth_->ReleaseLists();
-            result.outcome = DownloadOutcome::BluetoothCancelled;
-            return result;
-        }
-    } else if (!serial_.port || !OpenSerial(request)) {
-        if (bluetooth_)
-            bluetooth_->ReleaseLists();
+    OpenedLink link = openLink ? openLink() : OpenedLink::Failed(OpenedLink::Failure::NotAvailable);
+    switch (link.failure) {
+    case OpenedLink::Failure::None:
+        if (link.stream)
+            return Download(*link.stream, caseFolder, progress, reload);
+        [[fallthrough]];
+    case OpenedLink::Failure::NotOpened:
+        ShowConnectionMessage(link.cause);
+        result.outcome = DownloadOutcome::LinkUnavailable;
+        return result;
+    case OpenedLink::Failure::Cancelled:
+        result.outcome = DownloadOutcome::BluetoothCancelled;
+        return result;
+    case OpenedLink::Failure::NotAvailable:
+        prompter_.inform(UiText::Literal("Bluetooth transfer is not available on this build. "
+                                         "Connect the device with its USB cable and set "
+                                         "COMMUNICATION=1 in System.ini."),
+                         ErrorCaption());
+        result.outcome = DownloadOutcome::BluetoothUnavailable;
+        return result;
+    }
+    return result;
+}
+
+DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFolder,
+                                      DownloadProgress& progress,
+                                      const std::function<void()>& reload) {
+    DownloadResult result;
+    result.caseFolder = caseFolder;
+    BackToIdle idle{state_};
+    stopRequested_ = false;
+    dataReceived_ = false;
+    failure_ = Failure::None;
+    if (const std::error_code why = UnusableFolderReason(caseFolder)) {
+        result.outcome = DownloadOutcome::FolderUnavailable;
+        result.writeError = why;
+        prompter_.inform(WriteFailureMessage(texts_, result), ErrorCaption());
+        link.Close();
+        return result;
+    }
+    RemoveStalePendingCases(caseFolder);
+
+    const std::uint8_t start = kStartByte;
+    if (!link.Write({&start, 1})) {
+        ShowConnectionMessage("");
+        link.Close();
         result.outcome = DownloadOutcome::LinkUnavailable;
         return result;
     }
@@ -154,82 +186,51 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request,
     running_ = true;
     {
         JoinOnExit join{worker_};
-        worker_ = std::thread(&CaseDownload::Work, this, caseFolder, &progress);
+        worker_ = std::thread(&CaseDownload::Work, this, &link, caseFolder, &progress);
         progress.RunModal([this] { Stop(); });
         running_ = false;
     }
 
     state_ = DownloadState::Finishing;
     const Failure failure = failure_.load();
-    // A read that fails after Stop was pressed is the user's doing; a block that could not be
-    // written is reported always.
-    if (failure == Failure::Write)
-        ShowConnectionMessage(WriteFailureLine(caseFolder));
-    else if (failure == Failure::Link && !stopRequested_)
+    // A read that fails after Stop was pressed is the user's doing.
+    if (failure == Failure::Link && !stopRequested_)
         ShowConnectionMessage("");
 
     result.casesKept = decoder_.casesKept();
     if (!decoder_.transferFinished() && dataReceived_) {
         // Only a test that was started and not ended is incomplete; the last number may as well
         // belong to a test the device ended just before the link went.
-        if (const auto open = decoder_.unfinishedCase()) {
-            DeleteUnfinishedDownload(caseFolder, *open);
-            result.deletedCase = open;
-        }
+        if (const auto open = decoder_.unfinishedCase())
+            if (DeleteUnfinishedDownload(caseFolder, *open))
+                result.deletedCase = open;
     }
-    if (failure == Failure::Write)
+    if (failure == Failure::Write) {
         result.outcome = DownloadOutcome::WriteFailed;
-    else if (decoder_.transferFinished())
+        result.writeError = decoder_.writeError();
+        // Said after the cleanup, so that it names only what was done.
+        prompter_.inform(WriteFailureMessage(texts_, result), ErrorCaption());
+    } else if (decoder_.transferFinished()) {
         result.outcome = DownloadOutcome::Finished;
-    else if (stopRequested_)
+    } else if (stopRequested_) {
         result.outcome = DownloadOutcome::Stopped;
-    else
+    } else {
         result.outcome = DownloadOutcome::LinkLost;
+    }
     decoder_.FinishDownload();
 
     if (reload)
         reload();
 
-    ByteStream* link = Link();
     const std::uint8_t finish = kFinishByte;
-    link->Write({&finish, 1});
-    if (useBluetooth_ || link->IsOpen())
-        link->Close();
-    if (bluetooth_)
-        bluetooth_->ReleaseLists();
+    link.Write({&finish, 1});
+    if (link.IsOpen())
+        link.Close();
     return result;
 }
 
-std::optional<std::uint8_t> CaseDownload::ReadSerial() {
-    ByteStream& link = *serial_.port;
-    auto b = link.ReadByte();
-    if (firstRead_.exchange(false) && !b) {
-        // No answer at 115200 bit/s: the device may only speak 19200.
-        if (link.IsOpen())
-            link.Close();
-        if (!link.Open(device_, 19200))
-            return std::nullopt;
-        const std::uint8_t start = kStartByte;
-        if (!link.Write({&start, 1})) {
-            link.Close();
-            return std::nullopt;
-        }
-        b = link.ReadByte();
-    }
-    return b;
-}
-
-void CaseDownload::Work(std::filesystem::path caseFolder, DownloadProgress* progress) {
+void CaseDownload::Work(ByteStream* link, fs::path caseFolder, DownloadProgress* progress) {
     decoder_.ResetForDownload(caseFolder, NextCaseNumber(caseFolder));
-    if (useBluetooth_) {
-        const std::uint8_t start = kStartByte;
-        if (!bluetooth_->ConnectChosenDevice() || !bluetooth_->Stream().Write({&start, 1})) {
-            failure_ = Failure::Link;
-            bluetooth_->Stream().Close();
-            progress->Close();
-            return;
-        }
-    }
     bool statusShown = false;
     for (;;) {
         if (!progress->HasWindow()) {
@@ -239,11 +240,9 @@ void CaseDownload::Work(std::filesystem::path caseFolder, DownloadProgress* prog
                 progress->SetStatus({DownloadStatus::Kind::PleaseWait, 0});
                 statusShown = true;
             }
-            const auto b = useBluetooth_ ? bluetooth_->Stream().ReadByte() : ReadSerial();
+            const auto b = link->ReadByte();
             if (!b) {
                 failure_ = Failure::Link;
-                if (useBluetooth_)
-                    bluetooth_->Stream().Close();
                 progress->Close();
                 return;
             }
@@ -265,6 +264,5 @@ void CaseDownload::Work(std::filesystem::path caseFolder, DownloadProgress* prog
     }
     if (progress->HasWindow())
         progress->Close();
-    if (!useBluetooth_)
-        serial_.port->Purge();
+    link->Purge();
 }

@@ -1,11 +1,11 @@
-// The Transfer button's download with windows: message boxes, the progress dialog and the real
-// serial link around the core engine. The main window calls RunTransfer.
+// The Transfer button's download with windows: message boxes, the progress dialog and the link
+// the settings choose around the core engine. The main window calls RunTransfer.
 #pragma once
 
 #include "device/CaseDownload.h"
+#include "device/DeviceLink.h"
 
 #include <functional>
-#include <string>
 
 class LanguageTable;
 class PacketDecoder;
@@ -26,7 +26,9 @@ struct TransferContext {
     PacketDecoder& decoder; // kept by the main window for the whole run
     // The main window's reload: rescan the folder, show and select the case, post 0x4DC (0, 0).
     std::function<void()> reload;
-    BluetoothAccess* bluetooth = nullptr; // none yet: a message says so
+    // Runs the Bluetooth device dialog and returns the connected link (DeviceLinkOptions);
+    // none: a message says Bluetooth is not available.
+    LinkOpener bluetooth = {};
     // The window's own prompter, so its message boxes follow the window's rules (and tests can
     // script them); none: message boxes over mainWindow.
     Prompter* prompter = nullptr;

@@ -4,7 +4,7 @@ target_sources(kx30_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FrameEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownloadProgress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaseDownload.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CaseDownloadSerial.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeviceLink.cpp
 )
 target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.h

@@ -1,5 +1,7 @@
 #include "device/PacketDecoder.h"
 
+#include "cases/CaseStore.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -104,18 +106,28 @@ void PacketDecoder::Perform() {
     }
 }
 
-void PacketDecoder::NoteWrite(bool ok) {
-    if (!ok) {
+void PacketDecoder::NoteWrite(const WriteResult& r) {
+    if (!r) {
+        if (!writeFailed_)
+            writeError_ = r.error;
         writeFailed_ = true;
         caseBroken_ = true;
     }
 }
 
+// A case that can no longer be completed leaves no file behind.
+void PacketDecoder::DiscardOpenCase() {
+    if (caseOpen_ && fileStarted_)
+        DeleteUnfinishedDownload(folder_, caseNumber_);
+    caseOpen_ = false;
+    fileStarted_ = false;
+}
+
 void PacketDecoder::CaseStart() {
+    DiscardOpenCase(); // started before and never ended
     if (caseNumber_ == INT_MAX) {
         // No number is left for a new file in this folder.
-        writeFailed_ = true;
-        caseOpen_ = false;
+        NoteWrite({std::make_error_code(std::errc::value_too_large)});
         return;
     }
     // A download never writes into a file that was there before it: a number that the folder's
@@ -125,8 +137,7 @@ void PacketDecoder::CaseStart() {
     const auto existing =
         std::filesystem::symlink_status(folder_ / (std::to_string(caseNumber_ + 1) + ".dt"), ec);
     if (existing.type() != std::filesystem::file_type::not_found) {
-        writeFailed_ = true;
-        caseBroken_ = true;
+        NoteWrite({std::make_error_code(std::errc::file_exists)});
         return;
     }
     ++caseNumber_;
@@ -139,8 +150,10 @@ void PacketDecoder::CaseStart() {
     header_.stepVolume = d(5) * 256 + d(4);
     header_.standard = d(6) & 0x0F;
     header_.sex = (d(6) & 0xF0) == 0 ? 1 : 0;
+    pendingName_ = PendingCaseFileName(caseNumber_);
     caseOpen_ = true;
     caseBroken_ = false;
+    fileStarted_ = false;
 }
 
 void PacketDecoder::CaseDate() {
@@ -153,7 +166,8 @@ void PacketDecoder::CaseDate() {
 }
 
 // Results and samples belong to the open case only: one arriving before any start, or after a
-// case's end, would otherwise be appended to a finished test's file.
+// case's end, would otherwise be appended to a finished test's file. The file begins with the
+// header that the first results write; blocks before it would stand where the header belongs.
 void PacketDecoder::Results1() {
     if (!caseOpen_)
         return;
@@ -167,8 +181,10 @@ void PacketDecoder::Results1() {
     if (results_.fvc > 10.0 || results_.pef > 16.0)
         header_.plausible = 0;
     std::memcpy(header_.deviceSerial, serial_.data(), sizeof header_.deviceSerial);
-    if (!caseBroken_)
-        NoteWrite(WriteCaseHeader(folder_, header_));
+    if (!caseBroken_) {
+        fileStarted_ = true;
+        NoteWrite(WriteCaseHeader(folder_, pendingName_, header_));
+    }
 }
 
 void PacketDecoder::Results2() {
@@ -178,8 +194,8 @@ void PacketDecoder::Results2() {
     results_.fef75 = (d(3) * 256 + d(2)) * 0.01;
     results_.fef2575 = (d(5) * 256 + d(4)) * 0.01;
     results_.sampleCount = sampleCountHigh_ + d(6);
-    if (!caseBroken_)
-        NoteWrite(AppendCaseResults(folder_, FieldText(header_.fileName), results_));
+    if (fileStarted_ && !caseBroken_)
+        NoteWrite(AppendCaseResults(folder_, pendingName_, results_));
 }
 
 void PacketDecoder::Sample() {
@@ -191,8 +207,8 @@ void PacketDecoder::Sample() {
     CurveSample s;
     s.time = static_cast<std::int32_t>(raw - kSampleTimeOffset); // wraps in 32 bits
     s.step = stepCounter_;
-    if (!caseBroken_)
-        NoteWrite(AppendCurveSample(folder_, FieldText(header_.fileName), s));
+    if (fileStarted_ && !caseBroken_)
+        NoteWrite(AppendCurveSample(folder_, pendingName_, s));
     if (stepCounter_ < INT_MAX)
         ++stepCounter_;
 }
@@ -202,10 +218,23 @@ void PacketDecoder::CaseEnd() {
         ++completedCases_;
     sampleCountHigh_ = 0;
     stepCounter_ = 0;
-    if (caseOpen_) {
-        ++casesKept_;
-        caseOpen_ = false;
+    if (!caseOpen_)
+        return;
+    if (caseBroken_) {
+        DiscardOpenCase();
+        return;
     }
+    if (fileStarted_) {
+        const WriteResult committed = CommitPendingCase(folder_, caseNumber_);
+        if (!committed) {
+            // Still open: the download removes its hidden file and says what happened.
+            NoteWrite(committed);
+            return;
+        }
+    }
+    ++casesKept_;
+    caseOpen_ = false;
+    fileStarted_ = false;
 }
 
 void PacketDecoder::TransferEnd() {
@@ -213,7 +242,7 @@ void PacketDecoder::TransferEnd() {
     results_ = CaseResults{};
     completedCases_ = 0;
     transferFinished_ = true;
-    caseOpen_ = false;
+    DiscardOpenCase();
 }
 
 void PacketDecoder::SerialChunk() {
@@ -240,7 +269,9 @@ void PacketDecoder::ResetForDownload(const std::filesystem::path& caseFolder,
     casesKept_ = 0;
     caseOpen_ = false;
     caseBroken_ = false;
+    fileStarted_ = false;
     writeFailed_ = false;
+    writeError_.clear();
 }
 
 void PacketDecoder::FinishDownload() {

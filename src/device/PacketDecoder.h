@@ -1,5 +1,6 @@
 // The device's packet stream, decoded one byte at a time into case files. Works on bytes alone
-// and never touches a port, so any recorded stream can be replayed through it.
+// and never touches a port, so any recorded stream can be replayed through it. A test is written
+// under its hidden name (PendingCaseFileName) and becomes "<n>.dt" at its CmdCaseEnd.
 #pragma once
 
 #include "cases/CaseRecord.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 // Command bytes of the device protocol (bit 7 clear).
 enum DeviceCommand : std::uint8_t {
@@ -64,6 +66,8 @@ public:
     }
     // Set when a block could not be written during this download; the download must stop.
     bool writeFailed() const { return writeFailed_; }
+    // Why the first failed write of this download failed (empty when nothing failed).
+    std::error_code writeError() const { return writeError_; }
 
     const CaseHeader& workingHeader() const { return header_; }
     const CaseResults& workingResults() const { return results_; }
@@ -86,7 +90,8 @@ private:
     void TransferEnd();
     void SerialChunk();
     void DeviceInfo();
-    void NoteWrite(bool ok);
+    void NoteWrite(const WriteResult& r);
+    void DiscardOpenCase();
 
     std::filesystem::path folder_;
 
@@ -105,9 +110,12 @@ private:
     int sampleCountHigh_ = 0;
     bool transferFinished_ = false;
     int casesKept_ = 0;
-    bool caseOpen_ = false;   // started and not ended
-    bool caseBroken_ = false; // a block of the open case failed; write nothing more of it
+    bool caseOpen_ = false;    // started and not ended
+    bool caseBroken_ = false;  // a block of the open case failed; write nothing more of it
+    bool fileStarted_ = false; // the open case's hidden file was begun (by its first results)
+    std::string pendingName_;  // that file's name
     bool writeFailed_ = false;
+    std::error_code writeError_;
     std::array<char, 20> serial_{};
 
     std::atomic<float> deviceVersion_{1.2f};

@@ -9,6 +9,8 @@
 #include "device/BluetoothLink.h"
 #include "device/BluetoothTransfer.h"
 #include "device/CBluetoothDlg.h"
+#include "device/CaseDownload.h"
+#include "device/DownloadProgress.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"
 #include "widgets/DialogUnits.h"
@@ -250,13 +252,12 @@ private slots:
         PacketDecoder decoder;
         OneUser users;
         BlockingProgress progress;
-        CaseDownload engine(decoder, w.prompter, users);
-        engine.SetBluetooth(&bluetooth);
+        CaseDownload engine(decoder, w.prompter, w.texts);
         TransferRequest request;
-        request.communication = 0;
         request.userName = "demo";
         request.programFolder = root.path();
-        const DownloadResult r = engine.Transfer(request, folder, progress, {});
+        const DownloadResult r =
+            engine.Transfer(request, users, folder, bluetooth.opener(), progress, {});
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
         QCOMPARE(r.casesKept, 2);
         QCOMPARE(bluetooth.chosenDevice(), 1);
@@ -281,13 +282,12 @@ private slots:
         PacketDecoder decoder;
         OneUser users;
         BlockingProgress progress;
-        CaseDownload engine(decoder, w.prompter, users);
-        engine.SetBluetooth(&bluetooth);
+        CaseDownload engine(decoder, w.prompter, w.texts);
         TransferRequest request;
-        request.communication = 0;
         request.userName = "demo";
         request.programFolder = root.path();
-        const DownloadResult r = engine.Transfer(request, folder, progress, {});
+        const DownloadResult r =
+            engine.Transfer(request, users, folder, bluetooth.opener(), progress, {});
         QCOMPARE(int(r.outcome), int(DownloadOutcome::BluetoothCancelled));
         QVERIFY(fs::is_empty(folder));
         QVERIFY(w.prompter.shown().empty());

@@ -8,9 +8,13 @@
 #include "ScriptedPrompter.h"
 #include "Simulator.h"
 #include "TempFolder.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
 #include "device/BluetoothFormat.h"
 #include "device/BluetoothTransfer.h"
-#include "device/CaseDownloadSerial.h"
+#include "device/CaseDownload.h"
+#include "device/DeviceLink.h"
+#include "device/DownloadProgress.h"
 #include "device/LinkTrace.h"
 #include "device/PacketDecoder.h"
 #include "device/RfcommChannel.h"
@@ -78,18 +82,17 @@ struct BluetoothDownload : testing::Test {
     Users users;
     PacketDecoder decoder;
     BlockingProgress progress;
+    LanguageTable texts;
 
     BluetoothDownload() { fs::create_directory(folder); }
 
     DownloadResult OverBluetooth(BluetoothLink& link) {
         BluetoothTransfer bluetooth(link, ScanForDevice);
-        CaseDownload engine(decoder, prompter, users);
-        engine.SetBluetooth(&bluetooth);
+        CaseDownload engine(decoder, prompter, texts);
         TransferRequest request;
-        request.communication = 0;
         request.userName = "demo";
         request.programFolder = root.path();
-        return engine.Transfer(request, folder, progress, {});
+        return engine.Transfer(request, users, folder, bluetooth.opener(), progress, {});
     }
 };
 
@@ -101,14 +104,18 @@ void DownloadOverSerial(const std::vector<std::string>& devsim, fs::path into) {
     Users users;
     PacketDecoder decoder;
     BlockingProgress progress;
-    BridgeLink link = MakeBridgeLink(sim.device());
-    CaseDownload engine(decoder, prompter, users);
-    engine.SetSerial(link.access);
+    LanguageTable texts;
+    CaseDownload engine(decoder, prompter, texts);
     TransferRequest request;
-    request.comPortNumber = 1;
     request.userName = "demo";
     request.programFolder = into.parent_path();
-    EXPECT_EQ(engine.Transfer(request, into, progress, {}).outcome, DownloadOutcome::Finished);
+    DeviceLinkOptions options;
+    options.device = sim.device();
+    EXPECT_EQ(engine
+                  .Transfer(request, users, into,
+                            [&] { return OpenDeviceLink(SystemSettings{}, options); }, progress, {})
+                  .outcome,
+              DownloadOutcome::Finished);
 }
 
 TEST(DevsimOnASocket, ServesTheTransferAndEndsWhenTheHostCloses) {

@@ -1,10 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
+#include "cases/CaseRecord.h"
 
 #include "TempFolder.h"
-#include "cases/CaseRecord.h"
+
+#include <climits>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +121,42 @@ TEST(CaseRecord, SampleCountIsNotTrusted) {
         r.sampleCount = c.count;
         EXPECT_EQ(ReadCurveSamples(dir.path(), "12.dt", r).size(), c.expected) << c.count;
     }
+}
+
+// A 4 GiB file of which only the first block is written, claiming 2^31 - 1 samples: read in a child
+// process that may map no more than 256 MiB, it gives the protocol's maximum of samples.
+TEST(CaseRecord, SparseFileWithAHugeCountReadsBoundedUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    TempFolder dir;
+    CaseHeader h = SampleHeader();
+    ASSERT_TRUE(WriteCaseHeader(dir.path(), h));
+    CaseResults r{};
+    r.sampleCount = INT_MAX;
+    ASSERT_TRUE(AppendCaseResults(dir.path(), "12.dt", r));
+    ASSERT_TRUE(AppendCurveSample(dir.path(), "12.dt", {7, 0}));
+    std::filesystem::resize_file(dir / "12.dt", 4ull << 30);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            const auto samples = ReadCurveSamples(dir.path(), "12.dt", r);
+            const bool ok = samples.size() == kMaxCurveSamples && samples[0] == CurveSample{7, 0} &&
+                            samples.back() == CurveSample{};
+            ::_exit(ok ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong samples, 2: an allocation failed";
+#endif
 }
 
 TEST(CaseRecord, NamesFromFilesStayInsideTheirFolder) {

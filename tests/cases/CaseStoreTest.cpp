@@ -367,6 +367,9 @@ TEST(CaseStore, SaveRewritesOnlyTheHeaderOfAnExistingFile) {
     EXPECT_FALSE(fs::exists(dir / "4.dt"));
     EXPECT_EQ(list[0].header.weight, 81);
     EXPECT_FALSE(SaveCaseHeader(dir.path(), list, 1, again)); // no such index
+    EXPECT_EQ(RewriteCaseHeader(dir.path(), list, 0, again), std::errc::no_such_file_or_directory);
+    fs::create_directory(dir / "4.dt");
+    EXPECT_EQ(RewriteCaseHeader(dir.path(), list, 0, again), std::errc::is_a_directory);
 }
 
 TEST(CaseStore, NextCaseNumber) {
@@ -393,17 +396,40 @@ TEST(CaseStore, NextCaseNumber) {
     EXPECT_EQ(NextCaseNumber(dir / "missing"), 0);
 }
 
-TEST(CaseStore, DeleteUnfinishedDownloadRemovesThatCaseOnly) {
+// Only the hidden file of that case goes: a visible case of that number may be another
+// program's complete test.
+TEST(CaseStore, DeleteUnfinishedDownloadRemovesThatCasesHiddenFileOnly) {
     TempFolder dir;
     dir.write("5.dt", "x");
-    dir.write("15.dt", "x");
-    fs::create_directory(dir / "6.dt");
+    dir.write(PendingCaseFileName(5), "partial");
+    dir.write(PendingCaseFileName(15), "partial");
+    fs::create_directory(dir / PendingCaseFileName(6));
     EXPECT_TRUE(DeleteUnfinishedDownload(dir.path(), 5));
-    EXPECT_FALSE(fs::exists(dir / "5.dt"));
-    EXPECT_TRUE(fs::exists(dir / "15.dt"));
+    EXPECT_FALSE(fs::exists(dir / PendingCaseFileName(5)));
+    EXPECT_TRUE(fs::exists(dir / "5.dt"));
+    EXPECT_TRUE(fs::exists(dir / PendingCaseFileName(15)));
     EXPECT_FALSE(DeleteUnfinishedDownload(dir.path(), 5));
     EXPECT_FALSE(DeleteUnfinishedDownload(dir.path(), 6)); // a folder is no case file
-    EXPECT_TRUE(fs::is_directory(dir / "6.dt"));
+    EXPECT_TRUE(fs::is_directory(dir / PendingCaseFileName(6)));
+}
+
+// The hidden file becomes "<n>.dt", never over a file of that name; the scan and the numbering
+// do not see it before.
+TEST(CaseStore, CommitMakesTheHiddenFileTheCase) {
+    TempFolder dir;
+    dir.write(PendingCaseFileName(2), "whole test");
+    CaseList list;
+    ASSERT_TRUE(ScanCaseFolder(dir.path(), list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(NextCaseNumber(dir.path()), 0);
+    ASSERT_TRUE(CommitPendingCase(dir.path(), 2));
+    EXPECT_EQ(ReadAll(dir / "2.dt"), "whole test");
+    EXPECT_FALSE(fs::exists(dir / PendingCaseFileName(2)));
+
+    dir.write(PendingCaseFileName(2), "another");
+    EXPECT_EQ(CommitPendingCase(dir.path(), 2).error, std::errc::file_exists);
+    EXPECT_EQ(ReadAll(dir / "2.dt"), "whole test");
+    EXPECT_EQ(CommitPendingCase(dir.path(), 3).error, std::errc::no_such_file_or_directory);
 }
 
 TEST(CaseStore, EnsureFolderCreatesTheLastLevelOnly) {

@@ -2,6 +2,7 @@
 #include "TempFolder.h"
 #include "cases/CaseRecord.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,9 +16,11 @@ struct CtlRun {
     std::string out, err;
 };
 
-CtlRun Ctl(const TempFolder& dir, const std::string& args) {
+// `prefix` runs in the same shell first (a resource limit for the command).
+CtlRun Ctl(const TempFolder& dir, const std::string& args, const std::string& prefix = {}) {
     const std::string errFile = (dir / "stderr").string();
-    const std::string cmd = std::string("'") + KX30CTL + "' " + args + " 2>'" + errFile + "'";
+    const std::string cmd =
+        prefix + std::string("'") + KX30CTL + "' " + args + " 2>'" + errFile + "'";
     CtlRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
@@ -91,4 +94,31 @@ TEST(CtlCases, MissingOrUnreadableGivesStatus2) {
         EXPECT_EQ(r.out, "") << args;
         EXPECT_NE(r.err, "") << args;
     }
+}
+
+// A case file claiming 2^31 - 1 samples, large but sparse: kx30ctl case under a 256 MiB address
+// space limit shows it with at most the protocol's 65,535 samples.
+TEST(CtlCases, SparseFileWithAHugeCountIsShownBounded) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    TempFolder dir;
+    MakeCase(dir.path(), 3, "2011-04-01 10:00", 1);
+    {
+        std::fstream f(dir / "3.dt", std::ios::in | std::ios::out | std::ios::binary);
+        const std::int32_t huge = INT32_MAX; // little-endian on the machines we build for
+        f.seekp(204 + 64);
+        f.write(reinterpret_cast<const char*>(&huge), 4);
+    }
+    std::filesystem::resize_file(dir / "3.dt", 4ull << 30);
+    const CtlRun r = Ctl(dir, "case '" + (dir / "3.dt").string() + "'", "ulimit -v 262144 && ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::size_t sampleLines = 0;
+    for (std::size_t at = r.out.find('\n'); at != std::string::npos; at = r.out.find('\n', at + 1))
+        if (at + 1 < r.out.size() && r.out[at + 1] >= '0' && r.out[at + 1] <= '9')
+            ++sampleLines;
+    EXPECT_EQ(sampleLines, kMaxCurveSamples);
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 7), "1000\t0\n");
+    EXPECT_LT(r.out.size(), 2u << 20);
+#endif
 }

@@ -3,13 +3,20 @@
 #include "ProtocolKit.h"
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
+#include "cases/CaseStore.h"
 #include "device/MemoryStream.h"
 #include "device/PacketDecoder.h"
+#include "device/SerialPort.h"
+#include "session/Session.h"
 #include "users/UserAccount.h"
 
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using kit::Bytes;
@@ -56,8 +63,28 @@ public:
             afterByte(consumed());
         return b;
     }
+    // A port that cannot be opened says why, as a serial port does.
+    std::error_code LastOpenError() const override {
+        return failOpen ? std::make_error_code(std::errc::permission_denied) : std::error_code{};
+    }
     int speed = 115200;
     std::function<void(std::size_t consumed)> afterByte;
+};
+
+// The link handed to the download, while the test keeps the device to look at afterwards.
+class Borrowed : public ByteStream {
+public:
+    explicit Borrowed(ByteStream& s) : s_(s) {}
+    bool Open(const std::string& d, int baud) override { return s_.Open(d, baud); }
+    bool IsOpen() const override { return s_.IsOpen(); }
+    bool Write(std::span<const std::uint8_t> b) override { return s_.Write(b); }
+    std::optional<std::uint8_t> ReadByte() override { return s_.ReadByte(); }
+    void Purge() override { s_.Purge(); }
+    void Close() override { s_.Close(); }
+    std::error_code LastOpenError() const override { return s_.LastOpenError(); }
+
+private:
+    ByteStream& s_;
 };
 
 struct Fixture : testing::Test {
@@ -65,6 +92,7 @@ struct Fixture : testing::Test {
     fs::path caseFolder = root / "users" / "3";
     Users users;
     ScriptedPrompter prompter;
+    LanguageTable texts;
     PacketDecoder decoder;
     RecordingProgress progress;
     std::vector<kit::StoredTest> tests = kit::SampleTests();
@@ -76,18 +104,25 @@ struct Fixture : testing::Test {
         decoder.ResetForDownload(caseFolder, 0);
     }
 
-    DownloadResult Run(ByteStream& link, TransferRequest request = {}) {
-        CaseDownload engine(decoder, prompter, users);
-        SerialAccess serial;
-        serial.port = &link;
-        serial.findBridgePort = [] { return 1; };
-        serial.devicePath = [](int n) { return "/dev/ttyUSB" + std::to_string(n - 1); };
-        serial.openFailureCause = [](const std::string& d) { return "no access to " + d; };
-        engine.SetSerial(serial);
+    // The Transfer command with the USB bridge on `link` at `device`.
+    DownloadResult Run(ByteStream& link, TransferRequest request = {},
+                       const std::string& device = "/dev/ttyUSB0") {
+        CaseDownload engine(decoder, prompter, texts);
         if (request.userName.empty())
             request.userName = "Ann";
         request.programFolder = root.path();
-        return engine.Transfer(request, caseFolder, progress, [this] { ++reloads; });
+        // The run state of user 3, whose base folder is root/users: it derives the program's
+        // case folder of that user when the download asks for it.
+        Session session(root / "Case");
+        session.SwitchUser(UserAccount{3, "Ann", {}, 1, (root / "users").string()});
+        request.useProgramCaseFolder = [&session] {
+            session.UseProgramCaseFolder();
+            return session.caseFolder();
+        };
+        return engine.Transfer(
+            request, users, caseFolder,
+            [&] { return OpenBridgeLink(std::make_unique<Borrowed>(link), device); }, progress,
+            [this] { ++reloads; });
     }
     std::string File(int n) const {
         return kit::ReadFile(caseFolder / (std::to_string(n) + ".dt"));
@@ -130,9 +165,7 @@ TEST_F(CaseDownloadTest, DownloadsEveryTestAfterTheHighestNumber) {
 TEST_F(CaseDownloadTest, FallsBackTo19200WhenTheFirstReadGetsNothing) {
     FakeDevice device(stream);
     device.speed = 19200;
-    TransferRequest request;
-    request.comPortNumber = 4;
-    const auto r = Run(device, request);
+    const auto r = Run(device, {}, "/dev/ttyUSB3");
     EXPECT_EQ(r.outcome, DownloadOutcome::Finished);
     EXPECT_EQ(device.opens(), 2);
     EXPECT_EQ(device.baudRate(), 19200);
@@ -200,7 +233,10 @@ TEST_F(CaseDownloadTest, PortThatCannotBeOpenedShowsTheCause) {
     const auto r = Run(device);
     EXPECT_EQ(r.outcome, DownloadOutcome::LinkUnavailable);
     ASSERT_EQ(prompter.shownIds(), std::vector<int>{138});
-    EXPECT_EQ(prompter.shown()[0].text.suffix, "no access to /dev/ttyUSB0");
+    EXPECT_EQ(
+        prompter.shown()[0].text.suffix,
+        OpenFailureRemedy(std::make_error_code(std::errc::permission_denied), "/dev/ttyUSB0"));
+    EXPECT_FALSE(device.IsOpen());
     EXPECT_EQ(reloads, 0);
 }
 
@@ -243,9 +279,10 @@ TEST_F(CaseDownloadTest, MissingBaseFolderAsksForTheProgramsCaseFolder) {
     EXPECT_EQ(File(1), kit::ExpectedCaseFile(tests[0], 1));
 }
 
-// The folder disappears during the third test: the download stops with the connection message
-// and the first two tests stay as they were (they moved with the folder).
-TEST_F(CaseDownloadTest, AWriteFailureStopsAndKeepsEarlierTests) {
+// The folder disappears during the third test, before its file was begun: the download stops,
+// says which folder and why, and says nothing of a removed test; the first two stay as they were
+// (they moved with the folder).
+TEST_F(CaseDownloadTest, AWriteFailureStopsAndSaysOnlyWhatWasDone) {
     FakeDevice device(stream);
     const fs::path moved = root / "moved";
     device.afterByte = [&](std::size_t n) {
@@ -254,13 +291,94 @@ TEST_F(CaseDownloadTest, AWriteFailureStopsAndKeepsEarlierTests) {
     };
     const auto r = Run(device);
     EXPECT_EQ(r.outcome, DownloadOutcome::WriteFailed);
-    ASSERT_EQ(prompter.shownIds(), std::vector<int>{138});
-    EXPECT_EQ(prompter.shown()[0].text.suffix, WriteFailureLine(caseFolder));
+    EXPECT_FALSE(r.deletedCase);
+    ASSERT_EQ(prompter.shownIds(), std::vector<int>{kTextCaseFileNotWritten});
+    EXPECT_EQ(prompter.shown()[0].caption, ErrorCaption());
+    EXPECT_EQ(prompter.shown()[0].text.suffix,
+              caseFolder.string() + "\n" +
+                  std::make_error_code(std::errc::no_such_file_or_directory).message() +
+                  "\nTests kept from this download: 2");
     EXPECT_EQ(kit::ReadFile(moved / "1.dt"), kit::ExpectedCaseFile(tests[0], 1));
     EXPECT_EQ(kit::ReadFile(moved / "2.dt"), kit::ExpectedCaseFile(tests[1], 2));
-    EXPECT_FALSE(fs::exists(moved / "3.dt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(moved), fs::directory_iterator()), 2);
     EXPECT_FALSE(fs::exists(caseFolder));
     EXPECT_LT(device.consumed(), stream.size());
+}
+
+// The disk fills up in the middle of the second test (its hidden file now leads to /dev/full):
+// the message says the disk is full and that this test was not kept, and only the first stays.
+TEST_F(CaseDownloadTest, AFullDiskIsNamedWithTheTestThatWasNotKept) {
+    FakeDevice device(stream);
+    const fs::path pending = caseFolder / PendingCaseFileName(2);
+    device.afterByte = [&](std::size_t n) {
+        if (n == EndOfTest(0) + 40) {
+            ASSERT_TRUE(fs::exists(pending));
+            fs::remove(pending);
+            fs::create_symlink("/dev/full", pending);
+        }
+    };
+    const auto r = Run(device);
+    EXPECT_EQ(r.outcome, DownloadOutcome::WriteFailed);
+    EXPECT_EQ(r.writeError, std::errc::no_space_on_device);
+    EXPECT_EQ(r.deletedCase, 2);
+    ASSERT_EQ(prompter.shownIds(), std::vector<int>{kTextCaseFileNotWritten});
+    EXPECT_EQ(prompter.shown()[0].text.suffix,
+              caseFolder.string() + "\nthe disk is full\nThe test being received was not kept.\n"
+                                    "Tests kept from this download: 1");
+    EXPECT_EQ(File(1), kit::ExpectedCaseFile(tests[0], 1));
+    EXPECT_EQ(std::distance(fs::directory_iterator(caseFolder), fs::directory_iterator()), 1);
+}
+
+// A case folder that is a file: the same message, with the system's reason and nothing done.
+TEST_F(CaseDownloadTest, ACaseFolderThatIsAFileIsNamed) {
+    fs::remove(caseFolder);
+    root.write("users/3", "a file");
+    FakeDevice device(stream);
+    const auto r = Run(device);
+    EXPECT_EQ(r.outcome, DownloadOutcome::FolderUnavailable);
+    EXPECT_EQ(device.opens(), 0);
+    ASSERT_EQ(prompter.shownIds(), std::vector<int>{kTextCaseFileNotWritten});
+    EXPECT_EQ(prompter.shown()[0].text.suffix,
+              caseFolder.string() + "\n" +
+                  std::make_error_code(std::errc::not_a_directory).message());
+}
+
+TEST(WriteFailureMessage, ComesFromTheLanguageTable) {
+    TempFolder lang;
+    lang.write("Chinese.txt", "[MESSAGE]\n1230=无法在此文件夹中写入病例文件：\n1231=磁盘已满\n"
+                              "1232=正在接收的测试未保存。\n1233=本次传输已保存的测试：%d\n");
+    LanguageTable texts(lang.path());
+    texts.SetLanguage("Chinese");
+    DownloadResult r;
+    r.caseFolder = "/cases/3";
+    r.writeError = std::make_error_code(std::errc::no_space_on_device);
+    r.deletedCase = 4;
+    r.casesKept = 3;
+    const UiText t = WriteFailureMessage(texts, r);
+    EXPECT_EQ(texts.text(t), "无法在此文件夹中写入病例文件：\n/cases/3\n磁盘已满\n"
+                             "正在接收的测试未保存。\n本次传输已保存的测试：3");
+}
+
+// Hidden files of killed downloads go at the next download into that folder: this process's own
+// and those of processes that ended; one of a process that still runs stays.
+TEST_F(CaseDownloadTest, HiddenFilesOfKilledDownloadsAreRemovedFirst) {
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string own = PendingCaseFileName(9);
+    const std::string dead = ".kx30-download-" + std::to_string(ended) + "-2.part";
+    const std::string running = ".kx30-download-1-5.part"; // init runs as long as the machine
+    for (const std::string& name : {own, dead, running})
+        root.write("users/3/" + name, "partial");
+    root.write("users/3/.kx30-download-notes", "not ours");
+    FakeDevice device(stream);
+    EXPECT_EQ(Run(device).outcome, DownloadOutcome::Finished);
+    EXPECT_FALSE(fs::exists(caseFolder / own));
+    EXPECT_FALSE(fs::exists(caseFolder / dead));
+    EXPECT_TRUE(fs::exists(caseFolder / running));
+    EXPECT_TRUE(fs::exists(caseFolder / ".kx30-download-notes"));
+    EXPECT_EQ(File(1), kit::ExpectedCaseFile(tests[0], 1));
 }
 
 TEST_F(CaseDownloadTest, StatesFollowTheCommand) {
@@ -274,57 +392,54 @@ TEST_F(CaseDownloadTest, StatesFollowTheCommand) {
         CaseDownload* engine = nullptr;
         std::vector<DownloadState> seen;
     } device(Bytes{0x01, 0x80, 0x07});
-    CaseDownload engine(decoder, prompter, users);
+    CaseDownload engine(decoder, prompter, texts);
     device.engine = &engine;
     device.afterByte = [&](std::size_t) { device.seen.push_back(engine.state()); };
-    SerialAccess serial;
-    serial.port = &device;
-    engine.SetSerial(serial);
     TransferRequest request;
     request.userName = "Ann";
     EXPECT_EQ(engine.state(), DownloadState::Idle);
-    engine.Transfer(request, caseFolder, progress, [&] { device.seen.push_back(engine.state()); });
+    engine.Transfer(
+        request, users, caseFolder,
+        [&] { return OpenBridgeLink(std::make_unique<Borrowed>(device), "/dev/ttyUSB0"); },
+        progress, [&] { device.seen.push_back(engine.state()); });
     using S = DownloadState;
     EXPECT_EQ(device.seen,
               (std::vector<S>{S::Opening, S::Receiving, S::Receiving, S::Receiving, S::Finishing}));
     EXPECT_EQ(engine.state(), DownloadState::Idle);
 }
 
-class FakeBluetooth : public BluetoothAccess {
-public:
-    explicit FakeBluetooth(Bytes b) : stream(std::move(b)) {}
-    bool RunDeviceDialog() override {
-        stream.Open("00:11:22:33:44:55", 0);
-        return chosen;
-    }
-    bool ConnectChosenDevice() override { return stream.IsOpen(); }
-    ByteStream& Stream() override { return stream; }
-    void ReleaseLists() override { ++released; }
-    MemoryStream stream;
-    bool chosen = true;
-    int released = 0;
-};
-
-TEST_F(CaseDownloadTest, BluetoothSendsTheStartFromTheWorker) {
+// COMMUNICATION = 0 opens the link through the Bluetooth opener; the download runs on it as on
+// the serial port, and without one the build says it has none.
+TEST_F(CaseDownloadTest, BluetoothSettingUsesTheBluetoothOpener) {
+    SystemSettings settings;
+    settings.communication = 0;
+    DeviceLinkOptions options;
     TransferRequest request;
-    request.communication = 0;
-    FakeDevice unused;
-    {
-        CaseDownload engine(decoder, prompter, users);
-        request.userName = "Ann";
-        EXPECT_EQ(engine.Transfer(request, caseFolder, progress, {}).outcome,
-                  DownloadOutcome::BluetoothUnavailable);
-        EXPECT_EQ(prompter.shownIds(), std::vector<int>{0});
-    }
+    request.userName = "Ann";
+    const auto transfer = [&] {
+        CaseDownload engine(decoder, prompter, texts);
+        return engine.Transfer(request, users, caseFolder,
+                               [&] { return OpenDeviceLink(settings, options); }, progress, {});
+    };
+    EXPECT_EQ(transfer().outcome, DownloadOutcome::BluetoothUnavailable);
+    EXPECT_EQ(prompter.shownIds(), std::vector<int>{0});
     prompter.clear();
-    FakeBluetooth bt(stream);
-    CaseDownload engine(decoder, prompter, users);
-    engine.SetBluetooth(&bt);
-    const auto r = engine.Transfer(request, caseFolder, progress, {});
+
+    options.bluetooth = [] { return OpenedLink::Failed(OpenedLink::Failure::Cancelled); };
+    EXPECT_EQ(transfer().outcome, DownloadOutcome::BluetoothCancelled);
+    EXPECT_TRUE(prompter.shown().empty());
+
+    MemoryStream bt(stream);
+    options.bluetooth = [&] {
+        OpenedLink l;
+        bt.Open("00:11:22:33:44:55", 0);
+        l.stream = std::make_unique<Borrowed>(bt);
+        return l;
+    };
+    const auto r = transfer();
     EXPECT_EQ(r.outcome, DownloadOutcome::Finished);
-    EXPECT_EQ(bt.stream.written(), (Bytes{0x40, 'A'}));
-    EXPECT_FALSE(bt.stream.IsOpen());
-    EXPECT_EQ(bt.released, 1);
+    EXPECT_EQ(bt.written(), (Bytes{0x40, 'A'}));
+    EXPECT_FALSE(bt.IsOpen());
     EXPECT_EQ(File(3), kit::ExpectedCaseFile(tests[2], 3));
     EXPECT_TRUE(prompter.shown().empty());
 }

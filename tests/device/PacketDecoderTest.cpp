@@ -2,6 +2,7 @@
 
 #include "ProtocolKit.h"
 #include "TempFolder.h"
+#include "cases/CaseStore.h"
 #include "device/FrameEncoder.h"
 
 #include <climits>
@@ -45,13 +46,19 @@ TEST_P(DecoderExamples, Stream) {
     GetParam().check(decoder, folder.path());
 }
 
+// The file of case `number`: its hidden one while it is being received, else "<n>.dt".
+std::filesystem::path CaseFileOf(const std::filesystem::path& folder, int number) {
+    const auto pending = folder / PendingCaseFileName(number);
+    return std::filesystem::exists(pending) ? pending : folder / (std::to_string(number) + ".dt");
+}
+
 std::vector<CurveSample> Samples(const std::filesystem::path& folder, int number) {
-    const auto rec = ReadCaseFile(folder / (std::to_string(number) + ".dt"));
+    const auto rec = ReadCaseFile(CaseFileOf(folder, number));
     if (!rec)
         return {};
     CaseResults r = rec->results;
     r.sampleCount = 1000;
-    return ReadCurveSamples(folder / (std::to_string(number) + ".dt"), r);
+    return ReadCurveSamples(CaseFileOf(folder, number), r);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NEAR(d.workingResults().fvc, 4.12, 1e-12);
                         EXPECT_NEAR(d.workingResults().fev1, 3.35, 1e-12);
                         EXPECT_NEAR(d.workingResults().pef, 7.80, 1e-12);
-                        EXPECT_TRUE(std::filesystem::exists(folder / "1.dt"));
-                        EXPECT_FALSE(std::filesystem::exists(folder / "2.dt"));
+                        EXPECT_TRUE(std::filesystem::exists(folder / PendingCaseFileName(1)));
+                        EXPECT_FALSE(std::filesystem::exists(folder / PendingCaseFileName(2)));
                     }},
         DecoderCase{"DeviceInfoFast", Packet(9, {12, 1, 0}),
                     [](const PacketDecoder& d, const auto&) {
@@ -184,6 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(std::filesystem::file_size(folder / "1.dt"), 276u + 8u);
                         EXPECT_FALSE(d.unfinishedCase());
                     }},
+        // The file begins with the header of the first results packet; nothing stands before it.
+        DecoderCase{"BlocksBeforeTheHeaderAreNotWritten",
+                    Concat({kStart, kResults2, Packet(5, {1, 2, 3, 4}), {0x06}}),
+                    [](const PacketDecoder& d, const auto& folder) {
+                        EXPECT_TRUE(std::filesystem::is_empty(folder));
+                        EXPECT_EQ(d.casesKept(), 1);
+                    }},
         DecoderCase{"ResultsBeforeAnyStartAreIgnored", Concat({kResults1, kResults2}),
                     [](const PacketDecoder& d, const auto& folder) {
                         EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -229,7 +243,47 @@ TEST(PacketDecoder, StepNumbersRestartAfterEachCaseAndDownload) {
     for (auto b : Concat({kStart, kResults1}))
         decoder.DecodeByte(b);
     EXPECT_EQ(decoder.caseNumber(), 8);
-    EXPECT_TRUE(std::filesystem::exists(folder / "8.dt"));
+    EXPECT_TRUE(std::filesystem::exists(folder / PendingCaseFileName(8)));
+}
+
+// Fed byte by byte, the stream never shows a case that is not whole: "<n>.dt" appears at its
+// CmdCaseEnd with every block, and the test being received is a hidden file until then.
+TEST(PacketDecoder, ATestIsVisibleOnlyWhenWhole) {
+    TempFolder folder;
+    const auto tests = kit::SampleTests();
+    const auto stream = kit::DeviceStream(tests);
+    PacketDecoder decoder;
+    decoder.ResetForDownload(folder.path(), 0);
+    std::size_t whole = 0;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        decoder.DecodeByte(stream[i]);
+        std::size_t visible = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.front() == '.')
+                continue;
+            const int n = std::stoi(name);
+            ASSERT_EQ(kit::ReadFile(e.path()), kit::ExpectedCaseFile(tests[n - 1], n))
+                << name << " after byte " << i;
+            ++visible;
+        }
+        ASSERT_GE(visible, whole) << "a whole test went away after byte " << i;
+        whole = visible;
+    }
+    EXPECT_EQ(whole, tests.size());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+}
+
+// A test the device starts again, or ends the transfer in, before its end leaves no file.
+TEST(PacketDecoder, ATestThatCannotEndLeavesNoFile) {
+    for (const kit::Bytes& after : {kStart, kit::Bytes{0x07}}) {
+        TempFolder folder;
+        PacketDecoder decoder;
+        decoder.ResetForDownload(folder.path(), 0);
+        for (auto b : Concat({kStart, kResults1, kResults2, Packet(5, {0, 0, 0, 0}), after}))
+            decoder.DecodeByte(b);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << int(after[0]);
+    }
 }
 
 TEST(PacketDecoder, AFailedWriteIsRecordedAndNothingMoreOfThatCaseIsWritten) {
@@ -294,3 +348,30 @@ TEST(FrameEncoder, HighBitsTravelInTheSecondByteAndDecodeBack) {
 }
 
 } // namespace
+
+// Inputs the fuzzer found (fuzz/decoder): each leaves only whole-looking case files, named as
+// their headers say, and at most the hidden file of the one test still open.
+TEST(PacketDecoder, FuzzFindingsLeaveOnlyCaseFiles) {
+    for (const char* name : {"blocks-before-the-header.bin", "blocks-before-the-header-2.bin"}) {
+        const std::string input =
+            kit::ReadFile(std::string(KX30_SOURCE_DIR) + "/tests/fixtures/decoder/" + name);
+        ASSERT_FALSE(input.empty()) << name;
+        TempFolder folder;
+        PacketDecoder decoder;
+        decoder.ResetForDownload(folder.path(), 0);
+        for (char c : input)
+            decoder.DecodeByte(static_cast<std::uint8_t>(c));
+        const auto open = decoder.unfinishedCase();
+        for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+            const std::string file = e.path().filename().string();
+            if (open && file == PendingCaseFileName(*open))
+                continue;
+            ASSERT_TRUE(file.ends_with(".dt")) << name << ": " << file;
+            const auto rec = ReadCaseFile(e.path());
+            ASSERT_TRUE(rec) << name << ": " << file;
+            EXPECT_EQ(FieldText(rec->header.fileName), file) << name;
+            EXPECT_GE(std::filesystem::file_size(e.path()), kCaseHeaderSize)
+                << name << ": " << file;
+        }
+    }
+}

@@ -7,7 +7,6 @@
 #include "device/CaseDownload.h"
 #include "device/MemoryStream.h"
 #include "device/PacketDecoder.h"
-#include "users/UserAccount.h"
 #include "widgets/DialogUnits.h"
 
 #include <QLabel>
@@ -17,11 +16,6 @@
 #include <thread>
 
 namespace {
-class OneUser : public UserLookup {
-public:
-    int FindUserNumberByName(std::string_view) override { return 1; }
-};
-
 // A device that sends slowly enough for the dialog to be seen.
 class SlowDevice : public MemoryStream {
 public:
@@ -97,22 +91,14 @@ private slots:
         TempFolder folder;
         LanguageTable texts;
         ScriptedPrompter prompter;
-        OneUser users;
         PacketDecoder decoder;
         const auto tests = kit::SampleTests();
         SlowDevice device(kit::DeviceStream(tests));
-        CaseDownload engine(decoder, prompter, users);
-        SerialAccess serial;
-        serial.port = &device;
-        serial.devicePath = [](int) { return std::string("/dev/null"); };
-        engine.SetSerial(serial);
+        CaseDownload engine(decoder, prompter, texts);
         CWaitDlg dlg(texts);
-        TransferRequest request;
-        request.comPortNumber = 1;
-        request.userName.assign(3, 'u');
-        std::filesystem::path caseFolder = folder.path();
+        QVERIFY(device.Open("/dev/null", 115200));
         int reloads = 0;
-        const auto r = engine.Transfer(request, caseFolder, dlg, [&] { ++reloads; });
+        const auto r = engine.Download(device, folder.path(), dlg, [&] { ++reloads; });
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
         QCOMPARE(reloads, 1);
         QVERIFY(prompter.shown().empty());

@@ -3,7 +3,11 @@
 #include "ScriptedPrompter.h"
 #include "Simulator.h"
 #include "TempFolder.h"
-#include "device/CaseDownloadSerial.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
+#include "cases/CaseStore.h"
+#include "device/CaseDownload.h"
+#include "device/DeviceLink.h"
 #include "device/PacketDecoder.h"
 #include "device/SerialPort.h"
 #include "users/UserAccount.h"
@@ -17,11 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class Users : public UserLookup {
-public:
-    int FindUserNumberByName(std::string_view) override { return 1; }
-};
-
 // Stops, like the Stop button, once `stopWhen` says so (polled while the dialog would run).
 class Progress : public BlockingProgress {
 public:
@@ -29,6 +28,11 @@ public:
 
 protected:
     bool StopWanted() override { return stopWhen && stopWhen(); }
+};
+
+class Users : public UserLookup {
+public:
+    int FindUserNumberByName(std::string_view) override { return 1; }
 };
 
 fs::path CaseFile(const fs::path& folder, int n) {
@@ -40,20 +44,25 @@ struct E2E : testing::Test {
     fs::path folder = root / "1";
     ScriptedPrompter prompter;
     Users users;
+    LanguageTable texts;
     PacketDecoder decoder;
     Progress progress;
 
     E2E() { fs::create_directory(folder); }
 
+    // The Transfer command with the link as the settings open it (port 1, with the simulator's
+    // terminal in place of /dev/ttyUSB0).
     DownloadResult Download(const std::string& device) {
-        BridgeLink link = MakeBridgeLink(device);
-        CaseDownload engine(decoder, prompter, users);
-        engine.SetSerial(link.access);
+        SystemSettings settings;
+        settings.comPortNumber = 1;
+        DeviceLinkOptions options;
+        options.device = device;
+        CaseDownload engine(decoder, prompter, texts);
         TransferRequest request;
-        request.comPortNumber = 1;
         request.userName = "demo";
         request.programFolder = root.path();
-        return engine.Transfer(request, folder, progress, {});
+        return engine.Transfer(request, users, folder,
+                               [&] { return OpenDeviceLink(settings, options); }, progress, {});
     }
     void ExpectCase(int number, const kit::StoredTest& t, const std::string& serial = {}) {
         EXPECT_EQ(kit::ReadFile(CaseFile(folder, number)), kit::ExpectedCaseFile(t, number, serial))
@@ -98,9 +107,11 @@ TEST_F(E2E, StopInTheThirdTestKeepsTheFirstTwo) {
     // 1,000 samples a test: about half a second each at the line's real rate.
     Simulator sim({"--generate", "5", "--seed", "8", "--samples", "1000", "--pace"});
     const fs::path third = CaseFile(folder, 3);
+    const fs::path thirdReceiving = folder / PendingCaseFileName(3);
     progress.stopWhen = [&] {
         std::error_code ec;
-        return fs::file_size(third, ec) > kCaseSamplesOffset + 100 * kCurveSampleSize && !ec;
+        return fs::file_size(thirdReceiving, ec) > kCaseSamplesOffset + 100 * kCurveSampleSize &&
+               !ec;
     };
     const auto r = Download(sim.device());
     EXPECT_EQ(r.outcome, DownloadOutcome::Stopped);
@@ -109,6 +120,7 @@ TEST_F(E2E, StopInTheThirdTestKeepsTheFirstTwo) {
     ExpectCase(1, tests[0]);
     ExpectCase(2, tests[1]);
     EXPECT_FALSE(fs::exists(third));
+    EXPECT_FALSE(fs::exists(thirdReceiving));
     EXPECT_FALSE(fs::exists(CaseFile(folder, 4)));
     EXPECT_TRUE(prompter.shown().empty());
 }

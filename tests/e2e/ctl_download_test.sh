@@ -45,6 +45,16 @@ printf 'x' >"$dir/not-a-folder"
 [ $? = 1 ] || fail "file as case folder: status not 1"
 [ "$(grep -c 'could not be written' "$dir/err.txt")" = 1 ] || fail "file as case folder: cause not said once"
 
+# A link that drops inside the second test: the first stays, nothing else is left, not even
+# the hidden file the second was being received into.
+mkdir "$dir/dropped"
+start_sim --generate 3 --seed 5 --samples 200 --drop-after 2000
+"$ctl" download --folder "$dir/dropped" --device "$dev" 2>"$dir/err.txt"
+[ $? = 1 ] || fail "dropped link: status not 1"
+[ "$(ls -A "$dir/dropped")" = 1.dt ] || fail "dropped link: left $(ls -A "$dir/dropped" | tr '\n' ' ')"
+grep -q "1 test kept in $dir/dropped, the unfinished one removed" "$dir/err.txt" ||
+    fail "dropped link: no summary"
+
 "$ctl" download --folder "$dir/none/deeper" --device "$dev" 2>"$dir/err.txt"
 [ $? = 2 ] || fail "missing folder: status not 2"
 "$ctl" download --device "$dev" 2>"$dir/err.txt"

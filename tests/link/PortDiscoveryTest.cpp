@@ -2,9 +2,11 @@
 // kernel does: class/tty/NAME links to the tty's folder below its port device, whose driver link
 // names the driver; the USB device with idVendor sits two levels above the port device.
 #include "device/PortDiscovery.h"
-#include "ScopedEnv.h"
 
+#include "ScopedEnv.h"
 #include "TempFolder.h"
+#include "base/SystemSettings.h"
+#include "device/DeviceLink.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -173,4 +175,32 @@ TEST(BridgeSearch, BridgeWithoutSerialOrPortNumber) {
     EXPECT_EQ(ListBridges(sys.root).size(), 2u);
     EXPECT_EQ(LookUpPortNumber(0x10c4, 0xea60, "X", sys.root), -1);
     EXPECT_EQ(FindBridgePort(sys.root), -1);
+}
+
+// The link the settings open: the port setting, else the bridge found; a device path given on
+// the command line and KX30_SERIAL_DEVICE come first.
+TEST(DeviceLink, TheSettingsChooseTheBridgeDevice) {
+    ScopedEnv env(kSerialDeviceVariable, nullptr);
+    FakeSysfs sys;
+    sys.Others();
+    sys.UsbTty(sys.UsbDevice("1-1", "10c4", "ea60", "0001"), 0, "ttyUSB3");
+    SystemSettings settings;
+    DeviceLinkOptions options;
+    options.sysfsRoot = sys.root;
+    EXPECT_EQ(BridgeDevicePath(settings, options), "/dev/ttyUSB3");
+    settings.comPortNumber = 5;
+    EXPECT_EQ(BridgeDevicePath(settings, options), "/dev/ttyUSB4");
+    {
+        ScopedEnv sim(kSerialDeviceVariable, "/tmp/kx30-sim");
+        EXPECT_EQ(BridgeDevicePath(settings, options), "/tmp/kx30-sim");
+        options.device = "/dev/pts/7";
+        EXPECT_EQ(BridgeDevicePath(settings, options), "/dev/pts/7");
+    }
+    options.device.reset();
+    settings.comPortNumber = -1;
+    options.sysfsRoot = sys.root / "none";
+    EXPECT_EQ(BridgeDevicePath(settings, options), "");
+    const OpenedLink none = OpenDeviceLink(settings, options);
+    EXPECT_EQ(none.failure, OpenedLink::Failure::NotOpened);
+    EXPECT_FALSE(none);
 }

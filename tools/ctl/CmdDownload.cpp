@@ -3,9 +3,11 @@
 #include "CtlCommand.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
-#include "device/CaseDownloadSerial.h"
+#include "base/SystemSettings.h"
+#include "cases/CaseStore.h"
+#include "device/CaseDownload.h"
+#include "device/DeviceLink.h"
 #include "device/PacketDecoder.h"
-#include "users/UserAccount.h"
 
 #include <atomic>
 #include <csignal>
@@ -75,12 +77,6 @@ private:
     const LanguageTable& texts_;
 };
 
-// The folder on the command line stands for the current user's case folder.
-class FolderUser : public UserLookup {
-public:
-    int FindUserNumberByName(std::string_view) override { return 0; }
-};
-
 int Run(const std::vector<std::string>& args) {
     std::optional<fs::path> folder;
     std::optional<std::string> device;
@@ -117,26 +113,31 @@ int Run(const std::vector<std::string>& args) {
         return kExitUsage;
     }
 
+    // The folder on the command line is the case folder; like the Transfer command, it is made
+    // when only its last level is missing.
+    EnsureFolder(*folder);
+
     LanguageTable texts;
     StderrPrompter prompter(texts);
-    FolderUser user;
-    PacketDecoder decoder;
-    BridgeLink link = MakeBridgeLink(device);
-    CaseDownload engine(decoder, prompter, user);
-    engine.SetSerial(link.access);
-    TransferRequest request;
-    request.communication = 1;
-    // With --device no port number is needed, so the bridge search is skipped.
-    request.comPortNumber = device ? 1 : port.value_or(-1);
-    request.userName = "kx30ctl";
-    request.programFolder = fs::current_path(ec);
-    request.applicationName = "kx30ctl";
-    fs::path caseFolder = *folder;
-    ConsoleProgress progress(texts);
+    SystemSettings settings; // the USB bridge, searched unless --port names it
+    settings.communication = 1;
+    settings.comPortNumber = port.value_or(-1);
+    DeviceLinkOptions options;
+    options.device = device;
+    OpenedLink link = OpenDeviceLink(settings, options);
+    if (!link) {
+        prompter.inform(UiText::Of("MESSAGE", kTextCheckConnection).withSuffix(link.cause),
+                        ErrorCaption());
+        return kExitFailure;
+    }
 
+    PacketDecoder decoder;
+    CaseDownload engine(decoder, prompter, texts);
+    ConsoleProgress progress(texts);
     auto previous = std::signal(SIGINT, OnInterrupt);
-    const DownloadResult r = engine.Transfer(request, caseFolder, progress, {});
+    const DownloadResult r = engine.Download(*link.stream, *folder, progress, {});
     std::signal(SIGINT, previous);
+    const fs::path& caseFolder = r.caseFolder;
 
     const std::string kept = std::to_string(r.casesKept) + (r.casesKept == 1 ? " test" : " tests");
     switch (r.outcome) {

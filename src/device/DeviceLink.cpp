@@ -1,0 +1,78 @@
+#include "device/DeviceLink.h"
+
+#include "base/SystemSettings.h"
+#include "device/LinkTrace.h"
+#include "device/PortDiscovery.h"
+#include "device/SerialPort.h"
+
+namespace {
+// A request is a few bytes; more than this before any answer is not worth sending twice.
+constexpr std::size_t kMaxReplay = 64;
+} // namespace
+
+bool SpeedFallbackStream::Open(const std::string& device, int baudRate) {
+    device_ = device;
+    firstRead_ = true;
+    sent_.clear();
+    return port_->Open(device, baudRate);
+}
+
+bool SpeedFallbackStream::Write(std::span<const std::uint8_t> bytes) {
+    const bool ok = port_->Write(bytes);
+    if (ok && firstRead_ && sent_.size() + bytes.size() <= kMaxReplay)
+        sent_.insert(sent_.end(), bytes.begin(), bytes.end());
+    return ok;
+}
+
+std::optional<std::uint8_t> SpeedFallbackStream::ReadByte() {
+    auto b = port_->ReadByte();
+    if (!firstRead_)
+        return b;
+    firstRead_ = false;
+    if (b)
+        return b;
+    if (port_->IsOpen())
+        port_->Close();
+    if (!port_->Open(device_, kFallbackSpeed))
+        return std::nullopt;
+    if (!sent_.empty() && !port_->Write(sent_)) {
+        port_->Close();
+        return std::nullopt;
+    }
+    return port_->ReadByte();
+}
+
+OpenedLink OpenBridgeLink(std::unique_ptr<ByteStream> port, const std::string& devicePath) {
+    auto link = std::make_unique<SpeedFallbackStream>(std::move(port));
+    if (!link->Open(devicePath, SpeedFallbackStream::kFirstSpeed))
+        return OpenedLink::Failed(OpenedLink::Failure::NotOpened,
+                                  OpenFailureRemedy(link->LastOpenError(), devicePath));
+    OpenedLink opened;
+    opened.stream = std::move(link);
+    return opened;
+}
+
+std::string BridgeDevicePath(const SystemSettings& settings, const DeviceLinkOptions& options) {
+    if (options.device)
+        return *options.device;
+    const int port =
+        settings.comPortNumber >= 0 ? settings.comPortNumber : FindBridgePort(options.sysfsRoot);
+    return SerialDevicePath(port);
+}
+
+OpenedLink OpenDeviceLink(const SystemSettings& settings, const DeviceLinkOptions& options) {
+    if (settings.communication == 0) {
+        if (!options.bluetooth)
+            return OpenedLink::Failed(OpenedLink::Failure::NotAvailable);
+        return options.bluetooth();
+    }
+    std::string device;
+    if (options.device) {
+        device = *options.device;
+    } else {
+        const int port = settings.comPortNumber >= 0 ? settings.comPortNumber
+                                                     : FindBridgePort(options.sysfsRoot);
+        device = SerialDevicePath(port);
+    }
+    return OpenBridgeLink(WithLinkTrace(std::make_unique<SerialPort>()), device);
+}
