@@ -433,3 +433,30 @@ TEST_F(BluetoothDownload, ThePasskeyIsNeitherLoggedNorTraced) {
 }
 
 } // namespace
+
+// kx30ctl download --bluetooth: the same download without a window, the passkey from
+// System.ini of the current folder, by address or the first device that pairs.
+TEST(CtlDownload, OverBluetoothByAddressAndByTheFirstDeviceThatPairs) {
+    const std::vector<std::string> devsim{"--generate", "2", "--seed", "5", "--samples", "200"};
+    StandInConfig config;
+    StandInDevice wrong = Kx30("00:1B:DC:0F:12:01", devsim);
+    wrong.pin = "1111";
+    StandInDevice right = Kx30("00:1B:DC:0F:12:34", devsim);
+    right.pin = "4321";
+    config.devices = {wrong, right};
+    BluezStandIn bluez(config);
+    ASSERT_TRUE(bluez.ready()) << bluez.why();
+    TempFolder program;
+    program.write("System.ini", "[SYSTEM]\nBTPASSKEY=4321\n");
+    for (const std::string how : {"--address 00:1B:DC:0F:12:34", ""}) {
+        const fs::path folder = program / ("cases" + std::to_string(how.size()));
+        const std::string command = "cd '" + program.path().string() +
+                                    "' && " KX30CTL " download --folder '" + folder.string() +
+                                    "' --bluetooth " + how + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 0) << command << "\n" << bluez.devsimLog();
+        EXPECT_TRUE(fs::exists(folder / "1.dt")) << how;
+        EXPECT_TRUE(fs::exists(folder / "2.dt")) << how;
+    }
+    EXPECT_TRUE(Has(bluez.events(), "connect 00:1B:DC:0F:12:34 ok"));
+}

@@ -5,15 +5,19 @@
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
+#include "device/BluetoothLink.h"
+#include "device/BluetoothTransfer.h"
 #include "device/CaseDownload.h"
 #include "device/DeviceLink.h"
 #include "device/PacketDecoder.h"
 
+#include <QCoreApplication>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,10 +26,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "  download --folder DIR [--device PATH | --port N]\n"
+    "  download --folder DIR [--device PATH | --port N | --bluetooth [--address ADDR]]\n"
     "                                every test stored in the device into DIR (numbered after\n"
     "                                the highest case there); without --device or --port the\n"
-    "                                USB bridge is searched (KX30_SERIAL_DEVICE overrides)";
+    "                                USB bridge is searched (KX30_SERIAL_DEVICE overrides);\n"
+    "                                --bluetooth: the first device found that pairs and connects,\n"
+    "                                or the one of ADDR (AA:BB:CC:DD:EE:FF), with the passkey\n"
+    "                                BTPASSKEY of System.ini in the current folder";
 
 std::atomic<bool> gInterrupted{false};
 void OnInterrupt(int) {
@@ -81,6 +88,8 @@ int Run(const std::vector<std::string>& args) {
     std::optional<fs::path> folder;
     std::optional<std::string> device;
     std::optional<int> port;
+    bool bluetooth = false;
+    std::optional<std::string> address;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -88,6 +97,10 @@ int Run(const std::vector<std::string>& args) {
             folder = args[++i];
         } else if (a == "--device" && hasValue) {
             device = args[++i];
+        } else if (a == "--bluetooth") {
+            bluetooth = true;
+        } else if (a == "--address" && hasValue) {
+            address = args[++i];
         } else if (a == "--port" && hasValue) {
             char* end = nullptr;
             const long n = std::strtol(args[++i].c_str(), &end, 10);
@@ -102,7 +115,7 @@ int Run(const std::vector<std::string>& args) {
             return kExitUsage;
         }
     }
-    if (!folder || (device && port)) {
+    if (!folder || (device && port) || (bluetooth && (device || port)) || (address && !bluetooth)) {
         std::fprintf(stderr, "usage:\n%s\n", kUsage);
         return kExitUsage;
     }
@@ -124,6 +137,30 @@ int Run(const std::vector<std::string>& args) {
     settings.comPortNumber = port.value_or(-1);
     DeviceLinkOptions options;
     options.device = device;
+    // Bluetooth goes through the platform's stack on the bus, which needs an application object;
+    // the link lives until the download has closed its stream.
+    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<BluetoothLink> radio;
+    std::optional<BluetoothTransfer> choice;
+    if (bluetooth) {
+        static int argc = 1;
+        static char name[] = "kx30ctl";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        SystemSettings stored;
+        ReadSystemSettings(stored, "System.ini");
+        settings.communication = 0;
+        radio = std::make_unique<BluetoothLink>(stored.btPasskey);
+        choice.emplace(*radio, [address](BluetoothLink& link) -> std::optional<int> {
+            if (!address)
+                return ScanForDevice(link);
+            if (link.EnumerateRadios() <= 0 || !link.Open(*address, 0))
+                return std::nullopt;
+            return 0;
+        });
+        options.bluetooth = choice->opener();
+    }
     OpenedLink link = OpenDeviceLink(settings, options);
     if (!link) {
         prompter.inform(UiText::Of("MESSAGE", kTextCheckConnection).withSuffix(link.cause),
