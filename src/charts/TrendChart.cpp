@@ -45,8 +45,10 @@ void DrawTrendLayout(PageCanvas& canvas, const TrendFrame& frame, const TrendLay
     const Colour seriesColour = settings.*TrendSeriesOf(series).colour;
 
     if (target.screen) {
-        canvas.FillRect(t, kTrendWindowColour);
+        // The window colour shows only above the plot: the zones (or, without points, the
+        // background) cover the rest, so it is not filled twice.
         const int from = layout.zones ? plot.bottom : plot.top;
+        canvas.FillRect({t.left, t.top, t.right, plot.top}, kTrendWindowColour);
         canvas.FillRect({t.left, from, t.right, t.bottom}, settings.trendBkColor);
     } else {
         canvas.FillRect(t, settings.trendBkColor);
@@ -140,7 +142,10 @@ std::vector<TrendHoverEntry> DrawTrendOnScreen(PageCanvas& canvas, const TrendFr
     copy.monthMode = view.monthMode;
     copy.personalBest = view.personalBest;
     copy.hasPoints = !points.points.empty();
-    copy.visiblePoints = std::move(layout.visible);
+    // Element-wise, so that the copy's date texts reuse their storage from the last paint.
+    copy.visiblePoints.resize(layout.visible.size());
+    for (std::size_t i = 0; i < layout.visible.size(); ++i)
+        copy.visiblePoints[i] = points.points[layout.visible[i]];
     copy.written = true;
     return std::move(layout.hovers);
 }

@@ -3,6 +3,7 @@
 #include "base/LanguageTable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -87,15 +88,38 @@ int TrendSlotCount(const Rect& plot, int daysShown) {
 }
 
 std::string TrendHoverText(const TrendPoint& point, int series, const CalendarDay& day) {
+    // Formatted by hand: a repaint makes one per point drawn.
+    const int value =
+        TruncateToInt(point.values[static_cast<std::size_t>(std::clamp(series, 0, 5))]);
+    char buf[64];
+    char* p = std::to_chars(buf, buf + 16, value).ptr;
+    const std::string_view unit = IsVolumeSeries(series) ? " ml\n" : " l/min\n";
+    p = std::copy(unit.begin(), unit.end(), p);
+    const auto two = [&p](int v) {
+        *p++ = static_cast<char>('0' + (v / 10) % 10);
+        *p++ = static_cast<char>('0' + v % 10);
+    };
+    two(day.day);
+    *p++ = '.';
+    two(day.month);
+    *p++ = '.';
+    if (day.year >= 1000 && day.year <= 9999) {
+        two(day.year / 100);
+        two(day.year % 100);
+    } else {
+        p = std::to_chars(p, buf + 40, day.year).ptr;
+    }
+    *p++ = '\n';
     const std::string_view dt = point.dateTime;
     const auto chars = [&](std::size_t pos) {
-        return pos < dt.size() ? std::string(dt.substr(pos, 2)) : std::string();
+        if (pos < dt.size())
+            for (const char ch : dt.substr(pos, 2))
+                *p++ = ch;
     };
-    return Format(
-        IsVolumeSeries(series) ? "%d ml\n%02d.%02d.%04d\n%s:%s" : "%d l/min\n%02d.%02d.%04d\n%s:%s",
-        TruncateToInt(
-            point.values[static_cast<std::size_t>(std::clamp(series, 0, kTrendSeriesCount - 1))]),
-        day.day, day.month, day.year, chars(11).c_str(), chars(14).c_str());
+    chars(11);
+    *p++ = ':';
+    chars(14);
+    return std::string(buf, p);
 }
 
 const TrendHoverEntry* FindHoverEntry(const std::vector<TrendHoverEntry>& entries, Point at,
@@ -174,6 +198,18 @@ TrendLayout ComputeTrendLayout(const TrendFrame& frame, const TrendView& view,
     const int slots = TrendSlotCount(plot, view.daysShown);
     const CalendarDay originDay = LocalDayOf(view.origin);
     bool first = true;
+    auto cursor = list.byDay.begin();
+    const std::size_t expected = std::min<std::size_t>(list.points.size(), 4096);
+    out.joins.reserve(expected);
+    out.squares.reserve(expected);
+    out.hovers.reserve(expected);
+    out.visible.reserve(expected);
+    if (slots > 0) {
+        const std::int64_t firstKey = TrendDayKey(originDay.year, originDay.month, originDay.day);
+        cursor = std::lower_bound(
+            list.byDay.begin(), list.byDay.end(), firstKey,
+            [&](std::uint32_t i, std::int64_t k) { return list.points[i].dayKey < k; });
+    }
     for (int k = 0; k < slots; ++k) {
         const int left = plot.left + k * slotW;
         const CalendarDay day = CalendarDayAfter(originDay, k);
@@ -206,9 +242,14 @@ TrendLayout ComputeTrendLayout(const TrendFrame& frame, const TrendView& view,
                                        kDtLeft | kDtSingleLine,
                                        0x000000});
         }
-        for (std::uint32_t i : list.pointsOfDay(TrendDayKey(day.year, day.month, day.day))) {
+        // Slots are consecutive days, so the day index is walked once from the first slot's day.
+        const std::int64_t key = TrendDayKey(day.year, day.month, day.day);
+        while (cursor != list.byDay.end() && list.points[*cursor].dayKey < key)
+            ++cursor;
+        for (; cursor != list.byDay.end() && list.points[*cursor].dayKey == key; ++cursor) {
+            const std::uint32_t i = *cursor;
             const TrendPoint& p = list.points[i];
-            out.visible.push_back(p);
+            out.visible.push_back(i);
             const Point at{TruncateUnits(left + p.date.hour / 24.0 * slotW),
                            yOf(p.values[static_cast<std::size_t>(series)])};
             const bool inside = InsidePlot(plot, at);

@@ -8,6 +8,7 @@
 #include "reports/PageCanvas.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,7 +109,7 @@ struct TrendLayout {
     std::vector<Point> squares;     // joins[i]'s square; the first only when it lies in the plot
     bool firstSquareInPlot = false; // squares[0] is the first point's, drawn without clipping
     std::vector<TrendHoverEntry> hovers;
-    std::vector<TrendPoint> visible; // the drawn points, in drawing order
+    std::vector<std::uint32_t> visible; // the drawn points as indices into the list, in order
     std::vector<TrendText> yLabels;
     TrendText unitText;
 };

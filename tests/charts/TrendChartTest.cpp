@@ -84,8 +84,8 @@ TEST(TrendGeometry, ACaseOutsideTheDaysShownIsNeitherDrawnNorJoined) {
     const Trend t(cases);
     const TrendLayout l = t.layout();
     ASSERT_EQ(l.visible.size(), 2u);
-    EXPECT_EQ(l.visible[0].dateTime, "2011-03-02 12:00");
-    EXPECT_EQ(l.visible[1].dateTime, "2011-03-06 12:00");
+    EXPECT_EQ(t.list.points[l.visible[0]].dateTime, "2011-03-02 12:00");
+    EXPECT_EQ(t.list.points[l.visible[1]].dateTime, "2011-03-06 12:00");
     ASSERT_EQ(l.joins.size(), 2u); // the line jumps from the 2nd to the 6th
     EXPECT_EQ(l.joins[0].x, 1000 + 1100 + 550);
     EXPECT_EQ(l.joins[1].x, 1000 + 5 * 1100 + 550);
