@@ -262,9 +262,9 @@ void CTrendDlg::layoutControls() {
     bkLabel_->setGeometry(colLeft, bkTop, colRight - colLeft - colourW - 4, rowH - 4);
     bkColour_->setGeometry(colRight - colourW, bkTop + 2, colourW, rowH - 8);
     const int side = std::min(colRight - colLeft, 2 * rowH);
-    defaults_->setGeometry(colLeft + (colRight - colLeft - side) / 2, bkTop + rowH + rowH / 2, side,
+    defaults_->setGeometry(colLeft + (colRight - colLeft - side) / 2, bkTop + rowH + rowH / 4, side,
                            side);
-    ok_->setGeometry(colLeft, chartBottom - rowH + 4, colRight - colLeft, rowH - 4);
+    ok_->setGeometry(colLeft, rowTop, colRight - colLeft, rowH - 4);
 }
 
 void CTrendDlg::syncSliders() {
