@@ -5,6 +5,7 @@
 
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
+#include "charts/TrendView.h"
 
 #include <array>
 #include <cstdint>
@@ -12,10 +13,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-inline constexpr int kTrendSeriesCount = 6;
-inline constexpr int kTrendFvc = 0, kTrendFev1 = 1, kTrendFef25 = 2, kTrendFef75 = 3,
-                     kTrendFef2575 = 4, kTrendPef = 5;
 
 enum class TrendUnit { Millilitres, LitresPerMinute };
 
@@ -38,27 +35,11 @@ inline bool IsVolumeSeries(int series) {
     return TrendSeriesOf(series).unit == TrendUnit::Millilitres;
 }
 
-// Year, month, day, hour and minute read from fixed positions of a date-time text (characters
-// 0-3, 5-6, 8-9, 11-12, 14-15), each as a leading decimal number (0 when there is none).
-struct TrendDate {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    bool operator==(const TrendDate&) const = default;
-};
+// The fields of a date-time text at their fixed positions (TrendDate).
 TrendDate ParseTrendDate(std::string_view text);
 // A key equal for equal (year, month, day) and ordered like them.
 std::int64_t TrendDayKey(int year, int month, int day);
 
-struct TrendPoint {
-    std::array<double, kTrendSeriesCount> values{}; // ml or l/min, in series order
-    std::string dateTime;                           // the case's date-time text
-    TrendDate date;                                 // read from dateTime
-    std::int64_t dayKey = 0;                        // TrendDayKey of date
-    bool operator==(const TrendPoint&) const = default;
-};
 TrendPoint MakeTrendPoint(const CaseResults& results, std::string_view dateTime);
 
 // The points of a case list, oldest first, and an index that finds a day's points without
@@ -80,25 +61,8 @@ TrendPointList TrendPointListOf(std::vector<TrendPoint> points);
 // range's ends (a damaged case file must not make the conversion undefined).
 int TruncateToInt(double value);
 
-using PersonalBests = std::array<int, kTrendSeriesCount>;
 // Per series the largest truncated value over the points; all 0 without points.
 PersonalBests ComputePersonalBests(std::span<const TrendPoint> points);
-
-// The state of the view. The application keeps one copy for the run; the screen writes it at
-// every paint and the report draws from it.
-struct TrendView {
-    std::int64_t origin = 0; // local calendar time of the x axis' left edge, seconds since 1970
-    int yOffset = 0;         // divisions between 0 and the bottom of the y range
-    int divisions = 8;
-    int daysShown = 10;
-    int series = kTrendFev1;
-    bool dayMode = true;                   // while daysShown < 30: day numbers, grid and week lines
-    bool monthMode = false;                // while daysShown >= 150: "%dmo." labels and years
-    std::vector<TrendPoint> visiblePoints; // drawn by the last screen paint, in drawing order
-    PersonalBests personalBest{};
-    bool hasPoints = false; // the case list had at least one case
-    bool written = false;   // a screen paint has written this copy
-};
 
 inline constexpr int kTrendInitialDivisions = 8;
 inline constexpr int kTrendInitialDaysShown = 10;
