@@ -52,8 +52,7 @@ void CTrendChartView::resizeEvent(QResizeEvent* event) {
 }
 
 TrendTexts TrendTextsFor(const LanguageTable& language) {
-    TrendTexts t;
-    t.personalBest = language.text("TREND CURVE", 197);
+    TrendTexts t = TrendTextsOf(language);
     const QLocale locale = QLocale::system();
     for (int m = 1; m <= 12; ++m)
         t.monthNames[static_cast<std::size_t>(m - 1)] =

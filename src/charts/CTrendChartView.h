@@ -44,5 +44,4 @@ private:
 
 // The texts the chart takes from outside: the language table's caption and the platform's
 // month names.
-class LanguageTable;
 TrendTexts TrendTextsFor(const LanguageTable& language);

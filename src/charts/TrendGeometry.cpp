@@ -49,6 +49,12 @@ const TrendTarget& PdfTrendTarget() {
     return t;
 }
 
+TrendTexts TrendTextsOf(const LanguageTable& language) {
+    TrendTexts t;
+    t.personalBest = language.text("TREND CURVE", 197);
+    return t;
+}
+
 Rect TrendPlotOf(const Rect& t) {
     const int w = t.width();
     return {t.left + w / 12, t.top + (t.bottom - t.top) / 9, t.right, t.bottom - w / 15};

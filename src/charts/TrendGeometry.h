@@ -53,6 +53,11 @@ struct TrendTexts {
                                            "September", "October",  "November", "December"};
 };
 
+class LanguageTable;
+// The caption from the language table and English month names; the window layer replaces the
+// month names by the platform's (CTrendChartView.h, TrendTextsFor).
+TrendTexts TrendTextsOf(const LanguageTable& language);
+
 // The target rectangle and its plot.
 struct TrendFrame {
     Rect target;

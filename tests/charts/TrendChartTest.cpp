@@ -4,8 +4,10 @@
 
 #include "RecordingCanvas.h"
 #include "TrendFixture.h"
+#include "base/LanguageTable.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -341,4 +343,13 @@ TEST(TrendDraw, AUserWithoutCasesGetsBackgroundTitleAndNoPoints) {
     RecordingCanvas page;
     DrawTrend(page, kBand, copy, PrinterTrendTarget(), settings, TrendTexts{});
     EXPECT_EQ(page.ops("FillSolidRect").size(), 1u);
+}
+
+TEST(TrendDraw, TheTitleFollowsTheLanguage) {
+    LanguageTable language(std::filesystem::path(KX30_SOURCE_DIR) / "lang");
+    language.SetLanguage("Chinese");
+    Trend t(TrendCases({{"2011-03-03 09:00", 3.0}}));
+    t.texts = TrendTextsOf(language);
+    EXPECT_EQ(t.layout(ScreenTrendTarget()).title.text, "个人最佳值： 3000   ml");
+    EXPECT_EQ(TrendTextsOf(LanguageTable{}).personalBest, "Personal best Value:");
 }
