@@ -283,6 +283,9 @@ void CTrendDlg::syncSliders() {
 
 void CTrendDlg::redraw() {
     chart_->redraw();
+    // The new picture covers the callout: the next point under the mouse shows its own.
+    if (callout_)
+        callout_->hide();
 }
 
 void CTrendDlg::onTimeSlider(int position) {

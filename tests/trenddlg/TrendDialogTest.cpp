@@ -290,6 +290,11 @@ void TrendDialogTest::hoverCalloutShowsAndHides() {
     QCOMPARE(box.height(), dlg->height() / 10);
     MoveOver(dlg->chart(), second + QPoint(-30, 0));
     QVERIFY(!dlg->callout());
+    // A new picture covers the callout.
+    MoveOver(dlg->chart(), second);
+    QVERIFY(dlg->callout());
+    Click(*dlg, id::DayForward);
+    QVERIFY(!dlg->callout());
 }
 
 void TrendDialogTest::defaultColoursStoreSevenKeysInOrder() {
