@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Remakes the main-window and trend screenshots: the device simulator's tests are downloaded with kx30ctl,
-# then kx30-mainwindow-shot shows them in the main window under Xvfb and saves the pictures.
+# Remakes the main-window and trend screenshots: the device simulator's tests are downloaded with
+# kx30ctl, then kx30-mainwindow-shot shows them in the main window under Xvfb and saves the
+# pictures; kx30-trend-shot draws the trend dialog for generated cases.
 # Usage: docs/screenshots/make-screenshots.sh   (after scripts/build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
