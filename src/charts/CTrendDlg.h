@@ -45,10 +45,10 @@ public:
 
 // What the dialog works on; owned by the application.
 struct TrendDialogContext {
-    const CaseList& cases;    // the current case list, newest first
-    TrendView& trendView;     // the application's copy, written at every chart paint
-    SystemSettings& settings; // the trend colours
-    const std::filesystem::path& settingsFile; // System.ini, where colour changes go at once
+    const CaseList& cases;              // the current case list, newest first
+    TrendView& trendView;               // the application's copy, written at every chart paint
+    SystemSettings& settings;           // the trend colours
+    std::filesystem::path settingsFile; // System.ini, where colour changes go at once
     const LanguageTable& language;
     Prompter& prompter; // the dialog asks nothing today; messages would go here
     TrendRangeTarget* reportSettings = nullptr; // the open report settings dialog, or none
