@@ -13,6 +13,7 @@
 #include "base/SystemSettings.h"
 #include "cases/COtherDlg.h"
 #include "charts/CCurveChartView.h"
+#include "charts/CTrendDlg.h"
 #include "device/BluetoothLink.h"
 #include "device/BluetoothTransfer.h"
 #include "device/CBluetoothDlg.h"
@@ -574,10 +575,13 @@ void CCasePanel::onSetting() {
 }
 
 void CCasePanel::onTrendCurve() {
-    if (hooks_.trendCurve)
+    if (hooks_.trendCurve) {
         hooks_.trendCurve();
-    else
-        sayNotAvailable();
+        return;
+    }
+    RunTrendDialog(this, TrendDialogContext{ctx_.session.cases(), ctx_.session.trendView(),
+                                            ctx_.settings, ctx_.paths.settingsFile, ctx_.language,
+                                            ctx_.prompter, nullptr});
 }
 
 void CCasePanel::onUser() {

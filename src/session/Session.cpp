@@ -48,6 +48,15 @@ std::filesystem::path Session::CaseFolderFor(CaseBase base) const {
     return ::UserCaseFolder(user_->casePath, user_->id);
 }
 
+void Session::setCaseFolder(std::filesystem::path folder) {
+    // The trend and the report's choice belong to the folder they were made of.
+    if (folder != caseFolder_) {
+        trendView_ = TrendView{};
+        reportSelection_ = ReportSelection{};
+    }
+    caseFolder_ = std::move(folder);
+}
+
 bool Session::scan() {
     selection_.clear();
     shown_ = -1;
@@ -63,7 +72,7 @@ bool Session::scan() {
 
 bool Session::SwitchUser(const UserAccount& account, CaseBase base) {
     user_ = User{account.userName, account.id, account.casePath};
-    caseFolder_ = CaseFolderFor(base);
+    setCaseFolder(CaseFolderFor(base));
     const bool read = scan();
     if (!cases_.empty())
         ShowCaseQuietly(0);
@@ -74,7 +83,7 @@ bool Session::SwitchUser(const UserAccount& account, CaseBase base) {
 bool Session::UseProgramCaseFolder() {
     if (!user_)
         return false;
-    caseFolder_ = CaseFolderFor(CaseBase::ProgramFolder);
+    setCaseFolder(CaseFolderFor(CaseBase::ProgramFolder));
     const bool read = scan();
     if (!cases_.empty())
         ShowCaseQuietly(0);
@@ -84,7 +93,7 @@ bool Session::UseProgramCaseFolder() {
 
 void Session::ClearUser() {
     user_.reset();
-    caseFolder_ = defaultCaseFolder_;
+    setCaseFolder(defaultCaseFolder_);
     scan();
     notify(UserChanged | CasesChanged | ShownChanged | SelectionChanged);
 }

@@ -6,6 +6,7 @@
 
 #include "cases/CaseStore.h"
 #include "charts/CurveChartGeometry.h"
+#include "charts/TrendView.h"
 #include "reports/ReportTypes.h"
 #include "users/UserAccount.h"
 
@@ -112,6 +113,11 @@ public:
         return kind == CurveChartKind::VolumeTime ? volumeTimeChart_ : flowVolumeChart_;
     }
 
+    // --- The trend chart's view (days shown, scroll, series), written at every paint of the
+    // chart; the report draws it. A new case folder starts it afresh. ---
+    TrendView& trendView() { return trendView_; }
+    const TrendView& trendView() const { return trendView_; }
+
     // --- The report: which cases and whether the trend, and the physician's diagnosis. ---
     // The report settings dialog writes them, the preview and the PDF export read them.
     ReportSelection& reportSelection() { return reportSelection_; }
@@ -127,6 +133,7 @@ private:
     };
 
     bool scan();
+    void setCaseFolder(std::filesystem::path folder);
     // Sets the shown case and the selection without telling the observers.
     void ShowCaseQuietly(int index);
     void notify(unsigned changes);
@@ -139,6 +146,7 @@ private:
     std::vector<int> selection_;
     CurveChartState volumeTimeChart_;
     CurveChartState flowVolumeChart_;
+    TrendView trendView_;
     ReportSelection reportSelection_;
     DiagnosisNote diagnosisNote_;
 

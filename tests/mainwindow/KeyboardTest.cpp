@@ -76,9 +76,8 @@ void KeyboardTest::deleteKeyInAFieldDeletesACharacter() {
 void KeyboardTest::missingFunctionSaysSo() {
     World w({{1, "2011-03-01 10:00", 41}});
     w.chooseUser("Alice");
-    w.press(CasePanelId::TrendCurve);
     w.press(CasePanelId::Print);
-    QCOMPARE(w.prompter.shownIds(), (std::vector<int>{1218, 1218}));
+    QCOMPARE(w.prompter.shownIds(), (std::vector<int>{1218}));
     for (int id :
          {CasePanelId::Quit, CasePanelId::Print, CasePanelId::Transfer, CasePanelId::Delete,
           CasePanelId::Save, CasePanelId::Setting, CasePanelId::TrendCurve, CasePanelId::User}) {

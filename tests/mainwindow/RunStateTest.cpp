@@ -7,12 +7,14 @@
 #include "app/CCasePanelEvents.h"
 #include "cases/COtherDlg.h"
 #include "charts/CCurveChartView.h"
+#include "charts/CTrendDlg.h"
 #include "eval/PredictedValues.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <clocale>
 #include <cstdlib>
@@ -79,6 +81,7 @@ private slots:
     void overlayFollowsASavedHeight();
     void denoteOutsideTheListSelectsNothing();
     void startUpMapsTheChartFaces();
+    void trendButtonOpensTheDialogOnTheSessionsView();
     void aboutTextKeepsTheDecimalPoint();
 };
 
@@ -177,6 +180,30 @@ void RunStateTest::denoteOutsideTheListSelectsNothing() {
     QCOMPARE(w.panel->denoteList()->currentIndex(), -1);
     QCOMPARE(w.panel->shownDisplay().selectedPercent, 0.0);
     QCOMPARE(w.panel->evaluationBar()->segments(), 1);
+}
+
+// Trend Curve opens the trend dialog modally over the main window; what it shows is written into
+// the Session's trend view, which a switch to another user starts afresh.
+void RunStateTest::trendButtonOpensTheDialogOnTheSessionsView() {
+    World w({{1, "2011-03-01 10:00", 41}, {2, "2011-03-20 09:30", 42}});
+    w.chooseUser("Alice");
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<CTrendDlg*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        opened = dlg->parentWidget() == w.panel.get();
+        dlg->show();
+        QCoreApplication::processEvents();
+        dlg->okButton()->click();
+    });
+    w.press(CasePanelId::TrendCurve);
+    QVERIFY(opened);
+    QVERIFY(w.session.trendView().hasPoints);
+    QVERIFY(w.session.trendView().written);
+    w.panel->hooks().confirmPassword = [](const UserAccount&) { return true; };
+    w.chooseUser("Bob");
+    QVERIFY(!w.session.trendView().written);
 }
 
 void RunStateTest::startUpMapsTheChartFaces() {
