@@ -42,17 +42,28 @@ else()
   message(WARNING "rsvg-convert not found (scripts/setup installs librsvg2-bin): the 256 px icon is not installed")
 endif()
 
-# The manual page of kx30ctl, its command list from `kx30ctl --help`.
-add_custom_command(OUTPUT ${_out}/kx30ctl.1.gz
-  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-    ${CMAKE_COMMAND} -DKX30CTL=$<TARGET_FILE:kx30ctl> -DTEMPLATE=${_pkg}/kx30ctl.1.in
-    -DOUTPUT=${_out}/kx30ctl.1 -DPROJECT_VERSION=${PROJECT_VERSION}
-    -DKX30_RELEASE_DATE=${KX30_RELEASE_DATE}
-    -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
-  COMMAND gzip -9nf ${_out}/kx30ctl.1
-  DEPENDS kx30ctl ${_pkg}/kx30ctl.1.in ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake VERBATIM)
-add_custom_target(kx30_manpage ALL DEPENDS ${_out}/kx30ctl.1.gz)
-install(FILES ${_out}/kx30ctl.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages. Those of kx30ctl and kx30-devsim carry their --help text.
+set(_man ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(_prog kx30ctl kx30-devsim)
+  add_custom_command(OUTPUT ${_out}/${_prog}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+      ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${_prog}> -DTEMPLATE=${_pkg}/${_prog}.1.in
+      -DOUTPUT=${_out}/${_prog}.1 -DPROJECT_VERSION=${PROJECT_VERSION}
+      -DKX30_RELEASE_DATE=${KX30_RELEASE_DATE} -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+    COMMAND gzip -9nf ${_out}/${_prog}.1
+    DEPENDS ${_prog} ${_pkg}/${_prog}.1.in ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake VERBATIM)
+  list(APPEND _pages ${_out}/${_prog}.1.gz)
+endforeach()
+configure_file(${_pkg}/kx30.1.in ${_out}/kx30.1 @ONLY)
+file(CONFIGURE OUTPUT ${_out}/kx30-start.1 CONTENT ".so man1/kx30.1\n")
+foreach(_page kx30 kx30-start)
+  add_custom_command(OUTPUT ${_out}/${_page}.1.gz
+    COMMAND gzip -9nkf ${_out}/${_page}.1
+    DEPENDS ${_out}/${_page}.1 VERBATIM)
+  list(APPEND _pages ${_out}/${_page}.1.gz)
+endforeach()
+add_custom_target(kx30_manpages ALL DEPENDS ${_pages})
+install(FILES ${_pages} DESTINATION ${_man})
 
 # The Debian package. Its dependencies come from the shared libraries the programs link
 # (dpkg-shlibdeps), plus the plugins Qt loads at run time: the SQLite driver of the user database

@@ -52,7 +52,7 @@ check "desktop-file-validate" 0 desktop-file-validate /usr/share/applications/$i
 check "appstreamcli validate" 0 appstreamcli validate --no-net /usr/share/metainfo/$id.metainfo.xml
 check "installed kx30ctl --help" 0 /usr/bin/kx30ctl --help
 grep -q '^usage: kx30ctl' "$work/out.txt" || fail "kx30ctl --help printed no usage"
-for f in /usr/bin/kx30 /usr/bin/kx30-devsim /usr/bin/kx30-start /usr/share/man/man1/kx30ctl.1.gz \
+for f in /usr/bin/kx30 /usr/bin/kx30-devsim /usr/bin/kx30-start /usr/share/man/man1/kx30ctl.1.gz /usr/share/man/man1/kx30.1.gz \
     /usr/share/icons/hicolor/256x256/apps/$id.png /usr/share/icons/hicolor/scalable/apps/$id.svg; do
     [ -e "$f" ] || fail "$f is not installed"
 done

@@ -23,7 +23,8 @@ done
 for f in share/kx30/Language/English.txt share/kx30/Language/Chinese.txt \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/256x256/apps/$id.png \
-    share/man/man1/kx30ctl.1.gz share/doc/kx30/README.md; do
+    share/man/man1/kx30ctl.1.gz share/man/man1/kx30-devsim.1.gz share/man/man1/kx30.1.gz \
+    share/man/man1/kx30-start.1.gz share/doc/kx30/README.md; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 
@@ -47,7 +48,14 @@ for cmd in $commands; do
     grep -q "^  $cmd " "$work/page.1" || fail "the manual page lacks the command $cmd"
 done
 grep -q 'program\\-folder' "$work/page.1" || fail "the manual page lacks --program-folder"
-grep -q '@' "$work/page.1" && fail "the manual page has an unfilled @ placeholder: $(grep '@' "$work/page.1")"
+for page in "$prefix"/share/man/man1/*.1.gz; do
+    zcat "$page" | grep -q '@[A-Z_]*@' && fail "${page##*/} has an unfilled placeholder"
+    # Rendered as man shows it, without a complaint from the formatter.
+    if command -v man >/dev/null; then
+        (cd "$prefix/share/man" && MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) >"$work/man.txt"
+        [ -s "$work/man.txt" ] && fail "${page##*/}: $(cat "$work/man.txt")"
+    fi
+done
 
 # First start in a fresh home folder: the program folder is made, private, with the shipped
 # language files, and the program starts in it.
