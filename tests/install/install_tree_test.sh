@@ -68,13 +68,18 @@ for f in English.txt Chinese.txt; do
 done
 [ "$(stat -c %a "$folder")" = 700 ] || fail "the program folder is mode $(stat -c %a "$folder"), not 700"
 
-# A newer package brings a language: it is added, and the user's edited file stays as it is.
+# A newer package brings a language and a splash picture: they are added; the user's edited
+# file stays as it is, and a file the user deleted stays deleted.
 echo "; the user's own line" >>"$folder/Language/English.txt"
 cp "$folder/Language/English.txt" "$work/edited.txt"
+rm "$folder/Language/Chinese.txt"
 cp "$source/lang/English.txt" "$prefix/share/kx30/Language/Added.txt"
+cp "$png" "$prefix/share/kx30/KX30.jpg"
 start_program "$prefix/bin/kx30-start" "$home" "$folder"
 cmp -s "$work/edited.txt" "$folder/Language/English.txt" || fail "the user's English.txt was overwritten"
+[ -e "$folder/Language/Chinese.txt" ] && fail "the deleted Chinese.txt came back"
 [ -f "$folder/Language/Added.txt" ] || fail "the new language file was not added"
+cmp -s "$png" "$folder/KX30.jpg" || fail "the new splash picture was not added"
 
 # An absolute XDG_DATA_HOME is used; a relative one is ignored. Through a link to the launcher,
 # as from /usr/local/bin.
