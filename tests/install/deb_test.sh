@@ -15,7 +15,7 @@ skip() {
 command -v dpkg >/dev/null && command -v dpkg-shlibdeps >/dev/null ||
     skip "dpkg and dpkg-shlibdeps (dpkg-dev) are needed"
 dpkg-query -W -f='${Status}' kx30 2>/dev/null | grep -q 'install ok installed' &&
-    skip "a kx30 package is installed already; this test would replace and remove it"
+    skip "a kx30 package is installed already; this test would replace and remove it (dpkg --purge kx30 lets it run)"
 
 work=$(mktemp -d)
 installed=0
@@ -24,6 +24,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM # a stopped test removes the package too
 . "$source/tests/install/common.sh"
 id=org.kx30.Companion
 
