@@ -36,7 +36,7 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1
 deb=$(ls "$work"/out/kx30_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || { echo "FAIL: cpack made no kx30_*.deb"; ls -R "$work/out"; exit 1; }
 echo "package: ${deb##*/}, $(stat -c %s "$deb") bytes"
-dpkg-deb -f "$deb" Depends Recommends Installed-Size
+dpkg-deb -f "$deb" Depends Recommends Suggests Installed-Size
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6svg6 libsodium23; do
     [[ "$depends" == *"$lib"* ]] || fail "the package does not depend on $lib"
