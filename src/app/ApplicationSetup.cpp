@@ -6,5 +6,7 @@
 
 void SetUpApplication(QApplication&) {
     QCoreApplication::setApplicationName("KX30");
+    // Names the installed desktop entry, so that the desktop shows its icon for the window.
+    QGuiApplication::setDesktopFileName("org.kx30.Companion");
     InstallFontSubstitutions();
 }
