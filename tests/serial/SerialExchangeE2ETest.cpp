@@ -29,7 +29,7 @@ struct SerialE2E : testing::Test {
     fs::path record = folder / "chunks.txt";
 
     std::vector<std::string> Args(std::vector<std::string> more = {}) const {
-        std::vector<std::string> args{"--generate", "2", "--samples", "4", "--chunk-record",
+        std::vector<std::string> args{"--generate",   "2", "--samples", "4", "--chunk-record",
                                       record.string()};
         args.insert(args.end(), more.begin(), more.end());
         return args;
