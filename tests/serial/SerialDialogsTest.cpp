@@ -111,12 +111,13 @@ private:
     QEvent::Type type_;
 };
 
-// Runs `step` once the next modal dialog is shown (checked every 20 ms for up to 5 s).
-void WhenModal(std::function<void(QWidget*)> step) {
+// Runs `step` once a modal dialog of class T is shown (checked every 20 ms for up to 5 s; null
+// when none came).
+template <class T> void WhenModal(std::function<void(T*)> step) {
     auto* timer = new QTimer;
     auto* waited = new int(0);
     QObject::connect(timer, &QTimer::timeout, [timer, waited, step] {
-        QWidget* modal = QApplication::activeModalWidget();
+        T* modal = qobject_cast<T*>(QApplication::activeModalWidget());
         if (modal || ++*waited > 250) {
             timer->stop();
             timer->deleteLater();
@@ -287,38 +288,38 @@ void SerialDialogsTest::settingsDialogLeadsToTheSerialNumberDialog() {
         press(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, ctrlScan);
     };
 
-    // Right Ctrl or right Alt: nothing opens (a dialog would be closed by the timer and seen).
+    // Right Ctrl or right Alt: nothing opens (a dialog would be seen and closed by the timer).
     QString opened;
-    WhenModal([&](QWidget* modal) {
+    const auto closeAnyOther = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal != &settings) {
             opened = modal->metaObject()->className();
             static_cast<QDialog*>(modal)->reject();
         }
-    });
+    };
+    QTimer::singleShot(100, closeAnyOther);
     chord(105, 64);
+    QTimer::singleShot(100, closeAnyOther);
     chord(37, 108);
     QTest::qWait(200);
     QCOMPARE(opened, QString());
 
     // Left keys: the administrator dialog; a correct login: the serial-number dialog.
-    QString second;
-    WhenModal([&](QWidget* modal) {
-        auto* admin = qobject_cast<CAdminDlg*>(modal);
+    bool serialOpened = false;
+    WhenModal<CAdminDlg>([&](CAdminDlg* admin) {
         QVERIFY(admin);
         opened = admin->metaObject()->className();
         admin->nameEdit()->setText(kAdminName);
         admin->passwordEdit()->setText(kAdminPassword);
-        WhenModal([&](QWidget* next) {
-            auto* serial = qobject_cast<CSerialNumberDlg*>(next);
-            if (serial)
-                second = serial->metaObject()->className();
-            if (next)
-                static_cast<QDialog*>(next)->reject();
+        WhenModal<CSerialNumberDlg>([&](CSerialNumberDlg* serial) {
+            QVERIFY(serial);
+            serialOpened = true;
+            serial->reject();
         });
         QTest::mouseClick(admin->okButton(), Qt::LeftButton);
     });
     chord(37, 64);
-    QTRY_COMPARE(second, QStringLiteral("CSerialNumberDlg"));
+    QTRY_VERIFY(serialOpened);
     QCOMPARE(opened, QStringLiteral("CAdminDlg"));
     QVERIFY(w.prompter.shown().empty());
     settings.reject();
