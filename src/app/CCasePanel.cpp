@@ -567,10 +567,18 @@ void CCasePanel::onSetting() {
         return;
     }
     // OK and Default post the redraw with both parameters 0, so the texts follow a new language.
-    CSettingDlg dialog(SettingDlgContext{ctx_.settings, ctx_.paths, ctx_.language, ctx_.prompter,
-                                         "/sys",
-                                         [this] { PostPanelMessage(this, kRedrawMessage, 0, 0); }},
-                       this);
+    // The serial-number service opens the link the settings choose when it runs, so the
+    // Bluetooth choice is made then.
+    std::optional<BluetoothTransfer> choice;
+    CSettingDlg dialog(
+        SettingDlgContext{ctx_.settings, ctx_.paths, ctx_.language, ctx_.prompter, "/sys",
+                          [this] { PostPanelMessage(this, kRedrawMessage, 0, 0); },
+                          [this, &choice] {
+                              const LinkOpener open = bluetoothOpener(choice);
+                              return open ? open()
+                                          : OpenedLink::Failed(OpenedLink::Failure::NotAvailable);
+                          }},
+        this);
     dialog.exec();
 }
 
@@ -603,6 +611,21 @@ void CCasePanel::onOther() {
     dialog.exec();
 }
 
+LinkOpener CCasePanel::bluetoothOpener(std::optional<BluetoothTransfer>& choice) {
+    // COMMUNICATION = 0: the Bluetooth dialog chooses the device; the link is the window's for
+    // the whole run and its connection closes when the user of the link closes its stream.
+    if (ctx_.settings.communication != 0)
+        return {};
+    if (!bluetooth_)
+        bluetooth_ = std::make_unique<BluetoothLink>(ctx_.settings.btPasskey);
+    choice.emplace(*bluetooth_, [this](BluetoothLink& link) {
+        return RunBluetoothDlg(
+            BluetoothDlgContext{link, ctx_.language, ctx_.settings.communication, ctx_.prompter},
+            this);
+    });
+    return choice->opener();
+}
+
 void CCasePanel::onTransfer() {
     if (!confirmLeavingCase())
         return;
@@ -615,20 +638,8 @@ void CCasePanel::onTransfer() {
         int FindUserNumberByName(std::string_view) override { return -1; }
     } noUsers;
     UserLookup& users = ctx_.users ? static_cast<UserLookup&>(*ctx_.users) : noUsers;
-    // COMMUNICATION = 0: the Bluetooth dialog chooses the device; the link is the window's
-    // for the whole run and is closed when the download closes its stream.
-    LinkOpener bluetooth;
     std::optional<BluetoothTransfer> choice;
-    if (ctx_.settings.communication == 0) {
-        if (!bluetooth_)
-            bluetooth_ = std::make_unique<BluetoothLink>(ctx_.settings.btPasskey);
-        choice.emplace(*bluetooth_, [this](BluetoothLink& link) {
-            return RunBluetoothDlg(BluetoothDlgContext{link, ctx_.language,
-                                                       ctx_.settings.communication, ctx_.prompter},
-                                   this);
-        });
-        bluetooth = choice->opener();
-    }
+    const LinkOpener bluetooth = bluetoothOpener(choice);
     RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, ctx_.session, users,
                                 *decoder_, [this] { ReloadAfterDownload(); }, bluetooth,
                                 &ctx_.prompter});

@@ -7,12 +7,14 @@
 #include "app/CCasePanelLayout.h"
 #include "base/UiText.h"
 #include "cases/CaseStore.h"
+#include "device/BluetoothTransfer.h"
 #include "eval/DisplayValues.h"
 
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,9 @@ private:
     bool currentUserHasRow() const;
 
     bool rewriteKey(QObject* watched, QEvent* event);
+    // The Bluetooth device choice for a link the settings choose (COMMUNICATION = 0); empty for
+    // the USB bridge. `choice` keeps the choice until the link is closed.
+    LinkOpener bluetoothOpener(std::optional<BluetoothTransfer>& choice);
     // A button whose function this build lacks says so.
     void sayNotAvailable();
 

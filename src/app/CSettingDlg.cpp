@@ -4,6 +4,7 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
+#include "device/CSerialNumberDlg.h"
 #include "device/PortDiscovery.h"
 #include "device/SerialPort.h"
 #include "widgets/ColourButton.h"
@@ -75,6 +76,22 @@ CSettingDlg::CSettingDlg(const SettingDlgContext& context, QWidget* parent)
     fillFromSettings();
     showPage(LanguagePage);
     tabs_->tabBar()->setFocus();
+    administratorEntry_ = [this] { openAdministratorDialog(); };
+    serialNumberEntry_ = [this] { openSerialNumberDialog(); };
+}
+
+void CSettingDlg::openAdministratorDialog() {
+    CAdminDlg dialog(AdminDlgContext{ctx_.paths.settingsFile, ctx_.prompter, this}, this);
+    dialog.exec();
+}
+
+void CSettingDlg::openSerialNumberDialog() {
+    DeviceLinkOptions link;
+    link.sysfsRoot = ctx_.sysfsRoot;
+    link.bluetooth = ctx_.bluetooth;
+    CSerialNumberDlg dialog(
+        SerialNumberDlgContext{ctx_.settings, ctx_.language, ctx_.prompter, link}, this);
+    dialog.exec();
 }
 
 CSettingDlg::~CSettingDlg() {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/CSettingDlgChoices.h"
+#include "device/CAdminDlg.h"
+#include "device/DeviceLink.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -36,10 +38,6 @@ inline constexpr int Tabs = 1118, LanguageGroup = 1069, LanguageLabel = 1190, La
                      HospitalEdit = 1009, Ok = 1, Default = 3, Cancel = 2;
 } // namespace SettingDlgId
 
-// Posted to the dialog by the administrator dialog after a correct administrator login: open the
-// serial-number dialog.
-inline constexpr QEvent::Type kAdministratorLoginMessage = static_cast<QEvent::Type>(0x4E2);
-
 // What the dialog works on; owned by the application.
 struct SettingDlgContext {
     SystemSettings& settings;
@@ -50,6 +48,9 @@ struct SettingDlgContext {
     // Tells the main window to redraw and to apply all its texts again (its message 0x4DC with
     // both parameters 0, posted). Called on OK and Default before the dialog closes.
     std::function<void()> redrawMainWindow;
+    // The Bluetooth device dialog the serial-number service runs when COMMUNICATION is 0
+    // (DeviceLinkOptions::bluetooth); none while the build has no Bluetooth link.
+    LinkOpener bluetooth = {};
 };
 
 class CSettingDlg : public QDialog {
@@ -67,11 +68,13 @@ public:
     int detectedPort() const { return detectedPort_; }
 
     // Ctrl+Alt+A with the left keys: the way to the administrator dialog of the serial-number
-    // service. Without a hook the keys are still taken from the controls, and nothing opens.
+    // service (CAdminDlg on the settings' System.ini unless replaced). Without a hook the keys
+    // are still taken from the controls, and nothing opens.
     void setAdministratorEntry(std::function<void()> open) {
         administratorEntry_ = std::move(open);
     }
-    // What the administrator login's message opens: the serial-number dialog.
+    // What the administrator login's message (kAdministratorLoginMessage) opens: the
+    // serial-number dialog on the link the settings choose, unless replaced.
     void setSerialNumberEntry(std::function<void()> open) { serialNumberEntry_ = std::move(open); }
 
     // Controls, for tests.
@@ -109,6 +112,8 @@ private:
     void onDefault();
     void store(const SettingChoices& choices);
     bool administratorKey(QObject* watched, QEvent* event);
+    void openAdministratorDialog();
+    void openSerialNumberDialog();
 
     SettingDlgContext ctx_;
     int detectedPort_ = -1;

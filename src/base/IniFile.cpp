@@ -212,6 +212,22 @@ void IniFile::set(std::string_view section, std::string_view key, std::string_vi
                   parse(std::string(key) + "=" + std::string(value)));
 }
 
+bool IniFile::remove(std::string_view section, std::string_view key) {
+    const std::size_t start = sectionStart(section);
+    if (start == std::string::npos)
+        return false;
+    bool removed = false;
+    for (std::size_t i = start + 1; i < lines_.size() && !lines_[i].isSection;) {
+        if (lines_[i].isEntry && EqualsNoCase(lines_[i].key, key)) {
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+        } else {
+            ++i;
+        }
+    }
+    return removed;
+}
+
 std::string IniFile::text() const {
     std::string out = bom_;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -258,22 +274,11 @@ int ReadIniInt(const std::filesystem::path& file, std::string_view section, std:
     return value ? ParseIniInt(*value, def) : def;
 }
 
-bool WriteIniString(const std::filesystem::path& file, std::string_view section,
-                    std::string_view key, std::string_view value) {
-    std::string clean(value);
-    for (char& c : clean)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    std::error_code ec;
-    IniFile ini;
-    if (std::filesystem::exists(file, ec)) {
-        std::optional<IniFile> loaded = IniFile::Load(file);
-        if (!loaded)
-            return false;
-        ini = std::move(*loaded);
-    }
-    ini.set(section, key, Trim(clean));
+namespace {
 
+// Replaces `file` with the text of `ini` in one step.
+bool ReplaceIniFile(const std::filesystem::path& file, const IniFile& ini) {
+    std::error_code ec;
     // Replace the file a link points at, not the link; and give each writer its own temporary
     // file, so two running programs never write into one.
     std::filesystem::path target = file;
@@ -302,4 +307,37 @@ bool WriteIniString(const std::filesystem::path& file, std::string_view section,
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool WriteIniString(const std::filesystem::path& file, std::string_view section,
+                    std::string_view key, std::string_view value) {
+    std::string clean(value);
+    for (char& c : clean)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    std::error_code ec;
+    IniFile ini;
+    if (std::filesystem::exists(file, ec)) {
+        std::optional<IniFile> loaded = IniFile::Load(file);
+        if (!loaded)
+            return false;
+        ini = std::move(*loaded);
+    }
+    ini.set(section, key, Trim(clean));
+    return ReplaceIniFile(file, ini);
+}
+
+bool RemoveIniKey(const std::filesystem::path& file, std::string_view section,
+                  std::string_view key) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return !ec;
+    std::optional<IniFile> ini = IniFile::Load(file);
+    if (!ini)
+        return false;
+    if (!ini->remove(section, key))
+        return true;
+    return ReplaceIniFile(file, *ini);
 }

@@ -28,6 +28,9 @@ public:
     // after the section's last entry, else the section is appended at the end with the key.
     void set(std::string_view section, std::string_view key, std::string_view value);
 
+    // Removes every `key` of the first `section`; false when there was none.
+    bool remove(std::string_view section, std::string_view key);
+
     // The file's text with the change of set() and every other line as it was.
     std::string text() const;
 
@@ -69,6 +72,11 @@ int ParseIniInt(std::string_view value, int def);
 // blank, since it would otherwise start a line of its own. False when the file cannot be written.
 bool WriteIniString(const std::filesystem::path& file, std::string_view section,
                     std::string_view key, std::string_view value);
+
+// Removes `key` from `section`, keeping the rest of the file, in one step like WriteIniString.
+// True when the key is gone afterwards (a missing file or key included).
+bool RemoveIniKey(const std::filesystem::path& file, std::string_view section,
+                  std::string_view key);
 
 // The bytes of a file, nullopt when it cannot be read (missing, a folder, a read error).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);

@@ -437,7 +437,10 @@ TEST_F(BluetoothDownload, ThePasskeyIsNeitherLoggedNorTraced) {
 // kx30ctl download --bluetooth: the same download without a window, the passkey from
 // System.ini of the current folder, by address or the first device that pairs.
 TEST(CtlDownload, OverBluetoothByAddressAndByTheFirstDeviceThatPairs) {
-    const std::vector<std::string> devsim{"--generate", "2", "--seed", "5", "--samples", "200"};
+    TempFolder program;
+    const std::string record = (program / "chunks.txt").string();
+    const std::vector<std::string> devsim{"--generate", "2",   "--seed",         "5",
+                                          "--samples",  "200", "--chunk-record", record};
     StandInConfig config;
     StandInDevice wrong = Kx30("00:1B:DC:0F:12:01", devsim);
     wrong.pin = "1111";
@@ -446,7 +449,6 @@ TEST(CtlDownload, OverBluetoothByAddressAndByTheFirstDeviceThatPairs) {
     config.devices = {wrong, right};
     BluezStandIn bluez(config);
     ASSERT_TRUE(bluez.ready()) << bluez.why();
-    TempFolder program;
     program.write("System.ini", "[SYSTEM]\nBTPASSKEY=4321\n");
     for (const std::string how : {"--address 00:1B:DC:0F:12:34", ""}) {
         const fs::path folder = program / ("cases" + std::to_string(how.size()));
@@ -459,4 +461,13 @@ TEST(CtlDownload, OverBluetoothByAddressAndByTheFirstDeviceThatPairs) {
         EXPECT_TRUE(fs::exists(folder / "2.dt")) << how;
     }
     EXPECT_TRUE(Has(bluez.events(), "connect 00:1B:DC:0F:12:34 ok"));
+
+    // The serial-number service over the same link: all three chunks answered.
+    const std::string serial = "cd '" + program.path().string() +
+                               "' && " KX30CTL
+                               " serial --set KX30BT12345 --bluetooth --address 00:1B:DC:0F:12:34"
+                               " 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(serial.c_str())), 0) << bluez.devsimLog();
+    const std::string chunks = kit::ReadFile(record);
+    EXPECT_EQ(std::count(chunks.begin(), chunks.end(), '\n'), 3) << chunks;
 }

@@ -269,12 +269,15 @@ TEST(Devsim, LinkPointsAtTheTerminalAndBadOptionsFail) {
                                                           {"--samples", "1"},
                                                           {"--serial", "1234567890123456789"},
                                                           {"--chunk-answer", "xy"},
+                                                          {"--chunk-fault", "4", "C"},
+                                                          {"--chunk-fault", "1", "never"},
+                                                          {"--chunk-record"},
                                                           {"--stream", (dir / "missing").string()}})
         EXPECT_EQ(RunDevsim(bad), 2) << bad[0];
     std::string help;
     EXPECT_EQ(RunDevsim({"--help"}, &help), 0);
-    for (const char* option :
-         {"--generate", "--samples", "--seed", "--stream", "--serial", "--only-19200",
-          "--drop-after", "--pace", "--chunk-answer", "--dump", "--version", "--once", "--link"})
+    for (const char* option : {"--generate", "--samples", "--seed", "--stream", "--serial",
+                               "--only-19200", "--drop-after", "--pace", "--chunk-answer", "--dump",
+                               "--version", "--once", "--link", "--chunk-fault", "--chunk-record"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

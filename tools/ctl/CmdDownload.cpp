@@ -1,17 +1,15 @@
 // kx30ctl download: the Transfer command without windows. Downloads every test stored in the
 // device into a case folder; status goes to standard error, Ctrl-C acts as Stop.
+#include "CtlBluetooth.h"
 #include "CtlCommand.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
-#include "device/BluetoothLink.h"
-#include "device/BluetoothTransfer.h"
 #include "device/CaseDownload.h"
 #include "device/DeviceLink.h"
 #include "device/PacketDecoder.h"
 
-#include <QCoreApplication>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -137,29 +135,11 @@ int Run(const std::vector<std::string>& args) {
     settings.comPortNumber = port.value_or(-1);
     DeviceLinkOptions options;
     options.device = device;
-    // Bluetooth goes through the platform's stack on the bus, which needs an application object;
-    // the link lives until the download has closed its stream.
-    std::unique_ptr<QCoreApplication> app;
-    std::unique_ptr<BluetoothLink> radio;
-    std::optional<BluetoothTransfer> choice;
+    std::optional<CtlBluetooth> radio;
     if (bluetooth) {
-        static int argc = 1;
-        static char name[] = "kx30ctl";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            app = std::make_unique<QCoreApplication>(argc, argv);
-        SystemSettings stored;
-        ReadSystemSettings(stored, "System.ini");
         settings.communication = 0;
-        radio = std::make_unique<BluetoothLink>(stored.btPasskey);
-        choice.emplace(*radio, [address](BluetoothLink& link) -> std::optional<int> {
-            if (!address)
-                return ScanForDevice(link);
-            if (link.EnumerateRadios() <= 0 || !link.Open(*address, 0))
-                return std::nullopt;
-            return 0;
-        });
-        options.bluetooth = choice->opener();
+        radio.emplace(address);
+        options.bluetooth = radio->opener();
     }
     OpenedLink link = OpenDeviceLink(settings, options);
     if (!link) {

@@ -193,17 +193,8 @@ void PtyDevice::OnByte(std::uint8_t byte) {
                 for (int k = 0; k < 7; ++k)
                     d[k] = static_cast<std::uint8_t>((chunk_[2 + k] & 0x7F) |
                                                      (((chunk_[1] >> k) & 1) << 7));
-                if (d[0] >= 1 && d[0] <= 3) {
-                    std::string& serial = b_.transfer.serial;
-                    serial.resize(18, '\0');
-                    for (int k = 0; k < 6; ++k)
-                        serial[static_cast<std::size_t>((d[0] - 1) * 6 + k)] =
-                            static_cast<char>(d[1 + k]);
-                    serial.resize(std::strlen(serial.c_str()));
-                    Say("serial chunk %d stored, serial now \"%s\"", d[0], serial.c_str());
-                }
                 chunk_.clear();
-                WriteNow(b_.chunkAnswer);
+                OnChunk(d);
             }
         }
         return;
@@ -265,6 +256,37 @@ bool PtyDevice::SendDue() {
         Say("transfer sent, waiting for the finish byte");
     }
     return true;
+}
+
+void PtyDevice::OnChunk(const std::uint8_t (&d)[7]) {
+    // The device keeps every chunk it receives, whatever it answers.
+    if (d[0] >= 1 && d[0] <= 3) {
+        std::string& serial = b_.transfer.serial;
+        serial.resize(18, '\0');
+        for (int k = 0; k < 6; ++k)
+            serial[static_cast<std::size_t>((d[0] - 1) * 6 + k)] = static_cast<char>(d[1 + k]);
+        serial.resize(std::strlen(serial.c_str()));
+        Say("serial chunk %d stored, serial now \"%s\"", d[0], serial.c_str());
+    }
+    std::optional<std::uint8_t> answer = b_.chunkAnswer;
+    if (b_.chunkFault != 0 && d[0] == b_.chunkFault)
+        answer = b_.chunkFaultAnswer;
+    if (!b_.chunkRecord.empty()) {
+        if (std::FILE* f = std::fopen(b_.chunkRecord.c_str(), "a")) {
+            std::fprintf(f, "%d %d ", d[0], LineSpeed());
+            for (int k = 1; k < 7; ++k)
+                std::fprintf(f, "%02x", d[k]);
+            if (answer)
+                std::fprintf(f, " %02x\n", *answer);
+            else
+                std::fprintf(f, " none\n");
+            std::fclose(f);
+        }
+    }
+    if (answer)
+        WriteNow(*answer);
+    else
+        Say("serial chunk %d left unanswered", d[0]);
 }
 
 void PtyDevice::DropLink() {

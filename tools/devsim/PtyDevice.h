@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct DeviceBehaviour {
     long long dropAfter = -1; // close the link after this many bytes of an answer
     bool pace = false;        // send at the line's byte rate (10 bits per byte)
     std::uint8_t chunkAnswer = 'C';
+    // Chunk 1..3 answered differently from the others: `chunkFaultAnswer`, or nothing at all.
+    int chunkFault = 0;
+    std::optional<std::uint8_t> chunkFaultAnswer;
+    // Appends a line per serial chunk received: "CHUNK SPEED DATA ANSWER" (DATA the six bytes
+    // d1..d6 in hex, ANSWER the byte sent back in hex or "none").
+    std::string chunkRecord;
     bool once = false; // end after the first transfer's finish byte
 };
 
@@ -56,6 +63,7 @@ private:
     void Abort(const char* why);
     void WriteNow(std::uint8_t byte);
     void DropLink();
+    void OnChunk(const std::uint8_t (&d)[7]);
 
     DeviceBehaviour b_;
     int master_ = -1;

@@ -51,6 +51,10 @@ Options:
                       simulator then ends (no effect on a shorter answer)
   --pace              send at the line's real rate: 10 bits per byte at its speed
   --chunk-answer C    answer byte for serial chunks: one character or 0xNN (default "C")
+  --chunk-fault N A   answer serial chunk N (1..3) with A instead: one character, 0xNN, or
+                      "none" for no answer at all (the chunk is kept all the same)
+  --chunk-record FILE append a line per serial chunk received: the chunk number, the line
+                      speed, its six data bytes in hex and the answer in hex (or "none")
   --once              end after the first transfer's finish byte
   --fd N              serve the connected socket (or other stream) inherited as file
                       descriptor N instead of a pseudo-terminal, such as the RFCOMM end of a
@@ -201,6 +205,27 @@ int main(int argc, char** argv) {
             if (!v)
                 return UsageError("--fd needs a file descriptor number");
             adoptFd = static_cast<int>(*v);
+        } else if (a == "--chunk-fault") {
+            auto n = number(1, 3);
+            auto v = n ? value() : std::nullopt;
+            std::optional<long long> code;
+            if (v && *v == "none")
+                code = -1;
+            else if (v && v->size() == 1)
+                code = static_cast<unsigned char>((*v)[0]);
+            else if (v)
+                code = ParseNumber(*v, 0, 255);
+            if (!n || !code)
+                return UsageError("--chunk-fault needs a chunk 1..3 and an answer (a character, "
+                                  "0xNN or none)");
+            b.chunkFault = static_cast<int>(*n);
+            if (*code >= 0)
+                b.chunkFaultAnswer = static_cast<std::uint8_t>(*code);
+        } else if (a == "--chunk-record") {
+            auto v = value();
+            if (!v || v->empty())
+                return UsageError("--chunk-record needs a path");
+            b.chunkRecord = *v;
         } else if (a == "--once") {
             b.once = true;
         } else {

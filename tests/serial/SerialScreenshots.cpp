@@ -1,0 +1,67 @@
+// Writes pictures of the administrator dialog and the serial-number dialog (English and Chinese
+// texts) into a folder, for docs/screenshots. Not a test; regenerate with
+//   xvfb-run -a build/tests/serial/serial_dialog_screenshots docs/screenshots
+#include "ScriptedPrompter.h"
+#include "TempFolder.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
+#include "device/CAdminDlg.h"
+#include "device/CSerialNumberDlg.h"
+#include "device/SerialNumberEdit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Save(QWidget& w, const fs::path& file) {
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
+    QTest::qWait(50);
+    const bool ok = w.grab().save(QString::fromStdString(file.string()), "PNG");
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", file.string().c_str());
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+        return 2;
+    }
+    const fs::path out = argv[1];
+    fs::create_directories(out);
+
+    TempFolder folder;
+    const fs::path languages = folder / "Language";
+    fs::create_directories(languages);
+    for (const char* name : {"English.txt", "Chinese.txt"})
+        fs::copy_file(fs::path(KX30_SOURCE_DIR) / "lang" / name, languages / name);
+    LanguageTable language(languages);
+    SystemSettings settings;
+    ScriptedPrompter prompter;
+
+    bool ok = true;
+    CAdminDlg admin(AdminDlgContext{folder / "System.ini", prompter, nullptr});
+    admin.nameEdit()->setText("servic");
+    admin.passwordEdit()->setText("k3y4s3rv1ce000");
+    ok = Save(admin, out / "admin-dialog.png") && ok;
+
+    for (const char* lang : {"English", "Chinese"}) {
+        language.SetLanguage(lang);
+        CSerialNumberDlg serial(SerialNumberDlgContext{settings, language, prompter, {}});
+        serial.serialEdit()->setText("KX30A1B2C3D4E5");
+        const std::string name = std::string("serial-number-dialog") +
+                                 (std::string(lang) == "Chinese" ? "-chinese" : "") + ".png";
+        ok = Save(serial, out / name) && ok;
+    }
+    return ok ? 0 : 1;
+}
