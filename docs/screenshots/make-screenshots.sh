@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Remakes the main-window and trend screenshots: the device simulator's tests are downloaded with
+# Remakes the main-window (also with GLI=1), message-box and trend screenshots: the device simulator's tests are downloaded with
 # kx30ctl, then kx30-mainwindow-shot shows them in the main window under Xvfb and saves the
 # pictures; kx30-trend-shot draws the trend dialog for generated cases.
 # Usage: docs/screenshots/make-screenshots.sh   (after scripts/build)
@@ -18,8 +18,13 @@ for language in English Chinese; do
   lower=$(echo "$language" | tr '[:upper:]' '[:lower:]')
   xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/mainwindow/kx30-mainwindow-shot" \
     --folder "$work/$language" --language "$language" --cases "$work/cases" \
-    --out "$root/docs/screenshots/main-window-$lower.png"
+    --out "$root/docs/screenshots/main-window-$lower.png" \
+    --message-out "$root/docs/screenshots/message-box-$lower.png"
 done
+# The result view with GLI=1: z-scores, the interpretation and the day's grade.
+xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/mainwindow/kx30-mainwindow-shot" \
+  --folder "$work/gli" --language English --cases "$work/cases" --gli 1 \
+  --out "$root/docs/screenshots/main-window-gli.png"
 
 # The trend dialog for a user with four months of cases (generated; no device needed).
 for language in English Chinese; do

@@ -326,9 +326,11 @@ void CCasePanel::layoutControls() {
     weightUnit_->setGeometry(p.row(5, 10, 2));
     other_->setGeometry(p.row(8, 7, 3));
 
-    const PanelRows d = ComputePanelRows(QRect(QPoint(), layout_.dataPanel.size()), 9, title);
-    // With the GLI setting the percent cells give room to the z-scores beside them.
+    // With the GLI setting the percent cells give room to the z-scores beside them, and a tenth
+    // row under the DENOTE list holds the interpretation and the day's grade.
     const bool gli = ctx_.settings.gli == 1;
+    const PanelRows d =
+        ComputePanelRows(QRect(QPoint(), layout_.dataPanel.size()), gli ? 10 : 9, title);
     for (int r = 0; r < 7; ++r) {
         dataLabels_[r]->setGeometry(d.row(r, 0, 3));
         values_[r]->setGeometry(d.row(r, 3, 3));
@@ -342,7 +344,7 @@ void CCasePanel::layoutControls() {
     }
     bar_->setGeometry(d.row(7, 0, 12).adjusted(0, 0, 4, 0));
     denote_->setGeometry(d.row(8, 0, 5));
-    interpretation_->setGeometry(d.row(8, 5, 7));
+    interpretation_->setGeometry(d.row(9, 0, 12));
     interpretation_->setVisible(gli);
 }
 

@@ -6,6 +6,7 @@
 //       --cases DOWNLOADED --out docs/screenshots/main-window-chinese.png
 #include "app/CCasePanel.h"
 #include "app/Startup.h"
+#include "app/ToolkitLanguage.h"
 #include "cases/CaseRecord.h"
 #include "cases/CaseStore.h"
 #include "session/Session.h"
@@ -14,12 +15,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
     std::string language = "English";
     QString out = "main-window.png";
     fs::path downloaded;
+    bool gli = false;
+    QString messageOut; // also a picture of the unsaved-changes question, in the language
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--folder")
@@ -110,6 +115,10 @@ int main(int argc, char** argv) {
             out = args[i + 1];
         else if (args[i] == "--cases")
             downloaded = args[i + 1].toStdString();
+        else if (args[i] == "--gli")
+            gli = args[i + 1] == "1";
+        else if (args[i] == "--message-out")
+            messageOut = args[i + 1];
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
@@ -121,6 +130,8 @@ int main(int argc, char** argv) {
         SystemSettings s;
         WriteSettingText(s, folder / "System.ini", "LANGUAGE", language);
     }
+    if (gli)
+        std::ofstream(folder / "System.ini", std::ios::app) << "GLI=1\n";
 
     StartupState state = RunStartup(folder);
     MessageBoxPrompter prompter(state.language, nullptr);
@@ -142,6 +153,8 @@ int main(int argc, char** argv) {
             WriteDemoCase(userFolder, number++, d);
     }
 
+    ToolkitLanguage toolkit;
+    toolkit.Apply(state.settings.language);
     CCasePanel panel(CasePanelContext{state.settings, state.paths, state.language, &users,
                                       state.session, prompter});
     prompter.setParent(&panel);
@@ -159,7 +172,21 @@ int main(int argc, char** argv) {
             app.exit(1);
             return;
         }
-        app.exit(0);
+        if (messageOut.isEmpty()) {
+            app.exit(0);
+            return;
+        }
+        // The question the window asks before it leaves an edited case, as MessageBoxPrompter
+        // shows it: the program's text, Qt's buttons in the program's language.
+        auto* box = new QMessageBox(
+            QMessageBox::Question, QString::fromStdString(state.language.text("CASE", 1174)),
+            QString::fromStdString(state.language.text("MESSAGE", 144)),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &panel);
+        box->show();
+        QTimer::singleShot(500, &panel, [&, box] {
+            const bool saved = box->grab().toImage().save(messageOut, "PNG", 0);
+            app.exit(saved ? 0 : 1);
+        });
     });
     return app.exec();
 }
