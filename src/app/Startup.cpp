@@ -6,7 +6,7 @@ StartupState RunStartup(const std::filesystem::path& programFolder,
                         const OpenUserDatabaseStep& openUserDatabase) {
     StartupState state{AppPaths::FromProgramFolder(programFolder), SystemSettings{},
                        LanguageTable{}};
-    ReadSystemSettings(state.settings, state.paths.settingsFile);
+    state.settingsFileProblem = ReadSystemSettings(state.settings, state.paths.settingsFile);
     state.language = LanguageTable(state.paths.languageFolder);
     state.language.SetLanguage(state.settings.language);
     state.paths.currentCaseFolder = state.paths.defaultCaseFolder;

@@ -15,6 +15,7 @@ struct StartupState {
     AppPaths paths;
     SystemSettings settings;
     LanguageTable language;
+    FileProblem settingsFileProblem = FileProblem::None; // see SettingsFileMessage
 };
 
 // Where the application opens the user database; called after the settings and the language are

@@ -13,7 +13,7 @@ struct BuiltIn {
 };
 
 // Sorted by id, so that a lookup is a binary search.
-constexpr std::array<BuiltIn, 143> kBuiltInTexts{{
+constexpr std::array<BuiltIn, 145> kBuiltInTexts{{
     {101, "About ORB_KX30(&A)..."},
     {102, "vital capacity report"},
     {103, "Patient information"},
@@ -159,6 +159,8 @@ constexpr std::array<BuiltIn, 143> kBuiltInTexts{{
     {1177, "The password could not be stored."},
     {1178, "Please enter an integer between %d and %d."},
     {1179, "Please enter an integer."},
+    {1190, "The setting could not be stored."},
+    {1191, "The settings file was not read; the built-in settings are used."},
 }};
 
 static_assert(std::ranges::is_sorted(kBuiltInTexts, {}, &BuiltIn::id));

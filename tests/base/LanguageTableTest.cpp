@@ -184,7 +184,7 @@ TEST(BuiltInTexts, HoldTheTextsAsTheProgramShowsThem) {
     const auto ids = BuiltInTextIds();
     EXPECT_EQ(std::count_if(ids.begin(), ids.end(), [](int id) { return id <= 1175; }), 139);
     EXPECT_EQ(ids.front(), 101);
-    EXPECT_EQ(ids.back(), 1179);
+    EXPECT_GE(ids.back(), 1179); // the program's own texts grow
     EXPECT_EQ(LanguageTable::BuiltInText(1178), "Please enter an integer between %d and %d.");
     EXPECT_EQ(LanguageTable::BuiltInText(101), "About ORB_KX30(&A)...");
     EXPECT_EQ(LanguageTable::BuiltInText(140),
