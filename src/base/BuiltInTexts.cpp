@@ -13,7 +13,7 @@ struct BuiltIn {
 };
 
 // Sorted by id, so that a lookup is a binary search.
-constexpr std::array<BuiltIn, 145> kBuiltInTexts{{
+constexpr std::array<BuiltIn, 146> kBuiltInTexts{{
     {101, "About ORB_KX30(&A)..."},
     {102, "vital capacity report"},
     {103, "Patient information"},
@@ -161,6 +161,8 @@ constexpr std::array<BuiltIn, 145> kBuiltInTexts{{
     {1179, "Please enter an integer."},
     {1190, "The setting could not be stored."},
     {1191, "The settings file was not read; the built-in settings are used."},
+    {1192, "The user database holds users of the same name. Rename or delete all but one of "
+           "each of them:"},
 }};
 
 static_assert(std::ranges::is_sorted(kBuiltInTexts, {}, &BuiltIn::id));
