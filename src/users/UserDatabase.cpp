@@ -138,7 +138,9 @@ void UserDatabase::EnsureTable(QSqlDatabase& db) {
             rows.emplace_back(q.value(0).toInt(), q.value(1).toString());
         ok = ok && q.prepare("UPDATE ORB_KX30 SET name_key = ? WHERE ID = ?");
         for (std::size_t i = 0; ok && i < rows.size(); ++i) {
-            q.addBindValue(NameKey(rows[i].second.toStdString()));
+            q.addBindValue(rows[i].second.isEmpty()
+                               ? QVariant()
+                               : QVariant(NameKey(rows[i].second.toStdString())));
             q.addBindValue(rows[i].first);
             ok = q.exec();
         }
@@ -148,13 +150,17 @@ void UserDatabase::EnsureTable(QSqlDatabase& db) {
     // A table that already holds two users of one name keeps them (nothing is changed on a
     // guess); it keeps a plain lookup index and is reported below.
     QStringList duplicates;
+    // Rows without a name (the list skips them) have no key, so they are never duplicates.
+    if (ok)
+        ok = run("UPDATE ORB_KX30 SET name_key = NULL WHERE name_key = ''");
     if (ok && !run(kCreateUniqueIndex)) {
         if (!IsUniqueViolation(error)) {
             ok = false;
         } else {
             error = QSqlError();
             ok = run(kCreateLookupIndex) &&
-                 run("SELECT group_concat(UserName, ', ') FROM ORB_KX30 GROUP BY name_key "
+                 run("SELECT group_concat(UserName, ', ') FROM ORB_KX30 WHERE name_key IS NOT NULL "
+                     "GROUP BY name_key "
                      "HAVING count(*) > 1 ORDER BY min(ID)");
             while (ok && q.next())
                 duplicates << q.value(0).toString();

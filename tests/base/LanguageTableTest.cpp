@@ -3,9 +3,9 @@
 #include "TempFolder.h"
 #include "base/BuiltInTexts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>

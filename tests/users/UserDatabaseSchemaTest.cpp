@@ -70,7 +70,7 @@ TEST_F(UserDbTest, ATableThatHoldsUsersOfOneNameIsReportedAndLeftAsItIs) {
     {
         RawDb raw(dbFile());
         ASSERT_TRUE(raw.exec(kClassicTable));
-        for (const char* name : {"Bob", "Amy", "bob", "BOB", "amy", "Cy"})
+        for (const char* name : {"Bob", "Amy", "bob", "BOB", "amy", "Cy", "", ""})
             ASSERT_TRUE(raw.exec(std::string("INSERT INTO ORB_KX30(UserName, UserPassWord, "
                                              "PassWordFlag, CasePath) VALUES('") +
                                  name + "', '" + SomeHash() + "', 0, '/d')"));
