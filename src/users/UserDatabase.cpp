@@ -105,6 +105,16 @@ void UserDatabase::fail(const QSqlError& error) {
 // elsewhere with only the classic columns, and the unique index on it.
 void UserDatabase::EnsureTable(QSqlDatabase& db) {
     QSqlQuery q(db);
+    // A table that is up to date needs no write, so a file that only this user may read, or one
+    // that another program is writing, still opens without a message.
+    if (q.exec("SELECT name FROM sqlite_master WHERE (type = 'table' AND name = 'ORB_KX30') OR "
+               "(type = 'index' AND name = 'ORB_KX30_name_unique')")) {
+        int found = 0;
+        while (q.next())
+            ++found;
+        if (found == 2)
+            return;
+    }
     QSqlError error;
     const auto run = [&](const QString& sql) {
         if (q.exec(sql))
@@ -189,7 +199,7 @@ void UserDatabase::EnsureTable(QSqlDatabase& db) {
 void UserDatabase::HashClearPasswords(QSqlDatabase& db) {
     struct Clear {
         int id;
-        QString stored;
+        QVariant stored; // NULL stays NULL, so that the row is found again by it
         std::string hash;
     };
     std::vector<Clear> clear;
@@ -198,15 +208,15 @@ void UserDatabase::HashClearPasswords(QSqlDatabase& db) {
         if (!q.exec("SELECT ID, UserPassWord FROM ORB_KX30"))
             return; // a damaged table; the lookups report it
         while (q.next()) {
-            const QString stored = q.value(1).toString();
-            if (!IsPasswordHash(stored.toStdString()))
+            const QVariant stored = q.value(1);
+            if (!IsPasswordHash(stored.toString().toStdString()))
                 clear.push_back({q.value(0).toInt(), stored, {}});
         }
     }
     if (clear.empty())
         return;
     for (Clear& c : clear) {
-        std::string typed = c.stored.toStdString();
+        std::string typed = c.stored.toString().toStdString();
         const std::optional<std::string> hash = HashPassword(typed);
         sodium_memzero(typed.data(), typed.size());
         if (!hash) {

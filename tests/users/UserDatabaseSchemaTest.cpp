@@ -115,6 +115,8 @@ TEST_F(UserDbTest, ClearPasswordsOfAnOlderTableAreReplacedByTheirHashesAtOpen) {
                                  name + "', '" + quoted + "', 0, '/d')"));
         }
         ASSERT_TRUE(raw.exec("INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, "
+                             "CasePath) VALUES('Nul', NULL, 0, '/n')"));
+        ASSERT_TRUE(raw.exec("INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, "
                              "CasePath) VALUES('Eve', '" +
                              SomeHash() + "', 1, '/e')"));
     }
@@ -123,7 +125,7 @@ TEST_F(UserDbTest, ClearPasswordsOfAnOlderTableAreReplacedByTheirHashesAtOpen) {
         UserDatabase reader(prompter);
         reader.Open(dbFile(), {.readOnly = true});
         const auto listed = reader.ListUsers();
-        ASSERT_EQ(listed.size(), 5u);
+        ASSERT_EQ(listed.size(), 6u);
         EXPECT_EQ(listed[0].userPassWord, "Tr0ub4dor&3");
     }
     {
@@ -137,6 +139,8 @@ TEST_F(UserDbTest, ClearPasswordsOfAnOlderTableAreReplacedByTheirHashesAtOpen) {
             EXPECT_FALSE(VerifyPassword(u->userPassWord, pw + "!")) << name;
         }
         EXPECT_EQ(db.FindUserByName("Eve")->userPassWord, SomeHash()); // already a hash
+        // No password at all was an empty one.
+        EXPECT_TRUE(VerifyPassword(db.FindUserByName("Nul")->userPassWord, ""));
         EXPECT_EQ(db.FindUserByName("Eve")->passWordFlag, 1);
     }
     EXPECT_TRUE(prompter.shown().empty());
@@ -163,4 +167,19 @@ TEST_F(UserDbTest, AReaderOfAnEmptyFileListsNoUsersAndWritesNothing) {
     EXPECT_FALSE(db.FindUserByName("Amy"));
     EXPECT_TRUE(prompter.shown().empty());
     EXPECT_EQ(fs::file_size(dbFile()), 0u);
+}
+
+TEST_F(UserDbTest, AnUpToDateTableOpensWhileAnotherProgramWrites) {
+    {
+        UserDatabase db(prompter);
+        db.Open(dbFile());
+        ASSERT_GT(db.AddUser("Amy", SomeHash(), 0, tmp.path().string()), 0);
+    }
+    RawDb writer(dbFile());
+    ASSERT_TRUE(writer.exec("BEGIN IMMEDIATE"));
+    UserDatabase db(prompter);
+    db.Open(dbFile(), {.busyTimeoutMs = 50});
+    EXPECT_TRUE(prompter.shown().empty()) << messages().front();
+    EXPECT_GT(db.FindUserNumberByName("amy"), 0);
+    writer.exec("ROLLBACK");
 }
