@@ -56,11 +56,19 @@ judge() { # judge FOLDER WHAT USERS-BEFORE
 race "$root/new"
 judge "$root/new" "new database" 0
 
+# A database as an earlier version left it: a plain index on the name key, and a user whose
+# password an older program stored as typed.
 mkdir -p "$root/existing"
-(cd "$root/existing" && printf 'pw\n' | "$ctl" users add Amy --password-stdin >/dev/null) ||
-    fail "could not add Amy"
+sqlite3 "$root/existing/ORB_KX30.db" "CREATE TABLE ORB_KX30(ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    UserName varchar(50), UserPassWord varchar(128), PassWordFlag INTEGER, CasePath varchar(200),
+    name_key TEXT); CREATE INDEX ORB_KX30_name_key ON ORB_KX30(name_key);
+    INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, CasePath, name_key)
+    VALUES('Amy', 'amy-pw', 0, '/c', 'amy');" || fail "could not make the existing database"
 race "$root/existing"
 judge "$root/existing" "existing database" 1
+grep -qaF amy-pw "$root/existing/ORB_KX30.db" && fail "Amy's password is still in the clear"
+n=$(sqlite3 "$root/existing/ORB_KX30.db" "SELECT count(*) FROM ORB_KX30 WHERE UserPassWord LIKE '\$argon2id\$%'")
+[ "$n" = 2 ] || fail "$n hashed passwords, wanted 2"
 
 [ "$fails" = 0 ] && echo "all passed"
 exit "$fails"
