@@ -49,7 +49,7 @@ std::optional<UiText> SettingsFileMessage(FileProblem problem, const std::filesy
 
 // Texts of our own in section MESSAGE.
 inline constexpr int kTextSettingNotStored = 1190;    // "The setting could not be stored."
-inline constexpr int kTextSettingsFileNotRead = 1191; // "System.ini could not be read; ..."
+inline constexpr int kTextSettingsFileNotRead = 1191; // "The settings file was not read; ..."
 
 // Writers of the keys the program stores (DENOTE, LANGUAGE, HOSPITAL, PREDICTED, COMMUNICATION
 // and the colour keys). Each sets the in-memory field, then opens `file` for writing (created
