@@ -102,8 +102,9 @@ std::error_code WriteInPlace(int fd, std::string_view text) {
 }
 
 // Writes `text` to a new file next to `target` with the target's mode and owner and renames it
-// over the target. Gives nullopt when that cannot be done without changing the file's owner or
-// when no file can be made in the folder (the caller then writes in place), else the outcome.
+// over the target. Gives nullopt when that cannot be done without changing the file's owner, when
+// no file can be made in the folder or the file cannot be replaced there (the caller then writes
+// in place), else the outcome.
 std::optional<std::error_code> ReplaceBesides(const std::filesystem::path& target,
                                               const struct stat& st, std::string_view text) {
     const std::filesystem::path temp = TempNameBeside(target);
@@ -127,8 +128,10 @@ std::optional<std::error_code> ReplaceBesides(const std::filesystem::path& targe
         return discard(LastError());
     if (auto e = out.close())
         return discard(e);
+    // A file the folder does not let us replace (a sticky folder, a mount point) is still
+    // written in place.
     if (::rename(temp.c_str(), target.c_str()) != 0)
-        return discard(LastError());
+        return discard(std::nullopt);
     return std::error_code{};
 }
 
