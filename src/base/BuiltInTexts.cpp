@@ -159,10 +159,10 @@ constexpr std::array<BuiltIn, 146> kBuiltInTexts{{
     {1177, "The password could not be stored."},
     {1178, "Please enter an integer between %d and %d."},
     {1179, "Please enter an integer."},
-    {1190, "The setting could not be stored."},
     {1191, "The settings file was not read; the built-in settings are used."},
     {1192, "The user database holds users of the same name. Rename or delete all but one of "
            "each of them:"},
+    {1202, "The setting could not be stored in System.ini."},
 }};
 
 static_assert(std::ranges::is_sorted(kBuiltInTexts, {}, &BuiltIn::id));

@@ -81,13 +81,13 @@ FileProblem ReadSystemSettings(SystemSettings& s, const std::filesystem::path& f
     const RegularFileBytes read = ReadRegularFile(file, kIniFileMaxBytes);
     if (read.problem != FileProblem::None)
         return read.problem;
-    const IniFile ini(read.bytes);
+    const std::optional<IniFile> ini = IniFile(read.bytes);
     const auto readInt = [&](std::string_view key, int def) {
-        const std::optional<std::string_view> v = ini.find(kSettingsSection, key);
+        const std::optional<std::string_view> v = ini->find(kSettingsSection, key);
         return v ? ParseIniInt(*v, def) : def;
     };
     const auto readText = [&](std::string_view key, const std::string& def) {
-        const std::optional<std::string_view> v = ini.find(kSettingsSection, key);
+        const std::optional<std::string_view> v = ini->find(kSettingsSection, key);
         return CutText(v ? *v : std::string_view(def));
     };
     s.denote = readInt("DENOTE", s.denote);
@@ -120,7 +120,7 @@ std::optional<UiText> SettingsFileMessage(FileProblem problem, const std::filesy
 }
 
 UiText SettingNotStoredMessage(const std::filesystem::path& file, const IniWriteResult& failure) {
-    return UiText::Of("MESSAGE", kTextSettingNotStored)
+    return UiText::Of("MESSAGE", kTextSettingWriteFailed)
         .withSuffix(file.string() + ": " + failure.error.message());
 }
 

@@ -48,7 +48,7 @@ FileProblem ReadSystemSettings(SystemSettings& settings, const std::filesystem::
 std::optional<UiText> SettingsFileMessage(FileProblem problem, const std::filesystem::path& file);
 
 // Texts of our own in section MESSAGE.
-inline constexpr int kTextSettingNotStored = 1190;    // "The setting could not be stored."
+inline constexpr int kTextSettingWriteFailed = 1202;  // "The setting could not be stored in ..."
 inline constexpr int kTextSettingsFileNotRead = 1191; // "The settings file was not read; ..."
 
 // Writers of the keys the program stores (DENOTE, LANGUAGE, HOSPITAL, PREDICTED, COMMUNICATION
@@ -64,6 +64,6 @@ IniWriteResult WriteSettingText(SystemSettings& settings, const std::filesystem:
 IniWriteResult WriteSettingColour(SystemSettings& settings, const std::filesystem::path& file,
                                   std::string_view key, Colour value);
 
-// The message for a write that failed: MESSAGE/kTextSettingNotStored, with the file and the
+// The message for a write that failed: MESSAGE/kTextSettingWriteFailed, with the file and the
 // reason below it.
 UiText SettingNotStoredMessage(const std::filesystem::path& file, const IniWriteResult& failure);

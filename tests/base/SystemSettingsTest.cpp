@@ -160,7 +160,7 @@ TEST(SystemSettingsWriter, AFileThatCannotBeOpenedKeepsTheValueInMemoryOnly) {
     EXPECT_FALSE(failed);
     EXPECT_EQ(failed.error, std::errc::no_such_file_or_directory);
     const UiText message = SettingNotStoredMessage(file, failed);
-    EXPECT_EQ(message.id, kTextSettingNotStored);
+    EXPECT_EQ(message.id, kTextSettingWriteFailed);
     EXPECT_EQ(message.suffix, file.string() + ": " + failed.error.message());
     EXPECT_FALSE(WriteSettingColour(s, file, "CURVECOLOR", 5));
     EXPECT_EQ(s.denote, 3);
