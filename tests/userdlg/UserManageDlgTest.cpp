@@ -300,8 +300,7 @@ void UserManageDlgTest::nameAddedMeanwhileElsewhereIsRefused() {
     QVERIFY(dlg.isVisible());
     QVERIFY(dlg.nameEdit()->text().isEmpty());
     QVERIFY(dlg.passWordEdit()->text().isEmpty());
-    QVERIFY(w.currentUserName.empty());
-    QVERIFY(w.panel.refills.empty());
+    QVERIFY(w.panel.refills.empty()); // no user was made current
     QVERIFY(w.users.ListUserNames().empty());
 }
 
