@@ -489,7 +489,7 @@ void CCasePanel::onDenoteChosen(int entry) {
     // memory even when System.ini cannot be written, and the operator is told.
     if (entry != ctx_.settings.denote &&
         !WriteSettingInt(ctx_.settings, ctx_.paths.settingsFile, "DENOTE", entry))
-        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextSettingNotStored), ErrorCaption());
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextSettingWriteFailed), ErrorCaption());
     ctx_.settings.denote = entry;
     const CaseEntry* shown = ctx_.session.shownCase();
     display_ = shown ? EvaluateCase(shown->header, shown->results, entry) : EvaluateNoCase(entry);

@@ -305,7 +305,12 @@ void CSettingDlg::onDefault() {
 }
 
 void CSettingDlg::store(const SettingChoices& choices) {
-    StoreSettingChoices(choices, ctx_.settings, ctx_.paths.settingsFile, ctx_.language);
+    const IniWriteResult stored =
+        StoreSettingChoices(choices, ctx_.settings, ctx_.paths.settingsFile, ctx_.language);
+    // The choices hold for this run all the same; the user is told they will not come back.
+    if (!stored)
+        ctx_.prompter.inform(SettingNotStoredMessage(ctx_.paths.settingsFile, stored),
+                             ErrorCaption());
     if (ctx_.redrawMainWindow)
         ctx_.redrawMainWindow();
     accept();

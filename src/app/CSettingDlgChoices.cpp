@@ -3,18 +3,6 @@
 #include "base/IniFile.h"
 #include "base/LanguageTable.h"
 
-#include <fstream>
-
-namespace {
-
-// Opened for writing, created when missing and never truncated; closed at once.
-bool CanOpenForWriting(const std::filesystem::path& file) {
-    std::ofstream probe(file, std::ios::binary | std::ios::app);
-    return probe.is_open();
-}
-
-} // namespace
-
 SettingChoices DefaultSettingChoices(int detectedPort) {
     SettingChoices c;
     c.bkColor = 0xFFFFFF;
@@ -32,23 +20,30 @@ int PreselectPortEntry(int currentPort, int detectedPort, int entryCount) {
     return n > 0 && n <= entryCount ? n - 1 : 0;
 }
 
-bool StoreSettingChoices(const SettingChoices& c, SystemSettings& s,
-                         const std::filesystem::path& settingsFile, LanguageTable& language) {
+IniWriteResult StoreSettingChoices(const SettingChoices& c, SystemSettings& s,
+                                   const std::filesystem::path& settingsFile,
+                                   LanguageTable& language) {
     s.comPortNumber = c.portNumber;
-    if (!CanOpenForWriting(settingsFile)) {
+    if (const std::error_code e = ProbeIniFileForWriting(settingsFile)) {
         s.bkColor = c.bkColor;
         s.curveColor = c.curveColor;
         s.predicted = c.predicted == 1 ? 1 : 0;
         s.hospital = std::string(CutUtf8Chars(c.hospital, kSettingTextMaxChars));
         s.communication = c.communication == 1 ? 1 : 0;
-        return false;
+        return {e};
     }
-    WriteSettingColour(s, settingsFile, "BKCOLOR", c.bkColor);
-    WriteSettingColour(s, settingsFile, "CURVECOLOR", c.curveColor);
-    WriteSettingText(s, settingsFile, "LANGUAGE", c.language);
+    // Every key is tried; the first failure is the one reported.
+    IniWriteResult result;
+    const auto keep = [&](IniWriteResult r) {
+        if (result && !r)
+            result = r;
+    };
+    keep(WriteSettingColour(s, settingsFile, "BKCOLOR", c.bkColor));
+    keep(WriteSettingColour(s, settingsFile, "CURVECOLOR", c.curveColor));
+    keep(WriteSettingText(s, settingsFile, "LANGUAGE", c.language));
     language.SetLanguage(s.language);
-    WriteSettingInt(s, settingsFile, "PREDICTED", c.predicted);
-    WriteSettingText(s, settingsFile, "HOSPITAL", c.hospital);
-    WriteSettingInt(s, settingsFile, "COMMUNICATION", c.communication);
-    return true;
+    keep(WriteSettingInt(s, settingsFile, "PREDICTED", c.predicted));
+    keep(WriteSettingText(s, settingsFile, "HOSPITAL", c.hospital));
+    keep(WriteSettingInt(s, settingsFile, "COMMUNICATION", c.communication));
+    return result;
 }

@@ -30,7 +30,8 @@ int PreselectPortEntry(int currentPort, int detectedPort, int entryCount);
 // Stores the choices. The port number lives in memory only. When System.ini can be opened for
 // writing, the keys are written in the order BKCOLOR, CURVECOLOR, LANGUAGE (and then the language
 // is switched), PREDICTED, HOSPITAL, COMMUNICATION. When it cannot, nothing is written and the
-// language stays as it was; the other choices still take effect for the run. Returns whether the
-// file was written.
-bool StoreSettingChoices(const SettingChoices& choices, SystemSettings& settings,
-                         const std::filesystem::path& settingsFile, LanguageTable& language);
+// language stays as it was; the other choices still take effect for the run. Returns whether
+// every key was written, else the first failure with the system's reason.
+IniWriteResult StoreSettingChoices(const SettingChoices& choices, SystemSettings& settings,
+                                   const std::filesystem::path& settingsFile,
+                                   LanguageTable& language);

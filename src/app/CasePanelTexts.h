@@ -6,7 +6,6 @@
 inline constexpr int kButtonTips[8] = {1210, 1211, 1212, 1213, 1214, 1215, 1216, 1217};
 inline constexpr int kTextCaseNotSaved = 1200;
 inline constexpr int kTextCasesNotDeleted = 1201;
-inline constexpr int kTextSettingNotStored = 1202;
 inline constexpr int kTextFieldRange = 1203;
 inline constexpr int kTextFieldNumber = 1204;
 inline constexpr int kTextNotAvailable = 1218;

@@ -6,7 +6,7 @@ StartupState RunStartup(const std::filesystem::path& programFolder,
                         const OpenUserDatabaseStep& openUserDatabase) {
     const AppPaths paths = AppPaths::FromProgramFolder(programFolder);
     StartupState state{paths, SystemSettings{}, LanguageTable{}, Session(paths.defaultCaseFolder)};
-    ReadSystemSettings(state.settings, state.paths.settingsFile);
+    state.settingsFileProblem = ReadSystemSettings(state.settings, state.paths.settingsFile);
     state.language = LanguageTable(state.paths.languageFolder);
     state.language.SetLanguage(state.settings.language);
     if (openUserDatabase)

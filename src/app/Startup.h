@@ -16,7 +16,8 @@ struct StartupState {
     AppPaths paths;
     SystemSettings settings;
     LanguageTable language;
-    Session session; // no user yet: the default case folder
+    Session session;                                     // no user yet: the default case folder
+    FileProblem settingsFileProblem = FileProblem::None; // see SettingsFileMessage
 };
 
 // Where the application opens the user database; called after the settings and the language are

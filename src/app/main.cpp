@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
             users->Open(starting.paths.userDatabase);
         });
     prompter.setTexts(state.language);
+    // A System.ini that is a pipe, a device or too large was not read: the defaults are in use.
+    if (const std::optional<UiText> problem =
+            SettingsFileMessage(state.settingsFileProblem, state.paths.settingsFile))
+        prompter.inform(*problem, ErrorCaption());
 
     // The run state (user, case folder, cases, what is shown) is state.session: the windows
     // below show it and change it through its operations.

@@ -159,6 +159,9 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1177, "The password could not be stored."},
     {1178, "Please enter an integer between %d and %d."},
     {1179, "Please enter an integer."},
+    {1191, "The settings file was not read; the built-in settings are used."},
+    {1192, "The user database holds users of the same name. Rename or delete all but one of "
+           "each of them:"},
     {1200, "The case file could not be saved:"},
     {1201, "These case files could not be deleted:"},
     {1202, "The setting could not be stored in System.ini."},
@@ -173,7 +176,10 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1216, "Show the trend of the user's tests over time"},
     {1217, "Add, change or delete users"},
     {1218, "This function is not available in this version."},
-    {1219, "Keys:\nCtrl+S: Save the patient data\nCtrl+P: Print\nCtrl+Q: Quit\nDelete: Delete the selected cases (in the case list)\nUp, Down, Enter: Move through the case list\nAlt+Ctrl+C: About\nF1: This help\n\nProgram folder: %s\nSettings are in System.ini, users in ORB_KX30.db, and each user's tests in the user's case folder."},
+    {1219, "Keys:\nCtrl+S: Save the patient data\nCtrl+P: Print\nCtrl+Q: Quit\nDelete: Delete the "
+           "selected cases (in the case list)\nUp, Down, Enter: Move through the case "
+           "list\nAlt+Ctrl+C: About\nF1: This help\n\nProgram folder: %s\nSettings are in "
+           "System.ini, users in ORB_KX30.db, and each user's tests in the user's case folder."},
     {1220, "Help"},
     {1221, "More patient information: smoking, medication, device serial number"},
     {1222, "Volume-time curve: volume in litres over time in seconds"},

@@ -1,14 +1,12 @@
 #include "base/IniFile.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <system_error>
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
+// A carriage return at either end is a blank too: a stray one before the line break of a
+// line must not become part of its key, value or section name.
+constexpr std::string_view kBlanks = " \t\r";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
@@ -94,7 +92,7 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
-IniFile::Line IniFile::parse(std::string raw) {
+IniFile::Line IniFile::parse(std::string raw, std::string eol) {
     Line line;
     const std::string_view t = Trim(raw);
     if (!t.empty() && t.front() == '[') {
@@ -116,6 +114,7 @@ IniFile::Line IniFile::parse(std::string raw) {
         }
     }
     line.raw = std::move(raw);
+    line.eol = std::move(eol);
     return line;
 }
 
@@ -127,43 +126,30 @@ IniFile::IniFile(std::string_view text) {
     const auto firstBreak = text.find('\n');
     if (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r')
         newline_ = "\r\n";
-    endsWithNewline_ = text.empty() || text.back() == '\n';
     std::size_t pos = 0;
     while (pos < text.size()) {
-        auto end = text.find('\n', pos);
+        const auto end = text.find('\n', pos);
+        std::string_view raw = text.substr(pos, end == std::string_view::npos ? end : end - pos);
+        std::string eol;
+        if (end != std::string_view::npos) {
+            eol = "\n";
+            if (!raw.empty() && raw.back() == '\r') {
+                raw.remove_suffix(1);
+                eol = "\r\n";
+            }
+        }
+        lines_.push_back(parse(std::string(raw), std::move(eol)));
         if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view raw = text.substr(pos, end - pos);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        lines_.push_back(parse(std::string(raw)));
+            break;
         pos = end + 1;
     }
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    // A folder opens as a stream on some systems and then fails the first read.
-    if (std::filesystem::is_directory(file, ec))
-        return std::nullopt;
-    try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        if (in.bad())
-            return std::nullopt;
-        return bytes;
-    } catch (const std::ios_base::failure&) {
-        return std::nullopt;
-    }
-}
-
 std::optional<IniFile> IniFile::Load(const std::filesystem::path& file) {
-    const std::optional<std::string> text = ReadWholeFile(file);
-    if (!text)
+    const RegularFileBytes read = ReadRegularFile(file, kIniFileMaxBytes);
+    if (read.problem != FileProblem::None)
         return std::nullopt;
-    return IniFile(*text);
+    return IniFile(read.bytes);
 }
 
 std::size_t IniFile::sectionStart(std::string_view section) const {
@@ -184,32 +170,36 @@ std::optional<std::string_view> IniFile::find(std::string_view section,
     return std::nullopt;
 }
 
+void IniFile::insertLine(std::size_t at, std::string raw) {
+    if (at > 0 && lines_[at - 1].eol.empty())
+        lines_[at - 1].eol = newline_;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
+                  parse(std::move(raw), newline_));
+}
+
 void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
     const std::size_t start = sectionStart(section);
     if (start == std::string::npos) {
         // A new section is set off from what comes before by an empty line.
         if (!lines_.empty() && !Trim(lines_.back().raw).empty())
-            lines_.push_back(parse(""));
-        lines_.push_back(parse("[" + std::string(section) + "]"));
-        lines_.push_back(parse(std::string(key) + "=" + std::string(value)));
-        endsWithNewline_ = true;
+            insertLine(lines_.size(), "");
+        insertLine(lines_.size(), "[" + std::string(section) + "]");
+        insertLine(lines_.size(), std::string(key) + "=" + std::string(value));
         return;
     }
     std::size_t lastEntry = start;
     for (std::size_t i = start + 1; i < lines_.size() && !lines_[i].isSection; ++i) {
         Line& line = lines_[i];
         if (line.isEntry && EqualsNoCase(line.key, key)) {
-            // Keep the key as the file spells it.
-            line = parse(line.key + "=" + std::string(value));
+            // Keep the key as the file spells it, and the line's own line break.
+            std::string eol = std::move(line.eol);
+            line = parse(line.key + "=" + std::string(value), std::move(eol));
             return;
         }
         if (!Trim(line.raw).empty())
             lastEntry = i;
     }
-    if (lastEntry + 1 == lines_.size())
-        endsWithNewline_ = true;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastEntry) + 1,
-                  parse(std::string(key) + "=" + std::string(value)));
+    insertLine(lastEntry + 1, std::string(key) + "=" + std::string(value));
 }
 
 bool IniFile::remove(std::string_view section, std::string_view key) {
@@ -230,10 +220,9 @@ bool IniFile::remove(std::string_view section, std::string_view key) {
 
 std::string IniFile::text() const {
     std::string out = bom_;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        out += lines_[i].raw;
-        if (i + 1 < lines_.size() || endsWithNewline_)
-            out += newline_;
+    for (const Line& line : lines_) {
+        out += line.raw;
+        out += line.eol;
     }
     return out;
 }
@@ -272,72 +261,4 @@ int ReadIniInt(const std::filesystem::path& file, std::string_view section, std:
         return def;
     const std::optional<std::string_view> value = ini->find(section, key);
     return value ? ParseIniInt(*value, def) : def;
-}
-
-namespace {
-
-// Replaces `file` with the text of `ini` in one step.
-bool ReplaceIniFile(const std::filesystem::path& file, const IniFile& ini) {
-    std::error_code ec;
-    // Replace the file a link points at, not the link; and give each writer its own temporary
-    // file, so two running programs never write into one.
-    std::filesystem::path target = file;
-    if (std::filesystem::is_symlink(file, ec)) {
-        const auto resolved = std::filesystem::canonical(file, ec);
-        if (!ec)
-            target = resolved;
-    }
-    std::filesystem::path temp = target;
-    temp += "." + std::to_string(std::random_device{}()) + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        const std::string text = ini.text();
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool WriteIniString(const std::filesystem::path& file, std::string_view section,
-                    std::string_view key, std::string_view value) {
-    std::string clean(value);
-    for (char& c : clean)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    std::error_code ec;
-    IniFile ini;
-    if (std::filesystem::exists(file, ec)) {
-        std::optional<IniFile> loaded = IniFile::Load(file);
-        if (!loaded)
-            return false;
-        ini = std::move(*loaded);
-    }
-    ini.set(section, key, Trim(clean));
-    return ReplaceIniFile(file, ini);
-}
-
-bool RemoveIniKey(const std::filesystem::path& file, std::string_view section,
-                  std::string_view key) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        return !ec;
-    std::optional<IniFile> ini = IniFile::Load(file);
-    if (!ini)
-        return false;
-    if (!ini->remove(section, key))
-        return true;
-    return ReplaceIniFile(file, *ini);
 }

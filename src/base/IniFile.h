@@ -1,15 +1,41 @@
 // A small INI reader and writer with the semantics settings and language files have always had:
 // section and key names match without regard to (ASCII) case, values lose their leading and
 // trailing blanks, a missing file, section or key gives the caller's default, and writing one key
-// keeps every other line of the file as it was. Text is UTF-8; values are byte strings.
+// keeps every other line of the file as it was, byte for byte. Text is UTF-8; values are byte
+// strings. Only regular files of at most kIniFileMaxBytes are read, so that a settings or language
+// file that is a pipe, a device or a huge sparse file never blocks the program or fills its memory.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+// No real settings or language file comes near this size.
+inline constexpr std::uintmax_t kIniFileMaxBytes = 1024 * 1024;
+
+// Why a file could not be read.
+enum class FileProblem { None, Missing, NotRegular, TooLarge, Unreadable };
+
+struct RegularFileBytes {
+    std::string bytes;
+    FileProblem problem = FileProblem::None;
+    std::error_code error; // the system's reason, for Unreadable (and the others where known)
+};
+
+// The bytes of a regular file of at most `maxBytes` bytes. A link is followed; a pipe, a device
+// or a folder is refused without being read (and without blocking on its opening).
+RegularFileBytes ReadRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes);
+
+// What a write of one key came to: true when it was written, else the system's reason.
+struct IniWriteResult {
+    std::error_code error;
+    explicit operator bool() const { return !error; }
+};
 
 // The parsed lines of one INI file. Lines are kept verbatim so that a write can put them back.
 class IniFile {
@@ -18,7 +44,8 @@ public:
     // Parses `text` (a leading UTF-8 byte-order mark is kept aside and written back).
     explicit IniFile(std::string_view text);
 
-    // The file's contents, or nullopt when it cannot be opened for reading.
+    // The file's contents, or nullopt when it cannot be read (see ReadRegularFile; at most
+    // kIniFileMaxBytes).
     static std::optional<IniFile> Load(const std::filesystem::path& file);
 
     // The trimmed value of the first `key` of the first `section`, nullopt when there is none.
@@ -31,25 +58,28 @@ public:
     // Removes every `key` of the first `section`; false when there was none.
     bool remove(std::string_view section, std::string_view key);
 
-    // The file's text with the change of set() and every other line as it was.
+    // The file's text with the change of set() and every other line as it was, its own line
+    // break included (a stray carriage return too).
     std::string text() const;
 
 private:
     struct Line {
         std::string raw;     // the line without its line break
+        std::string eol;     // its line break as the file has it: "\n", "\r\n" or "" (the last)
         std::string section; // for a section line: its trimmed name
         std::string key;     // for an entry line: its trimmed key
         std::string value;   // for an entry line: its trimmed value
         bool isSection = false;
         bool isEntry = false;
     };
-    static Line parse(std::string raw);
+    static Line parse(std::string raw, std::string eol);
+    // Inserts a new line before `at`, giving the line before it a line break if it had none.
+    void insertLine(std::size_t at, std::string raw);
     // Index of the first line of the first section named `section`, or npos.
     std::size_t sectionStart(std::string_view section) const;
 
     std::string bom_;
-    std::string newline_ = "\n";
-    bool endsWithNewline_ = true;
+    std::string newline_ = "\n"; // for new lines: the file's first line break
     std::vector<Line> lines_;
 };
 
@@ -67,19 +97,29 @@ int ReadIniInt(const std::filesystem::path& file, std::string_view section, std:
 // The integer a value text reads as, by the rule of ReadIniInt (`def` for an empty text).
 int ParseIniInt(std::string_view value, int def);
 
-// Writes one key, keeping the rest of the file; creates the file when it is missing. The file is
-// replaced in one step, so a failed write leaves the old file. A line break in `value` becomes a
-// blank, since it would otherwise start a line of its own. False when the file cannot be written.
-bool WriteIniString(const std::filesystem::path& file, std::string_view section,
-                    std::string_view key, std::string_view value);
+// Writes one key, keeping the rest of the file; creates the file when it is missing. A line break
+// in `value` becomes a blank, since it would otherwise start a line of its own. A link is written
+// through and stays a link. An existing file must be writable itself (as the platform has it);
+// it is replaced in one step by a file of the same mode and owner next to it, so a failed write
+// leaves the old file; where that cannot be (a folder the user cannot write, an owner that cannot
+// be kept, a file with several hard links) it is rewritten in place. Fails with the system's
+// reason; a file that is not a regular file or is too large to read is never written.
+IniWriteResult WriteIniString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key, std::string_view value);
 
-// Removes `key` from `section`, keeping the rest of the file, in one step like WriteIniString.
-// True when the key is gone afterwards (a missing file or key included).
-bool RemoveIniKey(const std::filesystem::path& file, std::string_view section,
-                  std::string_view key);
+// Removes `key` from `section`, keeping the rest of the file, by the rules of WriteIniString.
+// Written only when the key was there; a missing file or key is no change.
+IniWriteResult RemoveIniKey(const std::filesystem::path& file, std::string_view section,
+                            std::string_view key);
 
-// The bytes of a file, nullopt when it cannot be read (missing, a folder, a read error).
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+// Opens `file` for writing and closes it again: created when missing, never truncated, never
+// blocking (a pipe without a reader fails). A file that is not a regular file fails too.
+std::error_code ProbeIniFileForWriting(const std::filesystem::path& file);
+
+// The bytes of a regular file, nullopt when it cannot be read (missing, a folder, a pipe or a
+// device, larger than `maxBytes`, a read error).
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file,
+                                         std::uintmax_t maxBytes = UINTMAX_MAX);
 
 // Case-insensitive (ASCII) comparison of two names.
 bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -113,7 +113,8 @@ const IniFile* LanguageTable::activeFile() const {
     if (!ec) {
         fresh->modified = modified;
         fresh->size = size;
-        if (const std::optional<std::string> bytes = ReadWholeFile(languageFile_))
+        // A regular file of bounded size only: a pipe or a device in its place is not read.
+        if (const std::optional<std::string> bytes = ReadWholeFile(languageFile_, kIniFileMaxBytes))
             fresh->ini.emplace(LanguageFileTextToUtf8(*bytes));
     }
     cache_.parsed = std::move(fresh);

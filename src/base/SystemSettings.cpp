@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <optional>
 
 namespace {
@@ -62,13 +61,15 @@ std::optional<TextField> TextFieldOf(std::string_view key) {
 
 // The writers' rule: the file is opened for writing, created when missing and never truncated,
 // and closed again; only when that worked is the key written.
-bool CanOpenForWriting(const std::filesystem::path& file) {
-    std::ofstream probe(file, std::ios::binary | std::ios::app);
-    return probe.is_open();
+IniWriteResult WriteKey(const std::filesystem::path& file, std::string_view key,
+                        std::string_view value) {
+    if (const std::error_code e = ProbeIniFileForWriting(file))
+        return {e};
+    return WriteIniString(file, kSettingsSection, key, value);
 }
 
-bool WriteKey(const std::filesystem::path& file, std::string_view key, std::string_view value) {
-    return CanOpenForWriting(file) && WriteIniString(file, kSettingsSection, key, value);
+IniWriteResult NotASetting() {
+    return {std::make_error_code(std::errc::invalid_argument)};
 }
 
 std::string CutText(std::string_view s) {
@@ -77,17 +78,17 @@ std::string CutText(std::string_view s) {
 
 // The device's PIN is four decimal digits; anything else would only fail the pairing.
 bool IsPasskey(std::string_view v) {
-    return v.size() == 4 && std::all_of(v.begin(), v.end(), [](char c) {
-               return c >= '0' && c <= '9';
-           });
+    return v.size() == 4 &&
+           std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace
 
-void ReadSystemSettings(SystemSettings& s, const std::filesystem::path& file) {
-    const std::optional<IniFile> ini = IniFile::Load(file);
-    if (!ini)
-        return;
+FileProblem ReadSystemSettings(SystemSettings& s, const std::filesystem::path& file) {
+    const RegularFileBytes read = ReadRegularFile(file, kIniFileMaxBytes);
+    if (read.problem != FileProblem::None)
+        return read.problem;
+    const std::optional<IniFile> ini = IniFile(read.bytes);
     const auto readInt = [&](std::string_view key, int def) {
         const std::optional<std::string_view> v = ini->find(kSettingsSection, key);
         return v ? ParseIniInt(*v, def) : def;
@@ -107,33 +108,58 @@ void ReadSystemSettings(SystemSettings& s, const std::filesystem::path& file) {
     if (const std::optional<std::string_view> v = ini->find(kSettingsSection, "BTPASSKEY");
         v && IsPasskey(*v))
         s.btPasskey = std::string(*v);
+    return FileProblem::None;
 }
 
-bool WriteSettingInt(SystemSettings& s, const std::filesystem::path& file, std::string_view key,
-                     int value) {
+std::optional<UiText> SettingsFileMessage(FileProblem problem, const std::filesystem::path& file) {
+    std::string why;
+    switch (problem) {
+    case FileProblem::None:
+    case FileProblem::Missing:
+        return std::nullopt;
+    case FileProblem::NotRegular:
+        why = "it is not a regular file";
+        break;
+    case FileProblem::TooLarge:
+        why = "it is larger than " + std::to_string(kIniFileMaxBytes / 1024) + " KiB";
+        break;
+    case FileProblem::Unreadable:
+        why = "it cannot be read";
+        break;
+    }
+    return UiText::Of("MESSAGE", kTextSettingsFileNotRead).withSuffix(file.string() + ": " + why);
+}
+
+UiText SettingNotStoredMessage(const std::filesystem::path& file, const IniWriteResult& failure) {
+    return UiText::Of("MESSAGE", kTextSettingWriteFailed)
+        .withSuffix(file.string() + ": " + failure.error.message());
+}
+
+IniWriteResult WriteSettingInt(SystemSettings& s, const std::filesystem::path& file,
+                               std::string_view key, int value) {
     const std::optional<IntField> field = IntFieldOf(key);
     if (!field)
-        return false;
+        return NotASetting();
     if (IsFlagKey(key))
         value = value == 1 ? 1 : 0;
     s.** field = value;
     return WriteKey(file, key, std::to_string(value));
 }
 
-bool WriteSettingText(SystemSettings& s, const std::filesystem::path& file, std::string_view key,
-                      std::string_view value) {
+IniWriteResult WriteSettingText(SystemSettings& s, const std::filesystem::path& file,
+                                std::string_view key, std::string_view value) {
     const std::optional<TextField> field = TextFieldOf(key);
     if (!field)
-        return false;
+        return NotASetting();
     s.** field = CutText(value);
     return WriteKey(file, key, s.**field);
 }
 
-bool WriteSettingColour(SystemSettings& s, const std::filesystem::path& file, std::string_view key,
-                        Colour value) {
+IniWriteResult WriteSettingColour(SystemSettings& s, const std::filesystem::path& file,
+                                  std::string_view key, Colour value) {
     const std::optional<ColourField> field = ColourFieldOf(key);
     if (!field)
-        return false;
+        return NotASetting();
     s.** field = value;
     return WriteKey(file, key, std::to_string(static_cast<int>(value)));
 }

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "base/Colour.h"
+#include "base/IniFile.h"
+#include "base/UiText.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,20 +40,34 @@ inline constexpr std::string_view kSettingsSection = "SYSTEM";
 inline constexpr std::size_t kSettingTextMaxChars = 99;
 
 // Fills `settings` from `file` in the order the program has always read it, each key with the
-// field's current value as default. A file that cannot be opened reads nothing (and is not
-// created). PREDICTED and COMMUNICATION are 1 only for the value 1. BTPASSKEY is taken only when
-// it is four decimal digits.
-void ReadSystemSettings(SystemSettings& settings, const std::filesystem::path& file);
+// field's current value as default. A file that cannot be read reads nothing (and is not
+// created): a missing one, and one that is not a regular file or is larger than kIniFileMaxBytes,
+// which is never opened or read through. PREDICTED and COMMUNICATION are 1 only for the value 1;
+// BTPASSKEY is taken only when it is four decimal digits.
+// Returns why nothing was read (FileProblem::None when the file was read).
+FileProblem ReadSystemSettings(SystemSettings& settings, const std::filesystem::path& file);
+
+// The message to show for a settings file that could not be read, none where there is nothing to
+// say (read, or missing: the defaults are what a first run has).
+std::optional<UiText> SettingsFileMessage(FileProblem problem, const std::filesystem::path& file);
+
+// Texts of our own in section MESSAGE.
+inline constexpr int kTextSettingWriteFailed = 1202;  // "The setting could not be stored in ..."
+inline constexpr int kTextSettingsFileNotRead = 1191; // "The settings file was not read; ..."
 
 // Writers of the keys the program stores (DENOTE, LANGUAGE, HOSPITAL, PREDICTED, COMMUNICATION
 // and the colour keys). Each sets the in-memory field, then opens `file` for writing (created
 // when missing, never truncated), closes it, and writes the key only when that open succeeded.
-// They return whether the key was written; a key that is not one of the stored settings changes
-// nothing and returns false.
-bool WriteSettingInt(SystemSettings& settings, const std::filesystem::path& file,
-                     std::string_view key, int value);
-bool WriteSettingText(SystemSettings& settings, const std::filesystem::path& file,
-                      std::string_view key, std::string_view value);
+// They return whether the key was written, with the system's reason when it was not; a key that
+// is not one of the stored settings changes nothing and fails with invalid_argument.
+IniWriteResult WriteSettingInt(SystemSettings& settings, const std::filesystem::path& file,
+                               std::string_view key, int value);
+IniWriteResult WriteSettingText(SystemSettings& settings, const std::filesystem::path& file,
+                                std::string_view key, std::string_view value);
 // Colours are stored as signed decimal integers.
-bool WriteSettingColour(SystemSettings& settings, const std::filesystem::path& file,
-                        std::string_view key, Colour value);
+IniWriteResult WriteSettingColour(SystemSettings& settings, const std::filesystem::path& file,
+                                  std::string_view key, Colour value);
+
+// The message for a write that failed: MESSAGE/kTextSettingWriteFailed, with the file and the
+// reason below it.
+UiText SettingNotStoredMessage(const std::filesystem::path& file, const IniWriteResult& failure);

@@ -57,7 +57,8 @@ AdminStoreResult StoreAdministrator(const std::filesystem::path& systemIni, std:
 
 bool ClearAdministrator(const std::filesystem::path& systemIni) {
     // The name first: without it no login can succeed, whatever happens to the second write.
-    const bool name = RemoveIniKey(systemIni, kSettingsSection, kAdminNameKey);
-    const bool password = RemoveIniKey(systemIni, kSettingsSection, kAdminPasswordKey);
+    const bool name = static_cast<bool>(RemoveIniKey(systemIni, kSettingsSection, kAdminNameKey));
+    const bool password =
+        static_cast<bool>(RemoveIniKey(systemIni, kSettingsSection, kAdminPasswordKey));
     return name && password;
 }

@@ -236,7 +236,7 @@ void CUserManageDlg::saveNew() {
         ctx_.prompter.inform(Message(164), ErrorCaption());
         return;
     }
-    if (!fieldsFit())
+    if (!fieldsFit() || !nameAcceptable(name))
         return;
     if (ctx_.users.FindUserByName(name)) {
         ctx_.prompter.inform(Message(165), ErrorCaption());
@@ -250,6 +250,12 @@ void CUserManageDlg::saveNew() {
         return;
     }
     const int id = ctx_.users.AddUser(name, *hash, remember_->isChecked() ? 1 : 0, casePath);
+    if (id == UserDatabase::kNameTaken) {
+        // Added meanwhile by another program; MESSAGE/165 has been shown, as for a name found.
+        name_->clear();
+        passWord_->clear();
+        return;
+    }
     if (id < 0) {
         // Reported by the database; the main window stays as it was.
         reject();
@@ -258,6 +264,14 @@ void CUserManageDlg::saveNew() {
     ctx_.session.SwitchUser(UserAccount{id, name, *hash, remember_->isChecked() ? 1 : 0, casePath});
     ctx_.panel.RefillUserList();
     accept();
+}
+
+bool CUserManageDlg::nameAcceptable(const std::string& name) {
+    const FieldCheck check = CheckNewUserName(name);
+    if (check != FieldCheck::Fits)
+        ctx_.prompter.inform(UiText::Literal(FieldProblemText({UserField::UserName, check})),
+                             ErrorCaption());
+    return check == FieldCheck::Fits;
 }
 
 bool CUserManageDlg::nameTakenByOther(const std::string& name) {
@@ -290,6 +304,8 @@ void CUserManageDlg::saveEdit() {
         accept();
         return;
     }
+    if (nameChanged && !nameAcceptable(name))
+        return;
     // Two users of one name would leave one of them out of reach of the user list.
     if (nameChanged && nameTakenByOther(name)) {
         ctx_.prompter.inform(Message(165), ErrorCaption());

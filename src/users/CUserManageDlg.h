@@ -63,6 +63,8 @@ private:
     bool fieldsFit();
     // Another user (not the one being edited) already has this name, letter case ignored.
     bool nameTakenByOther(const std::string& name);
+    // A new or changed name holds no control character (a message says so when it does).
+    bool nameAcceptable(const std::string& name);
     QString defaultCasePath() const;
 
     UserDialogContext ctx_;

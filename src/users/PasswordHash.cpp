@@ -44,3 +44,12 @@ bool PasswordNeedsRehash(std::string_view hash) {
     return crypto_pwhash_str_needs_rehash(str.c_str(), PasswordHashOpsLimit(),
                                           PasswordHashMemLimit()) != 0;
 }
+
+bool IsPasswordHash(std::string_view stored) {
+    if (!SodiumReady() || stored.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const std::string str(stored);
+    // -1: not a hash string of any algorithm the library knows.
+    return crypto_pwhash_str_needs_rehash(str.c_str(), PasswordHashOpsLimit(),
+                                          PasswordHashMemLimit()) != -1;
+}

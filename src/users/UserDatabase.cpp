@@ -1,6 +1,7 @@
 #include "users/UserDatabase.h"
 
 #include "base/Prompter.h"
+#include "users/PasswordHash.h"
 #include "users/UserFields.h"
 
 #include <QSqlDatabase>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <sodium.h>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -21,8 +23,26 @@ namespace {
 constexpr const char* kCreateTable =
     "CREATE TABLE ORB_KX30(ID INTEGER PRIMARY KEY AUTOINCREMENT, UserName varchar(50), "
     "UserPassWord varchar(128), PassWordFlag INTEGER, CasePath varchar(200), name_key TEXT)";
-constexpr const char* kCreateIndex = "CREATE INDEX ORB_KX30_name_key ON ORB_KX30(name_key)";
+// One user per folded name, kept by the engine itself.
+constexpr const char* kCreateUniqueIndex =
+    "CREATE UNIQUE INDEX IF NOT EXISTS ORB_KX30_name_unique ON ORB_KX30(name_key)";
+// The lookup index of a table that holds duplicates and so cannot have the unique one; and the
+// name of the index older versions made.
+constexpr const char* kCreateLookupIndex =
+    "CREATE INDEX IF NOT EXISTS ORB_KX30_name_key ON ORB_KX30(name_key)";
 constexpr const char* kColumns = "ID, UserName, UserPassWord, PassWordFlag, CasePath";
+
+// SQLITE_CONSTRAINT_UNIQUE, and its primary code where extended codes are off.
+bool IsUniqueViolation(const QSqlError& e) {
+    const QString code = e.nativeErrorCode();
+    return code == "2067" || (code == "19" && e.databaseText().contains("UNIQUE"));
+}
+
+// A write transaction from its start: it waits for other writers (up to the busy time-out)
+// instead of failing half-way when two programs change the schema at once.
+bool BeginWrite(QSqlQuery& q) {
+    return q.exec("BEGIN IMMEDIATE");
+}
 
 QString Q(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -73,37 +93,154 @@ void UserDatabase::fail(const std::string& engineText) {
     prompter_.inform(UiText::Literal(engineText), ErrorCaption());
 }
 
-// A table made elsewhere with only the classic columns has no folded key: add it and fill it,
-// so that its users can be found by name.
-void UserDatabase::AddMissingNameKey(QSqlDatabase& db) {
-    QSqlQuery info(db);
-    if (!info.exec("PRAGMA table_info(ORB_KX30)"))
-        return; // the lookups will report the engine's text
-    while (info.next())
-        if (info.value(1).toString() == "name_key")
-            return;
-    info.finish();
+void UserDatabase::fail(const QSqlError& error) {
+    if (IsUniqueViolation(error))
+        prompter_.inform(UiText::Of("MESSAGE", 165), ErrorCaption());
+    else
+        fail(ErrorText(error));
+}
+
+// In one write transaction, so that programs opening a new file at the same time neither fail
+// nor make the table twice: the table when it is missing, the folded-name column for a table made
+// elsewhere with only the classic columns, and the unique index on it.
+void UserDatabase::EnsureTable(QSqlDatabase& db) {
     QSqlQuery q(db);
-    bool ok = db.transaction() && q.exec("ALTER TABLE ORB_KX30 ADD COLUMN name_key TEXT") &&
-              q.exec("SELECT ID, UserName FROM ORB_KX30");
-    std::vector<std::pair<int, QString>> rows;
-    while (ok && q.next())
-        rows.emplace_back(q.value(0).toInt(), q.value(1).toString());
-    q.finish();
-    QSqlQuery set(db);
-    ok = ok && set.prepare("UPDATE ORB_KX30 SET name_key = ? WHERE ID = ?");
-    for (std::size_t i = 0; ok && i < rows.size(); ++i) {
-        set.addBindValue(NameKey(rows[i].second.toStdString()));
-        set.addBindValue(rows[i].first);
-        ok = set.exec();
+    // A table that is up to date needs no write, so a file that only this user may read, or one
+    // that another program is writing, still opens without a message.
+    if (q.exec("SELECT name FROM sqlite_master WHERE (type = 'table' AND name = 'ORB_KX30') OR "
+               "(type = 'index' AND name = 'ORB_KX30_name_unique')")) {
+        int found = 0;
+        while (q.next())
+            ++found;
+        if (found == 2)
+            return;
     }
-    ok = ok && q.exec("CREATE INDEX IF NOT EXISTS ORB_KX30_name_key ON ORB_KX30(name_key)");
-    if (!ok || !db.commit()) {
-        const QSqlError e = set.lastError().isValid() ? set.lastError()
-                            : q.lastError().isValid() ? q.lastError()
-                                                      : db.lastError();
-        db.rollback();
-        fail(ErrorText(e));
+    QSqlError error;
+    const auto run = [&](const QString& sql) {
+        if (q.exec(sql))
+            return true;
+        error = q.lastError();
+        return false;
+    };
+    if (!BeginWrite(q)) {
+        fail(q.lastError());
+        return;
+    }
+    // Looked for again inside the transaction: another program may have made it meanwhile. Only
+    // the exact name counts; a table of the name in other letter case makes the engine refuse.
+    bool present = false;
+    bool ok = run("SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (ok && q.next())
+        present = present || q.value(0).toString() == kTableName;
+    bool hasKey = false;
+    if (ok && present) {
+        ok = run("PRAGMA table_info(ORB_KX30)");
+        while (ok && q.next())
+            hasKey = hasKey || q.value(1).toString() == "name_key";
+    }
+    if (ok && !present)
+        ok = run(kCreateTable);
+    if (ok && present && !hasKey) {
+        ok = run("ALTER TABLE ORB_KX30 ADD COLUMN name_key TEXT") &&
+             run("SELECT ID, UserName FROM ORB_KX30");
+        std::vector<std::pair<int, QString>> rows;
+        while (ok && q.next())
+            rows.emplace_back(q.value(0).toInt(), q.value(1).toString());
+        ok = ok && q.prepare("UPDATE ORB_KX30 SET name_key = ? WHERE ID = ?");
+        for (std::size_t i = 0; ok && i < rows.size(); ++i) {
+            q.addBindValue(rows[i].second.isEmpty()
+                               ? QVariant()
+                               : QVariant(NameKey(rows[i].second.toStdString())));
+            q.addBindValue(rows[i].first);
+            ok = q.exec();
+        }
+        if (!ok && !error.isValid())
+            error = q.lastError();
+    }
+    // A table that already holds two users of one name keeps them (nothing is changed on a
+    // guess); it keeps a plain lookup index and is reported below.
+    QStringList duplicates;
+    // Rows without a name (the list skips them) have no key, so they are never duplicates.
+    if (ok)
+        ok = run("UPDATE ORB_KX30 SET name_key = NULL WHERE name_key = ''");
+    if (ok && !run(kCreateUniqueIndex)) {
+        if (!IsUniqueViolation(error)) {
+            ok = false;
+        } else {
+            error = QSqlError();
+            ok = run(kCreateLookupIndex) &&
+                 run("SELECT group_concat(UserName, ', ') FROM ORB_KX30 WHERE name_key IS NOT NULL "
+                     "GROUP BY name_key "
+                     "HAVING count(*) > 1 ORDER BY min(ID)");
+            while (ok && q.next())
+                duplicates << q.value(0).toString();
+        }
+    } else if (ok) {
+        // The unique index serves the lookups; the plain one of older versions goes.
+        ok = run("DROP INDEX IF EXISTS ORB_KX30_name_key");
+    }
+    if (ok)
+        ok = run("COMMIT");
+    if (!ok) {
+        q.exec("ROLLBACK");
+        fail(error.isValid() ? error : db.lastError());
+        return;
+    }
+    if (!duplicates.isEmpty())
+        prompter_.inform(UiText::Of("MESSAGE", kTextDuplicateUserNames)
+                             .withSuffix(duplicates.join('\n').toStdString()),
+                         ErrorCaption());
+}
+
+// A password column that holds what is not a hash holds the password as typed (a table of an
+// older program). It is replaced by its hash, so that the user logs in as before and no clear
+// password stays in the file. Hashing is slow, so it happens before the write transaction; a row
+// changed meanwhile by another program is left to that program.
+void UserDatabase::HashClearPasswords(QSqlDatabase& db) {
+    struct Clear {
+        int id;
+        QVariant stored; // NULL stays NULL, so that the row is found again by it
+        std::string hash;
+    };
+    std::vector<Clear> clear;
+    {
+        QSqlQuery q(db);
+        if (!q.exec("SELECT ID, UserPassWord FROM ORB_KX30"))
+            return; // a damaged table; the lookups report it
+        while (q.next()) {
+            const QVariant stored = q.value(1);
+            if (!IsPasswordHash(stored.toString().toStdString()))
+                clear.push_back({q.value(0).toInt(), stored, {}});
+        }
+    }
+    if (clear.empty())
+        return;
+    for (Clear& c : clear) {
+        std::string typed = c.stored.toString().toStdString();
+        const std::optional<std::string> hash = HashPassword(typed);
+        sodium_memzero(typed.data(), typed.size());
+        if (!hash) {
+            prompter_.inform(UiText::Of("MESSAGE", 1177), ErrorCaption());
+            return;
+        }
+        c.hash = *hash;
+    }
+    QSqlQuery q(db);
+    // The freed bytes of the old values are overwritten, not left in the file's free space.
+    q.exec("PRAGMA secure_delete = ON");
+    bool ok = BeginWrite(q) && q.prepare("UPDATE ORB_KX30 SET UserPassWord = ? WHERE ID = ? AND "
+                                         "UserPassWord IS ?");
+    for (std::size_t i = 0; ok && i < clear.size(); ++i) {
+        q.addBindValue(Q(clear[i].hash));
+        q.addBindValue(clear[i].id);
+        q.addBindValue(clear[i].stored);
+        ok = q.exec();
+    }
+    const QSqlError error = q.lastError();
+    if (!ok || !q.exec("COMMIT")) {
+        const QSqlError e = ok ? q.lastError() : error;
+        q.exec("ROLLBACK");
+        fail(e);
     }
 }
 
@@ -155,23 +292,21 @@ void UserDatabase::Open(const std::filesystem::path& file, Options options) {
         }
     }
 
-    if (present && !options.readOnly)
-        AddMissingNameKey(db);
-
-    // 4. Create the table and its lookup index together.
-    if (!present) {
-        QSqlQuery q(db);
-        const bool ok = db.transaction() && q.exec(kCreateTable) && q.exec(kCreateIndex);
-        if (!ok || !db.commit()) {
-            const QSqlError e = q.lastError().isValid() ? q.lastError() : db.lastError();
-            db.rollback();
-            fail(ErrorText(e));
-        }
+    // A reader writes nothing: a file without the table simply has no users.
+    if (options.readOnly) {
+        hasTable_ = present;
+        return;
     }
+
+    // 4. Create the table, or bring it up to date, and renew what older programs stored.
+    EnsureTable(db);
+    HashClearPasswords(db);
 }
 
 std::vector<UserAccount> UserDatabase::ListUsers() {
     std::vector<UserAccount> users;
+    if (!hasTable_)
+        return users;
     QSqlQuery q(QSqlDatabase::database(QString::fromStdString(connection_), false));
     if (!q.exec(QString("SELECT %1 FROM ORB_KX30 ORDER BY ID").arg(kColumns))) {
         fail(ErrorText(q.lastError()));
@@ -193,7 +328,7 @@ std::vector<std::string> UserDatabase::ListUserNames() {
 }
 
 std::optional<UserAccount> UserDatabase::FindUserByName(std::string_view name) {
-    if (name.empty())
+    if (name.empty() || !hasTable_)
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(QString::fromStdString(connection_), false));
     if (!q.prepare(QString("SELECT %1 FROM ORB_KX30 WHERE name_key = ? ORDER BY ID LIMIT 1")
@@ -233,7 +368,7 @@ bool UserDatabase::UpdateUser(const UserAccount& user) {
         q.addBindValue(user.id);
     }
     if (!ok || !q.exec()) {
-        fail(ErrorText(q.lastError()));
+        fail(q.lastError());
         return false;
     }
     return q.numRowsAffected() > 0;
@@ -242,8 +377,8 @@ bool UserDatabase::UpdateUser(const UserAccount& user) {
 int UserDatabase::AddUser(std::string_view name, std::string_view passWordHash, int passWordFlag,
                           std::string_view casePath) {
     QSqlDatabase db = QSqlDatabase::database(QString::fromStdString(connection_), false);
-    if (!db.transaction()) {
-        fail(ErrorText(db.lastError()));
+    if (QSqlQuery begin(db); !BeginWrite(begin)) {
+        fail(begin.lastError());
         return -1;
     }
     // Any failure undoes the row, so no user is left without a case path.
@@ -263,8 +398,15 @@ int UserDatabase::AddUser(std::string_view name, std::string_view passWordHash, 
         q.addBindValue(Q(passWordHash));
         q.addBindValue(passWordFlag != 0 ? 1 : 0);
         q.addBindValue(NameKey(name));
-        if (!q.exec())
+        if (!q.exec()) {
+            // Another program added the name since the caller looked.
+            if (IsUniqueViolation(q.lastError())) {
+                db.rollback();
+                fail(q.lastError());
+                return kNameTaken;
+            }
             return abandon(q.lastError());
+        }
         id = q.lastInsertId().toInt();
     }
 

@@ -1,6 +1,8 @@
 // The user database: one SQLite file next to the program with the table ORB_KX30, one row per
 // user. Every operation reports a failure with the engine's own text through the Prompter and is
-// abandoned; nothing here throws or keeps a statement open between calls.
+// abandoned; nothing here throws or keeps a statement open between calls. The folded name is
+// unique in the database itself (a unique index), so that two programs adding one name at the
+// same time make one user, not two; the loser is told MESSAGE/165.
 #pragma once
 
 #include "users/UserAccount.h"
@@ -18,6 +20,8 @@ class UserDatabase final : public UserLookup {
 public:
     static constexpr const char* kFileName = "ORB_KX30.db";
     static constexpr const char* kTableName = "ORB_KX30";
+    // AddUser's result when another user of that name exists (MESSAGE/165 has been shown).
+    static constexpr int kNameTaken = -2;
 
     struct Options {
         bool readOnly = false;    // listing only: the file is neither created nor written
@@ -31,10 +35,17 @@ public:
 
     // Creates the file when it is missing, opens the connection, looks for the table and creates
     // it when it is absent. Each step runs even when the one before it failed; failures are shown
-    // and the program goes on.
+    // and the program goes on. Writable opens then bring the table up to date in one transaction
+    // each, safe against other programs doing the same at the same time: the folded-name column
+    // and its unique index (a table that already holds two users of one name keeps them and is
+    // reported with MESSAGE/kTextDuplicateUserNames), and passwords stored in the clear by an
+    // older program are replaced by their hashes. A read-only open of a file without the table
+    // (an empty file, say) writes nothing: it lists no users.
     void Open(const std::filesystem::path& file) { Open(file, Options{}); }
     void Open(const std::filesystem::path& file, Options options);
     bool isOpen() const { return open_; }
+    // False after a read-only open found no user table.
+    bool hasTable() const { return hasTable_; }
 
     // UserName of every row in table order, empty names skipped.
     std::vector<std::string> ListUserNames();
@@ -46,11 +57,12 @@ public:
     // Its ID, or -1.
     int FindUserNumberByName(std::string_view name) override;
     // Writes name, password hash, flag and case path into the row of user.id. Nothing is done
-    // for ID -1. False when nothing was written.
+    // for ID -1. False when nothing was written (MESSAGE/165 when another user has the name).
     bool UpdateUser(const UserAccount& user);
     // Adds the row, then makes the base folder (one level) and the user's case folder
     // casePath/ID, and stores casePath. All-or-nothing for the row; a folder that cannot be made
-    // is not an error. Returns the new ID, or -1. passWordHash is a HashPassword() result.
+    // is not an error. Returns the new ID, kNameTaken when the name is taken (letter case
+    // ignored), or -1. passWordHash is a HashPassword() result.
     int AddUser(std::string_view name, std::string_view passWordHash, int passWordFlag,
                 std::string_view casePath);
     // Removes the row of that ID; false on failure.
@@ -58,9 +70,16 @@ public:
 
 private:
     void fail(const std::string& engineText);
-    void AddMissingNameKey(QSqlDatabase& db);
+    // Reports an engine failure: MESSAGE/165 for a name that is taken, else the engine's text.
+    void fail(const class QSqlError& error);
+    void EnsureTable(QSqlDatabase& db);
+    void HashClearPasswords(QSqlDatabase& db);
 
     Prompter& prompter_;
     std::string connection_; // the Qt connection name, unique per object
     bool open_ = false;
+    bool hasTable_ = true;
 };
+
+// Text of our own in section MESSAGE: users of one name found at open, their names below it.
+inline constexpr int kTextDuplicateUserNames = 1192;

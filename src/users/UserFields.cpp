@@ -1,5 +1,7 @@
 #include "users/UserFields.h"
 
+#include <cstdio>
+
 std::optional<std::size_t> CountCharacters(std::string_view s) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < s.size(); ++count) {
@@ -57,6 +59,51 @@ FieldCheck CheckUserField(UserField field, std::string_view text) {
     return *n <= MaxChars(field) ? FieldCheck::Fits : FieldCheck::TooLong;
 }
 
+bool HasControlCharacter(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F)
+            return true;
+        // U+0080 to U+009F are C2 80 to C2 9F.
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(s[i + 1]) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+FieldCheck CheckNewUserName(std::string_view name) {
+    const FieldCheck c = CheckUserField(UserField::UserName, name);
+    if (c != FieldCheck::Fits)
+        return c;
+    return HasControlCharacter(name) ? FieldCheck::ControlCharacter : FieldCheck::Fits;
+}
+
+std::string EscapeForListing(std::string_view text) {
+    std::string out;
+    const auto escape = [&](unsigned char c) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", c);
+        out += buf;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            escape(c);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escape(c);
+            escape(next);
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::optional<FieldProblem> CheckUserFields(std::string_view name, std::string_view password,
                                             std::string_view casePath) {
     const std::pair<UserField, std::string_view> fields[] = {
@@ -76,6 +123,8 @@ std::string FieldProblemText(const FieldProblem& p) {
                                                             : "case folder";
     if (p.check == FieldCheck::NotText)
         return std::string("The ") + what + " is not valid UTF-8 text.";
+    if (p.check == FieldCheck::ControlCharacter)
+        return std::string("The ") + what + " holds a control character.";
     return std::string("The ") + what + " has more than " + std::to_string(MaxChars(p.field)) +
            " characters.";
 }

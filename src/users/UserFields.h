@@ -16,13 +16,23 @@ inline constexpr std::size_t kMaxPassWordChars = 16;
 inline constexpr std::size_t kMaxCasePathChars = 199;
 
 enum class UserField { UserName, UserPassWord, CasePath };
-enum class FieldCheck { Fits, TooLong, NotText };
+enum class FieldCheck { Fits, TooLong, NotText, ControlCharacter };
 
 // Characters of UTF-8 text; none when the bytes are not valid UTF-8.
 std::optional<std::size_t> CountCharacters(std::string_view utf8);
 
 std::size_t MaxChars(UserField field);
 FieldCheck CheckUserField(UserField field, std::string_view text);
+
+// The check of a name given to a new user or to a renamed one: as CheckUserField, and no control
+// character (C0, DEL or C1), since such a name breaks the lines of every listing it is in.
+FieldCheck CheckNewUserName(std::string_view name);
+// True when the UTF-8 text holds a control character (C0, DEL or C1).
+bool HasControlCharacter(std::string_view utf8);
+
+// Text for one field of a line of a listing: the backslash and the bytes of control characters
+// written as "\\" and "\xNN", so that no stored name can break a line or a column.
+std::string EscapeForListing(std::string_view text);
 
 struct FieldProblem {
     UserField field;

@@ -2,7 +2,12 @@
 
 #include "TempFolder.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,6 +57,58 @@ TEST(Startup, SomethingNamedCaseIsLeftAlone) {
     const StartupState st = RunStartup(tmp.path());
     EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "Case"));
     EXPECT_FALSE(EnsureDefaultCaseFolder(st.paths));
+}
+
+// System.ini as a pipe that nobody writes or as a link to an endless device: start-up neither
+// blocks nor reads without end; it starts with the defaults and says why.
+class StartupSettingsFile : public testing::TestWithParam<const char*> {};
+
+TEST_P(StartupSettingsFile, IsNotReadAndTheDefaultsAreUsedWithinASecond) {
+    TempFolder tmp;
+    const std::string kind = GetParam();
+    const auto settings = tmp / "System.ini";
+    if (kind == "Fifo")
+        ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    else
+        std::filesystem::create_symlink("/dev/zero", settings);
+    std::filesystem::create_directory(tmp / "Language");
+    ASSERT_EQ(::mkfifo((tmp / "Language" / "English.txt").c_str(), 0600), 0);
+
+    auto run = std::async(std::launch::async, [&] {
+        StartupState st = RunStartup(tmp.path());
+        (void)st.language.text("MESSAGE", 139); // reads the language file
+        return st;
+    });
+    if (run.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+        ADD_FAILURE() << "start-up still runs after a second";
+        std::fflush(nullptr);
+        std::_Exit(1); // the blocked thread cannot be stopped
+    }
+    const StartupState st = run.get();
+    EXPECT_EQ(st.settings.language, "English");
+    EXPECT_EQ(st.settings.bkColor, 0xFFFFFFu);
+    EXPECT_EQ(st.settings.communication, 1);
+    EXPECT_EQ(st.language.text("MESSAGE", 139), "Error");
+    EXPECT_EQ(st.settingsFileProblem, FileProblem::NotRegular);
+    const std::optional<UiText> message = SettingsFileMessage(st.settingsFileProblem, settings);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->id, kTextSettingsFileNotRead);
+    EXPECT_TRUE(std::filesystem::is_directory(tmp / "Case"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StartupSettingsFile, testing::Values("Fifo", "LinkToDevZero"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(Startup, ASettingsFileOverOneMebibyteIsRefusedAndTheDefaultsAreUsed) {
+    TempFolder tmp;
+    const auto settings = tmp.write("System.ini", "[SYSTEM]\nHOSPITAL=North\n");
+    std::filesystem::resize_file(settings, kIniFileMaxBytes + 1);
+    const StartupState st = RunStartup(tmp.path());
+    EXPECT_EQ(st.settings.hospital, "");
+    EXPECT_EQ(st.settingsFileProblem, FileProblem::TooLarge);
+    EXPECT_TRUE(SettingsFileMessage(st.settingsFileProblem, settings));
+    EXPECT_FALSE(SettingsFileMessage(FileProblem::Missing, settings));
+    EXPECT_FALSE(SettingsFileMessage(FileProblem::None, settings));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -152,6 +153,20 @@ TEST_F(LanguageTableTest, AMissingFolderListsNothingAndAFileWithoutTxtFallsBack)
     t.SetLanguage(t.ListLanguages().at(0));
     EXPECT_EQ(t.languageFile(), tmp / "Language" / "README.txt");
     EXPECT_EQ(t.text("MESSAGE", 139), "Error");
+}
+
+TEST_F(LanguageTableTest, APipeADeviceOrAnOversizedFileIsNotReadAsALanguage) {
+    ASSERT_EQ(::mkfifo((tmp / "Language" / "Pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", tmp / "Language" / "Zero.txt");
+    tmp.write("Language/Large.txt", "[MESSAGE]\n139=Large\n");
+    std::filesystem::resize_file(tmp / "Language" / "Large.txt", kIniFileMaxBytes + 1);
+    const auto started = std::chrono::steady_clock::now();
+    for (const char* name : {"Pipe", "Zero", "Large"}) {
+        LanguageTable t(tmp / "Language");
+        t.SetLanguage(name);
+        EXPECT_EQ(t.text("MESSAGE", 139), "Error") << name;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 struct PreselectCase {

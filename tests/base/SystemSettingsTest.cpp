@@ -158,7 +158,12 @@ TEST(SystemSettingsWriter, AFileThatCannotBeOpenedKeepsTheValueInMemoryOnly) {
     TempFolder tmp;
     const auto file = tmp / "missing" / "System.ini";
     SystemSettings s;
-    EXPECT_FALSE(WriteSettingInt(s, file, "DENOTE", 3));
+    const IniWriteResult failed = WriteSettingInt(s, file, "DENOTE", 3);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.error, std::errc::no_such_file_or_directory);
+    const UiText message = SettingNotStoredMessage(file, failed);
+    EXPECT_EQ(message.id, kTextSettingWriteFailed);
+    EXPECT_EQ(message.suffix, file.string() + ": " + failed.error.message());
     EXPECT_FALSE(WriteSettingColour(s, file, "CURVECOLOR", 5));
     EXPECT_EQ(s.denote, 3);
     EXPECT_EQ(s.curveColor, 5u);

@@ -287,6 +287,16 @@ void SettingsDialogTest::unwritableSettingsFileKeepsTheLanguage() {
     QVERIFY(fs::is_directory(run.paths.settingsFile));
     QVERIFY(fs::is_empty(run.paths.settingsFile));
     QCOMPARE(run.redraws, 1);
+    // The user is told that the choices will not come back at the next start.
+    QCOMPARE(run.prompter.shownIds(), std::vector<int>{kTextSettingWriteFailed});
+    QCOMPARE(run.prompter.shown()[0].caption, ErrorCaption());
+    QVERIFY(run.prompter.shown()[0].text.suffix.find("System.ini") != std::string::npos);
+
+    // Default too.
+    run.prompter.clear();
+    auto second = run.open();
+    QTest::mouseClick(second->defaultButton(), Qt::LeftButton);
+    QCOMPARE(run.prompter.shownIds(), std::vector<int>{kTextSettingWriteFailed});
 }
 
 void SettingsDialogTest::cancelChangesNothing() {

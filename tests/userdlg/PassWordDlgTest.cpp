@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <sodium.h>
@@ -24,6 +26,7 @@ private slots:
     void rememberBoxIsStored_data();
     void rememberBoxIsStored();
     void oldHashIsRenewedOnALogin();
+    void aClearPasswordOfAnOlderTableLogsInAsBefore();
     void cancelFails();
     void newUserAddsAUserAndTheDialogStaysOpen();
 };
@@ -126,6 +129,35 @@ void PassWordDlgTest::oldHashIsRenewedOnALogin() {
     QVERIFY(renewed != old);
     QVERIFY(!PasswordNeedsRehash(renewed));
     QVERIFY(VerifyPassword(renewed, "Secret"));
+}
+
+void PassWordDlgTest::aClearPasswordOfAnOlderTableLogsInAsBefore() {
+    UserDlgWorld w;
+    {
+        // A row as an older program stored it: the password as typed.
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "older-program");
+        raw.setDatabaseName(QString::fromStdString(w.paths.userDatabase.string()));
+        QVERIFY(raw.open());
+        QSqlQuery q(raw);
+        QVERIFY(q.exec("INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, CasePath, "
+                       "name_key) VALUES('ann', 'Secret', 0, '/c', 'ann')"));
+        q.finish();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("older-program");
+    w.users.Open(w.paths.userDatabase); // the next start
+    QVERIFY(IsPasswordHash(w.row("ann").userPassWord));
+
+    CPassWordDlg dlg(w.context, "ann");
+    dlg.show();
+    QTest::keyClicks(dlg.passWordEdit(), "secret");
+    QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{169});
+    w.prompter.clear();
+    QTest::keyClicks(dlg.passWordEdit(), "Secret");
+    QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+    QVERIFY(w.prompter.shown().empty());
+    QVERIFY(dlg.succeeded());
 }
 
 void PassWordDlgTest::cancelFails() {

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 #include <fstream>
@@ -41,6 +43,8 @@ private slots:
     void saveEditPassword_data();
     void saveEditPassword();
     void renameToAnotherUsersNameIsRefused();
+    void nameAddedMeanwhileElsewhereIsRefused();
+    void namesWithControlCharactersAreRefused();
     void renameChangesTheCurrentUser();
     void newCaseFolderIsMadeAndLoaded();
     void browseChoosesAFolder();
@@ -268,6 +272,63 @@ void UserManageDlgTest::renameToAnotherUsersNameIsRefused() {
     w.prompter.clear();
     QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{163});
+}
+
+void UserManageDlgTest::nameAddedMeanwhileElsewhereIsRefused() {
+    UserDlgWorld w;
+    {
+        // Another program adds the same name between the dialog's look and its insert: a
+        // trigger does it inside the insert itself.
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "other-program");
+        raw.setDatabaseName(Q(w.paths.userDatabase));
+        QVERIFY(raw.open());
+        QSqlQuery q(raw);
+        QVERIFY(q.exec("CREATE TRIGGER other_program BEFORE INSERT ON ORB_KX30 BEGIN "
+                       "INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, CasePath, "
+                       "name_key) VALUES('bob', 'x', 0, '/elsewhere', NEW.name_key); END"));
+        q.finish();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("other-program");
+    CUserManageDlg dlg(w.context, CUserManageDlg::Mode::New);
+    dlg.show();
+    QTest::keyClicks(dlg.nameEdit(), "Bob");
+    QTest::keyClicks(dlg.passWordEdit(), "pw");
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    // As for a name found by the look: MESSAGE/165, both fields emptied, the dialog stays.
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{165});
+    QVERIFY(dlg.isVisible());
+    QVERIFY(dlg.nameEdit()->text().isEmpty());
+    QVERIFY(dlg.passWordEdit()->text().isEmpty());
+    QVERIFY(w.panel.refills.empty()); // no user was made current
+    QVERIFY(w.users.ListUserNames().empty());
+}
+
+void UserManageDlgTest::namesWithControlCharactersAreRefused() {
+    UserDlgWorld w;
+    w.addUser("ann", "Secret");
+    for (const QString& name : {QString("Bo\tb"), QString("Bo\nb"), QString("Bo") + QChar(0x9B)}) {
+        w.prompter.clear();
+        CUserManageDlg dlg(w.context, CUserManageDlg::Mode::New);
+        dlg.show();
+        dlg.nameEdit()->setText(name); // pasted: typing cannot enter them
+        QTest::keyClicks(dlg.passWordEdit(), "pw");
+        QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+        QCOMPARE(w.prompter.shown().size(), size_t(1));
+        QVERIFY(w.prompter.shown()[0].text.literal.find("control character") != std::string::npos);
+        QVERIFY(dlg.isVisible());
+    }
+    QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"ann"});
+
+    // A rename is a new name too.
+    w.prompter.clear();
+    w.makeCurrent("ann");
+    CUserManageDlg edit(w.context, CUserManageDlg::Mode::Edit);
+    edit.show();
+    edit.nameEdit()->setText("an\tn");
+    QTest::mouseClick(edit.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shown().size(), size_t(1));
+    QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"ann"});
 }
 
 void UserManageDlgTest::renameChangesTheCurrentUser() {

@@ -59,3 +59,13 @@ TEST(UserFields, CaseFolderIsBaseFolderAndDecimalId) {
     EXPECT_EQ(UserCaseFolder("/data/Case", 7), std::filesystem::path("/data/Case") / "7");
     EXPECT_EQ(UserCaseFolder("/data/Ärzte", 12).filename(), "12");
 }
+
+TEST(UserFields, NewNamesWithControlCharactersAreRefusedAndListingsEscapeThem) {
+    EXPECT_EQ(CheckNewUserName("Zoë Ann"), FieldCheck::Fits);
+    for (const char* bad : {"a\tb", "a\nb", "a\rb", "\x1b[2J", "a\x7F", "a\xC2\x9B", "\x01"})
+        EXPECT_EQ(CheckNewUserName(bad), FieldCheck::ControlCharacter) << bad;
+    EXPECT_EQ(CheckNewUserName("ABCDEFGHIJKLMNOPQRST"), FieldCheck::TooLong);
+    EXPECT_EQ(FieldProblemText({UserField::UserName, FieldCheck::ControlCharacter}),
+              "The user name holds a control character.");
+    EXPECT_EQ(EscapeForListing("Zoë\ta\\b\n\x7F\xC2\x9B"), "Zoë\\x09a\\\\b\\x0A\\x7F\\xC2\\x9B");
+}

@@ -24,6 +24,14 @@ expect_out() { # expect_out DESCRIPTION EXPECTED-STDOUT
 check "list without a database" 2 "$ctl" users list
 [ -e ORB_KX30.db ] && { echo "FAIL: list created a database"; fails=$((fails + 1)); }
 
+# An empty file is an empty database: nothing to list, and nothing written through the reader.
+: >ORB_KX30.db
+check "list an empty file" 0 "$ctl" users list
+[ -s out.txt ] && { echo "FAIL: empty file listed users"; cat out.txt; fails=$((fails + 1)); }
+grep -q "empty" err.txt || { echo "FAIL: no word of the empty database"; cat err.txt; fails=$((fails + 1)); }
+[ -s ORB_KX30.db ] && { echo "FAIL: list wrote into the empty file"; fails=$((fails + 1)); }
+rm ORB_KX30.db
+
 check "add Bob" 0 sh -c "printf 'S3cret-Bob\n' | '$ctl' users add Bob --password-stdin"
 expect_out "add Bob" "$(printf '1\tBob\t0\t%s/Case/1' "$dir")"
 [ -d Case/1 ] || { echo "FAIL: no case folder Case/1"; fails=$((fails + 1)); }
@@ -32,6 +40,11 @@ check "add O'Neil" 0 sh -c "printf 'pw-oneil\r\n' | '$ctl' users add \"O'Neil\" 
 expect_out "add O'Neil" "$(printf "2\tO'Neil\t1\t%s/data/2" "$dir")"
 
 check "add bob again" 1 sh -c "printf 'x\n' | '$ctl' users add bob --password-stdin"
+grep -q "The name is exist, please input again!" err.txt || { echo "FAIL: no MESSAGE/165"; cat err.txt; fails=$((fails + 1)); }
+for bad in "$(printf 'Li\nne')" "$(printf 'Tab\tbed')" "$(printf 'Esc\033[2J')" "$(printf 'C1\302\233x')"; do
+    check "control character in a new name" 2 sh -c "printf 'x\n' | '$ctl' users add \"\$1\" --password-stdin" sh "$bad"
+    grep -q "control character" err.txt || { echo "FAIL: no word of the control character"; cat err.txt; fails=$((fails + 1)); }
+done
 check "empty password" 1 sh -c "printf '\n' | '$ctl' users add Amy --password-stdin"
 check "no password" 1 sh -c "'$ctl' users add Amy --password-stdin </dev/null"
 check "no terminal" 1 sh -c "'$ctl' users add Amy </dev/null"
@@ -57,6 +70,11 @@ for secret in S3cret-Bob pw-oneil N3w-pass; do
         echo "FAIL: password $secret found in the program folder"; fails=$((fails + 1))
     fi
 done
+
+# Names stored by another program with control characters are listed escaped, one line each.
+sqlite3 ORB_KX30.db "INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, CasePath, name_key) VALUES('Ev' || char(10) || 'e\\' || char(9) || char(127) || char(155), 'x', 0, '/c' || char(13), 'eve')"
+check "list escapes" 0 "$ctl" users list
+expect_out "list escapes" "$(printf '1\tBob\t0\t%s/Case/1\n3\tEv\\x0Ae\\\\\\x09\\x7F\\xC2\\x9B\t0\t/c\\x0D/3' "$dir")"
 
 printf 'garbage, not a database' >ORB_KX30.db
 check "damaged database" 1 "$ctl" users list

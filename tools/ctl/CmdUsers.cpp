@@ -35,10 +35,13 @@ void Error(const std::string& text) {
 }
 
 // Database failures go to stderr and are counted, so the command can end with a failure status.
+// The report of users of one name is a warning: the command goes on, so that the administrator
+// can rename or delete them.
 class StderrPrompter : public Prompter {
 public:
     void inform(const UiText& text, const UiText&) override {
-        ++failures;
+        if (!(text.section == "MESSAGE" && text.id == kTextDuplicateUserNames))
+            ++failures;
         UiText base = text;
         base.suffix.clear();
         std::string s = texts_.text(base);
@@ -198,9 +201,10 @@ std::optional<Args> Parse(const std::vector<std::string>& argv) {
     return a;
 }
 
+// Names and folders are escaped, so that a stored control character cannot split a line.
 void PrintUser(const UserAccount& u) {
-    std::printf("%d\t%s\t%d\t%s\n", u.id, u.userName.c_str(), u.passWordFlag,
-                UserCaseFolder(u.casePath, u.id).string().c_str());
+    std::printf("%d\t%s\t%d\t%s\n", u.id, EscapeForListing(u.userName).c_str(), u.passWordFlag,
+                EscapeForListing(UserCaseFolder(u.casePath, u.id).string()).c_str());
 }
 
 // The database of the program folder; every command but add needs it to exist already.
@@ -227,6 +231,11 @@ int List(StderrPrompter& prompter) {
     auto db = OpenDatabase(prompter, true, true, status);
     if (!db)
         return status;
+    if (!db->hasTable()) {
+        Error("the user database " + (fs::current_path() / UserDatabase::kFileName).string() +
+              " is empty: it holds no user table");
+        return kExitOk;
+    }
     const auto users = db->ListUsers();
     if (prompter.failures != 0)
         return kExitFailure;
@@ -247,6 +256,10 @@ int Add(StderrPrompter& prompter, const Args& a) {
         Error("the name must not be empty");
         return kExitUsage;
     }
+    if (const FieldCheck c = CheckNewUserName(name); c != FieldCheck::Fits) {
+        Error(FieldProblemText({UserField::UserName, c}));
+        return kExitUsage;
+    }
     if (const auto p = CheckUserFields(name, "", casePath)) {
         Error(FieldProblemText(*p));
         return kExitUsage;
@@ -259,12 +272,13 @@ int Add(StderrPrompter& prompter, const Args& a) {
     if (prompter.failures != 0)
         return kExitFailure;
     if (exists) {
-        Error("a user named " + name + " exists already");
+        prompter.inform(UiText::Of("MESSAGE", 165), ErrorCaption());
         return kExitFailure;
     }
     const auto hash = HashNewPassword(name, a.passwordStdin);
     if (!hash)
         return kExitFailure;
+    // A name taken meanwhile by another program is refused by the database (MESSAGE/165).
     const int id = db->AddUser(name, *hash, a.remember ? 1 : 0, casePath);
     if (id < 0)
         return kExitFailure;
