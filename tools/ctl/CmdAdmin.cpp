@@ -2,16 +2,13 @@
 // System.ini of the current folder (the program folder): the name and an Argon2id hash of the
 // password, never the password itself. Without them every administrator login fails.
 #include "CtlCommand.h"
+#include "CtlPassword.h"
 #include "base/AppPaths.h"
 #include "device/AdministratorLogin.h"
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
-#include <sodium.h>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,85 +27,9 @@ void Error(const std::string& text) {
     std::fprintf(stderr, "kx30ctl admin: %s\n", text.c_str());
 }
 
-// Echo stays off only while a password is typed, even when the user presses Ctrl-C.
-termios gSavedTerminal;
-volatile std::sig_atomic_t gEchoOff = 0;
-
-extern "C" void RestoreEchoAndExit(int sig) {
-    if (gEchoOff)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-class EchoOff {
-public:
-    EchoOff() {
-        if (tcgetattr(STDIN_FILENO, &gSavedTerminal) != 0)
-            return;
-        termios t = gSavedTerminal;
-        t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        t.c_lflag |= ECHONL;
-        std::signal(SIGINT, RestoreEchoAndExit);
-        std::signal(SIGTERM, RestoreEchoAndExit);
-        gEchoOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) == 0;
-    }
-    ~EchoOff() {
-        if (gEchoOff)
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
-        gEchoOff = 0;
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-};
-
-// A string that is wiped when it goes away.
-struct Secret {
-    std::string text;
-    Secret() = default;
-    Secret(const Secret&) = delete;
-    Secret& operator=(const Secret&) = delete;
-    ~Secret() { sodium_memzero(text.data(), text.size()); }
-};
-
-bool ReadLine(Secret& out) {
-    if (!std::getline(std::cin, out.text))
-        return false;
-    if (!out.text.empty() && out.text.back() == '\r')
-        out.text.pop_back();
-    return true;
-}
-
 bool ReadPassword(const std::string& name, bool fromStdin, Secret& password) {
-    if (fromStdin) {
-        if (!ReadLine(password)) {
-            Error("no password on standard input");
-            return false;
-        }
-        return true;
-    }
-    if (!isatty(STDIN_FILENO)) {
-        Error("standard input is not a terminal; use --password-stdin");
-        return false;
-    }
-    Secret again;
-    EchoOff quiet;
-    std::fprintf(stderr, "Administrator password for %s: ", name.c_str());
-    std::fflush(stderr);
-    const bool first = ReadLine(password);
-    std::fprintf(stderr, "Repeat the password: ");
-    std::fflush(stderr);
-    if (!first || !ReadLine(again)) {
-        Error("no password given");
-        return false;
-    }
-    if (again.text != password.text) {
-        Error("the two passwords differ");
-        return false;
-    }
-    return true;
+    return ReadPasswordTwice("Administrator password for " + name + ": ", fromStdin, password,
+                             Error);
 }
 
 int Usage() {

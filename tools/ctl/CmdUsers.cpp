@@ -2,6 +2,7 @@
 // folder (the program folder), for clinic administrators. Passwords are read without echo, or
 // as one line of standard input, and only their hash is stored.
 #include "CtlCommand.h"
+#include "CtlPassword.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "users/PasswordHash.h"
@@ -9,15 +10,11 @@
 #include "users/UserFields.h"
 
 #include <QCoreApplication>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
-#include <sodium.h>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -63,85 +60,10 @@ private:
     LanguageTable texts_;
 };
 
-// Echo stays off only while a password is typed, even when the user presses Ctrl-C.
-termios gSavedTerminal;
-volatile std::sig_atomic_t gEchoOff = 0;
-
-extern "C" void RestoreTerminalAndExit(int sig) {
-    if (gEchoOff)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-class EchoOff {
-public:
-    EchoOff() {
-        if (tcgetattr(STDIN_FILENO, &gSavedTerminal) != 0)
-            return;
-        termios t = gSavedTerminal;
-        t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        t.c_lflag |= ECHONL;
-        std::signal(SIGINT, RestoreTerminalAndExit);
-        std::signal(SIGTERM, RestoreTerminalAndExit);
-        gEchoOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) == 0;
-    }
-    ~EchoOff() {
-        if (gEchoOff)
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
-        gEchoOff = 0;
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-};
-
-// A string that is wiped when it goes away.
-struct Secret {
-    std::string text;
-    Secret() = default;
-    Secret(const Secret&) = delete;
-    Secret& operator=(const Secret&) = delete;
-    ~Secret() { sodium_memzero(text.data(), text.size()); }
-};
-
-bool ReadLine(Secret& out) {
-    if (!std::getline(std::cin, out.text))
-        return false;
-    if (!out.text.empty() && out.text.back() == '\r')
-        out.text.pop_back();
-    return true;
-}
-
 // The new password: one line of standard input, or typed twice on the terminal.
 bool ReadNewPassword(const std::string& name, bool fromStdin, Secret& password) {
-    if (fromStdin) {
-        if (!ReadLine(password)) {
-            Error("no password on standard input");
-            return false;
-        }
-    } else {
-        if (!isatty(STDIN_FILENO)) {
-            Error("standard input is not a terminal; use --password-stdin");
-            return false;
-        }
-        Secret again;
-        EchoOff quiet;
-        std::fprintf(stderr, "New password for %s: ", name.c_str());
-        std::fflush(stderr);
-        const bool first = ReadLine(password);
-        std::fprintf(stderr, "Repeat the password: ");
-        std::fflush(stderr);
-        if (!first || !ReadLine(again)) {
-            Error("no password given");
-            return false;
-        }
-        if (again.text != password.text) {
-            Error("the two passwords differ");
-            return false;
-        }
-    }
+    if (!ReadPasswordTwice("New password for " + name + ": ", fromStdin, password, Error))
+        return false;
     if (password.text.empty()) {
         Error("the password must not be empty");
         return false;
