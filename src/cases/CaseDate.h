@@ -2,6 +2,7 @@
 // right, rolling overflowing days and minutes over, and a sort key for newest-first lists.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,21 @@ struct CaseDateTime {
 
     bool operator==(const CaseDateTime&) const = default;
 };
+
+// The proleptic Gregorian calendar by day numbers (days since 1970-01-01), as the case dates
+// and the trend count days.
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day);
+struct CivilDate {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int weekday = 4; // 0 Sunday … 6 Saturday
+};
+CivilDate CivilDateFromDays(std::int64_t days);
+
+// atoi on at most `width` characters from `pos`: leading blanks, an optional sign, then digits
+// (0 when there are none), as the fields of a date text are read.
+int LeadingNumber(std::string_view text, std::size_t pos, std::size_t width);
 
 // Year from characters 1-4, month 6-7, day 9-10, hour 12-13, minute 15-16 (each a leading decimal
 // number, 0 when there is none); out-of-range parts replaced (year 2000, month 1, day 1, hour 0,
