@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Remakes the main-window screenshots: the device simulator's tests are downloaded with kx30ctl,
-# then kx30-mainwindow-shot shows them in the main window under Xvfb and saves the pictures.
+# Remakes the main-window and trend screenshots: the device simulator's tests are downloaded with
+# kx30ctl, then kx30-mainwindow-shot shows them in the main window under Xvfb and saves the
+# pictures; kx30-trend-shot draws the trend dialog for generated cases.
 # Usage: docs/screenshots/make-screenshots.sh   (after scripts/build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,4 +19,11 @@ for language in English Chinese; do
   xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/mainwindow/kx30-mainwindow-shot" \
     --folder "$work/$language" --language "$language" --cases "$work/cases" \
     --out "$root/docs/screenshots/main-window-$lower.png"
+done
+
+# The trend dialog for a user with four months of cases (generated; no device needed).
+for language in English Chinese; do
+  lower=$(echo "$language" | tr '[:upper:]' '[:lower:]')
+  QT_QPA_PLATFORM=offscreen "$build/tests/trenddlg/kx30-trend-shot" --language "$language" \
+    --out "$root/docs/screenshots/trend-dialog-$lower.png"
 done

@@ -1,0 +1,293 @@
+#include "charts/TrendGeometry.h"
+
+#include "base/LanguageTable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+int TruncateUnits(double v) {
+    // Far beyond any plot: held there so that the conversion stays defined.
+    return static_cast<int>(std::trunc(std::clamp(v, -1.0e9, 1.0e9)));
+}
+
+std::string Format(const char* format, auto... args) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, format, args...);
+    return buf;
+}
+
+bool InsidePlot(const Rect& plot, Point p) {
+    return p.x >= plot.left && p.x <= plot.right && p.y >= plot.top && p.y <= plot.bottom;
+}
+
+std::string UnitText(int series, const TrendTarget& target) {
+    return IsVolumeSeries(series) ? target.volumeUnitText : std::string("l/min");
+}
+
+} // namespace
+
+const TrendTarget& ScreenTrendTarget() {
+    static const TrendTarget t{true,  200, false,  0,
+                               100,   150, 200,    Font{"宋体", 700, 400, 0, kFontWeightNormal},
+                               18000, 900, "  ml", 700};
+    return t;
+}
+
+const TrendTarget& PrinterTrendTarget() {
+    static const TrendTarget t{false, 100, false,   0,
+                               10,    30,  40,      Font{"宋体", 200, 0, 0, kFontWeightNormal},
+                               15000, 900, "   ml", 0};
+    return t;
+}
+
+const TrendTarget& PdfTrendTarget() {
+    static const TrendTarget t{false, 20, true, 1, 1, 15, 20, std::nullopt, 15000, 900, "   ml", 0};
+    return t;
+}
+
+TrendTexts TrendTextsOf(const LanguageTable& language) {
+    TrendTexts t;
+    t.personalBest = language.text("TREND CURVE", 197);
+    return t;
+}
+
+Rect TrendPlotOf(const Rect& t) {
+    const int w = t.width();
+    return {t.left + w / 12, t.top + (t.bottom - t.top) / 9, t.right, t.bottom - w / 15};
+}
+
+TrendFrame TrendFrameOf(const Rect& target) {
+    return {target, TrendPlotOf(target)};
+}
+
+TrendFrame TrendFrameOnScreen(int widthPx, int heightPx, double upx, double upy) {
+    const Rect px{0, 0, widthPx, heightPx};
+    const Rect plotPx = TrendPlotOf(px);
+    const auto x = [&](int v) { return TruncateUnits(v * upx); };
+    const auto y = [&](int v) { return TruncateUnits(v * upy); };
+    return {{0, 0, x(widthPx), y(heightPx)},
+            {x(plotPx.left), y(plotPx.top), x(plotPx.right), y(plotPx.bottom)}};
+}
+
+int TrendDivisionHeight(const Rect& plot, int divisions) {
+    return divisions > 0 ? plot.height() / divisions : 0;
+}
+
+int TrendValueY(const Rect& plot, int divH, double value, int step, int yOffset) {
+    if (step == 0)
+        return plot.bottom;
+    const double base = static_cast<double>(yOffset) * step;
+    return TruncateUnits(plot.bottom - (value - base) / step * divH);
+}
+
+int TrendSlotWidth(const Rect& plot, int daysShown) {
+    return daysShown > 0 ? plot.width() / daysShown : 0;
+}
+
+int TrendSlotCount(const Rect& plot, int daysShown) {
+    const int w = TrendSlotWidth(plot, daysShown);
+    return w > 0 ? plot.width() / w + 1 : 0;
+}
+
+std::string TrendHoverText(const TrendPoint& point, int series, const CalendarDay& day) {
+    // Formatted by hand: a repaint makes one per point drawn.
+    const int value =
+        TruncateToInt(point.values[static_cast<std::size_t>(std::clamp(series, 0, 5))]);
+    char buf[64];
+    char* p = std::to_chars(buf, buf + 16, value).ptr;
+    const std::string_view unit = IsVolumeSeries(series) ? " ml\n" : " l/min\n";
+    p = std::copy(unit.begin(), unit.end(), p);
+    const auto two = [&p](int v) {
+        *p++ = static_cast<char>('0' + (v / 10) % 10);
+        *p++ = static_cast<char>('0' + v % 10);
+    };
+    two(day.day);
+    *p++ = '.';
+    two(day.month);
+    *p++ = '.';
+    if (day.year >= 1000 && day.year <= 9999) {
+        two(day.year / 100);
+        two(day.year % 100);
+    } else {
+        p = std::to_chars(p, buf + 40, day.year).ptr;
+    }
+    *p++ = '\n';
+    const std::string_view dt = point.dateTime;
+    const auto chars = [&](std::size_t pos) {
+        if (pos < dt.size())
+            for (const char ch : dt.substr(pos, 2))
+                *p++ = ch;
+    };
+    chars(11);
+    *p++ = ':';
+    chars(14);
+    return std::string(buf, p);
+}
+
+const TrendHoverEntry* FindHoverEntry(const std::vector<TrendHoverEntry>& entries, Point at,
+                                      int tolerance) {
+    for (const TrendHoverEntry& e : entries)
+        if (std::abs(e.at.x - at.x) <= tolerance && std::abs(e.at.y - at.y) <= tolerance)
+            return &e;
+    return nullptr;
+}
+
+TrendLayout ComputeTrendLayout(const TrendFrame& frame, const TrendView& view,
+                               const TrendPointList& list, bool hasPoints,
+                               const TrendTarget& target, const TrendTexts& texts) {
+    TrendLayout out;
+    const Rect& t = frame.target;
+    const Rect& plot = frame.plot;
+    const int w = t.width();
+    const int series = std::clamp(view.series, 0, kTrendSeriesCount - 1);
+    const TrendSeries& s = TrendSeriesOf(series);
+    const int best = view.personalBest[static_cast<std::size_t>(series)];
+    const int divH = TrendDivisionHeight(plot, view.divisions);
+    const auto yOf = [&](double v) { return TrendValueY(plot, divH, v, s.step, view.yOffset); };
+    const bool volume = IsVolumeSeries(series);
+
+    // Title (and on pages the series name and the origin month).
+    if (target.screen) {
+        out.title = {
+            Format("%s %d %s", texts.personalBest.c_str(), best, UnitText(series, target).c_str()),
+            {t.left, t.top, t.left + w / 2, t.top + target.screenTitleHeight},
+            kDtLeft | kDtSingleLine,
+            kTrendTitleColour};
+    } else {
+        const Rect head{t.left, t.top, t.right, plot.top};
+        out.title = {Format(volume ? "%s %d ml" : "%s %d l/min", texts.personalBest.c_str(), best),
+                     head, kDtLeft | kDtVCenter | kDtSingleLine, kTrendTitleColour};
+        out.seriesName = TrendText{s.label, head, kDtCenter | kDtVCenter | kDtSingleLine, 0};
+        const CalendarDay origin = LocalDayOf(view.origin);
+        std::string month;
+        MonthAbbreviation(origin.month, month);
+        out.originMonth = TrendText{Format("%d   ", origin.year) + month,
+                                    {t.left, plot.bottom, t.right, t.bottom - 100},
+                                    kDtLeft | kDtBottom | kDtSingleLine,
+                                    kTrendTitleColour};
+    }
+
+    // Zones against the personal best, each mark held inside the plot.
+    out.zones = hasPoints;
+    if (hasPoints) {
+        const auto mark = [&](long long value) {
+            return std::clamp(yOf(static_cast<double>(value)), plot.top, plot.bottom);
+        };
+        const int y80 = mark(4LL * best / 5);
+        const int y50 = std::max(mark(best / 2), y80);
+        out.green = {t.left, plot.top, t.right, y80};
+        out.yellow = {t.left, y80, t.right, y50};
+        out.red = {t.left, y50, t.right, plot.bottom};
+        const int yBest = yOf(best);
+        if (yBest < plot.bottom && yBest >= plot.top)
+            out.bestLine =
+                TrendLine{{{plot.left, yBest}, {plot.right, yBest}}, target.bestLineWidth};
+    }
+
+    const int slotW = TrendSlotWidth(plot, view.daysShown);
+    if (view.dayMode) {
+        for (int i = 1; i < view.divisions; ++i) {
+            const int y = TruncateUnits(plot.bottom - i * (divH + 0.5));
+            out.grid.push_back({{plot.left, y}, {plot.right, y}});
+        }
+        for (int i = 1; i < view.daysShown; ++i) {
+            const int x = TruncateUnits(plot.left + i * (slotW + 0.5));
+            out.grid.push_back({{x, plot.top}, {x, plot.bottom}});
+        }
+    }
+
+    // Day slots: day numbers, week and month lines, month labels, and the points of each day.
+    const int slots = TrendSlotCount(plot, view.daysShown);
+    const CalendarDay originDay = LocalDayOf(view.origin);
+    bool first = true;
+    auto cursor = list.byDay.begin();
+    const std::size_t expected = std::min<std::size_t>(list.points.size(), 4096);
+    out.joins.reserve(expected);
+    out.squares.reserve(expected);
+    out.hovers.reserve(expected);
+    out.visible.reserve(expected);
+    if (slots > 0) {
+        const std::int64_t firstKey = TrendDayKey(originDay.year, originDay.month, originDay.day);
+        cursor = std::lower_bound(
+            list.byDay.begin(), list.byDay.end(), firstKey,
+            [&](std::uint32_t i, std::int64_t k) { return list.points[i].dayKey < k; });
+    }
+    for (int k = 0; k < slots; ++k) {
+        const int left = plot.left + k * slotW;
+        const CalendarDay day = CalendarDayAfter(originDay, k);
+        const bool weekend = day.weekday == 0 || day.weekday == 6;
+        if (view.dayMode) {
+            out.dayNumbers.push_back({Format("%d", day.day),
+                                      {left, plot.bottom, left + slotW, t.bottom},
+                                      kDtCenter | kDtSingleLine,
+                                      weekend ? kTrendWeekendColour : 0x000000});
+            if (day.weekday == 0)
+                out.calendarLines.push_back(
+                    {{{left + slotW, plot.top}, {left + slotW, plot.bottom}},
+                     target.weekLineWidth});
+        }
+        if (day.day == 1) {
+            std::string label = Format("%s %d", texts.monthNames[day.month - 1].c_str(), day.year);
+            if (!view.dayMode)
+                out.calendarLines.push_back(
+                    {{{left, plot.top}, {left, plot.bottom}}, target.weekLineWidth});
+            if (view.monthMode) {
+                label = Format("%dmo.", day.month);
+                if (day.month == 1) {
+                    label = Format("%d", day.year);
+                    out.calendarLines.push_back(
+                        {{{left, plot.top}, {left, plot.bottom}}, target.januaryLineWidth});
+                }
+            }
+            out.monthLabels.push_back({std::move(label),
+                                       {left, plot.bottom + w / 24, left + w / 2, t.bottom},
+                                       kDtLeft | kDtSingleLine,
+                                       0x000000});
+        }
+        // Slots are consecutive days, so the day index is walked once from the first slot's day.
+        const std::int64_t key = TrendDayKey(day.year, day.month, day.day);
+        while (cursor != list.byDay.end() && list.points[*cursor].dayKey < key)
+            ++cursor;
+        for (; cursor != list.byDay.end() && list.points[*cursor].dayKey == key; ++cursor) {
+            const std::uint32_t i = *cursor;
+            const TrendPoint& p = list.points[i];
+            out.visible.push_back(i);
+            const Point at{TruncateUnits(left + p.date.hour / 24.0 * slotW),
+                           yOf(p.values[static_cast<std::size_t>(series)])};
+            const bool inside = InsidePlot(plot, at);
+            if (inside)
+                out.hovers.push_back({at, TrendHoverText(p, series, day)});
+            if (first) {
+                out.firstSquareInPlot = inside;
+                if (inside)
+                    out.squares.push_back(at);
+                first = false;
+            } else {
+                out.squares.push_back(at);
+            }
+            out.joins.push_back(at);
+        }
+    }
+
+    // Y labels between the division lines d − 1 and d + 1, and the unit text.
+    const int limit = volume ? target.volumeLabelLimit : target.flowLabelLimit;
+    for (int d = 1; d < view.divisions; ++d) {
+        const long long value = static_cast<long long>(d + view.yOffset) * s.step;
+        if (value > limit)
+            continue; // drawn empty
+        out.yLabels.push_back(
+            {Format("%lld", value),
+             {t.left, plot.bottom - (d + 1) * divH, plot.left, plot.bottom - (d - 1) * divH},
+             kDtCenter | kDtVCenter | kDtSingleLine,
+             0x000000});
+    }
+    out.unitText = {UnitText(series, target),
+                    {t.left, plot.top, plot.left, plot.top + plot.height() / 20},
+                    kDtCenter | kDtVCenter | kDtSingleLine,
+                    0x000000};
+    return out;
+}

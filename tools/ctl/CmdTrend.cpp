@@ -1,0 +1,81 @@
+// kx30ctl trend FOLDER: the trend points of a case folder, oldest first, and the personal bests,
+// as tab-separated lines for scripts and clinics that read the trend without the window.
+#include "CtlCommand.h"
+#include "cases/CaseStore.h"
+#include "charts/TrendModel.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Control bytes and the backslash are escaped, so a text never breaks a line or a column.
+std::string Field(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+int RunTrend(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: kx30ctl trend FOLDER\n");
+        return kExitUsage;
+    }
+    const fs::path folder = args[0];
+    std::error_code ec;
+    const fs::file_status st = fs::status(folder, ec);
+    if (!fs::is_directory(st)) {
+        std::fprintf(stderr, "kx30ctl trend: %s: %s\n", args[0].c_str(),
+                     fs::exists(st) ? "not a folder" : "no such folder");
+        return kExitUsage;
+    }
+    CaseList cases;
+    if (!ScanCaseFolder(folder, cases)) {
+        std::fprintf(stderr, "kx30ctl trend: %s: the folder cannot be read\n", args[0].c_str());
+        return kExitUsage;
+    }
+    const TrendPointList list = BuildTrendPoints(cases);
+    for (const TrendPoint& p : list.points) {
+        std::string line = Field(p.dateTime);
+        for (double v : p.values) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "\t%.17g", v);
+            line += buf;
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    std::string best = "BEST";
+    for (int v : ComputePersonalBests(list.points))
+        best += "\t" + std::to_string(v);
+    std::printf("%s\n", best.c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kx30ctl: cannot write the output\n");
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+const CtlRegistration kTrend{
+    "trend",
+    "  trend FOLDER    the trend of FOLDER oldest first: date-time, then FVC, FEV1 (ml), FEF25,\n"
+    "                  FEF75, FEF2575, PEF (l/min) per case; last a BEST line of the six bests",
+    RunTrend};
+
+} // namespace
