@@ -181,6 +181,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1224, "Export CSV..."},
     {1225, "The CSV file could not be written:"},
     {1226, "CSV files (*.csv)"},
+    // The print preview.
+    {1250, "No printer is installed. The report can be saved as a PDF file instead."},
     // The interpretation of GLI z-scores.
     {1300, "GLI Global 2022 reference values; age in whole years"},
     {1301, "Normal spirometry"},
