@@ -109,9 +109,8 @@ void CReportSettingDlg::layoutControls() {
     const int rowHeight = list_->rowHeight(0);
     const int headerHeight = list_->horizontalHeader()->sizeHint().height();
     list_->setRowCount(0);
-    const int frame = list_->height() - list_->viewport()->height() - headerHeight;
-    const int client = list_->height() - std::max(0, frame);
-    const int height = WholeRowListHeight(client, headerHeight, rowHeight) + std::max(0, frame);
+    const int frame = 2 * list_->frameWidth();
+    const int height = WholeRowListHeight(list_->height() - frame, headerHeight, rowHeight) + frame;
     list_->setFixedHeight(height);
 }
 
