@@ -57,7 +57,7 @@ private:
 
     const PrintContext& ctx_;
     QPointer<QWidget> mainWindow_;
-    QWidget* userData_;
+    QPointer<QWidget> userData_; // the report settings dialog; gone once it has closed
     std::unique_ptr<ReportData> data_;
     ReportPageCallback pageCallback_;
     std::unique_ptr<QPrinter> previewPrinter_;

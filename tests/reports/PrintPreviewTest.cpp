@@ -170,6 +170,28 @@ private slots:
         delete frame;
     }
 
+    void thePreviewDrawsForTheScreen() {
+        PrintWorld w(Days(1));
+        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
+        frame->resize(1000, 1400);
+        const QImage pane = PaneImage(frame);
+        int preview = 0, paper = 0;
+        for (int y = 0; y < pane.height(); ++y)
+            for (int x = 0; x < pane.width(); ++x) {
+                const QColor c = pane.pixelColor(x, y);
+                const auto near = [&](int r, int g, int b) {
+                    return std::abs(c.red() - r) <= 3 && std::abs(c.green() - g) <= 3 &&
+                           std::abs(c.blue() - b) <= 3;
+                };
+                preview += near(230, 210, 210);
+                paper += near(255, 150, 150);
+            }
+        // The watermark in its lighter screen colour: the preview is no print job.
+        QVERIFY(preview > 50);
+        QCOMPARE(paper, 0);
+        delete frame;
+    }
+
     void closeAndTheCloseBoxBringTheMainWindowBack_data() {
         QTest::addColumn<bool>("closeBox");
         QTest::newRow("Close button") << false;
