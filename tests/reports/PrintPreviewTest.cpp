@@ -173,21 +173,25 @@ private slots:
     void thePreviewDrawsForTheScreen() {
         PrintWorld w(Days(1));
         QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
-        frame->resize(1000, 1400);
-        const QImage pane = PaneImage(frame);
+        Click(frame, cmd::ZoomIn); // the paper's own size: the watermark's letters show whole
         int preview = 0, paper = 0;
-        for (int y = 0; y < pane.height(); ++y)
-            for (int x = 0; x < pane.width(); ++x) {
-                const QColor c = pane.pixelColor(x, y);
-                const auto near = [&](int r, int g, int b) {
-                    return std::abs(c.red() - r) <= 3 && std::abs(c.green() - g) <= 3 &&
-                           std::abs(c.blue() - b) <= 3;
-                };
-                preview += near(230, 210, 210);
-                paper += near(255, 150, 150);
-            }
+        const auto count = [&] {
+            const QImage pane = PaneImage(frame);
+            preview = paper = 0;
+            for (int y = 0; y < pane.height(); ++y)
+                for (int x = 0; x < pane.width(); ++x) {
+                    const QColor c = pane.pixelColor(x, y);
+                    const auto near = [&](int r, int g, int b) {
+                        return std::abs(c.red() - r) <= 3 && std::abs(c.green() - g) <= 3 &&
+                               std::abs(c.blue() - b) <= 3;
+                    };
+                    preview += near(230, 210, 210);
+                    paper += near(255, 150, 150);
+                }
+            return preview;
+        };
         // The watermark in its lighter screen colour: the preview is no print job.
-        QVERIFY(preview > 50);
+        QTRY_VERIFY_WITH_TIMEOUT(count() > 50, 5000);
         QCOMPARE(paper, 0);
         delete frame;
     }
