@@ -9,6 +9,7 @@
 #include "widgets/DialogUnits.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -61,6 +62,13 @@ void CReportSettingDlg::buildControls() {
     named(fromDate_, id::FromDate);
     toDate_ = new QLabel(this);
     named(toDate_, id::ToDate);
+    // Two date pickers of the dialog that nothing uses: present, hidden and disabled.
+    for (int unused : {id::UnusedFromPicker, id::UnusedToPicker}) {
+        auto* picker = new QDateEdit(this);
+        named(picker, unused);
+        picker->setEnabled(false);
+        picker->hide();
+    }
 
     list_ = new QTableWidget(0, 1, this);
     named(list_, id::List);

@@ -18,7 +18,8 @@ class QTableWidget;
 
 namespace ReportSettingDlgId {
 inline constexpr int List = 1060, Trend = 1141, FromLabel = 1134, ToLabel = 1144, FromDate = 1146,
-                     ToDate = 1147, Ok = 1, Cancel = 2;
+                     ToDate = 1147, UnusedFromPicker = 1142, UnusedToPicker = 1143, Ok = 1,
+                     Cancel = 2;
 } // namespace ReportSettingDlgId
 
 class CReportSettingDlg : public QDialog, public TrendRangeTarget {
