@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the main-window (also with GLI=1), message-box and trend screenshots: the device simulator's tests are downloaded with
 # kx30ctl, then kx30-mainwindow-shot shows them in the main window under Xvfb and saves the
-# pictures; kx30-trend-shot draws the trend dialog for generated cases.
+# pictures; kx30-trend-shot draws the trend dialog and kx30-print-shot the report settings dialog,
+# the print preview and the diagnosis dialog for generated cases.
 # Usage: docs/screenshots/make-screenshots.sh   (after scripts/build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -31,4 +32,10 @@ for language in English Chinese; do
   lower=$(echo "$language" | tr '[:upper:]' '[:lower:]')
   QT_QPA_PLATFORM=offscreen "$build/tests/trenddlg/kx30-trend-shot" --language "$language" \
     --out "$root/docs/screenshots/trend-dialog-$lower.png"
+done
+
+# The report settings dialog, the print preview and the diagnosis dialog (generated cases).
+for language in English Chinese; do
+  QT_QPA_PLATFORM=offscreen "$build/tests/reports/kx30-print-shot" --language "$language" \
+    --out-dir "$root/docs/screenshots"
 done

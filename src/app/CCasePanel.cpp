@@ -21,6 +21,7 @@
 #include "device/PacketDecoder.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
+#include "reports/PrintCommand.h"
 #include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
@@ -526,10 +527,6 @@ void CCasePanel::ShowHelp() {
     ctx_.prompter.inform(UiText::Literal(text), UiText::Of("MESSAGE", kTextHelpCaption));
 }
 
-void CCasePanel::sayNotAvailable() {
-    ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNotAvailable), PromptCaption());
-}
-
 void CCasePanel::closeEvent(QCloseEvent* e) {
     if (closing_) {
         e->accept();
@@ -557,10 +554,17 @@ void CCasePanel::onPrint() {
     }
     if (!confirmLeavingCase())
         return;
-    if (hooks_.print)
+    if (hooks_.print) {
         hooks_.print();
-    else
-        sayNotAvailable();
+        return;
+    }
+    // The preview outlives this handler (it replaces the hidden main window until it closes), so
+    // the context it reads is the window's.
+    if (!printContext_)
+        printContext_ = std::make_unique<PrintContext>(
+            PrintContext{ctx_.session, ctx_.settings, ctx_.paths.settingsFile, ctx_.language,
+                         ctx_.prompter, ctx_.session.trendView()});
+    RunPrintCommand(this, *printContext_);
 }
 
 void CCasePanel::onSetting() {
@@ -595,10 +599,9 @@ void CCasePanel::onTrendCurve() {
 }
 
 void CCasePanel::onUser() {
+    // User management is installed by the application (InstallUserDialogs).
     if (hooks_.userManage)
         hooks_.userManage(!ctx_.session.hasUser());
-    else
-        sayNotAvailable();
 }
 
 void CCasePanel::onOther() {

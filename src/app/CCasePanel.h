@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QTableWidget;
 class BluetoothLink;
+struct PrintContext;
 class CCurveChartView;
 class EvaluationBarView;
 class LanguageTable;
@@ -213,8 +214,6 @@ private:
     // The Bluetooth device choice for a link the settings choose (COMMUNICATION = 0); empty for
     // the USB bridge. `choice` keeps the choice until the link is closed.
     LinkOpener bluetoothOpener(std::optional<BluetoothTransfer>& choice);
-    // A button whose function this build lacks says so.
-    void sayNotAvailable();
 
     CasePanelContext ctx_;
     CasePanelHooks hooks_;
@@ -232,7 +231,8 @@ private:
     int rangeReports_ = 0; // range messages shown so far
     bool closing_ = false;
     std::unique_ptr<PacketDecoder> decoder_;
-    std::unique_ptr<BluetoothLink> bluetooth_; // made at the first Bluetooth transfer
+    std::unique_ptr<BluetoothLink> bluetooth_;   // made at the first Bluetooth transfer
+    std::unique_ptr<PrintContext> printContext_; // what the print preview reads
 
     QTableWidget* list_ = nullptr;
     QGroupBox* patientBox_ = nullptr;

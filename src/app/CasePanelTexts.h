@@ -8,7 +8,6 @@ inline constexpr int kTextCaseNotSaved = 1200;
 inline constexpr int kTextCasesNotDeleted = 1201;
 inline constexpr int kTextFieldRange = 1203;
 inline constexpr int kTextFieldNumber = 1204;
-inline constexpr int kTextNotAvailable = 1218;
 inline constexpr int kTextHelp = 1219;
 inline constexpr int kTextHelpCaption = 1220;
 inline constexpr int kTextOtherTip = 1221;

@@ -175,7 +175,6 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1215, "Settings: language, curves, port, predicted values, hospital"},
     {1216, "Show the trend of the user's tests over time"},
     {1217, "Add, change or delete users"},
-    {1218, "This function is not available in this version."},
     {1219, "Keys:\nCtrl+S: Save the patient data\nCtrl+P: Print\nCtrl+Q: Quit\nDelete: Delete the "
            "selected cases (in the case list)\nUp, Down, Enter: Move through the case "
            "list\nAlt+Ctrl+C: About\nF1: This help\n\nProgram folder: %s\nSettings are in "
@@ -191,6 +190,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1231, "the disk is full"},
     {1232, "The test being received was not kept."},
     {1233, "Tests kept from this download: %d"},
+    // The print preview.
+    {1250, "No printer is installed. The report can be saved as a PDF file instead."},
     // The interpretation of GLI z-scores.
     {1300, "GLI Global 2022 reference values; age in whole years"},
     {1301, "Normal spirometry"},

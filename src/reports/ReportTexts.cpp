@@ -1,6 +1,7 @@
 // The texts a report page shows: the report records, the case's display strings, the parameter
 // cells and the wrapping of the diagnosis.
 #include "base/IniFile.h"
+#include "charts/TrendModel.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
 #include "reports/ReportComposer.h"
@@ -116,7 +117,7 @@ ReportTexts BuildReportTexts(const ReportData& data, int caseIndex) {
     t.fev1Pct = Printf("%.0f%%", r.fev1Pct);
     t.time = FieldText(h.dateTime);
     if (data.selection.mode != ReportMode::CasesOnly && data.trend)
-        t.trendBegin = ReportTrendBeginDate(*data.trend);
+        t.trendBegin = ReportTrendBeginDate(ReportTrendView(*data.trend, data.cases));
     return t;
 }
 

@@ -1,5 +1,5 @@
 // The main window's keys: Delete in the case list, Ctrl+S, Ctrl+P, Ctrl+Q, F1, the buttons'
-// mnemonics; and a button whose function is missing says so.
+// mnemonics and tooltips.
 #include "CasePanelWorld.h"
 
 #include <QApplication>
@@ -19,7 +19,7 @@ private:
 private slots:
     void keysDoWhatTheButtonsDo();
     void deleteKeyInAFieldDeletesACharacter();
-    void missingFunctionSaysSo();
+    void everyButtonSaysWhatItDoes();
 };
 
 void KeyboardTest::keysDoWhatTheButtonsDo() {
@@ -73,11 +73,9 @@ void KeyboardTest::deleteKeyInAFieldDeletesACharacter() {
     QVERIFY(std::filesystem::exists(w.file(1)));
 }
 
-void KeyboardTest::missingFunctionSaysSo() {
+void KeyboardTest::everyButtonSaysWhatItDoes() {
     World w({{1, "2011-03-01 10:00", 41}});
     w.chooseUser("Alice");
-    w.press(CasePanelId::Print);
-    QCOMPARE(w.prompter.shownIds(), (std::vector<int>{1218}));
     for (int id :
          {CasePanelId::Quit, CasePanelId::Print, CasePanelId::Transfer, CasePanelId::Delete,
           CasePanelId::Save, CasePanelId::Setting, CasePanelId::TrendCurve, CasePanelId::User}) {

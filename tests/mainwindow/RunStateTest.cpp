@@ -9,6 +9,7 @@
 #include "charts/CCurveChartView.h"
 #include "charts/CTrendDlg.h"
 #include "eval/PredictedValues.h"
+#include "reports/CReportSettingDlg.h"
 
 #include <QApplication>
 #include <QFont>
@@ -82,6 +83,7 @@ private slots:
     void denoteOutsideTheListSelectsNothing();
     void startUpMapsTheChartFaces();
     void trendButtonOpensTheDialogOnTheSessionsView();
+    void printButtonOpensTheReportSettings();
     void aboutTextKeepsTheDecimalPoint();
 };
 
@@ -204,6 +206,25 @@ void RunStateTest::trendButtonOpensTheDialogOnTheSessionsView() {
     w.panel->hooks().confirmPassword = [](const UserAccount&) { return true; };
     w.chooseUser("Bob");
     QVERIFY(!w.session.trendView().written);
+}
+
+// Print opens the report settings dialog modally over the main window, the shown case chosen.
+void RunStateTest::printButtonOpensTheReportSettings() {
+    World w({{1, "2011-03-01 10:00", 41}, {2, "2011-03-20 09:30", 42}});
+    w.chooseUser("Alice");
+    w.clickRow(1);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<CReportSettingDlg*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        opened = dlg->parentWidget() == w.panel.get();
+        dlg->cancelButton()->click();
+    });
+    w.press(CasePanelId::Print);
+    QVERIFY(opened);
+    QVERIFY(w.prompter.shown().empty());
+    QVERIFY(w.panel->isVisible());
 }
 
 void RunStateTest::startUpMapsTheChartFaces() {

@@ -68,12 +68,26 @@ TEST(CtlReport, NamedCasesInListOrderWithTheDiagnosis) {
     EXPECT_NE(page2.find("Mild obstruction."), std::string::npos);
 }
 
+// --trend: the trend slot after the three cases (beside the third), then the diagnosis page:
+// S/2 + 1 pages for S = 4 slots.
+TEST(CtlReport, TheTrendSlotFollowsTheCases) {
+    ProgramFolder p;
+    const CtlRun r = p.run("--folder Case/12 --user Li --trend --pdf out.pdf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto file = p.root / "out.pdf";
+    EXPECT_EQ(ReadPdfInfo(file)["Pages"], "3");
+    const std::string withTrend = ReadPdfText(file, 2);
+    EXPECT_NE(withTrend.find("ml"), std::string::npos) << withTrend; // the personal best in ml
+    const CtlRun without = p.run("--folder Case/12 --user Li --pdf plain.pdf");
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(ReadPdfInfo(p.root / "plain.pdf")["Pages"], "2");
+}
+
 TEST(CtlReport, BadArgumentsAndAnUnwritableFile) {
     ProgramFolder p;
     for (const char* args : {"--user Li --pdf out.pdf", "--folder Case/12 --user Li --pdf",
                              "--folder Case/12 --user Li --cases 9.dt --pdf out.pdf",
                              "--folder Case/12 --user Li --date 2026-13-01 --pdf out.pdf",
-                             "--folder Case/12 --user Li --trend --pdf out.pdf",
                              "--folder nowhere --user Li --pdf out.pdf"})
         EXPECT_EQ(p.run(args).status, 2) << args;
     EXPECT_FALSE(std::filesystem::exists(p.root / "out.pdf"));

@@ -7,6 +7,7 @@
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
+#include "charts/TrendModel.h"
 #include "reports/ReportPdfExport.h"
 
 #include <algorithm>
@@ -24,12 +25,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "  report --folder DIR --user NAME [--cases FILE,FILE...] [--physician TEXT]\n"
+    "  report --folder DIR --user NAME [--cases FILE,FILE...] [--trend] [--physician TEXT]\n"
     "         [--date YYYY-MM-DD] [--diagnosis-file FILE] --pdf OUT\n"
     "      the report of the cases of DIR (all of them, or the named case files), in list\n"
     "      order, as a PDF file; NAME is the user printed on it, and the ID printed is the\n"
     "      folder's own name when it is a user number; the diagnosis is the physician, the\n"
-    "      date (today when not given) and the text of FILE (UTF-8, at most 255 characters)";
+    "      date (today when not given) and the text of FILE (UTF-8, at most 255 characters);\n"
+    "      --trend adds the trend page in the view the trend dialog opens with";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "kx30ctl report: %s\n%s\n", message.c_str(), kUsage);
@@ -107,8 +109,13 @@ std::vector<std::string> SplitNames(std::string_view list) {
 
 int Run(const std::vector<std::string>& args) {
     std::optional<std::string> folder, user, cases, physician, date, diagnosisFile, pdf;
+    bool trend = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--trend") {
+            trend = true;
+            continue;
+        }
         std::optional<std::string>* target = a == "--folder"           ? &folder
                                              : a == "--user"           ? &user
                                              : a == "--cases"          ? &cases
@@ -117,8 +124,6 @@ int Run(const std::vector<std::string>& args) {
                                              : a == "--diagnosis-file" ? &diagnosisFile
                                              : a == "--pdf"            ? &pdf
                                                                        : nullptr;
-        if (a == "--trend")
-            return Usage("--trend: the trend chart cannot be printed yet");
         if (!target)
             return Usage("unknown argument '" + a + "'");
         if (i + 1 >= args.size())
@@ -148,7 +153,10 @@ int Run(const std::vector<std::string>& args) {
         return kExitFailure;
     }
 
-    ReportSelection selection{ReportMode::CasesOnly, {}};
+    // With --trend the cases are followed by the trend page, in the view the trend dialog opens
+    // with.
+    ReportSelection selection{trend ? ReportMode::CasesAndTrend : ReportMode::CasesOnly, {}};
+    const TrendView trendView = InitialTrendView(list);
     if (cases) {
         const std::vector<std::string> names = SplitNames(*cases);
         for (const std::string& name : names)
@@ -186,7 +194,8 @@ int Run(const std::vector<std::string>& args) {
                           .caseFolder = *folder,
                           .cases = list,
                           .selection = selection,
-                          .diagnosis = note};
+                          .diagnosis = note,
+                          .trend = trend ? &trendView : nullptr};
     return ExportReportPdf(*pdf, data, prompter) == PdfExportResult::Written ? kExitOk
                                                                              : kExitFailure;
 }

@@ -1,0 +1,261 @@
+// The print preview on the offscreen platform (it needs no printer): the toolbar in both
+// languages, the page count and the paging rules, Diagnose with OK and Cancel, and the main
+// window back on every way out.
+#include "PrintWorld.h"
+#include "reports/CDiagnosisDlg.h"
+#include "reports/CMainFrame.h"
+#include "reports/CMyPreviewView.h"
+#include "reports/ReportComposer.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QtTest>
+
+namespace cmd = PreviewCommand;
+
+namespace {
+
+// The preview as the report settings dialog's OK opens it.
+QPointer<CMainFrame> OpenPreview(PrintWorld& w, ReportSelection selection) {
+    w.session.reportSelection() = std::move(selection);
+    return OpenReportPreview(w.mainWindow.get(), w.context);
+}
+
+void Click(CMainFrame* frame, int command) {
+    QPushButton* b = frame->button(command);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QImage PaneImage(CMainFrame* frame) {
+    QCoreApplication::processEvents();
+    return frame->previewView()->grab().toImage();
+}
+
+} // namespace
+
+class PrintPreviewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void toolbarCaptionsFollowTheLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("captions");
+        const QStringList english{"&Print...", "&Next Page", "Pre&v Page", "&Two Page", "Zoom &In",
+                                  "Zoom &Out", "&Close",     "PD&F",       "&Diagnose"};
+        QTest::newRow("English") << "English" << english;
+        QTest::newRow("Chinese") << "Chinese"
+                                 << QStringList{"打印(&P)", "下一页(&N)", "前一页(&V)",
+                                                "双页(&T)", "放大(&I)",   "缩小(&O)",
+                                                "关闭(&C)", "PD&F",       "诊断结果(&D)"};
+        // A language with its own file that is not Chinese still gets the English toolbar.
+        QTest::newRow("other language") << "Deutsch" << english;
+    }
+    void toolbarCaptionsFollowTheLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QStringList, captions);
+        PrintWorld w(Days(2), language.toUtf8().constData());
+        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1}});
+        const int order[] = {cmd::Print,   cmd::Next,  cmd::Prev, cmd::NumPage, cmd::ZoomIn,
+                             cmd::ZoomOut, cmd::Close, cmd::Pdf,  cmd::Diagnose};
+        QStringList shown;
+        for (int c : order)
+            shown << frame->button(c)->text();
+        QCOMPARE(shown, captions);
+        delete frame;
+    }
+
+    void titleAndWindowsWhileOpen() {
+        PrintWorld w(Days(1));
+        QCOMPARE(CMainFrame::PreviewTitle(QStringLiteral("KX30")), QStringLiteral("KX30 (预览)"));
+        QCOMPARE(CMainFrame::PreviewTitle(QString()), QStringLiteral("打印预览"));
+        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
+        QCOMPARE(frame->windowTitle(), QStringLiteral("KX30 (预览)"));
+        QVERIFY(frame->isVisible());
+        QVERIFY(frame->windowState() & Qt::WindowMaximized);
+        QVERIFY(!w.mainWindow->isVisible());
+        delete frame;
+    }
+
+    void offersExactlyTheReportsPagesAndStopsAtTheLast_data() {
+        QTest::addColumn<int>("cases");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("one case") << 1 << int(ReportMode::CasesOnly);
+        QTest::newRow("three cases and trend") << 3 << int(ReportMode::CasesAndTrend);
+        QTest::newRow("trend only") << 1 << int(ReportMode::TrendOnly);
+    }
+    void offersExactlyTheReportsPagesAndStopsAtTheLast() {
+        QFETCH(int, cases);
+        QFETCH(int, mode);
+        PrintWorld w(Days(cases));
+        ReportSelection selection{ReportMode(mode), {}};
+        for (int i = 0; i < cases; ++i)
+            selection.cases.push_back(i);
+        const int pages = ReportPageCount(selection);
+        QPointer<CMainFrame> frame = OpenPreview(w, selection);
+        CMyPreviewView* pane = frame->previewView();
+        QCOMPARE(pane->pageCount(), pages);
+        QCOMPARE(pane->currentPage(), 1);
+        QVERIFY(!frame->button(cmd::Prev)->isEnabled());
+        for (int page = 2; page <= pages; ++page) {
+            QVERIFY(frame->button(cmd::Next)->isEnabled());
+            Click(frame, cmd::Next);
+            QCOMPARE(pane->currentPage(), page);
+            QVERIFY(frame->button(cmd::Prev)->isEnabled());
+        }
+        QVERIFY(!frame->button(cmd::Next)->isEnabled());
+        delete frame;
+    }
+
+    void twoPagesAndZoomFollowTheirRules() {
+        PrintWorld w(Days(4));
+        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1, 2, 3}});
+        CMyPreviewView* pane = frame->previewView(); // pages 1, 2-3
+        QCOMPARE(pane->pageCount(), 3);
+        Click(frame, cmd::NumPage);
+        QCOMPARE(pane->pagesShown(), 2);
+        QCOMPARE(frame->button(cmd::NumPage)->text(), QStringLiteral("&One Page"));
+        Click(frame, cmd::Next);
+        QCOMPARE(pane->firstShownPage(), 2);
+        QCOMPARE(pane->lastShownPage(), 3);
+        QVERIFY(!frame->button(cmd::Next)->isEnabled());
+        Click(frame, cmd::Prev);
+        QCOMPARE(pane->firstShownPage(), 1);
+        QVERIFY(!frame->button(cmd::Prev)->isEnabled());
+
+        QVERIFY(!frame->button(cmd::ZoomOut)->isEnabled());
+        Click(frame, cmd::ZoomIn);
+        Click(frame, cmd::ZoomIn);
+        QCOMPARE(pane->zoom(), CMyPreviewView::Zoom::Full);
+        QVERIFY(!frame->button(cmd::ZoomIn)->isEnabled());
+        QVERIFY(!frame->button(cmd::NumPage)->isEnabled()); // pages side by side: whole pages only
+        QVERIFY(frame->button(cmd::Pdf)->isEnabled());
+        QVERIFY(frame->button(cmd::Diagnose)->isEnabled());
+        Click(frame, cmd::ZoomOut);
+        Click(frame, cmd::ZoomOut);
+        QVERIFY(frame->button(cmd::NumPage)->isEnabled());
+        delete frame;
+    }
+
+    void diagnoseOkRedrawsWithTheNewDiagnosisAndCancelLeavesIt() {
+        PrintWorld w(Days(1));
+        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
+        frame->previewView()->setCurrentPage(frame->previewView()->pageCount());
+        const QImage before = PaneImage(frame);
+        const int renders = frame->previewRenders();
+
+        OnNextModal("CDiagnosisDlg", [](QWidget* modal) {
+            auto* dlg = static_cast<CDiagnosisDlg*>(modal);
+            dlg->physicianEdit()->setText(QStringLiteral("Somebody Else"));
+            QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
+        });
+        Click(frame, cmd::Diagnose);
+        QCOMPARE(frame->previewRenders(), renders);
+        QVERIFY(w.session.diagnosisNote().physician.empty());
+        QCOMPARE(PaneImage(frame), before);
+
+        OnNextModal("CDiagnosisDlg", [](QWidget* modal) {
+            auto* dlg = static_cast<CDiagnosisDlg*>(modal);
+            dlg->physicianEdit()->setText(QStringLiteral("Dr. Wang"));
+            QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+        });
+        Click(frame, cmd::Diagnose);
+        QCOMPARE(w.session.diagnosisNote().physician, std::string("Dr. Wang"));
+        QVERIFY(frame->previewRenders() > renders);
+        QVERIFY(PaneImage(frame) != before);
+        delete frame;
+    }
+
+    void thePreviewDrawsForTheScreen() {
+        PrintWorld w(Days(1));
+        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
+        Click(frame, cmd::ZoomIn); // the paper's own size: the watermark's letters show whole
+        int preview = 0, paper = 0;
+        const auto count = [&] {
+            const QImage pane = PaneImage(frame);
+            preview = paper = 0;
+            for (int y = 0; y < pane.height(); ++y)
+                for (int x = 0; x < pane.width(); ++x) {
+                    const QColor c = pane.pixelColor(x, y);
+                    const auto near = [&](int r, int g, int b) {
+                        return std::abs(c.red() - r) <= 3 && std::abs(c.green() - g) <= 3 &&
+                               std::abs(c.blue() - b) <= 3;
+                    };
+                    preview += near(230, 210, 210);
+                    paper += near(255, 150, 150);
+                }
+            return preview;
+        };
+        // The watermark in its lighter screen colour: the preview is no print job.
+        QTRY_VERIFY_WITH_TIMEOUT(count() > 50, 5000);
+        QCOMPARE(paper, 0);
+        delete frame;
+    }
+
+    void closeAndTheCloseBoxBringTheMainWindowBack_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Close button") << false;
+        QTest::newRow("window's close box") << true;
+    }
+    void closeAndTheCloseBoxBringTheMainWindowBack() {
+        QFETCH(bool, closeBox);
+        PrintWorld w(Days(2));
+        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1}});
+        QVERIFY(!w.mainWindow->isVisible());
+        if (closeBox)
+            frame->close();
+        else
+            Click(frame, cmd::Close);
+        QVERIFY(w.mainWindow->isVisible());
+        QTRY_VERIFY(frame.isNull());
+        // The selection list is released with the preview.
+        QVERIFY(w.session.reportSelection().cases.empty());
+    }
+
+    void printWithoutAPrinterSaysSoAndKeepsThePreview() {
+        if (!QPrinterInfo::availablePrinterNames().isEmpty())
+            QSKIP("a printer is installed on this machine");
+        PrintWorld w(Days(1));
+        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
+        Click(frame, cmd::Print);
+        QCOMPARE(w.prompter.shownIds(), std::vector<int>{1250});
+        QVERIFY(frame && frame->isVisible());
+        QVERIFY(!w.mainWindow->isVisible());
+        delete frame;
+    }
+
+    void thePdfButtonWritesTheReportAndThePreviewStays() {
+        PrintWorld w(Days(2));
+        const std::filesystem::path pdf = w.tmp / "report.pdf";
+        w.context.choosePdfFile = [&] { return QString::fromStdString(pdf.string()); };
+        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1}});
+        Click(frame, cmd::Pdf);
+        QVERIFY(std::filesystem::file_size(pdf) > 1000);
+        QVERIFY(frame && frame->isVisible());
+        QVERIFY(w.prompter.shown().empty());
+        delete frame;
+    }
+
+    void pagesAreMappedAt1440UnitsAnInchFromTheHorizontalResolution() {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(600);
+        const CanvasMapping m = CWrapperView::PrepareDC(printer);
+        QCOMPARE(m.scaleX, 600.0 / 1440);
+        QCOMPARE(m.scaleY, 600.0 / 1440);
+        const Rect page = CWrapperView::PageRectOf(printer);
+        // 20 units a point.
+        const QRectF points = printer.pageRect(QPrinter::Point);
+        QVERIFY(std::abs(page.width() - points.width() * 20) <= 3);
+        QVERIFY(std::abs(page.height() - points.height() * 20) <= 3);
+        QCOMPARE(page.left, 0);
+        QCOMPARE(page.top, 0);
+    }
+};
+
+QTEST_MAIN(PrintPreviewTest)
+#include "PrintPreviewTest.moc"

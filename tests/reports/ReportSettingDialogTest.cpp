@@ -1,0 +1,250 @@
+// The report settings dialog and the diagnosis dialog on the offscreen platform, over real case
+// files, with a scripted prompter: what OK makes of the choices, the trend box, the double click,
+// the refused OK, and the diagnosis note's limits.
+#include "PrintWorld.h"
+#include "charts/CTrendDlg.h"
+#include "reports/CDiagnosisDlg.h"
+#include "reports/CMainFrame.h"
+#include "reports/CReportSettingDlg.h"
+#include "reports/ReportSettingsChoices.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+QPoint RowCentre(QTableWidget* list, int row) {
+    return list->visualRect(list->model()->index(row, 0)).center();
+}
+
+void ClickRow(QTableWidget* list, int row, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, RowCentre(list, row));
+}
+
+// Closes the preview a test opened, before the world it reads goes.
+void ClosePreview(CMainFrame* frame) {
+    delete frame;
+}
+
+DiagnosisNote NoteWithEntry() {
+    DiagnosisNote n;
+    n.physician = "Dr. Wang";
+    n.result = "Mild obstruction.";
+    n.date = {2001, 2, 3};
+    return n;
+}
+
+} // namespace
+
+class ReportSettingDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsTheCasesWithTheirDatesAndColours() {
+        PrintWorld w(
+            {{1, "2011-03-01 10:00", 1}, {2, "2011-03-05 09:30", 0}, {3, "2011-03-09 08:00", 1}});
+        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        QTableWidget* list = dlg.list();
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Select"));
+        QCOMPARE(dlg.trendBox()->text(), QStringLiteral("Trend Curve"));
+        QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("Time"));
+        QCOMPARE(list->rowCount(), 3);
+        // Newest first, as the main window lists them.
+        QCOMPARE(list->item(0, 0)->text(), QStringLiteral("2011-03-09 08:00"));
+        QCOMPARE(list->item(2, 0)->text(), QStringLiteral("2011-03-01 10:00"));
+        QCOMPARE(list->item(0, 0)->foreground().color(), QColor(0, 0, 120));
+        QCOMPARE(list->item(1, 0)->foreground().color(), QColor(255, 0, 0));
+        // From the last case of the list (the oldest) to the first.
+        QCOMPARE(dlg.fromDate()->text(), QStringLiteral("2011-03-01"));
+        QCOMPARE(dlg.toDate()->text(), QStringLiteral("2011-03-09"));
+        // The list shows whole rows only.
+        const int header = list->horizontalHeader()->sizeHint().height();
+        const int frame = 2 * list->frameWidth();
+        QCOMPARE((list->height() - frame - 2 * header) % list->rowHeight(0), 0);
+    }
+
+    void preselectsTheRowOfTheCaseSelectedInTheMainWindow() {
+        PrintWorld w(Days(4));
+        w.session.ShowCase(2);
+        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        const QModelIndexList rows = dlg.list()->selectionModel()->selectedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.front().row(), 2);
+        QCOMPARE(dlg.list()->currentRow(), 2);
+    }
+
+    void trendAloneTakesTheLastCaseAndTheTrendDialogSetsTheDates() {
+        PrintWorld w(Days(3));
+        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        bool trendShown = false;
+        OnNextModal("CTrendDlg", [&](QWidget* modal) {
+            trendShown = true;
+            QTest::mouseClick(static_cast<CTrendDlg*>(modal)->okButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(dlg.trendBox(), Qt::LeftButton);
+        QVERIFY(trendShown);
+        QVERIFY(dlg.trendBox()->isChecked());
+        const TrendDateRange range = TrendDateRangeOf(w.trendView);
+        QCOMPARE(dlg.fromDate()->text().toStdString(), range.first);
+        QCOMPARE(dlg.toDate()->text().toStdString(), range.last);
+
+        dlg.list()->clearSelection();
+        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+        QVERIFY(dlg.preview());
+        QCOMPARE(w.session.reportSelection().mode, ReportMode::TrendOnly);
+        QCOMPARE(w.session.reportSelection().cases, std::vector<int>{2});
+        QVERIFY(w.prompter.shown().empty());
+        ClosePreview(dlg.preview());
+    }
+
+    void uncheckingTheTrendBoxOpensNothing() {
+        PrintWorld w(Days(2));
+        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        dlg.show();
+        OnNextModal("CTrendDlg", [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        QTest::mouseClick(dlg.trendBox(), Qt::LeftButton);
+        QTest::mouseClick(dlg.trendBox(), Qt::LeftButton); // a second dialog would hang here
+        QVERIFY(!dlg.trendBox()->isChecked());
+    }
+
+    void rowsComeInListOrderNotClickOrder() {
+        PrintWorld w(Days(5));
+        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        ClickRow(dlg.list(), 3);
+        ClickRow(dlg.list(), 0, Qt::ControlModifier);
+        ClickRow(dlg.list(), 2, Qt::ControlModifier);
+        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+        QVERIFY(dlg.preview());
+        QCOMPARE(w.session.reportSelection().mode, ReportMode::CasesOnly);
+        QCOMPARE(w.session.reportSelection().cases, (std::vector<int>{0, 2, 3}));
+        ClosePreview(dlg.preview());
+    }
+
+    void aNewReportStartsWithAnEmptyDiagnosisDatedToday() {
+        PrintWorld w(Days(2));
+        w.session.diagnosisNote() = NoteWithEntry();
+        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        dlg.show();
+        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+        QVERIFY(dlg.preview());
+        const DiagnosisNote& note = w.session.diagnosisNote();
+        QVERIFY(note.physician.empty());
+        QVERIFY(note.result.empty());
+        QCOMPARE(note.date, TodayDiagnosisDate());
+        ClosePreview(dlg.preview());
+    }
+
+    void cancelChangesNothing() {
+        PrintWorld w(Days(2));
+        w.session.diagnosisNote() = NoteWithEntry();
+        w.session.reportSelection() = {ReportMode::CasesAndTrend, {1}};
+        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        dlg.show();
+        QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+        QVERIFY(!dlg.isVisible());
+        QVERIFY(!dlg.preview());
+        QCOMPARE(w.session.diagnosisNote().physician, std::string("Dr. Wang"));
+        QCOMPARE(w.session.reportSelection().cases, std::vector<int>{1});
+    }
+
+    void aDoubleClickOpensThePreviewAtOnce() {
+        PrintWorld w(Days(4));
+        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        // A double click as the platform delivers it: press, release, then the double click.
+        const QPoint at = RowCentre(dlg.list(), 1);
+        QTest::mouseClick(dlg.list()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(dlg.list()->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(dlg.preview());
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted)); // the Cancel after it changed nothing
+        QCOMPARE(w.session.reportSelection().cases, std::vector<int>{1});
+        QVERIFY(dlg.preview()->isVisible());
+        QVERIFY(!w.mainWindow->isVisible());
+        ClosePreview(dlg.preview());
+        QVERIFY(w.mainWindow->isVisible());
+    }
+
+    void okWithNothingToPrintSaysSoAndStaysOpen() {
+        PrintWorld w(Days(3));
+        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        dlg.show();
+        dlg.list()->clearSelection();
+        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+        QCOMPARE(w.prompter.shownIds(), std::vector<int>{1149});
+        QVERIFY(dlg.isVisible());
+        QVERIFY(!dlg.preview());
+        QVERIFY(w.mainWindow->isVisible());
+    }
+
+    void printWithNoCaseSaysSo() {
+        PrintWorld w({});
+        QCOMPARE(RunPrintCommand(w.mainWindow.get(), w.context), nullptr);
+        QCOMPARE(w.prompter.shownIds(), std::vector<int>{1147});
+    }
+
+    void theDiagnosisDialogShowsAndWritesTheNote() {
+        PrintWorld w({});
+        DiagnosisNote note = NoteWithEntry();
+        CDiagnosisDlg dlg(note, w.language);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Diagnosis"));
+        QCOMPARE(dlg.physicianEdit()->text(), QStringLiteral("Dr. Wang"));
+        QCOMPARE(dlg.resultEdit()->toPlainText(), QStringLiteral("Mild obstruction."));
+        QCOMPARE(dlg.datePicker()->date(), QDate(2001, 2, 3));
+
+        dlg.physicianEdit()->setText(QStringLiteral("张医生"));
+        dlg.resultEdit()->setPlainText(QStringLiteral("正常\nNormal"));
+        dlg.datePicker()->setDate(QDate(2026, 12, 1));
+        QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+        QCOMPARE(note.physician, std::string("Dr. Wang"));
+
+        CDiagnosisDlg again(note, w.language);
+        again.physicianEdit()->setText(QStringLiteral("张医生"));
+        again.resultEdit()->setPlainText(QStringLiteral("正常\nNormal"));
+        again.datePicker()->setDate(QDate(2026, 12, 1));
+        QTest::mouseClick(again.okButton(), Qt::LeftButton);
+        QCOMPARE(note.physician, std::string("张医生"));
+        QCOMPARE(note.result, std::string("正常\nNormal"));
+        QCOMPARE(note.date, (DiagnosisDate{2026, 12, 1}));
+    }
+
+    void theResultEditRefusesThe256thCharacter() {
+        PrintWorld w({});
+        DiagnosisNote note;
+        CDiagnosisDlg dlg(note, w.language);
+        dlg.show();
+        QPlainTextEdit* edit = dlg.resultEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, QString(254, QLatin1Char('a')));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(edit->toPlainText().size(), 255);
+        QTest::keyClicks(edit, QStringLiteral("bc"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(edit->toPlainText().size(), 255);
+        QVERIFY(!edit->toPlainText().contains(QLatin1Char('b')));
+        // Room again after a deletion: one character goes in.
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QStringLiteral("xy"));
+        QVERIFY(edit->toPlainText().endsWith(QStringLiteral("ax")));
+        // A paste keeps what fits.
+        edit->selectAll();
+        edit->insertPlainText(QString(300, QLatin1Char('z')));
+        QVERIFY(edit->toPlainText().size() <= 255);
+        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+        QVERIFY(note.result.size() <= kDiagnosisResultMaxChars);
+    }
+};
+
+QTEST_MAIN(ReportSettingDialogTest)
+#include "ReportSettingDialogTest.moc"
