@@ -173,7 +173,10 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1216, "Show the trend of the user's tests over time"},
     {1217, "Add, change or delete users"},
     {1218, "This function is not available in this version."},
-    {1219, "Keys:\nCtrl+S: Save the patient data\nCtrl+P: Print\nCtrl+Q: Quit\nDelete: Delete the selected cases (in the case list)\nUp, Down, Enter: Move through the case list\nAlt+Ctrl+C: About\nF1: This help\n\nProgram folder: %s\nSettings are in System.ini, users in ORB_KX30.db, and each user's tests in the user's case folder."},
+    {1219, "Keys:\nCtrl+S: Save the patient data\nCtrl+P: Print\nCtrl+Q: Quit\nDelete: Delete the "
+           "selected cases (in the case list)\nUp, Down, Enter: Move through the case "
+           "list\nAlt+Ctrl+C: About\nF1: This help\n\nProgram folder: %s\nSettings are in "
+           "System.ini, users in ORB_KX30.db, and each user's tests in the user's case folder."},
     {1220, "Help"},
     {1221, "More patient information: smoking, medication, device serial number"},
     {1222, "Volume-time curve: volume in litres over time in seconds"},
@@ -185,6 +188,18 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1231, "the disk is full"},
     {1232, "The test being received was not kept."},
     {1233, "Tests kept from this download: %d"},
+    {1240, "Please choose a user under \"%s\" first."},
+    {1241, "Receiving test %d: %d samples"},
+    {1242, "%d tests received, %d of them new"},
+    {1243, "1 test received, and it is new"},
+    {1244, "1 test received; it was in this case folder already and was not stored again."},
+    {1245, "%d of them were in this case folder already and were not stored again."},
+    {1246, "1 of them was in this case folder already and was not stored again."},
+    {1247, "The device holds no tests."},
+    {1248, "Close"},
+    {1249, "The device %s could not be opened."},
+    {1250, "The device %s stopped answering."},
+    {1251, "No USB connection to the device was found."},
     // The interpretation of GLI z-scores.
     {1300, "GLI Global 2022 reference values; age in whole years"},
     {1301, "Normal spirometry"},

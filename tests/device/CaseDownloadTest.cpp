@@ -233,9 +233,11 @@ TEST_F(CaseDownloadTest, PortThatCannotBeOpenedShowsTheCause) {
     const auto r = Run(device);
     EXPECT_EQ(r.outcome, DownloadOutcome::LinkUnavailable);
     ASSERT_EQ(prompter.shownIds(), std::vector<int>{138});
+    // The device tried, then what to do about it.
     EXPECT_EQ(
         prompter.shown()[0].text.suffix,
-        OpenFailureRemedy(std::make_error_code(std::errc::permission_denied), "/dev/ttyUSB0"));
+        "The device /dev/ttyUSB0 could not be opened.\n" +
+            OpenFailureRemedy(std::make_error_code(std::errc::permission_denied), "/dev/ttyUSB0"));
     EXPECT_FALSE(device.IsOpen());
     EXPECT_EQ(reloads, 0);
 }

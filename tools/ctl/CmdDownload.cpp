@@ -75,7 +75,15 @@ public:
     explicit ConsoleProgress(const LanguageTable& texts) : texts_(texts) {}
 
 protected:
-    void OnStatus(const DownloadStatus& s) override { Say(StatusText(texts_, s)); }
+    // A line for each test started; its sample counts would flood the terminal.
+    void OnStatus(const DownloadStatus& s) override {
+        if (s.samples == 0)
+            Say(StatusText(texts_, s));
+    }
+    void OnSummary(const DownloadSummary& s) override {
+        for (const std::string& line : SummaryLines(texts_, s))
+            Say(line);
+    }
     bool StopWanted() override { return gInterrupted.load(); }
 
 private:
@@ -143,7 +151,13 @@ int Run(const std::vector<std::string>& args) {
     }
     OpenedLink link = OpenDeviceLink(settings, options);
     if (!link) {
-        prompter.inform(UiText::Of("MESSAGE", kTextCheckConnection).withSuffix(link.cause),
+        std::string detail = link.device.empty() ? texts.text("MESSAGE", kTextNoBridge)
+                                                 : texts.text("MESSAGE", kTextNotOpened);
+        if (const std::size_t at = detail.find("%s"); at != std::string::npos)
+            detail.replace(at, 2, link.device);
+        if (!link.cause.empty())
+            detail += "\n" + link.cause;
+        prompter.inform(UiText::Of("MESSAGE", kTextCheckConnection).withSuffix(detail),
                         ErrorCaption());
         return kExitFailure;
     }
@@ -152,14 +166,15 @@ int Run(const std::vector<std::string>& args) {
     CaseDownload engine(decoder, prompter, texts);
     ConsoleProgress progress(texts);
     auto previous = std::signal(SIGINT, OnInterrupt);
-    const DownloadResult r = engine.Download(*link.stream, *folder, progress, {});
+    const DownloadResult r = engine.Download(*link.stream, *folder, progress, {}, link.device);
     std::signal(SIGINT, previous);
     const fs::path& caseFolder = r.caseFolder;
 
     const std::string kept = std::to_string(r.casesKept) + (r.casesKept == 1 ? " test" : " tests");
     switch (r.outcome) {
     case DownloadOutcome::Finished:
-        Say(kept + " downloaded into " + caseFolder.string());
+        Say(kept + " downloaded into " + caseFolder.string() + ", " +
+            std::to_string(r.casesAlreadyStored) + " already there");
         return kExitOk;
     case DownloadOutcome::Stopped:
         Say("stopped; " + kept + " kept in " + caseFolder.string() +
