@@ -133,7 +133,7 @@ void CWaitDlg::ShowSummary(const DownloadSummary& summary) {
     detail_->hide();
     status_->setWordWrap(true);
     status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    status_->setGeometry(du.rect(20, 12, 105, 42));
+    status_->setGeometry(du.rect(8, 8, 125, 46)); // the whole width: two lines of text
     SetText(lines.join('\n'));
     stop_->setText(Q(texts_.text("MESSAGE", kTextCloseButton)));
     stop_->setDefault(true);
