@@ -28,5 +28,6 @@ for language in English Chinese; do
     --out "$root/docs/screenshots/trend-dialog-$lower.png"
 done
 
-# The progress dialog's summary after a download in which three of five tests were there already.
+# The progress dialog while a test arrives, and its summary after a download in which three of
+# five tests were there already.
 xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/device/wait_dlg_screenshots" "$root/docs/screenshots"

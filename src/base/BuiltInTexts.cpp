@@ -189,7 +189,7 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1232, "The test being received was not kept."},
     {1233, "Tests kept from this download: %d"},
     {1240, "Please choose a user under \"%s\" first."},
-    {1241, "Receiving test %d: %d samples"},
+    {1241, "Test %d: %d samples"},
     {1242, "%d tests received, %d of them new"},
     {1243, "1 test received, and it is new"},
     {1244, "1 test received; it was in this case folder already and was not stored again."},

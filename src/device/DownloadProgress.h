@@ -28,11 +28,11 @@ struct DownloadStatus {
 
 // The text shown for a status in the active language.
 std::string StatusText(const LanguageTable& texts, const DownloadStatus& status);
-// The line below it: "Receiving test 3: 412 samples" (empty while no test arrives).
+// The line below it: "Test 3: 412 samples" (empty while no test arrives).
 std::string StatusDetail(const LanguageTable& texts, const DownloadStatus& status);
 
 // Texts of the download's progress and summary, section MESSAGE.
-inline constexpr int kTextReceivingTest = 1241;    // "Receiving test %d: %d samples"
+inline constexpr int kTextReceivingTest = 1241;    // "Test %d: %d samples"
 inline constexpr int kTextReceivedSome = 1242;     // "%d tests received, %d of them new"
 inline constexpr int kTextReceivedOneNew = 1243;   // "1 test received, and it is new"
 inline constexpr int kTextReceivedOneOld = 1244;   // "1 test received, it was stored already"

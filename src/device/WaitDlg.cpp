@@ -24,7 +24,7 @@ CWaitDlg::CWaitDlg(const LanguageTable& texts, QWidget* parent)
     status_->setObjectName("status");
     status_->setGeometry(du.rect(20, 20, 105, 16));
     detail_->setObjectName("detail");
-    detail_->setGeometry(du.rect(20, 36, 105, 14));
+    detail_->setGeometry(du.rect(20, 36, 113, 14));
     progress_->setGeometry(du.rect(20, 43, 101, 14));
     progress_->hide();
     stop_->setObjectName("stop");

@@ -1,5 +1,6 @@
-// Writes pictures of the progress dialog's summary after a download in which some tests were in
-// the case folder already, in English and Chinese, for docs/screenshots. Not a test. Regenerate
+// Writes pictures of the progress dialog while a test arrives, and of its summary after a
+// download in which some tests were in the case folder already, in English and Chinese, for
+// docs/screenshots. Not a test. Regenerate
 // with
 //   xvfb-run -a build/tests/device/wait_dlg_screenshots docs/screenshots
 #include "DevicePackets.h"
@@ -14,11 +15,26 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace fs = std::filesystem;
+
+namespace {
+// Slow enough for the dialog to show the samples of a test as they arrive.
+class SlowDevice : public MemoryStream {
+public:
+    using MemoryStream::MemoryStream;
+    std::optional<std::uint8_t> ReadByte() override {
+        std::this_thread::sleep_for(std::chrono::microseconds(150));
+        return MemoryStream::ReadByte();
+    }
+};
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -45,14 +61,26 @@ int main(int argc, char** argv) {
         BlockingProgress quiet;
         engine.Download(earlier, folder.path(), quiet, {});
 
-        MemoryStream device(devsim::BuildTransfer(tests, {}));
+        SlowDevice device(devsim::BuildTransfer(tests, {}));
         device.Open("/dev/null", 115200);
         CWaitDlg dlg(texts);
-        const fs::path file = out / (std::string("download-summary") +
-                                     (std::string(name) == "Chinese" ? "-chinese" : "") + ".png");
+        const std::string suffix = std::string(name) == "Chinese" ? "-chinese" : "";
+        const fs::path file = out / ("download-summary" + suffix + ".png");
+        const fs::path receiving = out / ("download-receiving" + suffix + ".png");
+        bool receivingShot = false;
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, &dlg, [&] {
+            // A later test, well into its samples.
+            static const QRegularExpression later("[2-5]\\D+[1-9]\\d\\d?\\D");
+            if (!receivingShot && dlg.detailText().contains(later)) {
+                receivingShot = true;
+                const bool saved =
+                    dlg.grab().save(QString::fromStdString(receiving.string()), "PNG");
+                std::printf("%s %s\n", saved ? "wrote" : "could not write",
+                            receiving.string().c_str());
+                ok = saved && ok;
+            }
             if (!dlg.showsSummary())
                 return;
             watch.stop();

@@ -219,14 +219,14 @@ private slots:
             QCOMPARE(r.casesAlreadyStored, 3);
             QVERIFY(!hidden);
             QVERIFY(summary.startsWith("3 tests received, 0 of them new\n"));
-            const QRegularExpression line("^Receiving test ([1-3]): (\\d+) samples$");
+            const QRegularExpression line("^Test ([1-3]): (\\d+) samples$");
             bool samplesMoved = false;
             for (const QString& d : details) {
                 const auto m = line.match(d);
                 QVERIFY2(m.hasMatch(), qPrintable(d));
                 samplesMoved = samplesMoved || (m.captured(1) == "2" && m.captured(2) != "0");
             }
-            QVERIFY(details.contains("Receiving test 1: 0 samples"));
+            QVERIFY(details.contains("Test 1: 0 samples"));
             QVERIFY(samplesMoved);
         }
         QCOMPARE(int(std::distance(std::filesystem::directory_iterator(folder.path()),

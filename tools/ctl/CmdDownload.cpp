@@ -26,8 +26,10 @@ namespace {
 constexpr const char* kUsage =
     "  download --folder DIR [--device PATH | --port N | --bluetooth [--address ADDR]]\n"
     "                                every test stored in the device into DIR (numbered after\n"
-    "                                the highest case there); without --device or --port the\n"
-    "                                USB bridge is searched (KX30_SERIAL_DEVICE overrides);\n"
+    "                                the highest case there; a test DIR holds already, with the\n"
+    "                                same date-time, results and samples, is not stored again);\n"
+    "                                without --device or --port the USB bridge is searched\n"
+    "                                (KX30_SERIAL_DEVICE overrides);\n"
     "                                --bluetooth: the first device found that pairs and connects,\n"
     "                                or the one of ADDR (AA:BB:CC:DD:EE:FF), with the passkey\n"
     "                                BTPASSKEY of System.ini in the current folder";
