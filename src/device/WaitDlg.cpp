@@ -105,15 +105,24 @@ void CWaitDlg::SetStatus(const DownloadStatus& status) {
         Qt::QueuedConnection);
 }
 
+// The worker's closes count only while it receives: one that arrives late (Stop was pressed as
+// the transfer ended) must not close the summary.
 void CWaitDlg::Close() {
     QMetaObject::invokeMethod(
-        this, [this] { accept(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (receiving_)
+                accept();
+        },
+        Qt::QueuedConnection);
 }
 
 void CWaitDlg::CloseForSummary() {
     QMetaObject::invokeMethod(
         this,
         [this] {
+            if (!receiving_)
+                return;
             awaitingSummary_ = true;
             accept();
         },
@@ -183,7 +192,9 @@ void CWaitDlg::RunLoop() {
 
 void CWaitDlg::RunModal(const std::function<void()>& stop) {
     onStop_ = stop;
+    receiving_ = true;
     RunLoop();
+    receiving_ = false;
     onStop_ = nullptr;
     // The summary follows only after a complete transfer; any other end closes the window now.
     if (isVisible() && !awaitingSummary_)

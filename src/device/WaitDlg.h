@@ -74,6 +74,7 @@ private:
     QTimer dotTimer_;   // timer 1
     QTimer autoClose_;  // a summary with nothing to read
     QEventLoop* loop_ = nullptr;
+    bool receiving_ = false;       // in RunModal
     bool awaitingSummary_ = false; // the device ended the transfer: the summary follows
     bool summary_ = false;
     int summaryCloseMs_ = kSummaryCloseMs;

@@ -133,6 +133,11 @@ private slots:
             checked = true;
             QTest::mouseClick(dlg.stopButton(), Qt::LeftButton);
         });
+        // The worker's closes arriving late (Stop pressed as the transfer ended) leave it alone.
+        std::thread([&] {
+            dlg.CloseForSummary();
+            dlg.Close();
+        }).join();
         dlg.ShowSummary({5, 2});
         QVERIFY(checked);
         QVERIFY(!dlg.isVisible());
