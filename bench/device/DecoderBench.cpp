@@ -40,6 +40,32 @@ void DecodeTransfer(benchmark::State& state) {
 }
 BENCHMARK(DecodeTransfer)->Arg(50)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
+// The second Transfer of the same tests: each one is written under its hidden name, compared
+// with the stored one of its date-time, and removed.
+void DecodeTransferAlreadyStored(benchmark::State& state) {
+    const auto stream =
+        devsim::BuildTransfer(devsim::GenerateTests(static_cast<int>(state.range(0)), 1, 1500), {});
+    const auto folder = MakeFolder();
+    {
+        PacketDecoder first;
+        first.ResetForDownload(folder, 0);
+        for (auto b : stream)
+            first.DecodeByte(b);
+    }
+    for (auto _ : state) {
+        PacketDecoder decoder;
+        decoder.ResetForDownload(folder, static_cast<int>(state.range(0)));
+        for (auto b : stream)
+            decoder.DecodeByte(b);
+        if (decoder.casesAlreadyStored() != state.range(0))
+            state.SkipWithError("a test was stored again");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(stream.size()));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(DecodeTransferAlreadyStored)->Arg(50)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

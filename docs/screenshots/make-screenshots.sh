@@ -39,3 +39,6 @@ for language in English Chinese; do
   QT_QPA_PLATFORM=offscreen "$build/tests/reports/kx30-print-shot" --language "$language" \
     --out-dir "$root/docs/screenshots"
 done
+# The progress dialog while a test arrives, and its summary after a download in which three of
+# five tests were there already.
+xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/device/wait_dlg_screenshots" "$root/docs/screenshots"

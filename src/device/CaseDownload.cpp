@@ -78,10 +78,25 @@ void CaseDownload::Stop() {
     running_ = false;
 }
 
-void CaseDownload::ShowConnectionMessage(const std::string& extra) {
-    UiText text = UiText::Of("MESSAGE", kTextCheckConnection);
+namespace {
+// The line naming the device that was tried: could not be opened, or stopped answering.
+std::string ConnectionDetail(const LanguageTable& texts, int kind, const std::string& device) {
+    if (device.empty())
+        return kind == kTextNotOpened ? texts.text("MESSAGE", kTextNoBridge) : std::string();
+    std::string line = texts.text("MESSAGE", kind);
+    const std::size_t at = line.find("%s");
+    return at == std::string::npos ? line + " " + device : line.replace(at, 2, device);
+}
+} // namespace
+
+void CaseDownload::ShowConnectionMessage(int kind, const std::string& device,
+                                         const std::string& extra) {
+    std::string lines = ConnectionDetail(texts_, kind, device);
     if (!extra.empty())
-        text = text.withSuffix(extra);
+        lines += (lines.empty() ? "" : "\n") + extra;
+    UiText text = UiText::Of("MESSAGE", kTextCheckConnection);
+    if (!lines.empty())
+        text = text.withSuffix(lines);
     prompter_.inform(text, ErrorCaption());
 }
 
@@ -114,7 +129,16 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request, UserLookup
 
     const int userNumber = users.FindUserNumberByName(request.userName);
     if (userNumber < 0) {
-        prompter_.inform(UiText::Of("MESSAGE", kTextNoUser),
+        // Where to choose one, in the words of the main window's label.
+        std::string label = texts_.text("CASE", 105);
+        while (!label.empty() && (label.back() == ':' || label.back() == ' '))
+            label.pop_back();
+        if (label.size() >= 3 && label.compare(label.size() - 3, 3, "\xEF\xBC\x9A") == 0)
+            label.resize(label.size() - 3); // a full-width colon
+        std::string advice = texts_.text("MESSAGE", kTextChooseUser);
+        if (const std::size_t at = advice.find("%s"); at != std::string::npos)
+            advice.replace(at, 2, label);
+        prompter_.inform(UiText::Of("MESSAGE", kTextNoUser).withSuffix(advice),
                          UiText::Literal(request.applicationName));
         result.outcome = DownloadOutcome::NoUser;
         return result;
@@ -136,10 +160,10 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request, UserLookup
     switch (link.failure) {
     case OpenedLink::Failure::None:
         if (link.stream)
-            return Download(*link.stream, caseFolder, progress, reload);
+            return Download(*link.stream, caseFolder, progress, reload, link.device);
         [[fallthrough]];
     case OpenedLink::Failure::NotOpened:
-        ShowConnectionMessage(link.cause);
+        ShowConnectionMessage(kTextNotOpened, link.device, link.cause);
         result.outcome = DownloadOutcome::LinkUnavailable;
         return result;
     case OpenedLink::Failure::Cancelled:
@@ -158,7 +182,8 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request, UserLookup
 
 DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFolder,
                                       DownloadProgress& progress,
-                                      const std::function<void()>& reload) {
+                                      const std::function<void()>& reload,
+                                      const std::string& device) {
     DownloadResult result;
     result.caseFolder = caseFolder;
     BackToIdle idle{state_};
@@ -176,7 +201,7 @@ DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFold
 
     const std::uint8_t start = kStartByte;
     if (!link.Write({&start, 1})) {
-        ShowConnectionMessage("");
+        ShowConnectionMessage(kTextNoAnswer, device, "");
         link.Close();
         result.outcome = DownloadOutcome::LinkUnavailable;
         return result;
@@ -195,9 +220,10 @@ DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFold
     const Failure failure = failure_.load();
     // A read that fails after Stop was pressed is the user's doing.
     if (failure == Failure::Link && !stopRequested_)
-        ShowConnectionMessage("");
+        ShowConnectionMessage(kTextNoAnswer, device, "");
 
     result.casesKept = decoder_.casesKept();
+    result.casesAlreadyStored = decoder_.casesAlreadyStored();
     if (!decoder_.transferFinished() && dataReceived_) {
         // Only a test that was started and not ended is incomplete; the last number may as well
         // belong to a test the device ended just before the link went.
@@ -226,12 +252,20 @@ DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFold
     link.Write({&finish, 1});
     if (link.IsOpen())
         link.Close();
+    if (result.outcome == DownloadOutcome::Finished)
+        progress.ShowSummary({result.casesKept + result.casesAlreadyStored, result.casesKept});
     return result;
 }
 
 void CaseDownload::Work(ByteStream* link, fs::path caseFolder, DownloadProgress* progress) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kSampleStatusEvery = std::chrono::milliseconds(100);
     decoder_.ResetForDownload(caseFolder, NextCaseNumber(caseFolder));
     bool statusShown = false;
+    bool inCase = false;
+    bool ended = false;
+    int shownSamples = 0;
+    Clock::time_point lastShown{};
     for (;;) {
         if (!progress->HasWindow()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -253,16 +287,35 @@ void CaseDownload::Work(ByteStream* link, fs::path caseFolder, DownloadProgress*
                 progress->Close();
                 return;
             }
-            if (*b == kCmdCaseStart)
+            if (*b == kCmdCaseStart) {
+                inCase = true;
+                shownSamples = 0;
+                lastShown = Clock::now();
                 progress->SetStatus(
-                    {DownloadStatus::Kind::TranslatingCase, decoder_.completedCases()});
-            if (*b == kCmdTransferEnd)
+                    {DownloadStatus::Kind::TranslatingCase, decoder_.completedCases(), 0});
+            } else if (*b == kCmdCaseEnd) {
+                inCase = false;
+            } else if (inCase && decoder_.stepCounter() != shownSamples &&
+                       Clock::now() - lastShown >= kSampleStatusEvery) {
+                // Often enough to see it move, seldom enough not to flood the dialog's thread.
+                shownSamples = decoder_.stepCounter();
+                lastShown = Clock::now();
+                progress->SetStatus({DownloadStatus::Kind::TranslatingCase,
+                                     decoder_.completedCases(), shownSamples});
+            }
+            if (*b == kCmdTransferEnd) {
+                ended = true;
                 break;
+            }
         }
         if (!running_)
             break;
     }
-    if (progress->HasWindow())
-        progress->Close();
+    if (progress->HasWindow()) {
+        if (ended)
+            progress->CloseForSummary();
+        else
+            progress->Close();
+    }
     link->Purge();
 }

@@ -31,6 +31,10 @@ inline constexpr int kTextCaseFileNotWritten = 1230; // "... could not be writte
 inline constexpr int kTextDiskFull = 1231;           // "the disk is full"
 inline constexpr int kTextUnfinishedTestRemoved = 1232; // "The test being received was not kept."
 inline constexpr int kTextTestsKept = 1233;             // "Tests kept from this download: %d"
+inline constexpr int kTextChooseUser = 1240; // "Please choose a user under \"%s\" first."
+inline constexpr int kTextNotOpened = 1249;  // "The device %s could not be opened."
+inline constexpr int kTextNoAnswer = 1250;   // "The device %s stopped answering."
+inline constexpr int kTextNoBridge = 1251;   // "No USB connection to the device was found."
 
 struct TransferRequest {
     std::string userName; // the current user
@@ -58,7 +62,8 @@ enum class DownloadOutcome {
 
 struct DownloadResult {
     DownloadOutcome outcome = DownloadOutcome::NoUser;
-    int casesKept = 0;                // tests the device completed in this download
+    int casesKept = 0;                // tests of this download stored as new case files
+    int casesAlreadyStored = 0;       // tests of this download the folder held already
     std::optional<int> deletedCase;   // number of the unfinished case removed at the end
     std::filesystem::path caseFolder; // where the cases went
     std::error_code writeError;       // FolderUnavailable, WriteFailed: the system's reason
@@ -84,10 +89,12 @@ public:
 
     // The download itself on an open link into `caseFolder`: sends the start byte, receives on
     // the worker thread, keeps the tests the device completed, reloads, sends the finish byte
-    // and closes the link. Hidden files that killed downloads left in the folder are removed
-    // first. Shows its own messages.
+    // and closes the link; when the device completed the transfer, the progress shows its
+    // summary last. Hidden files that killed downloads left in the folder are removed first.
+    // Shows its own messages; `device` (the path or address of the link) is named in them.
     DownloadResult Download(ByteStream& link, const std::filesystem::path& caseFolder,
-                            DownloadProgress& progress, const std::function<void()>& reload);
+                            DownloadProgress& progress, const std::function<void()>& reload,
+                            const std::string& device = {});
 
     // Stop: the worker ends after its current read. Any thread.
     void Stop();
@@ -98,7 +105,9 @@ private:
 
     bool PrepareFolder(const TransferRequest& request, std::filesystem::path& caseFolder);
     void Work(ByteStream* link, std::filesystem::path caseFolder, DownloadProgress* progress);
-    void ShowConnectionMessage(const std::string& extra);
+    // The connection message; `kind` says what happened to `device` (kTextNotOpened,
+    // kTextNoAnswer), `extra` is a further line (a cause the user can fix).
+    void ShowConnectionMessage(int kind, const std::string& device, const std::string& extra);
 
     PacketDecoder& decoder_;
     Prompter& prompter_;

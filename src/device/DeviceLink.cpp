@@ -44,11 +44,15 @@ std::optional<std::uint8_t> SpeedFallbackStream::ReadByte() {
 
 OpenedLink OpenBridgeLink(std::unique_ptr<ByteStream> port, const std::string& devicePath) {
     auto link = std::make_unique<SpeedFallbackStream>(std::move(port));
-    if (!link->Open(devicePath, SpeedFallbackStream::kFirstSpeed))
-        return OpenedLink::Failed(OpenedLink::Failure::NotOpened,
-                                  OpenFailureRemedy(link->LastOpenError(), devicePath));
+    if (devicePath.empty() || !link->Open(devicePath, SpeedFallbackStream::kFirstSpeed)) {
+        OpenedLink failed = OpenedLink::Failed(
+            OpenedLink::Failure::NotOpened, OpenFailureRemedy(link->LastOpenError(), devicePath));
+        failed.device = devicePath;
+        return failed;
+    }
     OpenedLink opened;
     opened.stream = std::move(link);
+    opened.device = devicePath;
     return opened;
 }
 

@@ -23,7 +23,8 @@ struct OpenedLink {
     };
     std::unique_ptr<ByteStream> stream; // open when failure is None
     Failure failure = Failure::None;
-    std::string cause; // NotOpened: a line naming a cause the user can fix, or ""
+    std::string cause;  // NotOpened: a line naming a cause the user can fix, or ""
+    std::string device; // the device path tried ("" when none was found, or not a serial port)
 
     explicit operator bool() const { return failure == Failure::None && stream != nullptr; }
     static OpenedLink Failed(Failure f, std::string cause = {}) {

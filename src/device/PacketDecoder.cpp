@@ -225,12 +225,23 @@ void PacketDecoder::CaseEnd() {
         return;
     }
     if (fileStarted_) {
+        // Compared while still hidden: a test the folder holds already never becomes visible.
+        if (stored_.FindSame(folder_, pendingName_, header_)) {
+            // Its number is used again only when its hidden file is really gone.
+            if (DeleteUnfinishedDownload(folder_, caseNumber_))
+                --caseNumber_;
+            ++casesAlreadyStored_;
+            caseOpen_ = false;
+            fileStarted_ = false;
+            return;
+        }
         const WriteResult committed = CommitPendingCase(folder_, caseNumber_);
         if (!committed) {
             // Still open: the download removes its hidden file and says what happened.
             NoteWrite(committed);
             return;
         }
+        stored_.Add(std::to_string(caseNumber_) + ".dt", header_);
     }
     ++casesKept_;
     caseOpen_ = false;
@@ -267,6 +278,8 @@ void PacketDecoder::ResetForDownload(const std::filesystem::path& caseFolder,
     transferFinished_ = false;
     caseNumber_ = highestCaseNumber;
     casesKept_ = 0;
+    casesAlreadyStored_ = 0;
+    stored_.Load(caseFolder);
     caseOpen_ = false;
     caseBroken_ = false;
     fileStarted_ = false;

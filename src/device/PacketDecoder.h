@@ -1,9 +1,12 @@
 // The device's packet stream, decoded one byte at a time into case files. Works on bytes alone
 // and never touches a port, so any recorded stream can be replayed through it. A test is written
-// under its hidden name (PendingCaseFileName) and becomes "<n>.dt" at its CmdCaseEnd.
+// under its hidden name (PendingCaseFileName) and becomes "<n>.dt" at its CmdCaseEnd, unless the
+// folder holds the same test already (StoredTests): then the hidden file is removed and its number
+// is free for the next test.
 #pragma once
 
 #include "cases/CaseRecord.h"
+#include "cases/StoredTests.h"
 
 #include <array>
 #include <atomic>
@@ -46,8 +49,8 @@ public:
     void DecodeByte(std::uint8_t b);
 
     // Start of a download into `caseFolder`: serial text cleared, counters and flags cleared,
-    // case numbering continues after `highestCaseNumber`. The partial packet is kept: the first
-    // command byte discards it.
+    // case numbering continues after `highestCaseNumber`, the folder's stored tests are read for
+    // the comparison. The partial packet is kept: the first command byte discards it.
     void ResetForDownload(const std::filesystem::path& caseFolder, int highestCaseNumber);
     // End of a download (whatever the outcome): completed count 0, finished flag set, sample
     // count high part and step counter 0.
@@ -58,8 +61,11 @@ public:
     int completedCases() const { return completedCases_; }
     bool transferFinished() const { return transferFinished_; }
     int stepCounter() const { return stepCounter_; }
-    // Cases ended by the device during this download (not cleared by the end of transfer).
+    // Cases ended by the device during this download and stored as new case files (not cleared
+    // by the end of transfer).
     int casesKept() const { return casesKept_; }
+    // Cases ended by the device during this download that the folder held already: not stored.
+    int casesAlreadyStored() const { return casesAlreadyStored_; }
     // The number of a case that was started and not yet ended; only its file may be partial.
     std::optional<int> unfinishedCase() const {
         return caseOpen_ ? std::optional<int>(caseNumber_) : std::nullopt;
@@ -110,6 +116,8 @@ private:
     int sampleCountHigh_ = 0;
     bool transferFinished_ = false;
     int casesKept_ = 0;
+    int casesAlreadyStored_ = 0;
+    StoredTests stored_;
     bool caseOpen_ = false;    // started and not ended
     bool caseBroken_ = false;  // a block of the open case failed; write nothing more of it
     bool fileStarted_ = false; // the open case's hidden file was begun (by its first results)

@@ -22,7 +22,7 @@ namespace cmd = PreviewCommand;
 namespace {
 
 constexpr int kToolbarBarId = 59394;
-constexpr int kTextNoPrinter = 1250;
+constexpr int kTextNoPrinter = 1260;
 constexpr int kTextCouldNotOpen = 1148;
 
 struct ToolButton {

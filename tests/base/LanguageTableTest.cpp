@@ -281,7 +281,7 @@ TEST(ShippedLanguageFiles, CoverEveryLookedUpIdInBothLanguages) {
     EXPECT_EQ(en.size(), zh.size());
     for (const auto& [key, plain] : std::map<std::pair<std::string, int>, std::string>{
              {{"MESSAGE", 147}, "Transfer"},
-             {{"MESSAGE", 145}, "Receiving test"},
+             {{"MESSAGE", 145}, "\"Tests received: \""}, // followed by the count
              {{"MESSAGE", 169}, "The password is wrong, please enter it again."},
              {{"MESSAGE", 140}, "Are you sure you want to delete the selected tests?"}})
         EXPECT_EQ(en.at(key), plain) << key.first << "/" << key.second;

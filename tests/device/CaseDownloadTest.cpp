@@ -233,9 +233,11 @@ TEST_F(CaseDownloadTest, PortThatCannotBeOpenedShowsTheCause) {
     const auto r = Run(device);
     EXPECT_EQ(r.outcome, DownloadOutcome::LinkUnavailable);
     ASSERT_EQ(prompter.shownIds(), std::vector<int>{138});
+    // The device tried, then what to do about it.
     EXPECT_EQ(
         prompter.shown()[0].text.suffix,
-        OpenFailureRemedy(std::make_error_code(std::errc::permission_denied), "/dev/ttyUSB0"));
+        "The device /dev/ttyUSB0 could not be opened.\n" +
+            OpenFailureRemedy(std::make_error_code(std::errc::permission_denied), "/dev/ttyUSB0"));
     EXPECT_FALSE(device.IsOpen());
     EXPECT_EQ(reloads, 0);
 }
@@ -249,6 +251,32 @@ TEST_F(CaseDownloadTest, NoUserStopsBeforeTheLink) {
     EXPECT_EQ(prompter.shownIds(), std::vector<int>{1146});
     EXPECT_EQ(prompter.shown()[0].caption, UiText::Literal("KX30"));
     EXPECT_EQ(device.opens(), 0);
+}
+
+// Nobody chosen, or a name that is no user any more: the message says where to choose one, in
+// the words of the main window's label, in each shipped language.
+TEST_F(CaseDownloadTest, NoUserSaysWhereToChooseOne) {
+    for (const auto& [language, advice] : std::vector<std::pair<std::string, std::string>>{
+             {"", "Please choose a user under \"User Name\" first."},
+             {"English", "Please choose a user under \"User Name\" first."},
+             {"Chinese", "请先在“用户名”中选择用户。"}}) {
+        LanguageTable shipped(fs::path(KX30_SOURCE_DIR) / "lang");
+        if (!language.empty())
+            shipped.SetLanguage(language);
+        for (const std::string& name : {std::string(), std::string("Nobody")}) {
+            ScriptedPrompter asked;
+            CaseDownload engine(decoder, asked, language.empty() ? texts : shipped);
+            TransferRequest request;
+            request.userName = name;
+            fs::path folder = caseFolder;
+            const auto r = engine.Transfer(
+                request, users, folder,
+                [] { return OpenedLink::Failed(OpenedLink::Failure::NotOpened); }, progress, {});
+            EXPECT_EQ(r.outcome, DownloadOutcome::NoUser);
+            ASSERT_EQ(asked.shownIds(), std::vector<int>{1146}) << language;
+            EXPECT_EQ(asked.shown()[0].text.suffix, advice) << language << " '" << name << "'";
+        }
+    }
 }
 
 TEST_F(CaseDownloadTest, RemovedUserFolderIsMadeAgainSilently) {

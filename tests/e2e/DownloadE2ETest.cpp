@@ -12,9 +12,12 @@
 #include "device/SerialPort.h"
 #include "users/UserAccount.h"
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -25,9 +28,11 @@ namespace {
 class Progress : public BlockingProgress {
 public:
     std::function<bool()> stopWhen;
+    std::vector<DownloadSummary> summaries;
 
 protected:
     bool StopWanted() override { return stopWhen && stopWhen(); }
+    void OnSummary(const DownloadSummary& s) override { summaries.push_back(s); }
 };
 
 class Users : public UserLookup {
@@ -63,6 +68,13 @@ struct E2E : testing::Test {
         request.programFolder = root.path();
         return engine.Transfer(request, users, folder,
                                [&] { return OpenDeviceLink(settings, options); }, progress, {});
+    }
+    // The names in the folder, hidden ones included.
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        return names;
     }
     void ExpectCase(int number, const kit::StoredTest& t, const std::string& serial = {}) {
         EXPECT_EQ(kit::ReadFile(CaseFile(folder, number)), kit::ExpectedCaseFile(t, number, serial))
@@ -149,7 +161,10 @@ TEST_F(E2E, LinkDroppedInsideATestRemovesOnlyThatTest) {
     EXPECT_EQ(r.deletedCase, 2);
     ExpectCase(1, GeneratedTests(1, 5, 200)[0]);
     EXPECT_FALSE(fs::exists(CaseFile(folder, 2)));
-    EXPECT_EQ(prompter.shownIds(), std::vector<int>{138});
+    ASSERT_EQ(prompter.shownIds(), std::vector<int>{138});
+    EXPECT_EQ(prompter.shown()[0].text.suffix,
+              "The device " + sim.device() + " stopped answering.");
+    EXPECT_TRUE(progress.summaries.empty()); // a broken transfer has no summary
 }
 
 TEST_F(E2E, DeviceWithoutTestsGivesNoFileAndNoMessage) {
@@ -157,6 +172,67 @@ TEST_F(E2E, DeviceWithoutTestsGivesNoFileAndNoMessage) {
     const auto r = Download(sim.device());
     EXPECT_EQ(r.outcome, DownloadOutcome::Finished);
     EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(prompter.shown().empty());
+}
+
+// The device sends every stored test at each Transfer: the folder keeps each test once. The
+// user's later correction of a patient field does not make a stored test another one; a test
+// that only shares a date-time with a stored one is stored.
+TEST_F(E2E, TransferringTheSameTestsAgainStoresOnlyTheNewOne) {
+    const auto tests = GeneratedTests(5, 21, 300);
+    const std::set<std::string> five{"1.dt", "2.dt", "3.dt", "4.dt", "5.dt"};
+    {
+        Simulator sim({"--generate", "5", "--seed", "21", "--samples", "300"});
+        const auto first = Download(sim.device());
+        EXPECT_EQ(first.outcome, DownloadOutcome::Finished);
+        EXPECT_EQ(first.casesKept, 5);
+        EXPECT_EQ(first.casesAlreadyStored, 0);
+        const auto second = Download(sim.device());
+        EXPECT_EQ(second.outcome, DownloadOutcome::Finished);
+        EXPECT_EQ(second.casesKept, 0);
+        EXPECT_EQ(second.casesAlreadyStored, 5);
+    }
+    EXPECT_EQ(progress.summaries, (std::vector<DownloadSummary>{{5, 5}, {5, 0}}));
+    EXPECT_EQ(Names(), five);
+    for (int i = 0; i < 5; ++i)
+        ExpectCase(i + 1, tests[static_cast<std::size_t>(i)]);
+
+    // The user corrects the age of the third test.
+    CaseList list;
+    ASSERT_TRUE(ScanCaseFolder(folder, list));
+    const auto third = std::find_if(list.begin(), list.end(),
+                                    [](const CaseEntry& e) { return e.fileName == "3.dt"; });
+    ASSERT_NE(third, list.end());
+    CaseHeader corrected = third->header;
+    corrected.age += 1;
+    ASSERT_TRUE(
+        SaveCaseHeader(folder, list, static_cast<std::size_t>(third - list.begin()), corrected));
+    const std::string thirdFile = kit::ReadFile(CaseFile(folder, 3));
+
+    // The device now also holds a test taken in the same minute as the third, with other values.
+    kit::StoredTest sameMinute = tests[2];
+    sameMinute.fvc += 15;
+    sameMinute.fev1 += 9;
+    auto withSixth = tests;
+    withSixth.push_back(sameMinute);
+    const fs::path stream = root / "six.bin";
+    {
+        const kit::Bytes bytes = kit::DeviceStream(withSixth);
+        std::ofstream(stream, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    Simulator six({"--stream", stream.string()});
+    const auto third_ = Download(six.device());
+    EXPECT_EQ(third_.outcome, DownloadOutcome::Finished);
+    EXPECT_EQ(third_.casesKept, 1);
+    EXPECT_EQ(third_.casesAlreadyStored, 5);
+    EXPECT_EQ(progress.summaries.back(), (DownloadSummary{6, 1}));
+    auto six_ = five;
+    six_.insert("6.dt");
+    EXPECT_EQ(Names(), six_);
+    ExpectCase(6, sameMinute);
+    EXPECT_EQ(kit::ReadFile(CaseFile(folder, 3)), thirdFile);
     EXPECT_TRUE(prompter.shown().empty());
 }
 
@@ -168,6 +244,8 @@ TEST_F(E2E, OccupiedPortShowsTheConnectionMessage) {
     EXPECT_EQ(r.outcome, DownloadOutcome::LinkUnavailable);
     ASSERT_EQ(prompter.shownIds(), std::vector<int>{138});
     EXPECT_EQ(prompter.shown()[0].caption, ErrorCaption());
+    EXPECT_EQ(prompter.shown()[0].text.suffix,
+              "The device " + sim.device() + " could not be opened.");
     EXPECT_TRUE(fs::is_empty(folder));
 }
 

@@ -130,16 +130,16 @@ TEST(KilledDownload, LeavesOnlyWholeTestsAtEveryPoint) {
         for (std::size_t i = 0; i < killed.cases.size(); ++i)
             EXPECT_EQ(killed.cases[i], static_cast<int>(i) + 1) << where;
 
-        // The next download removes the hidden file and numbers after the whole tests.
+        // The next download removes the hidden file, stores only the tests the folder lacks
+        // (the whole ones are there already) and numbers them after those.
         Simulator again(
             {"--generate", std::to_string(kTests), "--seed", seed, "--samples", samples});
         const pid_t next = SpawnDownload(p.folder, again.device());
         const int nextStatus = Wait(next);
         EXPECT_TRUE(WIFEXITED(nextStatus) && WEXITSTATUS(nextStatus) == 0) << where;
-        const Listing after = Check(p.folder, tests, static_cast<int>(killed.cases.size()),
-                                    where + ", then downloaded again");
+        const Listing after = Check(p.folder, tests, kTests, where + ", then downloaded again");
         EXPECT_EQ(after.hidden, 0) << where;
-        EXPECT_EQ(after.cases.size(), killed.cases.size() + kTests) << where;
+        EXPECT_EQ(after.cases, (std::vector<int>{1, 2, 3})) << where;
     }
     // Most points fall inside a test: the case this is about.
     EXPECT_GE(killedInATest, static_cast<int>(points.size()) / 2);

@@ -28,7 +28,19 @@ start_sim --generate 3 --seed 2 --samples 50
 for n in 5 6 7; do [ -s "$dir/cases/$n.dt" ] || fail "download: no $n.dt"; done
 [ -e "$dir/cases/8.dt" ] && fail "download: a fourth case"
 [ "$(cat "$dir/cases/4.dt")" = old ] || fail "download: 4.dt changed"
-grep -q "3 tests downloaded into $dir/cases" "$dir/err.txt" || fail "download: no summary"
+grep -q "3 tests downloaded into $dir/cases, 0 already there" "$dir/err.txt" || fail "download: no summary"
+grep -q "3 tests received, 3 of them new" "$dir/err.txt" || fail "download: no count of new tests"
+
+# The same tests again: nothing is stored twice, and the summary says so.
+"$ctl" download --folder "$dir/cases" --device "$dev" 2>"$dir/err.txt"
+[ $? = 0 ] || fail "second download: non-zero status"
+[ "$(ls -A "$dir/cases" | tr '\n' ' ')" = "4.dt 5.dt 6.dt 7.dt " ] ||
+    fail "second download: left $(ls -A "$dir/cases" | tr '\n' ' ')"
+grep -q "3 tests received, 0 of them new" "$dir/err.txt" || fail "second download: no count"
+grep -q "3 of them were in this case folder already" "$dir/err.txt" ||
+    fail "second download: does not say the others were there"
+grep -q "0 tests downloaded into $dir/cases, 3 already there" "$dir/err.txt" ||
+    fail "second download: no summary"
 
 # Through KX30_SERIAL_DEVICE, as the demo does, with a port number.
 start_sim --generate 1 --seed 4 --samples 20
@@ -38,6 +50,8 @@ KX30_SERIAL_DEVICE=$dev "$ctl" download --folder "$dir/cases" --port 3 2>"$dir/e
 "$ctl" download --folder "$dir/cases" --device "$dir/no-such-port" 2>"$dir/err.txt"
 [ $? = 1 ] || fail "missing port: status not 1"
 grep -q "Please check the connection" "$dir/err.txt" || fail "missing port: no connection message"
+grep -q "The device $dir/no-such-port could not be opened." "$dir/err.txt" ||
+    fail "missing port: the device is not named"
 
 # A case folder that is a file: the connection message names the cause once.
 printf 'x' >"$dir/not-a-folder"

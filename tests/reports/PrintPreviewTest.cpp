@@ -222,7 +222,7 @@ private slots:
         PrintWorld w(Days(1));
         QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
         Click(frame, cmd::Print);
-        QCOMPARE(w.prompter.shownIds(), std::vector<int>{1250});
+        QCOMPARE(w.prompter.shownIds(), std::vector<int>{1260});
         QVERIFY(frame && frame->isVisible());
         QVERIFY(!w.mainWindow->isVisible());
         delete frame;

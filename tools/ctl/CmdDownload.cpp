@@ -26,8 +26,10 @@ namespace {
 constexpr const char* kUsage =
     "  download --folder DIR [--device PATH | --port N | --bluetooth [--address ADDR]]\n"
     "                                every test stored in the device into DIR (numbered after\n"
-    "                                the highest case there); without --device or --port the\n"
-    "                                USB bridge is searched (KX30_SERIAL_DEVICE overrides);\n"
+    "                                the highest case there; a test DIR holds already, with the\n"
+    "                                same date-time, results and samples, is not stored again);\n"
+    "                                without --device or --port the USB bridge is searched\n"
+    "                                (KX30_SERIAL_DEVICE overrides);\n"
     "                                --bluetooth: the first device found that pairs and connects,\n"
     "                                or the one of ADDR (AA:BB:CC:DD:EE:FF), with the passkey\n"
     "                                BTPASSKEY of System.ini in the current folder";
@@ -75,7 +77,15 @@ public:
     explicit ConsoleProgress(const LanguageTable& texts) : texts_(texts) {}
 
 protected:
-    void OnStatus(const DownloadStatus& s) override { Say(StatusText(texts_, s)); }
+    // A line for each test started; its sample counts would flood the terminal.
+    void OnStatus(const DownloadStatus& s) override {
+        if (s.samples == 0)
+            Say(StatusText(texts_, s));
+    }
+    void OnSummary(const DownloadSummary& s) override {
+        for (const std::string& line : SummaryLines(texts_, s))
+            Say(line);
+    }
     bool StopWanted() override { return gInterrupted.load(); }
 
 private:
@@ -143,7 +153,13 @@ int Run(const std::vector<std::string>& args) {
     }
     OpenedLink link = OpenDeviceLink(settings, options);
     if (!link) {
-        prompter.inform(UiText::Of("MESSAGE", kTextCheckConnection).withSuffix(link.cause),
+        std::string detail = link.device.empty() ? texts.text("MESSAGE", kTextNoBridge)
+                                                 : texts.text("MESSAGE", kTextNotOpened);
+        if (const std::size_t at = detail.find("%s"); at != std::string::npos)
+            detail.replace(at, 2, link.device);
+        if (!link.cause.empty())
+            detail += "\n" + link.cause;
+        prompter.inform(UiText::Of("MESSAGE", kTextCheckConnection).withSuffix(detail),
                         ErrorCaption());
         return kExitFailure;
     }
@@ -152,14 +168,15 @@ int Run(const std::vector<std::string>& args) {
     CaseDownload engine(decoder, prompter, texts);
     ConsoleProgress progress(texts);
     auto previous = std::signal(SIGINT, OnInterrupt);
-    const DownloadResult r = engine.Download(*link.stream, *folder, progress, {});
+    const DownloadResult r = engine.Download(*link.stream, *folder, progress, {}, link.device);
     std::signal(SIGINT, previous);
     const fs::path& caseFolder = r.caseFolder;
 
     const std::string kept = std::to_string(r.casesKept) + (r.casesKept == 1 ? " test" : " tests");
     switch (r.outcome) {
     case DownloadOutcome::Finished:
-        Say(kept + " downloaded into " + caseFolder.string());
+        Say(kept + " downloaded into " + caseFolder.string() + ", " +
+            std::to_string(r.casesAlreadyStored) + " already there");
         return kExitOk;
     case DownloadOutcome::Stopped:
         Say("stopped; " + kept + " kept in " + caseFolder.string() +
