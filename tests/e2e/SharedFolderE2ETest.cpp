@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTests = 5;
-constexpr int kSamples = 150;
+constexpr int kSamples = 300;
 
 struct Device {
     unsigned seed;
