@@ -384,7 +384,9 @@ void UserDatabase::OpenServer(const UserDatabaseLocation& where, Options options
         db.setUserName(Q(where.user));
         // No password here: libpq reads ~/.pgpass or PGPASSWORD.
         db.setPassword(QString());
-        db.setConnectOptions("connect_timeout=10;application_name=kx30");
+        // The server's notices ("already exists, skipping") are no message for the user.
+        db.setConnectOptions("connect_timeout=10;application_name=kx30;"
+                             "options='-c client_min_messages=warning'");
         open_ = db.open();
         if (!open_) {
             fail(ErrorText(db.lastError()));
