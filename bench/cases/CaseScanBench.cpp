@@ -12,15 +12,15 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdarg>
-#include <dlfcn.h>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 

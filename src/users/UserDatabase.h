@@ -1,8 +1,9 @@
 // The user database: one SQLite file next to the program with the table ORB_KX30, one row per
-// user; or that table on a PostgreSQL server that the workstations of a clinic share. Every operation reports a failure with the engine's own text through the Prompter and is
-// abandoned; nothing here throws or keeps a statement open between calls. The folded name is
-// unique in the database itself (a unique index), so that two programs adding one name at the
-// same time make one user, not two; the loser is told MESSAGE/165.
+// user; or that table on a PostgreSQL server that the workstations of a clinic share. Every
+// operation reports a failure with the engine's own text through the Prompter and is abandoned;
+// nothing here throws or keeps a statement open between calls. The folded name is unique in the
+// database itself (a unique index), so that two programs adding one name at the same time make one
+// user, not two; the loser is told MESSAGE/165.
 #pragma once
 
 #include "users/UserAccount.h"

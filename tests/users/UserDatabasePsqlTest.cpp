@@ -110,8 +110,8 @@ TEST_F(PgUserDb, LookupsIgnoreLetterCaseInEveryScript) {
         const char* typed;
         bool same;
     };
-    const Pair pairs[] = {{"Bob", "bob", true},      {"Ärzte", "äRZTE", true},
-                          {"ΣΑΣ", "σας", true},      {"Zoë", "Zoe\u0308", true},
+    const Pair pairs[] = {{"Bob", "bob", true},    {"Ärzte", "äRZTE", true},
+                          {"ΣΑΣ", "σας", true},    {"Zoë", "Zoe\u0308", true},
                           {"Carl", "Cárl", false}, {"Dan", "Dan ", false}};
     UserDatabase db(prompter);
     Open(db);
@@ -204,8 +204,8 @@ TEST_F(PgUserDb, ThePasswordComesFromThePasswordFileOrTheEnvironment) {
     const fs::path passFile = tmp / "pgpass";
     {
         std::ofstream f(passFile);
-        f << "127.0.0.1:" << pg_->port() << ":*:" << PgCluster::kRole << ":"
-          << PgCluster::kPassword << "\n";
+        f << "127.0.0.1:" << pg_->port() << ":*:" << PgCluster::kRole << ":" << PgCluster::kPassword
+          << "\n";
     }
     fs::permissions(passFile, fs::perms::owner_read | fs::perms::owner_write);
     ScopedEnv none("PGPASSWORD", nullptr);
