@@ -385,7 +385,7 @@ void UserDatabase::OpenServer(const UserDatabaseLocation& where, Options options
         // No password here: libpq reads ~/.pgpass or PGPASSWORD.
         db.setPassword(QString());
         // The server's notices ("already exists, skipping") are no message for the user.
-        db.setConnectOptions("connect_timeout=10;application_name=kx30;"
+        db.setConnectOptions("connect_timeout=5;application_name=kx30;"
                              "options='-c client_min_messages=warning'");
         open_ = db.open();
         if (!open_) {

@@ -103,6 +103,40 @@ TEST_F(PgUserDb, FirstStartCreatesTheTableSecondStartCreatesNothing) {
     EXPECT_NE(index[0].find("UNIQUE"), std::string::npos) << index[0];
 }
 
+// A table made elsewhere with only the classic columns gets the folded names and the unique
+// index; one that already holds two users of one name keeps them and says so.
+TEST_F(PgUserDb, AnOlderTableIsBroughtUpToDate) {
+    {
+        PgRaw raw(*pg_);
+        raw.column("CREATE TABLE ORB_KX30(ID INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                   "UserName varchar(50), UserPassWord varchar(128), PassWordFlag INTEGER, "
+                   "CasePath varchar(200))");
+        raw.column("INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, CasePath) "
+                   "VALUES('Ärzte', '" +
+                   SomeHash() + "', 0, '/c'), ('', '" + SomeHash() + "', 0, '/c')");
+    }
+    {
+        UserDatabase db(prompter);
+        Open(db);
+        const auto found = db.FindUserByName("äRZTE");
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->casePath, "/c");
+        EXPECT_EQ(db.AddUser("ärzte", SomeHash(), 0, base()), UserDatabase::kNameTaken);
+        EXPECT_EQ(prompter.shownIds(), std::vector<int>{165});
+    }
+    prompter.clear();
+    PgRaw raw(*pg_);
+    raw.column("DROP INDEX orb_kx30_name_unique");
+    raw.column("INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, CasePath, name_key) "
+               "VALUES('ÄRZTE', '" +
+               SomeHash() + "', 0, '/d', 'ärzte')");
+    UserDatabase db(prompter);
+    Open(db);
+    ASSERT_EQ(prompter.shownIds(), std::vector<int>{kTextDuplicateUserNames});
+    EXPECT_EQ(prompter.shown()[0].text.suffix, "Ärzte, ÄRZTE");
+    EXPECT_EQ(db.FindUserByName("ärzte")->casePath, "/c"); // the first of them
+}
+
 // The table of the file's letter-case cases, on one server.
 TEST_F(PgUserDb, LookupsIgnoreLetterCaseInEveryScript) {
     struct Pair {
