@@ -1,27 +1,68 @@
 // Scanning a folder of 10,000 case files against the bare cost of opening each of them and
-// reading its 276 bytes of header and results. Prints both, their ratio, and fails (exit 1) when
-// the scan takes more than 1.5 times the floor.
+// reading its 276 bytes of header and results, on local disk; and the same folder as a slow share
+// would serve it, every open 1 ms late, scanned by the pool of threads and by one thread. Prints
+// the figures and fails (exit 1) when the scan takes more than 1.5 times the floor, or when the
+// pool is not at least 5 times faster than one thread on the slow folder.
 //   build/bench/cases/bench_case_scan [--benchmark_min_time=2]
+// The delay comes from open() below, which this executable puts in front of the C library's for
+// every caller in it (the scan included); nothing of it is in the program.
 #include "cases/CaseRecord.h"
 #include "cases/CaseStore.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+std::atomic<bool> gSlowOpens{false};
+std::atomic<long> gSlowOpenCount{0};
+
+using OpenFunction = int (*)(const char*, int, ...);
+
+int DelayedOpen(const char* path, int flags, mode_t mode) {
+    static const auto real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open"));
+    if (gSlowOpens.load(std::memory_order_relaxed)) {
+        gSlowOpenCount.fetch_add(1, std::memory_order_relaxed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return real(path, flags, mode);
+}
+} // namespace
+
+// Every open() of this executable, the scan's included, comes here; __open_2 is what a fortified
+// build calls instead.
+extern "C" int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = static_cast<mode_t>(va_arg(ap, int));
+        va_end(ap);
+    }
+    return DelayedOpen(path, flags, mode);
+}
+extern "C" int __open_2(const char* path, int flags) {
+    return DelayedOpen(path, flags, 0);
+}
+
+namespace {
 
 constexpr int kCases = 10'000;
 constexpr double kLimit = 1.5;
+constexpr double kSlowSpeedUp = 5.0;
 
 struct Folder {
     fs::path path;
@@ -87,15 +128,42 @@ void BM_OpenAndRead276(benchmark::State& state) {
     }
 }
 
-void BM_ScanCaseFolder(benchmark::State& state) {
+void ScanAll(benchmark::State& state, unsigned threads) {
     const Folder& folder = TheFolder();
     CaseList list;
     for (auto _ : state) {
-        ScanCaseFolder(folder.path, list);
+        ScanCaseFolder(folder.path, list, threads);
         if (list.size() != static_cast<std::size_t>(kCases))
             std::abort();
         benchmark::DoNotOptimize(list.data());
     }
+}
+
+void BM_ScanCaseFolder(benchmark::State& state) {
+    ScanAll(state, kScanThreads);
+}
+
+void BM_ScanCaseFolderOneThread(benchmark::State& state) {
+    ScanAll(state, 1);
+}
+
+// The folder on a share with a round trip of 1 ms per open.
+void SlowScan(benchmark::State& state, unsigned threads) {
+    gSlowOpens = true;
+    gSlowOpenCount = 0;
+    ScanAll(state, threads);
+    gSlowOpens = false;
+    // The delay must have reached the scan's own opens, or the figures say nothing.
+    if (gSlowOpenCount < kCases)
+        std::abort();
+}
+
+void BM_SlowShareScanCaseFolder(benchmark::State& state) {
+    SlowScan(state, kScanThreads);
+}
+
+void BM_SlowShareScanCaseFolderOneThread(benchmark::State& state) {
+    SlowScan(state, 1);
 }
 
 // Medians of several repetitions, so that one noisy stretch of the machine does not decide.
@@ -106,6 +174,21 @@ BENCHMARK(BM_OpenAndRead276)
 BENCHMARK(BM_ScanCaseFolder)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScanCaseFolderOneThread)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+// About ten seconds a run for one thread: one iteration per repetition.
+BENCHMARK(BM_SlowShareScanCaseFolder)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SlowShareScanCaseFolderOneThread)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 // Keeps the console output and remembers the median time per iteration of each benchmark.
@@ -129,12 +212,24 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double floor = reporter.seconds["BM_OpenAndRead276"];
     const double scan = reporter.seconds["BM_ScanCaseFolder"];
+    const double oneThread = reporter.seconds["BM_ScanCaseFolderOneThread"];
+    const double slow = reporter.seconds["BM_SlowShareScanCaseFolder"];
+    const double slowOne = reporter.seconds["BM_SlowShareScanCaseFolderOneThread"];
     benchmark::Shutdown();
-    if (floor <= 0 || scan <= 0)
-        return 0; // filtered out
-    const double ratio = scan / floor;
-    std::printf("\n%d cases: open and read 276 bytes %.2f ms, ScanCaseFolder %.2f ms, ratio %.2f "
-                "(limit %.1f)\n",
-                kCases, floor * 1e3, scan * 1e3, ratio, kLimit);
-    return ratio <= kLimit ? 0 : 1;
+    bool ok = true;
+    if (floor > 0 && scan > 0) {
+        const double ratio = scan / floor;
+        std::printf("\n%d cases on local disk: open and read 276 bytes %.2f ms, ScanCaseFolder "
+                    "%.2f ms (one thread %.2f ms), ratio %.2f (limit %.1f)\n",
+                    kCases, floor * 1e3, scan * 1e3, oneThread * 1e3, ratio, kLimit);
+        ok = ok && ratio <= kLimit;
+    }
+    if (slow > 0 && slowOne > 0) {
+        const double speedUp = slowOne / slow;
+        std::printf("%d cases, 1 ms per open: %u threads %.0f ms, one thread %.0f ms, %.1f times "
+                    "faster (at least %.0f)\n",
+                    kCases, kScanThreads, slow * 1e3, slowOne * 1e3, speedUp, kSlowSpeedUp);
+        ok = ok && speedUp >= kSlowSpeedUp;
+    }
+    return ok ? 0 : 1;
 }

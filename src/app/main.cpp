@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     StartupState state =
         RunStartup(ec ? std::filesystem::path(".") : programFolder, [&](StartupState& starting) {
             prompter.setTexts(starting.language);
-            users->Open(starting.paths.userDatabase);
+            users->Open(UserDatabaseLocationFor(starting.settings, starting.paths.userDatabase));
         });
     prompter.setTexts(state.language);
     // A System.ini that is a pipe, a device or too large was not read: the defaults are in use.

@@ -108,6 +108,13 @@ FileProblem ReadSystemSettings(SystemSettings& s, const std::filesystem::path& f
     if (const std::optional<std::string_view> v = ini->find(kSettingsSection, "BTPASSKEY");
         v && IsPasskey(*v))
         s.btPasskey = std::string(*v);
+    s.dbDriver = readText("DBDRIVER", s.dbDriver);
+    s.dbHost = readText("DBHOST", s.dbHost);
+    s.dbPort = readInt("DBPORT", s.dbPort);
+    if (s.dbPort < 0 || s.dbPort > 65535)
+        s.dbPort = 0;
+    s.dbName = readText("DBNAME", s.dbName);
+    s.dbUser = readText("DBUSER", s.dbUser);
     return FileProblem::None;
 }
 

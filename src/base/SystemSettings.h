@@ -32,6 +32,15 @@ struct SystemSettings {
     Colour refColor = 0xAF4144;
     // BTPASSKEY: the device's fixed Bluetooth PIN, four decimal digits. Read only; never logged.
     std::string btPasskey = "1234";
+    // Where the user database is: DBDRIVER "SQLITE" (the file next to the program) or "PSQL" (a
+    // PostgreSQL server shared by the clinic's workstations, at DBHOST:DBPORT, database DBNAME,
+    // role DBUSER). Read only. There is no password setting: libpq takes it from ~/.pgpass or
+    // PGPASSWORD, so that it never stands in System.ini.
+    std::string dbDriver = "SQLITE";
+    std::string dbHost; // empty: libpq's default (PGHOST, else the local socket)
+    int dbPort = 0;     // 0: libpq's default (PGPORT, else 5432)
+    std::string dbName;
+    std::string dbUser;
 };
 
 // The section of System.ini that holds the settings.

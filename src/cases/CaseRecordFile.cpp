@@ -20,6 +20,18 @@ namespace {
 std::error_code Errno() {
     return {errno, std::generic_category()};
 }
+
+std::string FileNameSafe(std::string name) {
+    if (name.size() > 64)
+        name.resize(64);
+    for (char& c : name) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        if (!keep)
+            c = '_';
+    }
+    return name.empty() ? std::string("host") : name;
+}
 } // namespace
 
 #ifndef _WIN32
@@ -85,23 +97,28 @@ std::error_code FlushFolder(const fs::path& folder) {
     return ec;
 }
 
-std::error_code RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-    if (errno != EINVAL && errno != ENOSYS)
+std::error_code CreateFileExclusive(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
         return Errno();
-#endif
-    // A second name that fails when taken, then the first one removed.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return {};
-    }
-    return Errno();
+    return CloseChecked(fd, {});
+}
+
+std::error_code RenameReplacing(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return Errno();
+    return {};
 }
 
 long CurrentProcessId() {
     return static_cast<long>(::getpid());
+}
+
+std::string CurrentHostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        name[0] = '\0';
+    return FileNameSafe(name);
 }
 
 bool ProcessRuns(long pid) {
@@ -151,17 +168,38 @@ std::error_code FlushFile(const fs::path& file) {
 }
 
 std::error_code FlushFolder(const fs::path&) {
-    return {}; // MOVEFILE_WRITE_THROUGH below makes the rename itself durable
+    return {}; // MOVEFILE_WRITE_THROUGH makes the rename itself durable
 }
 
-std::error_code RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+std::error_code CreateFileExclusive(const fs::path& file) {
+    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = ::GetLastError();
+        if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS)
+            return std::make_error_code(std::errc::file_exists);
+        return {static_cast<int>(e), std::system_category()};
+    }
+    ::CloseHandle(h);
+    return {};
+}
+
+std::error_code RenameReplacing(const fs::path& from, const fs::path& to) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {};
     return {static_cast<int>(::GetLastError()), std::system_category()};
 }
 
 long CurrentProcessId() {
     return static_cast<long>(::GetCurrentProcessId());
+}
+
+std::string CurrentHostName() {
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof name;
+    if (!::GetComputerNameA(name, &size))
+        name[0] = '\0';
+    return FileNameSafe(name);
 }
 
 bool ProcessRuns(long pid) {

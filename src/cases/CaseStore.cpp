@@ -1,11 +1,13 @@
 #include "cases/CaseStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -142,13 +144,19 @@ private:
 constexpr std::string_view kPendingPrefix = ".kx30-download-";
 constexpr std::string_view kPendingSuffix = ".part";
 
-// The process id in a hidden download file's name ".kx30-download-<pid>-<n>.part"; nullopt for
-// any other name.
-std::optional<long> PendingOwner(std::string_view name) {
+// The process id in a hidden download file's name ".kx30-download-<pid>-<n>@<host>.part" (older
+// versions wrote no "@<host>": this machine's); nullopt for any other name and for a file of
+// another machine.
+std::optional<long> PendingOwner(std::string_view name, std::string_view ownHost) {
     if (!name.starts_with(kPendingPrefix) || !name.ends_with(kPendingSuffix))
         return std::nullopt;
     name.remove_prefix(kPendingPrefix.size());
     name.remove_suffix(kPendingSuffix.size());
+    if (const std::size_t at = name.find('@'); at != std::string_view::npos) {
+        if (name.substr(at + 1) != ownHost)
+            return std::nullopt;
+        name = name.substr(0, at);
+    }
     const std::size_t dash = name.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == name.size())
         return std::nullopt;
@@ -195,29 +203,60 @@ void RemoveContents(const fs::path& folder) {
 } // namespace
 
 bool ScanCaseFolder(const fs::path& folder, CaseList& list) {
+    return ScanCaseFolder(folder, list, kScanThreads);
+}
+
+bool ScanCaseFolder(const fs::path& folder, CaseList& list, unsigned threads) {
     list.clear();
     std::vector<std::string> names;
     if (!ListCaseNames(folder, names))
         return false;
     std::sort(names.begin(), names.end(), EnumerationLess);
 
-    CaseList scanned(names.size());
-    CaseDateNormaliser normalise;
-    FolderReader reader(folder);
-    std::vector<std::int64_t> keys(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        CaseEntry& e = scanned[i];
-        if (auto rec = reader.read(names[i])) {
-            e.header = rec->header;
-            e.results = rec->results;
+    // Each file goes to its own slot, so the threads never share one and the order stays that of
+    // the names. Small runs of files per claim keep the shared counter out of the way.
+    const std::size_t count = names.size();
+    CaseList scanned(count);
+    std::vector<std::int64_t> keys(count);
+    constexpr std::size_t kRun = 16;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        FolderReader reader(folder);
+        CaseDateNormaliser normalise;
+        for (;;) {
+            const std::size_t begin = next.fetch_add(kRun, std::memory_order_relaxed);
+            if (begin >= count)
+                return;
+            for (std::size_t i = begin; i < std::min(begin + kRun, count); ++i) {
+                CaseEntry& e = scanned[i];
+                if (auto rec = reader.read(names[i])) {
+                    e.header = rec->header;
+                    e.results = rec->results;
+                }
+                e.fileName = std::move(names[i]);
+                // Each date is normalised once; the sort compares the keys.
+                const NormalisedCaseDate date = normalise(FieldText(e.header.dateTime));
+                SetFieldText(e.header.dateTime, date.text);
+                keys[i] = date.key;
+            }
         }
-        e.fileName = std::move(names[i]);
-        // Each date is normalised once; the sort compares the keys.
-        const NormalisedCaseDate date = normalise(FieldText(e.header.dateTime));
-        SetFieldText(e.header.dateTime, date.text);
-        keys[i] = date.key;
-    }
-    list.reserve(scanned.size());
+    };
+    {
+        const std::size_t runs = (count + kRun - 1) / kRun;
+        const std::size_t helpers =
+            std::min<std::size_t>(std::max(threads, 1u), runs) - (runs > 0 ? 1 : 0);
+        std::vector<std::jthread> pool;
+        pool.reserve(helpers);
+        for (std::size_t k = 0; k < helpers; ++k) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // no thread to be had: the ones running, and this one, read the rest
+            }
+        }
+        work();
+    } // the pool joins here
+    list.reserve(count);
     for (std::size_t index : NewestFirstOrder(keys))
         list.push_back(std::move(scanned[index]));
     return true;
@@ -300,20 +339,59 @@ bool DeleteCaseFile(const fs::path& folder, std::string_view fileName) {
 
 std::string PendingCaseFileName(int number) {
     return std::string(kPendingPrefix) + std::to_string(CurrentProcessId()) + "-" +
-           std::to_string(number) + std::string(kPendingSuffix);
+           std::to_string(number) + "@" + CurrentHostName() + std::string(kPendingSuffix);
 }
 
-WriteResult CommitPendingCase(const fs::path& folder, int number) {
+CommittedCase CommitPendingCase(const fs::path& folder, int number) {
     const fs::path pending = folder / PendingCaseFileName(number);
+    const auto failed = [number](std::error_code ec) {
+        CommittedCase c;
+        c.error = ec;
+        c.number = number;
+        return c;
+    };
+    // Flushed before a name is taken, so that the new name stands empty for as short as possible.
     if (std::error_code ec = FlushFile(pending))
-        return {ec};
-    if (std::error_code ec =
-            RenameWithoutReplacing(pending, folder / (std::to_string(number) + ".dt")))
-        return {ec};
+        return failed(ec);
+    // The exclusive creation decides between workstations: only the one that created the empty
+    // "<n>.dt" puts its test there.
+    int n = number;
+    fs::path target;
+    for (;;) {
+        target = folder / (std::to_string(n) + ".dt");
+        const std::error_code ec = CreateFileExclusive(target);
+        if (!ec)
+            break;
+        if (ec != std::errc::file_exists)
+            return failed(ec);
+        if (n == INT_MAX)
+            return failed(std::make_error_code(std::errc::value_too_large));
+        ++n;
+    }
+    const auto release = [&](std::error_code ec) {
+        std::error_code rec;
+        fs::remove(target, rec);
+        return failed(ec);
+    };
+    if (n != number) {
+        const std::optional<CaseRecord> rec = ReadCaseFile(pending);
+        if (!rec)
+            return release(std::make_error_code(std::errc::io_error));
+        CaseHeader header = rec->header;
+        header.number = n;
+        SetFieldText(header.fileName, std::to_string(n) + ".dt");
+        if (std::error_code ec =
+                WriteFileBlock(pending, EncodeCaseHeader(header), BlockWrite::UpdateExisting, true))
+            return release(ec);
+    }
+    if (std::error_code ec = RenameReplacing(pending, target))
+        return release(ec);
     // The test's data is on the disk already; a folder that cannot be flushed (some file systems
     // refuse it) only leaves the new name to the system's own write-back.
     FlushFolder(folder);
-    return {};
+    CommittedCase done;
+    done.number = n;
+    return done;
 }
 
 bool DeleteUnfinishedDownload(const fs::path& folder, int number) {
@@ -324,9 +402,10 @@ int RemoveStalePendingCases(const fs::path& folder) {
     int removed = 0;
     std::error_code ec;
     std::vector<fs::path> stale;
+    const std::string host = CurrentHostName();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const auto pid = PendingOwner(name);
+        const auto pid = PendingOwner(name, host);
         if (pid && (*pid == CurrentProcessId() || !ProcessRuns(*pid)))
             stale.push_back(it->path());
     }

@@ -23,7 +23,12 @@ using CaseList = std::vector<CaseEntry>;
 // Empties `list`, reads every "*.dt" file of `folder` and orders the cases newest first. The
 // header's date text is replaced by its normalised form (the file keeps its own). A file that
 // cannot be read is listed all zero, under its real name. False when the folder cannot be read.
+// The files are read by a small fixed pool of threads (a folder on a network share costs a round
+// trip per file, which the threads wait out together); the result is the same in every order.
 bool ScanCaseFolder(const std::filesystem::path& folder, CaseList& list);
+// The same with at most `threads` threads reading (1: this thread alone).
+bool ScanCaseFolder(const std::filesystem::path& folder, CaseList& list, unsigned threads);
+inline constexpr unsigned kScanThreads = 8;
 
 // The highest case number present in `folder` (0 when there is none). Names whose number does not
 // fit an int are ignored: no case file of that name can ever be written. When the result is
@@ -47,22 +52,32 @@ std::error_code RemoveCaseFile(const std::filesystem::path& folder, std::string_
 // The same for a scanned name inside `folder`; a name that would leave the folder is refused.
 bool DeleteCaseFile(const std::filesystem::path& folder, std::string_view fileName);
 
-// A test being downloaded is written under a hidden name of this program and process in its case
-// folder, and becomes "<n>.dt" only once it is complete and on the disk: a crash at any byte
-// leaves the whole test or no visible case. The scan and the numbering ignore hidden names.
+// A test being downloaded is written under a hidden name of this program, machine and process in
+// its case folder, and becomes "<n>.dt" only once it is complete and on the disk: a crash at any
+// byte leaves the whole test or no visible case. The scan and the numbering ignore hidden names.
+// The machine's name keeps two workstations downloading into one shared folder apart.
 std::string PendingCaseFileName(int number);
 
-// Makes the hidden file of `number` the case "<number>.dt": flushes its data, renames it (never
-// over an existing file: then file_exists, and the hidden file stays) and flushes the folder.
-WriteResult CommitPendingCase(const std::filesystem::path& folder, int number);
+// The number a committed test was stored under.
+struct CommittedCase : WriteResult {
+    int number = 0;
+};
+
+// Makes the hidden file of `number` a case: flushes its data, creates "<n>.dt" exclusively
+// (O_CREAT|O_EXCL) for the first n from `number` on that no file or folder holds, so that a test
+// another workstation stored meanwhile is never replaced; when n is not `number` the header's
+// number and file name are rewritten to n; then the hidden file replaces that empty file and the
+// folder is flushed. On failure the hidden file stays and no new "<n>.dt" is left behind.
+CommittedCase CommitPendingCase(const std::filesystem::path& folder, int number);
 
 // Removes the hidden file of case `number` of this process (a download that ended mid-case).
 // Visible case files are never touched. True when a file was removed.
 bool DeleteUnfinishedDownload(const std::filesystem::path& folder, int number);
 
-// Removes the hidden files that downloads of this program left in `folder` when they were killed:
-// those of processes that no longer run, and this process's own (no download of it is running when
-// the next one starts). The number removed.
+// Removes the hidden files that downloads of this program on this machine left in `folder` when
+// they were killed: those of processes that no longer run, and this process's own (no download of
+// it is running when the next one starts). Another machine's files are never touched: its
+// processes cannot be seen from here. The number removed.
 int RemoveStalePendingCases(const std::filesystem::path& folder);
 
 // Creates the folder (last level only) when nothing of that name exists. True when the folder

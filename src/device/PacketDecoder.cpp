@@ -130,17 +130,14 @@ void PacketDecoder::CaseStart() {
         NoteWrite({std::make_error_code(std::errc::value_too_large)});
         return;
     }
-    // A download never writes into a file that was there before it: a number that the folder's
-    // listing missed (a folder that cannot be listed) must not overwrite a stored test, nor get
-    // it deleted as unfinished. The download stops instead.
+    // A number taken meanwhile (another workstation on a shared folder) is passed over; the
+    // commit takes the next free one again should it be taken before the test ends.
     std::error_code ec;
-    const auto existing =
-        std::filesystem::symlink_status(folder_ / (std::to_string(caseNumber_ + 1) + ".dt"), ec);
-    if (existing.type() != std::filesystem::file_type::not_found) {
-        NoteWrite({std::make_error_code(std::errc::file_exists)});
-        return;
-    }
-    ++caseNumber_;
+    do
+        ++caseNumber_;
+    while (caseNumber_ < INT_MAX &&
+           std::filesystem::symlink_status(folder_ / (std::to_string(caseNumber_) + ".dt"), ec)
+                   .type() != std::filesystem::file_type::not_found);
     header_ = CaseHeader{};
     header_.number = caseNumber_;
     SetFieldText(header_.fileName, std::to_string(caseNumber_) + ".dt");
@@ -235,12 +232,16 @@ void PacketDecoder::CaseEnd() {
             fileStarted_ = false;
             return;
         }
-        const WriteResult committed = CommitPendingCase(folder_, caseNumber_);
+        // Another workstation may have taken the number meanwhile: the next free one is used.
+        const CommittedCase committed = CommitPendingCase(folder_, caseNumber_);
         if (!committed) {
             // Still open: the download removes its hidden file and says what happened.
             NoteWrite(committed);
             return;
         }
+        caseNumber_ = committed.number;
+        header_.number = committed.number;
+        SetFieldText(header_.fileName, std::to_string(committed.number) + ".dt");
         stored_.Add(std::to_string(caseNumber_) + ".dt", header_);
     }
     ++casesKept_;

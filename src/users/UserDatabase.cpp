@@ -31,17 +31,30 @@ constexpr const char* kCreateUniqueIndex =
 constexpr const char* kCreateLookupIndex =
     "CREATE INDEX IF NOT EXISTS ORB_KX30_name_key ON ORB_KX30(name_key)";
 constexpr const char* kColumns = "ID, UserName, UserPassWord, PassWordFlag, CasePath";
+// The same table on a server. The identity's sequence never hands out a number twice, even for a
+// row that was rolled back or deleted. Names are unquoted, so the catalogue holds them in lower
+// case and every statement here reaches them as written.
+constexpr const char* kCreateServerTable =
+    "CREATE TABLE IF NOT EXISTS ORB_KX30(ID INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+    "UserName varchar(50), UserPassWord varchar(128), PassWordFlag INTEGER, "
+    "CasePath varchar(200), name_key TEXT)";
+// Start-ups of several workstations bringing the table up to date take turns on this lock (the
+// key is "KX30" in ASCII); it is released with the transaction.
+constexpr const char* kServerSchemaLock = "SELECT pg_advisory_xact_lock(1263023920)";
 
-// SQLITE_CONSTRAINT_UNIQUE, and its primary code where extended codes are off.
+// SQLITE_CONSTRAINT_UNIQUE, and its primary code where extended codes are off; a server's
+// SQLSTATE unique_violation.
 bool IsUniqueViolation(const QSqlError& e) {
     const QString code = e.nativeErrorCode();
-    return code == "2067" || (code == "19" && e.databaseText().contains("UNIQUE"));
+    return code == "2067" || code == "23505" ||
+           (code == "19" && e.databaseText().contains("UNIQUE"));
 }
 
-// A write transaction from its start: it waits for other writers (up to the busy time-out)
-// instead of failing half-way when two programs change the schema at once.
-bool BeginWrite(QSqlQuery& q) {
-    return q.exec("BEGIN IMMEDIATE");
+// A write transaction from its start: in a file it waits for other writers (up to the busy
+// time-out) instead of failing half-way when two programs change the schema at once; a server
+// locks rows as they are written.
+bool BeginWrite(QSqlQuery& q, bool server) {
+    return q.exec(server ? "BEGIN" : "BEGIN IMMEDIATE");
 }
 
 QString Q(std::string_view s) {
@@ -91,6 +104,39 @@ UserDatabase::~UserDatabase() {
 
 void UserDatabase::fail(const std::string& engineText) {
     prompter_.inform(UiText::Literal(engineText), ErrorCaption());
+    CheckConnection();
+}
+
+QSqlDatabase UserDatabase::connection() {
+    return QSqlDatabase::database(QString::fromStdString(connection_), false);
+}
+
+bool UserDatabase::Connected(QSqlDatabase& db) {
+    if (!server_ || db.isOpen() || !db.isValid())
+        return true; // a file, or nothing to connect again (the query reports it)
+    open_ = db.open();
+    if (!open_) {
+        fail(ErrorText(db.lastError()));
+        return false;
+    }
+    // The server may have been reached for the first time only now.
+    if (!options_.readOnly) {
+        EnsureServerTable(db);
+        hasTable_ = true;
+    }
+    return db.isOpen();
+}
+
+void UserDatabase::CheckConnection() {
+    if (!server_)
+        return;
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        return;
+    if (QSqlQuery q(db); q.exec("SELECT 1"))
+        return;
+    db.close();
+    open_ = false;
 }
 
 void UserDatabase::fail(const QSqlError& error) {
@@ -122,7 +168,7 @@ void UserDatabase::EnsureTable(QSqlDatabase& db) {
         error = q.lastError();
         return false;
     };
-    if (!BeginWrite(q)) {
+    if (!BeginWrite(q, false)) {
         fail(q.lastError());
         return;
     }
@@ -192,6 +238,61 @@ void UserDatabase::EnsureTable(QSqlDatabase& db) {
                          ErrorCaption());
 }
 
+// The server's form of EnsureTable, in one transaction under a lock of its own: the table when
+// it is missing, the folded-name column and its keys for a table made elsewhere without it, and
+// the unique index, or the plain one where users of one name are already stored (reported).
+void UserDatabase::EnsureServerTable(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    // An up-to-date table needs no write, so a role that may only read and write rows opens it.
+    if (q.exec("SELECT to_regclass('orb_kx30') IS NOT NULL AND "
+               "to_regclass('orb_kx30_name_unique') IS NOT NULL") &&
+        q.next() && q.value(0).toBool())
+        return;
+    QSqlError error;
+    const auto run = [&](const QString& sql) {
+        if (q.exec(sql))
+            return true;
+        error = q.lastError();
+        return false;
+    };
+    bool ok = run("BEGIN") && run(kServerSchemaLock) && run(kCreateServerTable) &&
+              run("ALTER TABLE ORB_KX30 ADD COLUMN IF NOT EXISTS name_key TEXT") &&
+              run("SELECT ID, UserName FROM ORB_KX30 WHERE name_key IS NULL AND UserName <> ''");
+    std::vector<std::pair<int, QString>> rows;
+    while (ok && q.next())
+        rows.emplace_back(q.value(0).toInt(), q.value(1).toString());
+    if (ok && !rows.empty()) {
+        ok = q.prepare("UPDATE ORB_KX30 SET name_key = ? WHERE ID = ?");
+        for (std::size_t i = 0; ok && i < rows.size(); ++i) {
+            q.addBindValue(NameKey(rows[i].second.toStdString()));
+            q.addBindValue(rows[i].first);
+            ok = q.exec();
+        }
+        if (!ok)
+            error = q.lastError();
+    }
+    ok = ok && run("UPDATE ORB_KX30 SET name_key = NULL WHERE name_key = ''") &&
+         run("SELECT string_agg(UserName, ', ' ORDER BY ID) FROM ORB_KX30 "
+             "WHERE name_key IS NOT NULL GROUP BY name_key HAVING count(*) > 1 ORDER BY min(ID)");
+    QStringList duplicates;
+    while (ok && q.next())
+        duplicates << q.value(0).toString();
+    if (ok && duplicates.isEmpty())
+        ok = run(kCreateUniqueIndex) && run("DROP INDEX IF EXISTS ORB_KX30_name_key");
+    else if (ok)
+        ok = run(kCreateLookupIndex);
+    ok = ok && run("COMMIT");
+    if (!ok) {
+        QSqlQuery(db).exec("ROLLBACK");
+        fail(error.isValid() ? error : db.lastError());
+        return;
+    }
+    if (!duplicates.isEmpty())
+        prompter_.inform(UiText::Of("MESSAGE", kTextDuplicateUserNames)
+                             .withSuffix(duplicates.join('\n').toStdString()),
+                         ErrorCaption());
+}
+
 // A password column that holds what is not a hash holds the password as typed (a table of an
 // older program). It is replaced by its hash, so that the user logs in as before and no clear
 // password stays in the file. Hashing is slow, so it happens before the write transaction; a row
@@ -227,9 +328,13 @@ void UserDatabase::HashClearPasswords(QSqlDatabase& db) {
     }
     QSqlQuery q(db);
     // The freed bytes of the old values are overwritten, not left in the file's free space.
-    q.exec("PRAGMA secure_delete = ON");
-    bool ok = BeginWrite(q) && q.prepare("UPDATE ORB_KX30 SET UserPassWord = ? WHERE ID = ? AND "
-                                         "UserPassWord IS ?");
+    if (!server_)
+        q.exec("PRAGMA secure_delete = ON");
+    bool ok = BeginWrite(q, server_) &&
+              q.prepare(server_ ? "UPDATE ORB_KX30 SET UserPassWord = ? WHERE ID = ? AND "
+                                  "UserPassWord IS NOT DISTINCT FROM ?"
+                                : "UPDATE ORB_KX30 SET UserPassWord = ? WHERE ID = ? AND "
+                                  "UserPassWord IS ?");
     for (std::size_t i = 0; ok && i < clear.size(); ++i) {
         q.addBindValue(Q(clear[i].hash));
         q.addBindValue(clear[i].id);
@@ -244,7 +349,68 @@ void UserDatabase::HashClearPasswords(QSqlDatabase& db) {
     }
 }
 
+void UserDatabase::Open(const UserDatabaseLocation& where, Options options) {
+    switch (where.driver) {
+    case UserDatabaseLocation::Driver::Sqlite:
+        Open(where.file, options);
+        return;
+    case UserDatabaseLocation::Driver::Psql:
+        OpenServer(where, options);
+        return;
+    case UserDatabaseLocation::Driver::Unknown:
+        break;
+    }
+    server_ = false;
+    open_ = false;
+    hasTable_ = false;
+    fail("DBDRIVER=" + where.driverSetting +
+         " in System.ini names no user database: it is SQLITE or PSQL");
+}
+
+void UserDatabase::OpenServer(const UserDatabaseLocation& where, Options options) {
+    server_ = true;
+    options_ = options;
+    hasTable_ = true;
+    const QString name = QString::fromStdString(connection_);
+    if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).driverName() != "QPSQL")
+        QSqlDatabase::removeDatabase(name);
+    {
+        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                       : QSqlDatabase::addDatabase("QPSQL", name);
+        db.close();
+        db.setHostName(Q(where.host));
+        db.setPort(where.port > 0 ? where.port : -1);
+        db.setDatabaseName(Q(where.name));
+        db.setUserName(Q(where.user));
+        // No password here: libpq reads ~/.pgpass or PGPASSWORD.
+        db.setPassword(QString());
+        // The server's notices ("already exists, skipping") are no message for the user.
+        db.setConnectOptions("connect_timeout=5;application_name=kx30;"
+                             "options='-c client_min_messages=warning'");
+        open_ = db.open();
+        if (!open_) {
+            fail(ErrorText(db.lastError()));
+            return;
+        }
+    }
+    QSqlDatabase db = connection();
+    if (options.readOnly) {
+        QSqlQuery q(db);
+        if (!q.exec("SELECT to_regclass('orb_kx30') IS NOT NULL") || !q.next()) {
+            fail(ErrorText(q.lastError()));
+            return;
+        }
+        hasTable_ = q.value(0).toBool();
+        return;
+    }
+    EnsureServerTable(db);
+    HashClearPasswords(db);
+}
+
 void UserDatabase::Open(const std::filesystem::path& file, Options options) {
+    server_ = false;
+    options_ = options;
+    hasTable_ = true;
     // 1. Create the file when it is missing; an empty file is an empty database. Appending
     //    never truncates a file that appeared in the meantime.
     std::error_code ec;
@@ -260,6 +426,9 @@ void UserDatabase::Open(const std::filesystem::path& file, Options options) {
 
     // 2. Open the connection.
     const QString name = QString::fromStdString(connection_);
+    if (QSqlDatabase::contains(name) &&
+        QSqlDatabase::database(name, false).driverName() != "QSQLITE")
+        QSqlDatabase::removeDatabase(name);
     {
         QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                        : QSqlDatabase::addDatabase("QSQLITE", name);
@@ -307,7 +476,10 @@ std::vector<UserAccount> UserDatabase::ListUsers() {
     std::vector<UserAccount> users;
     if (!hasTable_)
         return users;
-    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(connection_), false));
+    QSqlDatabase db = connection();
+    if (!Connected(db))
+        return users;
+    QSqlQuery q(db);
     if (!q.exec(QString("SELECT %1 FROM ORB_KX30 ORDER BY ID").arg(kColumns))) {
         fail(ErrorText(q.lastError()));
         return users;
@@ -330,7 +502,10 @@ std::vector<std::string> UserDatabase::ListUserNames() {
 std::optional<UserAccount> UserDatabase::FindUserByName(std::string_view name) {
     if (name.empty() || !hasTable_)
         return std::nullopt;
-    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(connection_), false));
+    QSqlDatabase db = connection();
+    if (!Connected(db))
+        return std::nullopt;
+    QSqlQuery q(db);
     if (!q.prepare(QString("SELECT %1 FROM ORB_KX30 WHERE name_key = ? ORDER BY ID LIMIT 1")
                        .arg(kColumns))) {
         fail(ErrorText(q.lastError()));
@@ -356,7 +531,10 @@ int UserDatabase::FindUserNumberByName(std::string_view name) {
 bool UserDatabase::UpdateUser(const UserAccount& user) {
     if (user.id == -1)
         return false;
-    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(connection_), false));
+    QSqlDatabase db = connection();
+    if (!Connected(db))
+        return false;
+    QSqlQuery q(db);
     const bool ok = q.prepare("UPDATE ORB_KX30 SET UserName = ?, UserPassWord = ?, "
                               "PassWordFlag = ?, CasePath = ?, name_key = ? WHERE ID = ?");
     if (ok) {
@@ -376,8 +554,10 @@ bool UserDatabase::UpdateUser(const UserAccount& user) {
 
 int UserDatabase::AddUser(std::string_view name, std::string_view passWordHash, int passWordFlag,
                           std::string_view casePath) {
-    QSqlDatabase db = QSqlDatabase::database(QString::fromStdString(connection_), false);
-    if (QSqlQuery begin(db); !BeginWrite(begin)) {
+    QSqlDatabase db = connection();
+    if (!Connected(db))
+        return -1;
+    if (QSqlQuery begin(db); !BeginWrite(begin, server_)) {
         fail(begin.lastError());
         return -1;
     }
@@ -391,8 +571,10 @@ int UserDatabase::AddUser(std::string_view name, std::string_view passWordHash, 
     int id = -1;
     {
         QSqlQuery q(db);
-        if (!q.prepare("INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, name_key) "
-                       "VALUES(?, ?, ?, ?)"))
+        // A server says the new ID in the insert's answer; a file keeps it for the connection.
+        const QString insert = "INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, "
+                               "name_key) VALUES(?, ?, ?, ?)";
+        if (!q.prepare(server_ ? insert + " RETURNING ID" : insert))
             return abandon(q.lastError());
         q.addBindValue(Q(name));
         q.addBindValue(Q(passWordHash));
@@ -407,7 +589,12 @@ int UserDatabase::AddUser(std::string_view name, std::string_view passWordHash, 
             }
             return abandon(q.lastError());
         }
-        id = q.lastInsertId().toInt();
+        if (!server_)
+            id = q.lastInsertId().toInt();
+        else if (q.next())
+            id = q.value(0).toInt();
+        else
+            return abandon(q.lastError());
     }
 
     // The base folder one level deep, the row's CasePath, then the user's own folder; a folder
@@ -430,7 +617,10 @@ int UserDatabase::AddUser(std::string_view name, std::string_view passWordHash, 
 }
 
 bool UserDatabase::DeleteUser(int id) {
-    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(connection_), false));
+    QSqlDatabase db = connection();
+    if (!Connected(db))
+        return false;
+    QSqlQuery q(db);
     const bool ok = q.prepare("DELETE FROM ORB_KX30 WHERE ID = ?");
     if (ok)
         q.addBindValue(id);

@@ -1,11 +1,13 @@
 // The user database: one SQLite file next to the program with the table ORB_KX30, one row per
-// user. Every operation reports a failure with the engine's own text through the Prompter and is
-// abandoned; nothing here throws or keeps a statement open between calls. The folded name is
-// unique in the database itself (a unique index), so that two programs adding one name at the
-// same time make one user, not two; the loser is told MESSAGE/165.
+// user; or that table on a PostgreSQL server that the workstations of a clinic share. Every
+// operation reports a failure with the engine's own text through the Prompter and is abandoned;
+// nothing here throws or keeps a statement open between calls. The folded name is unique in the
+// database itself (a unique index), so that two programs adding one name at the same time make one
+// user, not two; the loser is told MESSAGE/165.
 #pragma once
 
 #include "users/UserAccount.h"
+#include "users/UserDatabaseLocation.h"
 
 #include <filesystem>
 #include <optional>
@@ -43,7 +45,15 @@ public:
     // (an empty file, say) writes nothing: it lists no users.
     void Open(const std::filesystem::path& file) { Open(file, Options{}); }
     void Open(const std::filesystem::path& file, Options options);
+    // The same for either kind of database. On a server the table is made when missing, as in a
+    // new file (start-ups at the same time wait for each other); an unknown driver or a server
+    // that cannot be reached is reported once and the program goes on without users. A
+    // connection lost later fails the operation that finds it with the server's text; the next
+    // operation connects again.
+    void Open(const UserDatabaseLocation& where) { Open(where, Options{}); }
+    void Open(const UserDatabaseLocation& where, Options options);
     bool isOpen() const { return open_; }
+    bool onServer() const { return server_; }
     // False after a read-only open found no user table.
     bool hasTable() const { return hasTable_; }
 
@@ -73,12 +83,23 @@ private:
     // Reports an engine failure: MESSAGE/165 for a name that is taken, else the engine's text.
     void fail(const class QSqlError& error);
     void EnsureTable(QSqlDatabase& db);
+    void EnsureServerTable(QSqlDatabase& db);
     void HashClearPasswords(QSqlDatabase& db);
+    void OpenServer(const UserDatabaseLocation& where, Options options);
+    // The connection for the next operation; on a server one that was lost is made again first
+    // (false, with the server's text shown, when that fails).
+    bool Connected(QSqlDatabase& db);
+    // After a failed operation on a server: a connection that no longer answers is closed, so that
+    // the next operation connects again.
+    void CheckConnection();
+    QSqlDatabase connection();
 
     Prompter& prompter_;
     std::string connection_; // the Qt connection name, unique per object
     bool open_ = false;
     bool hasTable_ = true;
+    bool server_ = false;
+    Options options_;
 };
 
 // Text of our own in section MESSAGE: users of one name found at open, their names below it.

@@ -3,8 +3,10 @@
 #include "TempFolder.h"
 #include "cases/CaseDate.h"
 #include "cases/CaseOrder.h"
+#include "cases/CaseRecordFile.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -422,14 +424,84 @@ TEST(CaseStore, CommitMakesTheHiddenFileTheCase) {
     ASSERT_TRUE(ScanCaseFolder(dir.path(), list));
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(NextCaseNumber(dir.path()), 0);
-    ASSERT_TRUE(CommitPendingCase(dir.path(), 2));
+    const CommittedCase c = CommitPendingCase(dir.path(), 2);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c.number, 2);
     EXPECT_EQ(ReadAll(dir / "2.dt"), "whole test");
     EXPECT_FALSE(fs::exists(dir / PendingCaseFileName(2)));
-
-    dir.write(PendingCaseFileName(2), "another");
-    EXPECT_EQ(CommitPendingCase(dir.path(), 2).error, std::errc::file_exists);
-    EXPECT_EQ(ReadAll(dir / "2.dt"), "whole test");
     EXPECT_EQ(CommitPendingCase(dir.path(), 3).error, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(fs::exists(dir / "3.dt"));
+}
+
+// Another workstation stored tests 4 and 5 (and a folder took 6) while this one received its
+// test 4: it becomes 7, with number and file name of its header to match and every other byte as
+// received; the stored tests are untouched.
+TEST(CaseStore, CommitTakesTheNextFreeNumberWhenTheNumberIsTaken) {
+    TempFolder dir;
+    dir.write("4.dt", "other workstation's 4");
+    dir.write("5.dt", "other workstation's 5");
+    fs::create_directory(dir / "6.dt");
+    CaseHeader h = Header(4, "2024-03-05 10:15");
+    SetFieldText(h.deviceSerial, "KX30-A");
+    WriteCase(dir, PendingCaseFileName(4), h, 3);
+    const std::string received = ReadAll(dir / PendingCaseFileName(4));
+
+    const CommittedCase c = CommitPendingCase(dir.path(), 4);
+    ASSERT_TRUE(c) << c.error.message();
+    EXPECT_EQ(c.number, 7);
+    EXPECT_EQ(ReadAll(dir / "4.dt"), "other workstation's 4");
+    EXPECT_EQ(ReadAll(dir / "5.dt"), "other workstation's 5");
+    EXPECT_TRUE(fs::is_directory(dir / "6.dt"));
+    const std::string stored = ReadAll(dir / "7.dt");
+    CaseHeader expected = h;
+    expected.number = 7;
+    SetFieldText(expected.fileName, "7.dt");
+    const auto eb = EncodeCaseHeader(expected);
+    ASSERT_EQ(stored.size(), received.size());
+    EXPECT_EQ(stored.substr(0, kCaseHeaderSize), std::string(eb.begin(), eb.end()));
+    EXPECT_EQ(stored.substr(kCaseHeaderSize), received.substr(kCaseHeaderSize));
+    EXPECT_FALSE(fs::exists(dir / PendingCaseFileName(4)));
+}
+
+// A number no file can take leaves the hidden file and no empty case behind.
+TEST(CaseStore, CommitWithoutAFreeNumberLeavesNoEmptyCase) {
+    TempFolder dir;
+    const std::string last = std::to_string(INT_MAX);
+    dir.write(last + ".dt", "stored");
+    dir.write(PendingCaseFileName(INT_MAX), "whole test");
+    EXPECT_EQ(CommitPendingCase(dir.path(), INT_MAX).error, std::errc::value_too_large);
+    EXPECT_EQ(ReadAll(dir / (last + ".dt")), "stored");
+    EXPECT_TRUE(fs::exists(dir / PendingCaseFileName(INT_MAX)));
+}
+
+// Exclusive creation: fails for a file, a folder and a dangling link of that name, and never
+// follows the link.
+TEST(CaseStore, CreateFileExclusiveFailsForAnyExistingName) {
+    TempFolder dir;
+    dir.write("file.dt", "kept");
+    fs::create_directory(dir / "folder.dt");
+    fs::create_symlink(dir / "nowhere", dir / "link.dt");
+    for (const char* name : {"file.dt", "folder.dt", "link.dt"})
+        EXPECT_EQ(CreateFileExclusive(dir / name), std::errc::file_exists) << name;
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_EQ(ReadAll(dir / "file.dt"), "kept");
+    EXPECT_FALSE(CreateFileExclusive(dir / "new.dt"));
+    EXPECT_EQ(fs::file_size(dir / "new.dt"), 0u);
+}
+
+// Hidden files of another machine on a shared folder are its running downloads: its processes
+// cannot be seen from here, so they stay whatever their process id.
+TEST(CaseStore, StaleHiddenFilesOfAnotherMachineStay) {
+    TempFolder dir;
+    const std::string own = PendingCaseFileName(3);
+    const std::string other = ".kx30-download-999999999-3@" + CurrentHostName() + "x.part";
+    const std::string ownDead = ".kx30-download-999999999-4@" + CurrentHostName() + ".part";
+    for (const std::string& name : {own, other, ownDead})
+        dir.write(name, "partial");
+    EXPECT_EQ(RemoveStalePendingCases(dir.path()), 2);
+    EXPECT_FALSE(fs::exists(dir / own));
+    EXPECT_FALSE(fs::exists(dir / ownDead));
+    EXPECT_TRUE(fs::exists(dir / other));
 }
 
 TEST(CaseStore, EnsureFolderCreatesTheLastLevelOnly) {
@@ -471,4 +543,44 @@ TEST(CaseStore, DeleteFolderTreeRemovesEverythingBelowButNoLinkTarget) {
     EXPECT_TRUE(DeleteFolderTree(root / "13"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "13")));
     EXPECT_EQ(ReadAll(root / "outside" / "keep.dt"), "keep");
+}
+
+namespace {
+
+// Names, headers and results in list order, for comparing two scans.
+std::vector<std::string> Summary(const CaseList& list) {
+    std::vector<std::string> out;
+    for (const CaseEntry& e : list) {
+        const auto hb = EncodeCaseHeader(e.header);
+        const auto rb = EncodeCaseResults(e.results);
+        out.push_back(e.fileName + ":" + std::string(hb.begin(), hb.end()) +
+                      std::string(rb.begin(), rb.end()));
+    }
+    return out;
+}
+
+} // namespace
+
+// The pool of threads lists what one thread lists, in the same order: many tests in one minute
+// (ties broken by name), dates to be rolled over, unreadable and short files among them.
+TEST(CaseStore, ParallelScanListsAsOneThreadDoes) {
+    TempFolder dir;
+    std::mt19937 rng(7);
+    for (int n = 1; n <= 700; ++n) {
+        char date[20];
+        std::snprintf(date, sizeof date, "%d-%02d-%02d %02d:%02d", 2020 + int(rng() % 3),
+                      1 + int(rng() % 12), 1 + int(rng() % 33), int(rng() % 24),
+                      int(rng() % 2) * 60);
+        WriteCase(dir, std::to_string(n) + ".dt", Header(n, date));
+    }
+    dir.write("short.dt", "abc");
+    fs::create_symlink(dir / "nowhere", dir / "broken.dt");
+    CaseList one;
+    ASSERT_TRUE(ScanCaseFolder(dir.path(), one, 1));
+    ASSERT_EQ(one.size(), 702u);
+    for (unsigned threads : {0u, 2u, kScanThreads, 64u}) {
+        CaseList many;
+        ASSERT_TRUE(ScanCaseFolder(dir.path(), many, threads));
+        EXPECT_EQ(Summary(many), Summary(one)) << threads << " threads";
+    }
 }

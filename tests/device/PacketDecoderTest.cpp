@@ -314,8 +314,8 @@ TEST(PacketDecoder, NoNumberLeftIsAWriteFailure) {
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
-// A number whose file is there already (the numbering could not see it, as when the folder
-// cannot be listed) must not write into that stored test.
+// A number whose file is there already (another workstation stored it in a shared folder, or
+// the numbering could not see it) is passed over: the stored test is never written into.
 TEST(PacketDecoder, AnExistingFileIsNeverWrittenIntoAsANewCase) {
     TempFolder folder;
     folder.write("1.dt", "a stored test");
@@ -323,9 +323,14 @@ TEST(PacketDecoder, AnExistingFileIsNeverWrittenIntoAsANewCase) {
     decoder.ResetForDownload(folder.path(), 0);
     for (auto b : Concat({kStart, kResults1, kResults2, Packet(5, {0, 0, 0, 0})}))
         decoder.DecodeByte(b);
-    EXPECT_TRUE(decoder.writeFailed());
-    EXPECT_FALSE(decoder.unfinishedCase()); // so the end of the download deletes nothing
+    EXPECT_FALSE(decoder.writeFailed());
+    EXPECT_EQ(decoder.unfinishedCase(), 2);
+    decoder.DecodeByte(kCmdCaseEnd);
     EXPECT_EQ(kit::ReadFile(folder / "1.dt"), "a stored test");
+    const auto stored = ReadCaseFile(folder / "2.dt");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->header.number, 2);
+    EXPECT_EQ(FieldText(stored->header.fileName), "2.dt");
 }
 
 TEST(FrameEncoder, SerialChunkMatchesTheDeviceBytes) {

@@ -1,10 +1,12 @@
 // kx30ctl users: list, add, re-password and delete the users of the user database in the current
-// folder (the program folder), for clinic administrators. Passwords are read without echo, or
+// folder (the program folder), or on the PostgreSQL server that System.ini there names
+// (DBDRIVER=PSQL), for clinic administrators. Passwords are read without echo, or
 // as one line of standard input, and only their hash is stored.
 #include "CtlCommand.h"
 #include "CtlPassword.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
+#include "base/SystemSettings.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
@@ -129,18 +131,33 @@ void PrintUser(const UserAccount& u) {
                 EscapeForListing(UserCaseFolder(u.casePath, u.id).string()).c_str());
 }
 
-// The database of the program folder; every command but add needs it to exist already.
+// Where the users are: the settings of the program folder name the file or the server.
+UserDatabaseLocation Location() {
+    SystemSettings settings;
+    ReadSystemSettings(settings, fs::current_path() / "System.ini");
+    return UserDatabaseLocationFor(settings, fs::current_path() / UserDatabase::kFileName);
+}
+
+std::string Describe(const UserDatabaseLocation& where) {
+    if (where.driver != UserDatabaseLocation::Driver::Psql)
+        return where.file.string();
+    return "on the server" + (where.host.empty() ? std::string() : " " + where.host) +
+           (where.name.empty() ? std::string() : ", database " + where.name);
+}
+
+// The database of the program folder; every command but add needs a file to exist already.
 std::unique_ptr<UserDatabase> OpenDatabase(StderrPrompter& prompter, bool mustExist, bool readOnly,
                                            int& status) {
-    const fs::path file = fs::current_path() / UserDatabase::kFileName;
+    const UserDatabaseLocation where = Location();
     std::error_code ec;
-    if (mustExist && !fs::is_regular_file(file, ec)) {
-        Error("no user database " + file.string());
+    if (mustExist && where.driver == UserDatabaseLocation::Driver::Sqlite &&
+        !fs::is_regular_file(where.file, ec)) {
+        Error("no user database " + where.file.string());
         status = kExitUsage;
         return nullptr;
     }
     auto db = std::make_unique<UserDatabase>(prompter);
-    db->Open(file, {.readOnly = readOnly});
+    db->Open(where, {.readOnly = readOnly});
     if (prompter.failures != 0) {
         status = kExitFailure;
         return nullptr;
@@ -154,8 +171,7 @@ int List(StderrPrompter& prompter) {
     if (!db)
         return status;
     if (!db->hasTable()) {
-        Error("the user database " + (fs::current_path() / UserDatabase::kFileName).string() +
-              " is empty: it holds no user table");
+        Error("the user database " + Describe(Location()) + " is empty: it holds no user table");
         return kExitOk;
     }
     const auto users = db->ListUsers();

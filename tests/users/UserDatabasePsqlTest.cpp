@@ -1,0 +1,363 @@
+// The user database on a real PostgreSQL server, a private cluster per test: the same behaviour
+// as the file (creation, letter case, IDs, unusual names, names taken), the password only from
+// the environment or a password file, a connection lost and made again, and kx30ctl processes
+// adding users at the same moment.
+#include "PgCluster.h"
+#include "ScopedEnv.h"
+#include "UserDbTestSupport.h"
+#include "users/UserFields.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The test's own connection, to look at what the server holds.
+class PgRaw {
+public:
+    explicit PgRaw(const PgCluster& pg) {
+        static int counter = 0;
+        name_ = QString("pg-raw-%1").arg(++counter);
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name_);
+        db.setHostName("127.0.0.1");
+        db.setPort(pg.port());
+        db.setDatabaseName("postgres");
+        db.setUserName(PgCluster::kRole);
+        db.setPassword(PgCluster::kPassword);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+    ~PgRaw() {
+        QSqlDatabase::database(name_, false).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    std::vector<std::string> column(const std::string& sql) {
+        std::vector<std::string> out;
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        EXPECT_TRUE(q.exec(QString::fromStdString(sql)))
+            << sql << ": " << q.lastError().text().toStdString();
+        while (q.next())
+            out.push_back(q.value(0).toString().toStdString());
+        return out;
+    }
+
+private:
+    QString name_;
+};
+
+class PgUserDb : public UserDbTest {
+protected:
+    void SetUp() override {
+        if (!QSqlDatabase::isDriverAvailable("QPSQL"))
+            GTEST_SKIP() << "Qt's PostgreSQL driver is missing (scripts/setup installs "
+                            "libqt6sql6-psql)";
+        pg_ = std::make_unique<PgCluster>();
+        if (!pg_->skipReason().empty())
+            GTEST_SKIP() << pg_->skipReason();
+    }
+    void TearDown() override { pg_.reset(); }
+
+    void Open(UserDatabase& db) { db.Open(pg_->location()); }
+    std::string base() const { return tmp.path().string(); }
+
+    std::unique_ptr<PgCluster> pg_;
+    ScopedEnv password_{"PGPASSWORD", PgCluster::kPassword};
+    ScopedEnv noPassFile_{"PGPASSFILE", (fs::path("/nonexistent") / "pgpass").string()};
+};
+
+TEST_F(PgUserDb, FirstStartCreatesTheTableSecondStartCreatesNothing) {
+    {
+        UserDatabase db(prompter);
+        Open(db);
+        EXPECT_TRUE(db.isOpen());
+        EXPECT_TRUE(db.onServer());
+        EXPECT_GT(db.AddUser("Amy", SomeHash(), 0, base()), 0);
+    }
+    {
+        UserDatabase db(prompter);
+        Open(db);
+        EXPECT_EQ(db.ListUserNames(), std::vector<std::string>{"Amy"});
+    }
+    EXPECT_TRUE(messages().empty());
+    PgRaw raw(*pg_);
+    EXPECT_EQ(raw.column("SELECT table_name FROM information_schema.tables WHERE "
+                         "table_schema = 'public'"),
+              std::vector<std::string>{"orb_kx30"});
+    EXPECT_EQ(raw.column("SELECT column_name || ':' || is_identity FROM "
+                         "information_schema.columns WHERE table_name = 'orb_kx30' ORDER BY "
+                         "ordinal_position"),
+              (std::vector<std::string>{"id:YES", "username:NO", "userpassword:NO",
+                                        "passwordflag:NO", "casepath:NO", "name_key:NO"}));
+    const auto index =
+        raw.column("SELECT indexdef FROM pg_indexes WHERE indexname = 'orb_kx30_name_unique'");
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_NE(index[0].find("UNIQUE"), std::string::npos) << index[0];
+}
+
+// A table made elsewhere with only the classic columns gets the folded names and the unique
+// index; one that already holds two users of one name keeps them and says so.
+TEST_F(PgUserDb, AnOlderTableIsBroughtUpToDate) {
+    {
+        PgRaw raw(*pg_);
+        raw.column("CREATE TABLE ORB_KX30(ID INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                   "UserName varchar(50), UserPassWord varchar(128), PassWordFlag INTEGER, "
+                   "CasePath varchar(200))");
+        raw.column("INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, CasePath) "
+                   "VALUES('Ärzte', '" +
+                   SomeHash() + "', 0, '/c'), ('', '" + SomeHash() + "', 0, '/c')");
+    }
+    {
+        UserDatabase db(prompter);
+        Open(db);
+        const auto found = db.FindUserByName("äRZTE");
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->casePath, "/c");
+        EXPECT_EQ(db.AddUser("ärzte", SomeHash(), 0, base()), UserDatabase::kNameTaken);
+        EXPECT_EQ(prompter.shownIds(), std::vector<int>{165});
+    }
+    prompter.clear();
+    PgRaw raw(*pg_);
+    raw.column("DROP INDEX orb_kx30_name_unique");
+    raw.column("INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, CasePath, name_key) "
+               "VALUES('ÄRZTE', '" +
+               SomeHash() + "', 0, '/d', 'ärzte')");
+    UserDatabase db(prompter);
+    Open(db);
+    ASSERT_EQ(prompter.shownIds(), std::vector<int>{kTextDuplicateUserNames});
+    EXPECT_EQ(prompter.shown()[0].text.suffix, "Ärzte, ÄRZTE");
+    EXPECT_EQ(db.FindUserByName("ärzte")->casePath, "/c"); // the first of them
+}
+
+// The table of the file's letter-case cases, on one server.
+TEST_F(PgUserDb, LookupsIgnoreLetterCaseInEveryScript) {
+    struct Pair {
+        const char* stored;
+        const char* typed;
+        bool same;
+    };
+    const Pair pairs[] = {{"Bob", "bob", true},    {"Ärzte", "äRZTE", true},
+                          {"ΣΑΣ", "σας", true},    {"Zoë", "Zoe\u0308", true},
+                          {"Carl", "Cárl", false}, {"Dan", "Dan ", false}};
+    UserDatabase db(prompter);
+    Open(db);
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::string(p.stored) + " / " + p.typed);
+        const int id = db.AddUser(p.stored, SomeHash(), 0, base());
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(db.FindUserNumberByName(p.typed), p.same ? id : -1);
+        const auto found = db.FindUserByName(p.typed);
+        ASSERT_EQ(found.has_value(), p.same);
+        if (found) {
+            EXPECT_EQ(found->userName, p.stored);
+        }
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(PgUserDb, IdsAreNeverReusedAfterDeleteOrRefusal) {
+    UserDatabase db(prompter);
+    Open(db);
+    const int amy = db.AddUser("Amy", SomeHash(), 0, base());
+    const int bob = db.AddUser("Bob", SomeHash(), 0, base());
+    ASSERT_GT(bob, amy);
+    EXPECT_EQ(db.AddUser("BOB", SomeHash(), 0, base()), UserDatabase::kNameTaken);
+    ASSERT_TRUE(db.DeleteUser(bob));
+    const int carl = db.AddUser("Carl", SomeHash(), 0, base());
+    EXPECT_GT(carl, bob);
+    EXPECT_TRUE(fs::is_directory(tmp / std::to_string(carl)));
+    EXPECT_EQ(db.FindUserByName("carl")->casePath, base());
+    EXPECT_EQ(prompter.shownIds(), std::vector<int>{165});
+}
+
+// Statements never carry the text: quotes, comment marks, placeholders and patterns are names.
+TEST_F(PgUserDb, InjectionShapedNamesAreStoredAndFoundAsTyped) {
+    UserDatabase db(prompter);
+    Open(db);
+    const std::string names[] = {"O'Neil",
+                                 "x'); DROP TABLE ORB_KX30; --",
+                                 "Robert\"; DELETE FROM ORB_KX30 WHERE ''='",
+                                 "$1",
+                                 "?",
+                                 "back\\slash",
+                                 "%_*",
+                                 "名字"};
+    for (const auto& name : names) {
+        const int id = db.AddUser(name, SomeHash(), 1, base());
+        ASSERT_GT(id, 0) << name;
+        const auto found = db.FindUserByName(name);
+        ASSERT_TRUE(found) << name;
+        EXPECT_EQ(found->id, id);
+        EXPECT_EQ(found->userName, name);
+        EXPECT_EQ(found->passWordFlag, 1);
+    }
+    EXPECT_FALSE(db.FindUserByName("O'Nei"));
+    EXPECT_FALSE(db.FindUserByName("%"));
+    UserAccount renamed = *db.FindUserByName("$1");
+    renamed.userName = "'; TRUNCATE ORB_KX30; --";
+    EXPECT_TRUE(db.UpdateUser(renamed));
+    EXPECT_EQ(db.FindUserNumberByName("'; truncate orb_kx30; --"), renamed.id);
+    EXPECT_EQ(db.ListUserNames().size(), std::size(names));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(PgUserDb, RenamingToATakenNameIsRefused) {
+    UserDatabase db(prompter);
+    Open(db);
+    ASSERT_GT(db.AddUser("Amy", SomeHash(), 0, base()), 0);
+    const int bob = db.AddUser("Bob", SomeHash(), 0, base());
+    UserAccount b = *db.FindUserByName("Bob");
+    b.userName = "AMY";
+    EXPECT_FALSE(db.UpdateUser(b));
+    EXPECT_EQ(prompter.shownIds(), std::vector<int>{165});
+    EXPECT_EQ(db.FindUserNumberByName("bob"), bob);
+}
+
+// The password is never a setting: without PGPASSWORD and a password file the server refuses
+// with its own text; a libpq password file is enough.
+TEST_F(PgUserDb, ThePasswordComesFromThePasswordFileOrTheEnvironment) {
+    {
+        ScopedEnv none("PGPASSWORD", nullptr);
+        UserDatabase db(prompter);
+        Open(db);
+        EXPECT_FALSE(db.isOpen());
+        const auto shown = messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("password"), std::string::npos) << shown[0];
+        EXPECT_TRUE(db.ListUsers().empty()); // goes on without users
+    }
+    prompter.clear();
+    const fs::path passFile = tmp / "pgpass";
+    {
+        std::ofstream f(passFile);
+        f << "127.0.0.1:" << pg_->port() << ":*:" << PgCluster::kRole << ":" << PgCluster::kPassword
+          << "\n";
+    }
+    fs::permissions(passFile, fs::perms::owner_read | fs::perms::owner_write);
+    ScopedEnv none("PGPASSWORD", nullptr);
+    ScopedEnv file("PGPASSFILE", passFile.string());
+    UserDatabase db(prompter);
+    Open(db);
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_GT(db.AddUser("Amy", SomeHash(), 0, base()), 0);
+    EXPECT_TRUE(messages().empty());
+}
+
+// A server that goes away fails the next operation with its text, and every one after it until
+// it is back; then the connection is made again by itself.
+TEST_F(PgUserDb, ALostConnectionIsReportedAndMadeAgain) {
+    UserDatabase db(prompter);
+    Open(db);
+    const int amy = db.AddUser("Amy", SomeHash(), 0, base());
+    ASSERT_GT(amy, 0);
+    ASSERT_TRUE(pg_->Stop());
+    EXPECT_TRUE(db.ListUsers().empty());
+    EXPECT_EQ(db.FindUserNumberByName("amy"), -1);
+    EXPECT_EQ(db.AddUser("Bob", SomeHash(), 0, base()), -1);
+    EXPECT_FALSE(db.DeleteUser(amy));
+    const auto shown = messages();
+    ASSERT_GE(shown.size(), 4u);
+    for (const auto& text : shown)
+        EXPECT_FALSE(text.empty());
+    prompter.clear();
+    ASSERT_TRUE(pg_->Start());
+    EXPECT_EQ(db.FindUserNumberByName("amy"), amy);
+    EXPECT_GT(db.AddUser("Bob", SomeHash(), 0, base()), amy);
+    EXPECT_TRUE(messages().empty());
+}
+
+// kx30ctl users add in a program folder whose System.ini names the server.
+pid_t SpawnAdd(const fs::path& folder, const std::string& name, const std::string& tag) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        const int in = ::open(("pw-" + tag).c_str(), O_RDONLY);
+        const int out = ::open(("out-" + tag).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(("err-" + tag).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::execl(KX30CTL, KX30CTL, "users", "add", name.c_str(), "--password-stdin",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int ExitStatus(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Twenty adds at the same moment into a server without the table: one name in three spellings
+// makes exactly one user, the others are refused with MESSAGE/165; then twenty distinct names make
+// twenty users with twenty IDs.
+TEST_F(PgUserDb, TwentyConcurrentKx30ctlAdds) {
+    {
+        std::ofstream ini(tmp / "System.ini");
+        ini << pg_->settingsText();
+    }
+    const auto race = [&](const std::function<std::string(int)>& name) {
+        std::vector<pid_t> pids;
+        for (int i = 0; i < 20; ++i) {
+            std::ofstream(tmp / ("pw-" + std::to_string(i))) << "pw-" << i << "\n";
+        }
+        for (int i = 0; i < 20; ++i)
+            pids.push_back(SpawnAdd(tmp.path(), name(i), std::to_string(i)));
+        std::vector<int> status;
+        for (pid_t pid : pids)
+            status.push_back(ExitStatus(pid));
+        return status;
+    };
+    const char* spellings[] = {"Bob", "bob", "BOB"};
+    const auto same = race([&](int i) { return std::string(spellings[i % 3]); });
+    int ok = 0;
+    for (int i = 0; i < 20; ++i) {
+        const std::string err = ReadBytes(tmp / ("err-" + std::to_string(i)));
+        if (same[i] == 0)
+            ++ok;
+        else
+            EXPECT_TRUE(same[i] == 1 && err.find("The name is exist") != std::string::npos)
+                << "add " << i << " ended with " << same[i] << ": " << err;
+    }
+    EXPECT_EQ(ok, 1);
+
+    const auto distinct = race([](int i) { return "user-" + std::to_string(i); });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(distinct[i], 0) << ReadBytes(tmp / ("err-" + std::to_string(i)));
+
+    PgRaw raw(*pg_);
+    EXPECT_EQ(raw.column("SELECT count(*) FROM ORB_KX30 WHERE name_key = 'bob'"),
+              std::vector<std::string>{"1"});
+    const auto ids = raw.column("SELECT ID FROM ORB_KX30");
+    EXPECT_EQ(ids.size(), 21u);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_EQ(raw.column("SELECT count(*) FROM ORB_KX30 WHERE UserPassWord LIKE '$argon2id$%'"),
+              std::vector<std::string>{"21"});
+    // kx30ctl users list reads the same server.
+    const pid_t list = ::fork();
+    if (list == 0) {
+        if (::chdir(tmp.path().c_str()) != 0)
+            ::_exit(126);
+        const int out = ::open("list.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::execl(KX30CTL, KX30CTL, "users", "list", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    EXPECT_EQ(ExitStatus(list), 0);
+    const std::string listed = ReadBytes(tmp / "list.txt");
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 21);
+    EXPECT_FALSE(fs::exists(tmp / UserDatabase::kFileName)); // no file was made beside it
+}
+
+} // namespace
