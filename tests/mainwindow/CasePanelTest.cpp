@@ -37,9 +37,9 @@ private:
 
     static const std::vector<CaseFixture>& ThreeCases() {
         // Newest first in the list: 2.dt, 1.dt, 3.dt.
-        static const std::vector<CaseFixture> specs = {
+        static const std::vector<CaseFixture> fixtures = {
             {1, "2011-03-01 10:00", 41}, {2, "2011-03-05 09:30", 42}, {3, "2011-02-28 23:59", 43}};
-        return specs;
+        return fixtures;
     }
 
 private slots:

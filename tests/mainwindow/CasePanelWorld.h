@@ -88,7 +88,7 @@ struct CasePanelWorld {
     fs::path aliceFolder;
     std::unique_ptr<CCasePanel> panel;
 
-    explicit CasePanelWorld(const std::vector<CaseFixture>& specs,
+    explicit CasePanelWorld(const std::vector<CaseFixture>& fixtures,
                             const SystemSettings& initialSettings = {}) {
         settings = initialSettings;
         paths = AppPaths::FromProgramFolder(folder.path());
@@ -101,7 +101,7 @@ struct CasePanelWorld {
         users.AddUser("Bob", "not-a-hash", 0, base);
         aliceFolder = fs::path(base) / std::to_string(alice);
         fs::create_directories(aliceFolder);
-        for (const auto& s : specs)
+        for (const auto& s : fixtures)
             WriteCase(aliceFolder, s);
         panel = std::make_unique<CCasePanel>(
             CasePanelContext{settings, paths, language, &users, session, prompter});

@@ -27,25 +27,25 @@
 
 namespace printworld {
 
-struct CaseSpec {
+struct PrintCase {
     int number;
     std::string date;
     int plausible = 1;
 };
 
 // n.dt with a header, results and a generated expiration curve.
-inline bool WriteCase(const std::filesystem::path& folder, const CaseSpec& spec) {
+inline bool WriteCase(const std::filesystem::path& folder, const PrintCase& fixture) {
     const GeneratedCurve curve = MakeExpirationCurve(120, 3.8, 8.0);
     CaseHeader h = DefaultCaseHeader();
-    h.number = spec.number;
-    h.plausible = spec.plausible;
+    h.number = fixture.number;
+    h.plausible = fixture.plausible;
     h.age = 40;
     h.height = 175;
     h.weight = 70;
     h.sex = 1;
     h.stepVolume = curve.stepVolume;
-    SetFieldText(h.dateTime, spec.date);
-    const std::string name = std::to_string(spec.number) + ".dt";
+    SetFieldText(h.dateTime, fixture.date);
+    const std::string name = std::to_string(fixture.number) + ".dt";
     SetFieldText(h.fileName, name);
     CaseResults r;
     r.fvc = 3.8;
@@ -66,14 +66,14 @@ inline bool WriteCase(const std::filesystem::path& folder, const CaseSpec& spec)
 }
 
 // `count` cases on consecutive days of March 2011 (newest first in the list).
-inline std::vector<CaseSpec> Days(int count) {
-    std::vector<CaseSpec> specs;
+inline std::vector<PrintCase> Days(int count) {
+    std::vector<PrintCase> cases;
     for (int i = 0; i < count; ++i) {
         char d[48];
         std::snprintf(d, sizeof d, "2011-03-%02d 09:%02d", 1 + i, 10 + i);
-        specs.push_back({i + 1, d});
+        cases.push_back({i + 1, d});
     }
-    return specs;
+    return cases;
 }
 
 struct PrintWorld {
@@ -88,10 +88,10 @@ struct PrintWorld {
     std::unique_ptr<QWidget> mainWindow = std::make_unique<QWidget>();
     PrintContext context{session, settings, settingsFile, language, prompter, trendView};
 
-    explicit PrintWorld(const std::vector<CaseSpec>& cases, const char* languageName = "English") {
+    explicit PrintWorld(const std::vector<PrintCase>& cases, const char* languageName = "English") {
         std::filesystem::create_directories(tmp / "Case");
         std::filesystem::create_directories(tmp / "7");
-        for (const CaseSpec& c : cases)
+        for (const PrintCase& c : cases)
             QVERIFY(WriteCase(tmp / "7", c));
         settings.language = languageName;
         language.SetLanguage(languageName);
