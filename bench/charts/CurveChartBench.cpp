@@ -2,6 +2,7 @@
 // bare polylines of the same points with QPainter on images of the same size. Prints both
 // figures and fails when the redraw takes more than 3 times the polylines or more than 8 ms.
 #include "CurveFixture.h"
+#include "KeepingReporter.h"
 #include "charts/CCurveChartView.h"
 #include "reports/PainterCanvas.h"
 
@@ -96,19 +97,6 @@ void BM_BarePolylines(benchmark::State& state) {
 
 BENCHMARK(BM_RedrawBothChartsDuringDrag)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BarePolylines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Keeps the mean real time of each benchmark for the verdict.
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> millis;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                millis[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / (r.time_unit == benchmark::kMillisecond ? 1.0 : 1e6);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

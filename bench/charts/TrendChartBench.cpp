@@ -2,6 +2,7 @@
 // chart at 150 days shown (scrolling a day each time) against drawing the visible points' bare
 // polyline on an image of the same size. Prints the figures and fails when the repaint takes more
 // than 3 times the polyline or more than 8 ms.
+#include "KeepingReporter.h"
 #include "TrendFixture.h"
 #include "charts/CTrendChartView.h"
 #include "charts/TrendControls.h"
@@ -118,19 +119,6 @@ BENCHMARK(BM_BuildTrendPoints)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RepaintAt150Days)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LayoutAt150Days)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BareVisiblePolyline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Keeps the mean real time of each benchmark for the verdict.
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> millis;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                millis[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / (r.time_unit == benchmark::kMillisecond ? 1.0 : 1e6);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

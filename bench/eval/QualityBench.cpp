@@ -4,6 +4,7 @@
 // grading allocates or costs as much as the bare polyline.
 #include "AllocationCounter.h"
 #include "CurveFixture.h"
+#include "KeepingReporter.h"
 #include "charts/CCurveChartView.h"
 #include "eval/TestQuality.h"
 #include "reports/PainterCanvas.h"
@@ -95,19 +96,6 @@ void BM_BareVolumeTimePolyline(benchmark::State& state) {
 BENCHMARK(BM_GradeCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComposeBothCharts)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_BareVolumeTimePolyline)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-
-// Keeps the mean real time of each benchmark in microseconds for the verdict.
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> micros;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                micros[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / (r.time_unit == benchmark::kMicrosecond ? 1.0 : 1e3);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

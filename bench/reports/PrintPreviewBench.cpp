@@ -4,6 +4,7 @@
 // showing each in turn, against composing the same pages once each into a QImage of the size the
 // preview shows them at. Fails above 2 times the QImage figure or above 50 ms a page.
 #include "CurveFixture.h"
+#include "KeepingReporter.h"
 #include "TempFolder.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
@@ -195,18 +196,6 @@ void BM_PicturePlayback(benchmark::State& state) {
 }
 BENCHMARK(BM_PicturePlayback)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QImagePerPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> millis;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                millis[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / (r.time_unit == benchmark::kMillisecond ? 1.0 : 1e6);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

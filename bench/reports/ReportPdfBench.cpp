@@ -2,6 +2,7 @@
 // same pages drawn through PainterCanvas on Qt's QPdfWriter. Prints both times and both file
 // sizes, and fails when ours is slower than QPdfWriter or larger than 40 KB a page.
 #include "CurveFixture.h"
+#include "KeepingReporter.h"
 #include "TempFolder.h"
 #include "reports/PainterCanvas.h"
 #include "reports/PdfCanvas.h"
@@ -143,18 +144,6 @@ void BM_ExportReportPdf(benchmark::State& state) {
 BENCHMARK(BM_PdfCanvas)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_QPdfWriter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ExportReportPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> millis;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                millis[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / (r.time_unit == benchmark::kMillisecond ? 1.0 : 1e6);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

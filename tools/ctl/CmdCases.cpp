@@ -19,24 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Control bytes and the backslash are escaped, so a name or text never breaks a line or column.
-std::string Field(std::string_view text) {
-    std::string out;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
 void Append(std::string& line, std::string_view field) {
     line += '\t';
     line += field;
@@ -53,13 +35,13 @@ void Append(std::string& line, double v) {
 // One case as a line without its line end: file name, number, date-time, patient data, device
 // serial, the eight results and the sample count. Further fields go at its end.
 std::string CaseLine(std::string_view fileName, const CaseHeader& h, const CaseResults& r) {
-    std::string line = Field(fileName);
+    std::string line = EscapeField(fileName);
     Append(line, static_cast<long long>(h.number));
-    Append(line, Field(FieldText(h.dateTime)));
+    Append(line, EscapeField(FieldText(h.dateTime)));
     for (std::int32_t v : {h.plausible, h.sex, h.nation, h.standard, h.age, h.height, h.weight,
                            h.stepVolume, h.drug, h.smoke})
         Append(line, static_cast<long long>(v));
-    Append(line, Field(FieldText(h.deviceSerial)));
+    Append(line, EscapeField(FieldText(h.deviceSerial)));
     for (double v : {r.fvc, r.fev1, r.pef, r.fev1Pct, r.fef25, r.fef50, r.fef75, r.fef2575})
         Append(line, v);
     Append(line, static_cast<long long>(r.sampleCount));

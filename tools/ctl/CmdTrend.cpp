@@ -15,24 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Control bytes and the backslash are escaped, so a text never breaks a line or a column.
-std::string Field(std::string_view text) {
-    std::string out;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
 int RunTrend(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: kx30ctl trend FOLDER\n");
@@ -53,7 +35,7 @@ int RunTrend(const std::vector<std::string>& args) {
     }
     const TrendPointList list = BuildTrendPoints(cases);
     for (const TrendPoint& p : list.points) {
-        std::string line = Field(p.dateTime);
+        std::string line = EscapeField(p.dateTime);
         for (double v : p.values) {
             char buf[40];
             std::snprintf(buf, sizeof buf, "\t%.17g", v);

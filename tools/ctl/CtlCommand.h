@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Exit statuses shared by all commands.
@@ -25,3 +26,7 @@ struct CtlRegistration {
         CtlCommands().push_back({std::move(name), std::move(usage), std::move(run)});
     }
 };
+
+// One field of a listing line: control bytes and the backslash are escaped ("\xNN", "\\"), so
+// a stored name or text never breaks a line or a column.
+std::string EscapeField(std::string_view text);
