@@ -225,10 +225,15 @@ void UserDatabase::EnsureTable(QSqlDatabase& db) {
         // The unique index serves the lookups; the plain one of older versions goes.
         ok = run("DROP INDEX IF EXISTS ORB_KX30_name_key");
     }
-    if (ok)
-        ok = run("COMMIT");
-    if (!ok) {
-        q.exec("ROLLBACK");
+    EndSchemaChange(db, ok && run("COMMIT"), error, duplicates);
+}
+
+// The end of a schema transaction: rolled back with the engine's message when a step failed;
+// otherwise users of one name that the table already holds are reported.
+void UserDatabase::EndSchemaChange(QSqlDatabase& db, bool committed, const QSqlError& error,
+                                   const QStringList& duplicates) {
+    if (!committed) {
+        QSqlQuery(db).exec("ROLLBACK");
         fail(error.isValid() ? error : db.lastError());
         return;
     }
@@ -281,16 +286,7 @@ void UserDatabase::EnsureServerTable(QSqlDatabase& db) {
         ok = run(kCreateUniqueIndex) && run("DROP INDEX IF EXISTS ORB_KX30_name_key");
     else if (ok)
         ok = run(kCreateLookupIndex);
-    ok = ok && run("COMMIT");
-    if (!ok) {
-        QSqlQuery(db).exec("ROLLBACK");
-        fail(error.isValid() ? error : db.lastError());
-        return;
-    }
-    if (!duplicates.isEmpty())
-        prompter_.inform(UiText::Of("MESSAGE", kTextDuplicateUserNames)
-                             .withSuffix(duplicates.join('\n').toStdString()),
-                         ErrorCaption());
+    EndSchemaChange(db, ok && run("COMMIT"), error, duplicates);
 }
 
 // A password column that holds what is not a hash holds the password as typed (a table of an

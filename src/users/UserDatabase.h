@@ -9,6 +9,7 @@
 #include "users/UserAccount.h"
 #include "users/UserDatabaseLocation.h"
 
+#include <QStringList>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -84,6 +85,8 @@ private:
     void fail(const class QSqlError& error);
     void EnsureTable(QSqlDatabase& db);
     void EnsureServerTable(QSqlDatabase& db);
+    void EndSchemaChange(QSqlDatabase& db, bool committed, const class QSqlError& error,
+                         const QStringList& duplicates);
     void HashClearPasswords(QSqlDatabase& db);
     void OpenServer(const UserDatabaseLocation& where, Options options);
     // The connection for the next operation; on a server one that was lost is made again first
