@@ -91,8 +91,6 @@ public:
     // The highest selected list index; 0 when nothing is selected; -1 when the list is empty or
     // no user is current.
     int CurrentCaseIndex() const;
-    // Rescans the case folder and rebuilds the list; the first case is shown.
-    void Reload();
     // After a download: the current index stays (at least 0), the folder is rescanned and that
     // case is shown and selected.
     void ReloadAfterDownload();
@@ -167,7 +165,6 @@ private:
 
     // Case list.
     void rebuildList();
-    void selectListItem(int index);
     void onCaseChosen();
     bool listColoursActive() const { return customDraw_; }
 
@@ -208,7 +205,6 @@ private:
 
     // Users.
     void onUserChosen(int entry);
-    bool currentUserHasRow() const;
 
     bool rewriteKey(QObject* watched, QEvent* event);
     // The Bluetooth device choice for a link the settings choose (COMMUNICATION = 0); empty for

@@ -226,12 +226,6 @@ void CCasePanel::onExportCsv() {
                              ErrorCaption());
 }
 
-void CCasePanel::selectListItem(int index) {
-    if (index < 0 || index >= list_->rowCount())
-        return;
-    ctx_.session.ShowCase(index);
-}
-
 void CCasePanel::rebuildList() {
     settingSelection_ = true;
     const CaseList& cases = ctx_.session.cases();
@@ -246,14 +240,6 @@ void CCasePanel::rebuildList() {
         list_->setItem(static_cast<int>(i), 0, item);
     }
     settingSelection_ = false;
-}
-
-void CCasePanel::Reload() {
-    // Without a current user there is no case folder to show: the list stays empty.
-    if (currentUserHasRow())
-        ctx_.session.Rescan();
-    else if (!ctx_.session.cases().empty())
-        ctx_.session.ClearUser();
 }
 
 void CCasePanel::ReloadAfterDownload() {
@@ -502,11 +488,6 @@ void CCasePanel::FillUserList() {
         for (const std::string& name : ctx_.users->ListUserNames())
             userList_->addItem(QString::fromStdString(name));
     showUser();
-}
-
-bool CCasePanel::currentUserHasRow() const {
-    return ctx_.users && ctx_.session.hasUser() &&
-           ctx_.users->FindUserByName(ctx_.session.userName()).has_value();
 }
 
 void CCasePanel::onUserChosen(int entry) {
