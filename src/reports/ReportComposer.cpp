@@ -314,8 +314,12 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
                            data.cases[static_cast<std::size_t>(band.caseIndex)]);
             break;
         case ReportBandKind::Trend:
-            if (data.trend)
+            if (data.trend) {
+                // The PDF's trend writes in the canvas font: the report's text font, not
+                // whatever the page's last band happened to leave selected.
+                canvas.SelectFont(TextFont(layout.patientFontHeight));
                 DrawReportTrendBand(canvas, layout, band.rect, data, *data.trend);
+            }
             break;
         case ReportBandKind::Diagnosis:
             DrawDiagnosis(canvas, layout, band.rect, data);

@@ -90,3 +90,15 @@ TEST(ReportTrendBand, FollowsTheViewTheTrendDialogDrew) {
     EXPECT_EQ(begin->text, "Begin Time: 2011-03-02 ");
     EXPECT_EQ(ReportTrendBeginDate(r.view), "2011-03-02");
 }
+
+// On the PDF the trend writes in the canvas font, which is the report's text font there, so the
+// title and the labels can be read.
+TEST(ReportTrendBand, ThePdfTrendWritesInTheReportsTextFont) {
+    TrendReport r;
+    const ReportLayout layout = PdfReportLayout();
+    RecordingCanvas c;
+    ComposeReportPage(c, layout, kPdfReportPage, 1, r.data());
+    const CanvasCall* title = TextStarting(c, r.texts.text("TREND CURVE", 197));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->font.height, layout.patientFontHeight);
+}
