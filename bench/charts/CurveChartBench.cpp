@@ -3,7 +3,7 @@
 // figures and fails when the redraw takes more than 3 times the polylines or more than 8 ms.
 #include "CurveFixture.h"
 #include "KeepingReporter.h"
-#include "charts/CCurveChartView.h"
+#include "charts/CurveChartView.h"
 #include "reports/PainterCanvas.h"
 
 #include <QApplication>
@@ -26,21 +26,21 @@ struct Fixture {
     SystemSettings settings;
     GeneratedCurve curve = MakeExpirationCurve(kSamples, 4.5, 9.0);
     CurveChartState vtState;
-    CCurveChartView vt{CurveChartKind::VolumeTime, settings, vtState};
+    CurveChartView vt{CurveChartKind::VolumeTime, settings, vtState};
     CurveChartState fvState;
-    CCurveChartView fv{CurveChartKind::FlowVolume, settings, fvState};
+    CurveChartView fv{CurveChartKind::FlowVolume, settings, fvState};
     Fixture() {
         CaseHeader header = DefaultCaseHeader();
         header.stepVolume = curve.stepVolume;
         const PredictedValues predicted{4.6, 3.8, 9.1, 82.0, 7.9, 5.0, 2.3, 4.1};
-        for (CCurveChartView* v : {&vt, &fv}) {
+        for (CurveChartView* v : {&vt, &fv}) {
             v->resize(kChartWidth, kChartHeight);
             v->setCase(header, curve.samples, predicted);
             v->composeNow();
         }
     }
     // The pixel polyline each chart draws at its current scales.
-    QPolygonF devicePoints(const CCurveChartView& v) const {
+    QPolygonF devicePoints(const CurveChartView& v) const {
         const ChartDeviceScale device = ChartDeviceScale::ForDpi(v.logicalDpiX(), v.logicalDpiY());
         const Rect plot = ToChartUnits(v.plotRectPixels(), device);
         const CurveChartState& st = v.chartState();
@@ -64,18 +64,18 @@ void SendMove(QWidget& w, QPoint at, Qt::MouseButtons buttons, QEvent::Type type
 void BM_RedrawBothChartsDuringDrag(benchmark::State& state) {
     Fixture& f = *gFixture;
     const Rect p = f.vt.plotRectPixels();
-    for (CCurveChartView* v : {&f.vt, &f.fv})
+    for (CurveChartView* v : {&f.vt, &f.fv})
         SendMove(*v, {p.left + 200, p.bottom + 5}, Qt::LeftButton, QEvent::MouseButtonPress);
     int step = 0;
     for (auto _ : state) {
         // Each move rescales the x axis a little, back and forth.
         const int x = p.left + 200 + (step++ % 2 ? 2 : -2);
-        for (CCurveChartView* v : {&f.vt, &f.fv}) {
+        for (CurveChartView* v : {&f.vt, &f.fv}) {
             SendMove(*v, {x, p.bottom + 5}, Qt::LeftButton, QEvent::MouseMove);
             benchmark::DoNotOptimize(v->composeNow().constBits());
         }
     }
-    for (CCurveChartView* v : {&f.vt, &f.fv})
+    for (CurveChartView* v : {&f.vt, &f.fv})
         SendMove(*v, {p.left + 200, p.bottom + 5}, Qt::NoButton, QEvent::MouseButtonRelease);
 }
 

@@ -4,7 +4,7 @@
 // than 3 times the polyline or more than 8 ms.
 #include "KeepingReporter.h"
 #include "TrendFixture.h"
-#include "charts/CTrendChartView.h"
+#include "charts/TrendChartView.h"
 #include "charts/TrendControls.h"
 #include "reports/PainterCanvas.h"
 
@@ -44,7 +44,7 @@ struct Fixture {
     SystemSettings settings;
     TrendView copy;
     TrendControls controls{cases};
-    CTrendChartView chart{controls, copy, settings};
+    TrendChartView chart{controls, copy, settings};
     Fixture() {
         controls.view.daysShown = 150;
         controls.view.dayMode = false;

@@ -5,7 +5,7 @@
 #include "AllocationCounter.h"
 #include "CurveFixture.h"
 #include "KeepingReporter.h"
-#include "charts/CCurveChartView.h"
+#include "charts/CurveChartView.h"
 #include "eval/TestQuality.h"
 #include "reports/PainterCanvas.h"
 
@@ -34,13 +34,13 @@ struct Fixture {
     GeneratedCurve curve = MakeExpirationCurve(kSamples, 4.5, 9.0);
     CurveChartState vtState;
     CurveChartState fvState;
-    CCurveChartView vt{CurveChartKind::VolumeTime, settings, vtState};
-    CCurveChartView fv{CurveChartKind::FlowVolume, settings, fvState};
+    CurveChartView vt{CurveChartKind::VolumeTime, settings, vtState};
+    CurveChartView fv{CurveChartKind::FlowVolume, settings, fvState};
     Fixture() {
         CaseHeader header = DefaultCaseHeader();
         header.stepVolume = curve.stepVolume;
         const PredictedValues predicted{4.6, 3.8, 9.1, 82.0, 7.9, 5.0, 2.3, 4.1};
-        for (CCurveChartView* v : {&vt, &fv}) {
+        for (CurveChartView* v : {&vt, &fv}) {
             v->resize(kChartWidth, kChartHeight);
             v->setCase(header, curve.samples, predicted);
             v->composeNow();
@@ -67,7 +67,7 @@ void BM_GradeCase(benchmark::State& state) {
 void BM_ComposeBothCharts(benchmark::State& state) {
     Fixture& f = *gFixture;
     for (auto _ : state)
-        for (CCurveChartView* v : {&f.vt, &f.fv})
+        for (CurveChartView* v : {&f.vt, &f.fv})
             benchmark::DoNotOptimize(v->composeNow().constBits());
 }
 

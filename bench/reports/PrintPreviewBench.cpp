@@ -11,9 +11,9 @@
 #include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
 #include "charts/TrendView.h"
-#include "reports/CMainFrame.h"
-#include "reports/CMyPreviewView.h"
 #include "reports/PainterCanvas.h"
+#include "reports/PreviewPane.h"
+#include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"
 #include "session/Session.h"
 
@@ -53,7 +53,7 @@ struct Fixture {
     Session session{folder / "Case"};
     QWidget mainWindow;
     PrintContext context{session, settings, settingsFile, texts, prompter, trendView};
-    CMainFrame* frame = nullptr;
+    PreviewWindow* frame = nullptr;
 
     Fixture() {
         settings.hospital = "City Hospital";
@@ -93,7 +93,7 @@ struct Fixture {
     QSize shownPageSize() const {
         const QPrinter printer(QPrinter::HighResolution);
         const QRectF inches = printer.paperRect(QPrinter::Inch);
-        const double dpi = frame->logicalDpiX() * frame->previewView()->zoomFactor();
+        const double dpi = frame->logicalDpiX() * frame->previewPane()->zoomFactor();
         return {int(inches.width() * dpi), int(inches.height() * dpi)};
     }
 };
@@ -101,7 +101,7 @@ struct Fixture {
 std::unique_ptr<Fixture> gFixture;
 int gPages = 0;
 
-void ShowPane(CMyPreviewView* pane) {
+void ShowPane(PreviewPane* pane) {
     // The pane's graphics view paints the recorded page; repaint() does it now, not at idle.
     if (auto* view = pane->findChild<QGraphicsView*>())
         view->viewport()->repaint();
@@ -110,8 +110,8 @@ void ShowPane(CMyPreviewView* pane) {
 // What the user waits for while leafing: the preview composes the pages (it composes them all
 // at once, as after Diagnose) and then shows each one in turn.
 void BM_PreviewLeafPerPage(benchmark::State& state) {
-    CMainFrame* frame = gFixture->frame;
-    CMyPreviewView* pane = frame->previewView();
+    PreviewWindow* frame = gFixture->frame;
+    PreviewPane* pane = frame->previewPane();
     for (auto _ : state) {
         pane->updatePreview();
         pane->setCurrentPage(1);
@@ -126,8 +126,8 @@ void BM_PreviewLeafPerPage(benchmark::State& state) {
 
 // Showing an already composed page: Next and the repaint only.
 void BM_PreviewNextOnly(benchmark::State& state) {
-    CMainFrame* frame = gFixture->frame;
-    CMyPreviewView* pane = frame->previewView();
+    PreviewWindow* frame = gFixture->frame;
+    PreviewPane* pane = frame->previewPane();
     int page = pane->currentPage();
     for (auto _ : state) {
         if (page >= gPages) {
@@ -165,7 +165,7 @@ BENCHMARK(BM_PreviewLeafPerPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PreviewNextOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // Composing the pages into the framework's recorded pages, nothing shown.
 void BM_PreviewComposeOnly(benchmark::State& state) {
-    CMyPreviewView* pane = gFixture->frame->previewView();
+    PreviewPane* pane = gFixture->frame->previewPane();
     for (auto _ : state)
         pane->updatePreview();
 }
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     InstallFontSubstitutions();
     benchmark::Initialize(&argc, argv);
     gFixture = std::make_unique<Fixture>();
-    gPages = gFixture->frame->previewView()->pageCount();
+    gPages = gFixture->frame->previewPane()->pageCount();
     const QSize shown = gFixture->shownPageSize();
     KeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

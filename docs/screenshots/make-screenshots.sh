@@ -30,7 +30,7 @@ xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/mainwindow/kx30-mainwindow-
 # The trend dialog for a user with four months of cases (generated; no device needed).
 for language in English Chinese; do
   lower=$(echo "$language" | tr '[:upper:]' '[:lower:]')
-  QT_QPA_PLATFORM=offscreen "$build/tests/trenddlg/kx30-trend-shot" --language "$language" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/trenddialog/kx30-trend-shot" --language "$language" \
     --out "$root/docs/screenshots/trend-dialog-$lower.png"
 done
 
@@ -41,4 +41,4 @@ for language in English Chinese; do
 done
 # The progress dialog while a test arrives, and its summary after a download in which three of
 # five tests were there already.
-xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/device/wait_dlg_screenshots" "$root/docs/screenshots"
+xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/device/download_progress_dialog_screenshots" "$root/docs/screenshots"

@@ -2,11 +2,11 @@
 target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AboutDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationSetup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CCasePanel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CCasePanelBar.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CCasePanelCases.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CCasePanelLayout.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CasePanelUsers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EvaluationBarView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowCases.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SplashPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolkitLanguage.cpp
 )

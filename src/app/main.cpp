@@ -1,7 +1,7 @@
 // The application: start-up steps, then the main window until it closes, then shutdown.
 #include "app/ApplicationSetup.h"
-#include "app/CCasePanel.h"
-#include "app/CasePanelUsers.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowUsers.h"
 #include "app/SplashPicture.h"
 #include "app/Startup.h"
 #include "app/ToolkitLanguage.h"
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
     // The run state (user, case folder, cases, what is shown) is state.session: the windows
     // below show it and change it through its operations.
-    auto panel = std::make_unique<CCasePanel>(CasePanelContext{
+    auto panel = std::make_unique<MainWindow>(MainWindowContext{
         state.settings, state.paths, state.language, users.get(), state.session, prompter});
     prompter.setParent(panel.get());
     // Qt's own texts (message-box buttons, colour and file dialogs) follow the language.

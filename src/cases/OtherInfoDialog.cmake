@@ -1,4 +1,4 @@
 # The other-information dialog.
 target_sources(kx30_qt PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/COtherDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OtherInfoDialog.cpp
 )

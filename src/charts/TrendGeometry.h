@@ -55,7 +55,7 @@ struct TrendTexts {
 
 class LanguageTable;
 // The caption from the language table and English month names; the window layer replaces the
-// month names by the platform's (CTrendChartView.h, TrendTextsFor).
+// month names by the platform's (TrendChartView.h, TrendTextsFor).
 TrendTexts TrendTextsOf(const LanguageTable& language);
 
 // The target rectangle and its plot.

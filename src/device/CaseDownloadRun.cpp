@@ -2,7 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/SystemSettings.h"
-#include "device/WaitDlg.h"
+#include "device/DownloadProgressDialog.h"
 #include "session/Session.h"
 #include "widgets/MessageBoxPrompter.h"
 
@@ -12,7 +12,7 @@ DownloadResult RunTransfer(const TransferContext& c) {
     MessageBoxPrompter boxes(c.texts, c.mainWindow);
     Prompter& prompter = c.prompter ? *c.prompter : boxes;
     CaseDownload engine(c.decoder, prompter, c.texts);
-    CWaitDlg dialog(c.texts, c.mainWindow);
+    DownloadProgressDialog dialog(c.texts, c.mainWindow);
     TransferRequest request;
     request.userName = c.session.userName();
     request.programFolder = c.paths.programFolder;

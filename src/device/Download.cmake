@@ -7,7 +7,7 @@ target_sources(kx30_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DeviceLink.cpp
 )
 target_sources(kx30_qt PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.h
-  ${CMAKE_CURRENT_LIST_DIR}/WaitDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadProgressDialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadProgressDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaseDownloadRun.cpp
 )

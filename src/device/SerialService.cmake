@@ -5,10 +5,10 @@ target_sources(kx30_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AdministratorLogin.cpp
 )
 target_sources(kx30_qt PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/CAdminDlg.h
-  ${CMAKE_CURRENT_LIST_DIR}/CAdminDlg.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CSerialNumberDlg.h
-  ${CMAKE_CURRENT_LIST_DIR}/CSerialNumberDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AdminLoginDialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/AdminLoginDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SerialNumberDialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/SerialNumberDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SerialNumberEdit.h
   ${CMAKE_CURRENT_LIST_DIR}/SerialNumberEdit.cpp
 )

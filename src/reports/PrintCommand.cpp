@@ -1,21 +1,21 @@
 #include "reports/PrintCommand.h"
 
 #include "base/Prompter.h"
-#include "reports/CMainFrame.h"
-#include "reports/CReportSettingDlg.h"
+#include "reports/PreviewWindow.h"
+#include "reports/ReportSettingsDialog.h"
 #include "session/Session.h"
 
-CMainFrame* OpenReportPreview(QWidget* mainWindow, const PrintContext& context,
-                              QWidget* settingsDialog) {
-    return new CMainFrame(context, mainWindow, settingsDialog);
+PreviewWindow* OpenReportPreview(QWidget* mainWindow, const PrintContext& context,
+                                 QWidget* settingsDialog) {
+    return new PreviewWindow(context, mainWindow, settingsDialog);
 }
 
-CMainFrame* RunPrintCommand(QWidget* mainWindow, const PrintContext& context) {
+PreviewWindow* RunPrintCommand(QWidget* mainWindow, const PrintContext& context) {
     if (context.session.cases().empty()) {
         context.prompter.inform(UiText::Of("MESSAGE", 1147), UiText::Of("CASE", 1174));
         return nullptr;
     }
-    CReportSettingDlg dialog(context, mainWindow);
+    ReportSettingsDialog dialog(context, mainWindow);
     dialog.exec();
     return dialog.preview();
 }

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-class CMainFrame;
+class PreviewWindow;
 class LanguageTable;
 class Prompter;
 class QWidget;
@@ -29,9 +29,9 @@ struct PrintContext {
 // With no case MESSAGE/1147; otherwise the report settings dialog, modally over `mainWindow`.
 // On its OK the preview is open (it hides the main window and shows it again when it closes)
 // and is returned; otherwise null. The context must outlive the preview.
-CMainFrame* RunPrintCommand(QWidget* mainWindow, const PrintContext& context);
+PreviewWindow* RunPrintCommand(QWidget* mainWindow, const PrintContext& context);
 
 // Opens the preview of the report the session's selection describes, as the report settings
 // dialog's OK does.
-CMainFrame* OpenReportPreview(QWidget* mainWindow, const PrintContext& context,
-                              QWidget* settingsDialog = nullptr);
+PreviewWindow* OpenReportPreview(QWidget* mainWindow, const PrintContext& context,
+                                 QWidget* settingsDialog = nullptr);

@@ -45,7 +45,7 @@ std::size_t MaxChars(UserField field) {
     case UserField::UserName:
         return kMaxUserNameChars;
     case UserField::UserPassWord:
-        return kMaxPassWordChars;
+        return kMaxPasswordChars;
     case UserField::CasePath:
         return kMaxCasePathChars;
     }

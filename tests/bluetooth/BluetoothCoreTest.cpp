@@ -2,7 +2,7 @@
 // setting, the dialog's layout and ticks and scan bar, and the RFCOMM channel on a socket pair.
 #include "TempFolder.h"
 #include "base/SystemSettings.h"
-#include "device/BluetoothDlgRules.h"
+#include "device/BluetoothDialogRules.h"
 #include "device/BluetoothFormat.h"
 #include "device/RfcommChannel.h"
 
@@ -83,14 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PasskeyCase{"Empty", "[SYSTEM]\nBTPASSKEY=\n", "1234"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BluetoothDlgRules, LayoutFollowsTheClientSize) {
+TEST(BluetoothDialogRules, LayoutFollowsTheClientSize) {
     // 147 × 186 dialog units at 6 × 13 pixels a character: 220 × 302 pixels.
-    const BluetoothDlgLayout l = LayOutBluetoothDlg(220, 302);
+    const BluetoothDialogLayout l = LayOutBluetoothDialog(220, 302);
     // a = 18, c = 20, third = 61, bar height 12, list bottom 302 - 80 - 12 + 18 = 228.
-    EXPECT_EQ(l.list, (DlgRect{18, 20, 184, 208}));
-    EXPECT_EQ(l.progress, (DlgRect{18, 238, 184, 12}));
-    EXPECT_EQ(l.connect, (DlgRect{18, 262, 61, 20}));
-    EXPECT_EQ(l.cancel, (DlgRect{141, 262, 61, 20}));
+    EXPECT_EQ(l.list, (DialogRect{18, 20, 184, 208}));
+    EXPECT_EQ(l.progress, (DialogRect{18, 238, 184, 12}));
+    EXPECT_EQ(l.connect, (DialogRect{18, 262, 61, 20}));
+    EXPECT_EQ(l.cancel, (DialogRect{141, 262, 61, 20}));
 }
 
 struct ClickCase {
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClickCase{"ClickBesideTheEntriesChangesNothing", {true}, -1, false, {true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BluetoothDlgRules, ScanBarWrapsWhileSearchingAndSucceedsAfter25StepsOnceFound) {
+TEST(BluetoothDialogRules, ScanBarWrapsWhileSearchingAndSucceedsAfter25StepsOnceFound) {
     ScanBar bar;
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(bar.Advance(false), ScanBar::Tick::Running);

@@ -6,8 +6,8 @@
 #include "ScriptedPrompter.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
+#include "device/BluetoothDialog.h"
 #include "device/BluetoothLink.h"
-#include "device/CBluetoothDlg.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         BluetoothTimings timings;
         timings.inquiry = std::chrono::milliseconds(2500); // long enough to be seen searching
         BluetoothLink link("1234", timings);
-        CBluetoothDlg dlg(BluetoothDlgContext{link, language, 0, prompter});
+        BluetoothDialog dlg(BluetoothDialogContext{link, language, 0, prompter});
         dlg.show();
         if (!QTest::qWaitForWindowExposed(&dlg))
             return 1;

@@ -1,6 +1,7 @@
+#include "charts/CurveChartView.h"
+
 #include "CurveFixture.h"
 #include "TempFolder.h"
-#include "charts/CCurveChartView.h"
 #include "reports/PainterCanvas.h"
 
 #include <QApplication>
@@ -73,12 +74,12 @@ private slots:
 void CurveChartViewTest::dragXHandleHalvesTheUnit() {
     SystemSettings settings;
     CurveChartState viewState;
-    CCurveChartView view(CurveChartKind::VolumeTime, settings, viewState);
+    CurveChartView view(CurveChartKind::VolumeTime, settings, viewState);
     view.resize(652, 400);
     view.composeNow();
     const int before = view.chartState().units.x;
     const AxisMaxima maxBefore = view.axisMaxima();
-    QSignalSpy dragged(&view, &CCurveChartView::axisDragged);
+    QSignalSpy dragged(&view, &CurveChartView::axisDragged);
 
     const Rect p = view.plotRectPixels();
     SendMouse(view, QEvent::MouseButtonPress, {p.left + 100, p.bottom + 5}, Qt::LeftButton,
@@ -106,7 +107,7 @@ void CurveChartViewTest::dragXHandleHalvesTheUnit() {
 void CurveChartViewTest::cursorsFollowTheStrips() {
     SystemSettings settings;
     CurveChartState viewState;
-    CCurveChartView view(CurveChartKind::FlowVolume, settings, viewState);
+    CurveChartView view(CurveChartKind::FlowVolume, settings, viewState);
     view.resize(652, 400);
     view.composeNow();
     const Rect p = view.plotRectPixels();
@@ -136,9 +137,9 @@ void CurveChartViewTest::bothChartsRenderedFromACaseFile() {
     QCOMPARE(c.samples.size(), std::size_t{600});
 
     CurveChartState vtState;
-    CCurveChartView vt(CurveChartKind::VolumeTime, settings, vtState);
+    CurveChartView vt(CurveChartKind::VolumeTime, settings, vtState);
     CurveChartState fvState;
-    CCurveChartView fv(CurveChartKind::FlowVolume, settings, fvState);
+    CurveChartView fv(CurveChartKind::FlowVolume, settings, fvState);
     CaseHeader implausible = c.header;
     implausible.plausible = 0;
     vt.setCase(c.header, c.samples, SomePrediction());
@@ -154,7 +155,7 @@ void CurveChartViewTest::bothChartsRenderedFromACaseFile() {
     }
     QVERIFY(picture.save(QStringLiteral(KX30_BINARY_DIR "/chart-preview.png")));
 
-    for (CCurveChartView* v : {&vt, &fv}) {
+    for (CurveChartView* v : {&vt, &fv}) {
         const QImage& img = v->composeNow();
         const Rect p = v->plotRectPixels();
         const QRect plot(p.left + 2, p.top + 2, p.right - p.left - 4, p.bottom - p.top - 4);

@@ -1,6 +1,6 @@
 // The main window's keys: Delete in the case list, Ctrl+S, Ctrl+P, Ctrl+Q, F1, the buttons'
 // mnemonics and tooltips.
-#include "CasePanelWorld.h"
+#include "MainWindowWorld.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -9,7 +9,7 @@ class KeyboardTest : public QObject {
     Q_OBJECT
 
 private:
-    using World = CasePanelWorld;
+    using World = MainWindowWorld;
 
     static void activate(World& w) {
         w.panel->activateWindow();
@@ -76,9 +76,9 @@ void KeyboardTest::deleteKeyInAFieldDeletesACharacter() {
 void KeyboardTest::everyButtonSaysWhatItDoes() {
     World w({{1, "2011-03-01 10:00", 41}});
     w.chooseUser("Alice");
-    for (int id :
-         {CasePanelId::Quit, CasePanelId::Print, CasePanelId::Transfer, CasePanelId::Delete,
-          CasePanelId::Save, CasePanelId::Setting, CasePanelId::TrendCurve, CasePanelId::User}) {
+    for (int id : {MainWindowId::Quit, MainWindowId::Print, MainWindowId::Transfer,
+                   MainWindowId::Delete, MainWindowId::Save, MainWindowId::Setting,
+                   MainWindowId::TrendCurve, MainWindowId::User}) {
         QVERIFY(!w.panel->button(id)->toolTip().isEmpty());
         QVERIFY(w.panel->button(id)->toolTip() != w.panel->button(id)->text());
     }

@@ -1,6 +1,6 @@
 // The result view's additions beside the percentages: with the GLI setting the z-scores, the
 // interpretation and the day's grade; the case list's tooltip on a test's quality; Export CSV.
-#include "CasePanelWorld.h"
+#include "MainWindowWorld.h"
 #include "eval/GliGlobal.h"
 #include "eval/GliInterpretation.h"
 #include "eval/QualityText.h"
@@ -15,7 +15,7 @@
 
 class ReferenceViewTest : public QObject {
     Q_OBJECT
-    using World = CasePanelWorld;
+    using World = MainWindowWorld;
 private slots:
     void offByDefault();
     void zScoresInterpretationAndGrade();
@@ -62,7 +62,7 @@ void ReferenceViewTest::zScoresInterpretationAndGrade() {
 
     // A patient outside the equations (age 2): nothing of GLI is shown, the grade still is.
     w.panel->ageEdit()->setText("2");
-    w.press(CasePanelId::Save);
+    w.press(MainWindowId::Save);
     QVERIFY(w.panel->zScoreField(0)->text().isEmpty());
     QVERIFY(!w.panel->interpretationLine()->text().isEmpty());
     QVERIFY(w.panel->interpretationLine()->toolTip().isEmpty());

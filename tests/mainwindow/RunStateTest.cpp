@@ -1,15 +1,15 @@
 // The main window and the run's Session agree: the case shown is the case selected, Save and
 // Other >> act on it, failures of the files are reported, and what is drawn follows what is stored.
-#include "CasePanelWorld.h"
+#include "MainWindowWorld.h"
 #include "app/AboutDialog.h"
 #include "app/ApplicationSetup.h"
-#include "app/CCasePanelBar.h"
-#include "app/CCasePanelEvents.h"
-#include "cases/COtherDlg.h"
-#include "charts/CCurveChartView.h"
-#include "charts/CTrendDlg.h"
+#include "app/EvaluationBarView.h"
+#include "app/MainWindowEvents.h"
+#include "cases/OtherInfoDialog.h"
+#include "charts/CurveChartView.h"
+#include "charts/TrendDialog.h"
 #include "eval/PredictedValues.h"
-#include "reports/CReportSettingDlg.h"
+#include "reports/ReportSettingsDialog.h"
 
 #include <QApplication>
 #include <QFont>
@@ -41,11 +41,11 @@ class RunStateTest : public QObject {
     Q_OBJECT
 
 private:
-    using World = CasePanelWorld;
+    using World = MainWindowWorld;
 
     // The panels show the case the list selects, and the Session agrees.
     static void checkShownIsSelected(World& w) {
-        CCasePanel& p = *w.panel;
+        MainWindow& p = *w.panel;
         const int i = p.CurrentCaseIndex();
         QVERIFY(i >= 0);
         QCOMPARE(p.shownIndex(), i);
@@ -64,13 +64,13 @@ private:
     static int otherDialogCaseNumber(World& w) {
         int number = -1;
         QTimer::singleShot(0, [&] {
-            auto* dlg = qobject_cast<COtherDlg*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<OtherInfoDialog*>(QApplication::activeModalWidget());
             if (!dlg)
                 return;
             number = dlg->workingCopy().number;
             dlg->reject();
         });
-        w.press(CasePanelId::Other);
+        w.press(MainWindowId::Other);
         return number;
     }
 
@@ -102,7 +102,7 @@ void RunStateTest::clickBesideTheRowsShowsTheSelectedCase() {
     checkShownIsSelected(w);
     QCOMPARE(otherDialogCaseNumber(w), w.session.shownCase()->header.number);
     // Save stores the shown case's own values in its own file: nothing changes on disk.
-    w.press(CasePanelId::Save);
+    w.press(MainWindowId::Save);
     QVERIFY(w.prompter.shown().empty());
     QCOMPARE(Files(w.aliceFolder), before);
 }
@@ -120,7 +120,7 @@ void RunStateTest::pressOnOneRowReleasedOnAnother() {
     QCoreApplication::processEvents();
     checkShownIsSelected(w);
     QCOMPARE(otherDialogCaseNumber(w), w.session.shownCase()->header.number);
-    w.press(CasePanelId::Save);
+    w.press(MainWindowId::Save);
     QVERIFY(w.prompter.shown().empty());
     QCOMPARE(Files(w.aliceFolder), before);
 }
@@ -133,7 +133,7 @@ void RunStateTest::failedDeleteIsReportedAndTheCaseStays() {
     fs::remove(w.file(1));
     fs::create_directories(w.file(1) / "inside");
     w.prompter.answer(true);
-    w.press(CasePanelId::Delete);
+    w.press(MainWindowId::Delete);
     QCOMPARE(w.prompter.shownIds(), (std::vector<int>{140, 1201}));
     QVERIFY(w.prompter.shown().back().text.suffix.find("1.dt") != std::string::npos);
     QCOMPARE(w.panel->caseList()->rowCount(), 2);
@@ -147,7 +147,7 @@ void RunStateTest::failedSaveIsReported() {
     fs::remove(w.file(1));
     fs::create_directories(w.file(1));
     w.panel->ageEdit()->setText("50");
-    w.press(CasePanelId::Save);
+    w.press(MainWindowId::Save);
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{1200});
     QVERIFY(w.prompter.shown().back().text.suffix.find("1.dt") != std::string::npos);
     // The edit is still there to save again.
@@ -160,7 +160,7 @@ void RunStateTest::overlayFollowsASavedHeight() {
     const PredictedValues before = w.panel->volumeTimeChart()->predicted();
     w.panel->heightEdit()->setText("195");
     w.panel->weightEdit()->setText("95");
-    w.press(CasePanelId::Save);
+    w.press(MainWindowId::Save);
     QVERIFY(w.prompter.shown().empty());
     CaseHeader saved = w.session.cases()[0].header;
     QCOMPARE(saved.height, 195);
@@ -191,7 +191,7 @@ void RunStateTest::trendButtonOpensTheDialogOnTheSessionsView() {
     w.chooseUser("Alice");
     bool opened = false;
     QTimer::singleShot(0, [&] {
-        auto* dlg = qobject_cast<CTrendDlg*>(QApplication::activeModalWidget());
+        auto* dlg = qobject_cast<TrendDialog*>(QApplication::activeModalWidget());
         if (!dlg)
             return;
         opened = dlg->parentWidget() == w.panel.get();
@@ -199,7 +199,7 @@ void RunStateTest::trendButtonOpensTheDialogOnTheSessionsView() {
         QCoreApplication::processEvents();
         dlg->okButton()->click();
     });
-    w.press(CasePanelId::TrendCurve);
+    w.press(MainWindowId::TrendCurve);
     QVERIFY(opened);
     QVERIFY(w.session.trendView().hasPoints);
     QVERIFY(w.session.trendView().written);
@@ -215,13 +215,13 @@ void RunStateTest::printButtonOpensTheReportSettings() {
     w.clickRow(1);
     bool opened = false;
     QTimer::singleShot(0, [&] {
-        auto* dlg = qobject_cast<CReportSettingDlg*>(QApplication::activeModalWidget());
+        auto* dlg = qobject_cast<ReportSettingsDialog*>(QApplication::activeModalWidget());
         if (!dlg)
             return;
         opened = dlg->parentWidget() == w.panel.get();
         dlg->cancelButton()->click();
     });
-    w.press(CasePanelId::Print);
+    w.press(MainWindowId::Print);
     QVERIFY(opened);
     QVERIFY(w.prompter.shown().empty());
     QVERIFY(w.panel->isVisible());

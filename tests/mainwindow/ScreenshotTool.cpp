@@ -4,7 +4,7 @@
 // saves a picture of the window. Run under Xvfb for the README's screenshots, for example:
 //   xvfb-run -s "-screen 0 1600x900x24" kx30-mainwindow-shot --folder DIR --language Chinese
 //       --cases DOWNLOADED --out docs/screenshots/main-window-chinese.png
-#include "app/CCasePanel.h"
+#include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "app/ToolkitLanguage.h"
 #include "cases/CaseRecord.h"
@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
 
     ToolkitLanguage toolkit;
     toolkit.Apply(state.settings.language);
-    CCasePanel panel(CasePanelContext{state.settings, state.paths, state.language, &users,
-                                      state.session, prompter});
+    MainWindow panel(MainWindowContext{state.settings, state.paths, state.language, &users,
+                                       state.session, prompter});
     prompter.setParent(&panel);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         panel.setGeometry(screen->availableGeometry());

@@ -1,7 +1,7 @@
 // Unsaved patient edits are never dropped without asking: every way out of the shown case asks
 // once with Yes, No and Cancel; Cancel stays with the edit, Yes writes it, No drops it. A value
 // out of range is named and keeps the other edits.
-#include "CasePanelWorld.h"
+#include "MainWindowWorld.h"
 
 #include <QLineEdit>
 
@@ -9,7 +9,7 @@ class UnsavedEditsTest : public QObject {
     Q_OBJECT
 
 private:
-    using World = CasePanelWorld;
+    using World = MainWindowWorld;
     enum Way { OtherCase, OtherUser, Transfer, Delete, Print, Quit, CloseBox };
 
 private slots:
@@ -67,16 +67,16 @@ void UnsavedEditsTest::everyWayOutAsksOnce() {
         w.chooseUser("Cleo");
         break;
     case Transfer:
-        w.press(CasePanelId::Transfer);
+        w.press(MainWindowId::Transfer);
         break;
     case Delete:
-        w.press(CasePanelId::Delete);
+        w.press(MainWindowId::Delete);
         break;
     case Print:
-        w.press(CasePanelId::Print);
+        w.press(MainWindowId::Print);
         break;
     case Quit:
-        w.press(CasePanelId::Quit);
+        w.press(MainWindowId::Quit);
         break;
     case CloseBox:
         w.panel->close();
@@ -126,7 +126,7 @@ void UnsavedEditsTest::mixedEditKeepsTheGoodValueAndTheFocus() {
         if (attempt == 0)
             w.clickRow(1);
         else
-            w.press(CasePanelId::Save);
+            w.press(MainWindowId::Save);
         QCOMPARE(w.prompter.shownIds(), std::vector<int>{0});
         QCOMPARE(w.prompter.shown()[0].text,
                  UiText::Literal("Age: please enter an integer between 0 and 120."));

@@ -4,7 +4,7 @@
 // Skipped, with the reason, where the queue cannot be made (not root, packages missing).
 #include "PrintWorld.h"
 #include "PrivateCups.h"
-#include "reports/CMainFrame.h"
+#include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"
 
 #include <QDir>
@@ -68,7 +68,7 @@ private slots:
         const std::set<fs::path> before = PdfFiles(out);
         w.session.reportSelection() = {ReportMode::CasesOnly, {0, 1}};
         const int pages = ReportPageCount(w.session.reportSelection());
-        QPointer<CMainFrame> frame = OpenReportPreview(w.mainWindow.get(), w.context);
+        QPointer<PreviewWindow> frame = OpenReportPreview(w.mainWindow.get(), w.context);
 
         QString chosenPrinter;
         OnNextModal("QPrintDialog", [&](QWidget* modal) {
@@ -122,7 +122,7 @@ private slots:
             QSKIP(qPrintable(skip_));
         PrintWorld w(Days(1));
         w.session.reportSelection() = {ReportMode::CasesOnly, {0}};
-        QPointer<CMainFrame> frame = OpenReportPreview(w.mainWindow.get(), w.context);
+        QPointer<PreviewWindow> frame = OpenReportPreview(w.mainWindow.get(), w.context);
         QVERIFY(!w.mainWindow->isVisible());
         OnNextModal("QPrintDialog", [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
         QTest::mouseClick(frame->button(PreviewCommand::Print), Qt::LeftButton);

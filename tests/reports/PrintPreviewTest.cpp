@@ -2,9 +2,9 @@
 // languages, the page count and the paging rules, Diagnose with OK and Cancel, and the main
 // window back on every way out.
 #include "PrintWorld.h"
-#include "reports/CDiagnosisDlg.h"
-#include "reports/CMainFrame.h"
-#include "reports/CMyPreviewView.h"
+#include "reports/DiagnosisDialog.h"
+#include "reports/PreviewPane.h"
+#include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"
 
 #include <QLineEdit>
@@ -19,20 +19,20 @@ namespace cmd = PreviewCommand;
 namespace {
 
 // The preview as the report settings dialog's OK opens it.
-QPointer<CMainFrame> OpenPreview(PrintWorld& w, ReportSelection selection) {
+QPointer<PreviewWindow> OpenPreview(PrintWorld& w, ReportSelection selection) {
     w.session.reportSelection() = std::move(selection);
     return OpenReportPreview(w.mainWindow.get(), w.context);
 }
 
-void Click(CMainFrame* frame, int command) {
+void Click(PreviewWindow* frame, int command) {
     QPushButton* b = frame->button(command);
     QVERIFY(b);
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-QImage PaneImage(CMainFrame* frame) {
+QImage PaneImage(PreviewWindow* frame) {
     QCoreApplication::processEvents();
-    return frame->previewView()->grab().toImage();
+    return frame->previewPane()->grab().toImage();
 }
 
 } // namespace
@@ -59,7 +59,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QStringList, captions);
         PrintWorld w(Days(2), language.toUtf8().constData());
-        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1}});
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1}});
         const int order[] = {cmd::Print,   cmd::Next,  cmd::Prev, cmd::NumPage, cmd::ZoomIn,
                              cmd::ZoomOut, cmd::Close, cmd::Pdf,  cmd::Diagnose};
         QStringList shown;
@@ -71,9 +71,10 @@ private slots:
 
     void titleAndWindowsWhileOpen() {
         PrintWorld w(Days(1));
-        QCOMPARE(CMainFrame::PreviewTitle(QStringLiteral("KX30")), QStringLiteral("KX30 (预览)"));
-        QCOMPARE(CMainFrame::PreviewTitle(QString()), QStringLiteral("打印预览"));
-        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
+        QCOMPARE(PreviewWindow::PreviewTitle(QStringLiteral("KX30")),
+                 QStringLiteral("KX30 (预览)"));
+        QCOMPARE(PreviewWindow::PreviewTitle(QString()), QStringLiteral("打印预览"));
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
         QCOMPARE(frame->windowTitle(), QStringLiteral("KX30 (预览)"));
         QVERIFY(frame->isVisible());
         QVERIFY(frame->windowState() & Qt::WindowMaximized);
@@ -96,8 +97,8 @@ private slots:
         for (int i = 0; i < cases; ++i)
             selection.cases.push_back(i);
         const int pages = ReportPageCount(selection);
-        QPointer<CMainFrame> frame = OpenPreview(w, selection);
-        CMyPreviewView* pane = frame->previewView();
+        QPointer<PreviewWindow> frame = OpenPreview(w, selection);
+        PreviewPane* pane = frame->previewPane();
         QCOMPARE(pane->pageCount(), pages);
         QCOMPARE(pane->currentPage(), 1);
         QVERIFY(!frame->button(cmd::Prev)->isEnabled());
@@ -113,8 +114,8 @@ private slots:
 
     void twoPagesAndZoomFollowTheirRules() {
         PrintWorld w(Days(4));
-        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1, 2, 3}});
-        CMyPreviewView* pane = frame->previewView(); // pages 1, 2-3
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1, 2, 3}});
+        PreviewPane* pane = frame->previewPane(); // pages 1, 2-3
         QCOMPARE(pane->pageCount(), 3);
         Click(frame, cmd::NumPage);
         QCOMPARE(pane->pagesShown(), 2);
@@ -130,7 +131,7 @@ private slots:
         QVERIFY(!frame->button(cmd::ZoomOut)->isEnabled());
         Click(frame, cmd::ZoomIn);
         Click(frame, cmd::ZoomIn);
-        QCOMPARE(pane->zoom(), CMyPreviewView::Zoom::Full);
+        QCOMPARE(pane->zoom(), PreviewPane::Zoom::Full);
         QVERIFY(!frame->button(cmd::ZoomIn)->isEnabled());
         QVERIFY(!frame->button(cmd::NumPage)->isEnabled()); // pages side by side: whole pages only
         QVERIFY(frame->button(cmd::Pdf)->isEnabled());
@@ -143,13 +144,13 @@ private slots:
 
     void diagnoseOkRedrawsWithTheNewDiagnosisAndCancelLeavesIt() {
         PrintWorld w(Days(1));
-        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
-        frame->previewView()->setCurrentPage(frame->previewView()->pageCount());
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
+        frame->previewPane()->setCurrentPage(frame->previewPane()->pageCount());
         const QImage before = PaneImage(frame);
         const int renders = frame->previewRenders();
 
-        OnNextModal("CDiagnosisDlg", [](QWidget* modal) {
-            auto* dlg = static_cast<CDiagnosisDlg*>(modal);
+        OnNextModal("DiagnosisDialog", [](QWidget* modal) {
+            auto* dlg = static_cast<DiagnosisDialog*>(modal);
             dlg->physicianEdit()->setText(QStringLiteral("Somebody Else"));
             QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
         });
@@ -158,8 +159,8 @@ private slots:
         QVERIFY(w.session.diagnosisNote().physician.empty());
         QCOMPARE(PaneImage(frame), before);
 
-        OnNextModal("CDiagnosisDlg", [](QWidget* modal) {
-            auto* dlg = static_cast<CDiagnosisDlg*>(modal);
+        OnNextModal("DiagnosisDialog", [](QWidget* modal) {
+            auto* dlg = static_cast<DiagnosisDialog*>(modal);
             dlg->physicianEdit()->setText(QStringLiteral("Dr. Wang"));
             QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
         });
@@ -172,7 +173,7 @@ private slots:
 
     void thePreviewDrawsForTheScreen() {
         PrintWorld w(Days(1));
-        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
         Click(frame, cmd::ZoomIn); // the paper's own size: the watermark's letters show whole
         int preview = 0, paper = 0;
         const auto count = [&] {
@@ -204,7 +205,7 @@ private slots:
     void closeAndTheCloseBoxBringTheMainWindowBack() {
         QFETCH(bool, closeBox);
         PrintWorld w(Days(2));
-        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1}});
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1}});
         QVERIFY(!w.mainWindow->isVisible());
         if (closeBox)
             frame->close();
@@ -220,7 +221,7 @@ private slots:
         if (!QPrinterInfo::availablePrinterNames().isEmpty())
             QSKIP("a printer is installed on this machine");
         PrintWorld w(Days(1));
-        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
         Click(frame, cmd::Print);
         QCOMPARE(w.prompter.shownIds(), std::vector<int>{1260});
         QVERIFY(frame && frame->isVisible());
@@ -232,7 +233,7 @@ private slots:
         PrintWorld w(Days(2));
         const std::filesystem::path pdf = w.tmp / "report.pdf";
         w.context.choosePdfFile = [&] { return QString::fromStdString(pdf.string()); };
-        QPointer<CMainFrame> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1}});
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1}});
         Click(frame, cmd::Pdf);
         QVERIFY(std::filesystem::file_size(pdf) > 1000);
         QVERIFY(frame && frame->isVisible());
@@ -244,10 +245,10 @@ private slots:
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setResolution(600);
-        const CanvasMapping m = CWrapperView::PrepareDC(printer);
+        const CanvasMapping m = ReportDocument::PrepareDC(printer);
         QCOMPARE(m.scaleX, 600.0 / 1440);
         QCOMPARE(m.scaleY, 600.0 / 1440);
-        const Rect page = CWrapperView::PageRectOf(printer);
+        const Rect page = ReportDocument::PageRectOf(printer);
         // 20 units a point.
         const QRectF points = printer.pageRect(QPrinter::Point);
         QVERIFY(std::abs(page.width() - points.width() * 20) <= 3);

@@ -2,9 +2,9 @@
 // diagnosis dialog, saved as pictures for the README. Run by hand (make-screenshots.sh does):
 //   QT_QPA_PLATFORM=offscreen kx30-print-shot --language Chinese --out-dir docs/screenshots
 #include "PrintWorld.h"
-#include "reports/CDiagnosisDlg.h"
-#include "reports/CMainFrame.h"
-#include "reports/CReportSettingDlg.h"
+#include "reports/DiagnosisDialog.h"
+#include "reports/PreviewWindow.h"
+#include "reports/ReportSettingsDialog.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -41,14 +41,14 @@ int main(int argc, char** argv) {
     w.session.ShowCase(1);
     bool ok = true;
 
-    CReportSettingDlg settings(w.context, w.mainWindow.get());
+    ReportSettingsDialog settings(w.context, w.mainWindow.get());
     settings.show();
     ok &= QTest::qWaitForWindowExposed(&settings);
     ok &= Save(&settings, outDir + "/report-settings" + suffix);
 
     w.session.reportSelection() = {ReportMode::CasesAndTrend, {0, 1}};
     w.session.diagnosisNote() = ClearedDiagnosisNote({2026, 12, 18});
-    CMainFrame* frame = OpenReportPreview(w.mainWindow.get(), w.context);
+    PreviewWindow* frame = OpenReportPreview(w.mainWindow.get(), w.context);
     frame->showNormal();
     frame->resize(1000, 820);
     QTest::qWait(200);
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
                                  : "Normal ventilatory function.\nFEV1 and FVC within predicted "
                                    "limits.");
     {
-        CDiagnosisDlg diagnosis(note, w.language);
+        DiagnosisDialog diagnosis(note, w.language);
         diagnosis.show();
         ok &= QTest::qWaitForWindowExposed(&diagnosis);
         ok &= Save(&diagnosis, outDir + "/diagnosis-dialog" + suffix);

@@ -2,11 +2,11 @@
 // files, with a scripted prompter: what OK makes of the choices, the trend box, the double click,
 // the refused OK, and the diagnosis note's limits.
 #include "PrintWorld.h"
-#include "charts/CTrendDlg.h"
-#include "reports/CDiagnosisDlg.h"
-#include "reports/CMainFrame.h"
-#include "reports/CReportSettingDlg.h"
+#include "charts/TrendDialog.h"
+#include "reports/DiagnosisDialog.h"
+#include "reports/PreviewWindow.h"
 #include "reports/ReportSettingsChoices.h"
+#include "reports/ReportSettingsDialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -29,7 +29,7 @@ void ClickRow(QTableWidget* list, int row, Qt::KeyboardModifiers modifiers = {})
 }
 
 // Closes the preview a test opened, before the world it reads goes.
-void ClosePreview(CMainFrame* frame) {
+void ClosePreview(PreviewWindow* frame) {
     delete frame;
 }
 
@@ -49,7 +49,7 @@ private slots:
     void listsTheCasesWithTheirDatesAndColours() {
         PrintWorld w(
             {{1, "2011-03-01 10:00", 1}, {2, "2011-03-05 09:30", 0}, {3, "2011-03-09 08:00", 1}});
-        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
         QTableWidget* list = dlg.list();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Select"));
         QCOMPARE(dlg.trendBox()->text(), QStringLiteral("Trend Curve"));
@@ -72,7 +72,7 @@ private slots:
     void preselectsTheRowOfTheCaseSelectedInTheMainWindow() {
         PrintWorld w(Days(4));
         w.session.ShowCase(2);
-        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
         const QModelIndexList rows = dlg.list()->selectionModel()->selectedRows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.front().row(), 2);
@@ -81,13 +81,13 @@ private slots:
 
     void trendAloneTakesTheLastCaseAndTheTrendDialogSetsTheDates() {
         PrintWorld w(Days(3));
-        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         bool trendShown = false;
-        OnNextModal("CTrendDlg", [&](QWidget* modal) {
+        OnNextModal("TrendDialog", [&](QWidget* modal) {
             trendShown = true;
-            QTest::mouseClick(static_cast<CTrendDlg*>(modal)->okButton(), Qt::LeftButton);
+            QTest::mouseClick(static_cast<TrendDialog*>(modal)->okButton(), Qt::LeftButton);
         });
         QTest::mouseClick(dlg.trendBox(), Qt::LeftButton);
         QVERIFY(trendShown);
@@ -107,9 +107,9 @@ private slots:
 
     void uncheckingTheTrendBoxOpensNothing() {
         PrintWorld w(Days(2));
-        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
         dlg.show();
-        OnNextModal("CTrendDlg", [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        OnNextModal("TrendDialog", [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
         QTest::mouseClick(dlg.trendBox(), Qt::LeftButton);
         QTest::mouseClick(dlg.trendBox(), Qt::LeftButton); // a second dialog would hang here
         QVERIFY(!dlg.trendBox()->isChecked());
@@ -117,7 +117,7 @@ private slots:
 
     void rowsComeInListOrderNotClickOrder() {
         PrintWorld w(Days(5));
-        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         ClickRow(dlg.list(), 3);
@@ -133,7 +133,7 @@ private slots:
     void aNewReportStartsWithAnEmptyDiagnosisDatedToday() {
         PrintWorld w(Days(2));
         w.session.diagnosisNote() = NoteWithEntry();
-        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
         dlg.show();
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
         QVERIFY(dlg.preview());
@@ -148,7 +148,7 @@ private slots:
         PrintWorld w(Days(2));
         w.session.diagnosisNote() = NoteWithEntry();
         w.session.reportSelection() = {ReportMode::CasesAndTrend, {1}};
-        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
         dlg.show();
         QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
@@ -159,7 +159,7 @@ private slots:
 
     void aDoubleClickOpensThePreviewAtOnce() {
         PrintWorld w(Days(4));
-        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         // A double click as the platform delivers it: press, release, then the double click.
@@ -178,7 +178,7 @@ private slots:
 
     void okWithNothingToPrintSaysSoAndStaysOpen() {
         PrintWorld w(Days(3));
-        CReportSettingDlg dlg(w.context, w.mainWindow.get());
+        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
         dlg.show();
         dlg.list()->clearSelection();
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
@@ -197,7 +197,7 @@ private slots:
     void theDiagnosisDialogShowsAndWritesTheNote() {
         PrintWorld w({});
         DiagnosisNote note = NoteWithEntry();
-        CDiagnosisDlg dlg(note, w.language);
+        DiagnosisDialog dlg(note, w.language);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Diagnosis"));
         QCOMPARE(dlg.physicianEdit()->text(), QStringLiteral("Dr. Wang"));
         QCOMPARE(dlg.resultEdit()->toPlainText(), QStringLiteral("Mild obstruction."));
@@ -209,7 +209,7 @@ private slots:
         QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
         QCOMPARE(note.physician, std::string("Dr. Wang"));
 
-        CDiagnosisDlg again(note, w.language);
+        DiagnosisDialog again(note, w.language);
         again.physicianEdit()->setText(QStringLiteral("张医生"));
         again.resultEdit()->setPlainText(QStringLiteral("正常\nNormal"));
         again.datePicker()->setDate(QDate(2026, 12, 1));
@@ -222,7 +222,7 @@ private slots:
     void theResultEditRefusesThe256thCharacter() {
         PrintWorld w({});
         DiagnosisNote note;
-        CDiagnosisDlg dlg(note, w.language);
+        DiagnosisDialog dlg(note, w.language);
         dlg.show();
         QPlainTextEdit* edit = dlg.resultEdit();
         edit->setFocus();

@@ -5,18 +5,18 @@
 #include "ScriptedPrompter.h"
 #include "Simulator.h"
 #include "TempFolder.h"
-#include "app/CSettingDlg.h"
+#include "app/SettingsDialog.h"
 #include "base/AppPaths.h"
 #include "base/IniFile.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
-#include "cases/COtherDlg.h"
 #include "cases/CaseStore.h"
+#include "cases/OtherInfoDialog.h"
+#include "device/AdminLoginDialog.h"
 #include "device/AdministratorLogin.h"
-#include "device/CAdminDlg.h"
-#include "device/CSerialNumberDlg.h"
 #include "device/CaseDownload.h"
 #include "device/PacketDecoder.h"
+#include "device/SerialNumberDialog.h"
 #include "device/SerialNumberEdit.h"
 #include "device/SerialPort.h"
 #include "session/Session.h"
@@ -71,13 +71,13 @@ struct Workstation {
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
-    std::unique_ptr<CSerialNumberDlg> serialDialog(const std::string& device,
-                                                   LinkOpener bluetooth = {}) {
+    std::unique_ptr<SerialNumberDialog> serialDialog(const std::string& device,
+                                                     LinkOpener bluetooth = {}) {
         DeviceLinkOptions link;
         link.device = device;
         link.bluetooth = std::move(bluetooth);
-        auto dlg = std::make_unique<CSerialNumberDlg>(
-            SerialNumberDlgContext{settings, language, prompter, link});
+        auto dlg = std::make_unique<SerialNumberDialog>(
+            SerialNumberDialogContext{settings, language, prompter, link});
         dlg->show();
         return dlg;
     }
@@ -184,7 +184,7 @@ void SerialDialogsTest::serialEditTakesOnlyTypedLettersAndDigits() {
 
 void SerialDialogsTest::dialogsArePlacedInDialogUnits() {
     Workstation w;
-    CAdminDlg admin(AdminDlgContext{w.paths.settingsFile, w.prompter, nullptr});
+    AdminLoginDialog admin(AdminLoginDialogContext{w.paths.settingsFile, w.prompter, nullptr});
     const DialogUnits du(admin.font());
     QCOMPARE(admin.size(), du.size(187, 81));
     QCOMPARE(admin.nameEdit()->geometry(), du.rect(54, 16, 78, 12));
@@ -215,7 +215,7 @@ void SerialDialogsTest::administratorLogin() {
     w.provision();
     QObject owner;
     EventCounter logins(&owner, kAdministratorLoginMessage);
-    CAdminDlg dlg(AdminDlgContext{w.paths.settingsFile, w.prompter, &owner});
+    AdminLoginDialog dlg(AdminLoginDialogContext{w.paths.settingsFile, w.prompter, &owner});
     dlg.show();
     const QString failed = QStringLiteral("用户名或密码错误，请重新输入！");
     const struct {
@@ -253,7 +253,7 @@ void SerialDialogsTest::administratorLoginWithoutProvisioningAlwaysFails() {
     w.folder.write("System.ini", "[SYSTEM]\nLANGUAGE=English\nADMINPASSWORD=\n");
     QObject owner;
     EventCounter logins(&owner, kAdministratorLoginMessage);
-    CAdminDlg dlg(AdminDlgContext{w.paths.settingsFile, w.prompter, &owner});
+    AdminLoginDialog dlg(AdminLoginDialogContext{w.paths.settingsFile, w.prompter, &owner});
     dlg.show();
     for (const char* name : {"", "admin", kAdminName}) {
         dlg.nameEdit()->setText(name);
@@ -269,8 +269,8 @@ void SerialDialogsTest::administratorLoginWithoutProvisioningAlwaysFails() {
 void SerialDialogsTest::settingsDialogLeadsToTheSerialNumberDialog() {
     Workstation w;
     w.provision();
-    CSettingDlg settings(
-        SettingDlgContext{w.settings, w.paths, w.language, w.prompter, w.folder / "sys", [] {}});
+    SettingsDialog settings(SettingsDialogContext{w.settings, w.paths, w.language, w.prompter,
+                                                  w.folder / "sys", [] {}});
     settings.show();
     QVERIFY(QTest::qWaitForWindowExposed(&settings));
     QWidget* target = settings.tabs()->tabBar();
@@ -307,12 +307,12 @@ void SerialDialogsTest::settingsDialogLeadsToTheSerialNumberDialog() {
 
     // Left keys: the administrator dialog; a correct login: the serial-number dialog.
     bool serialOpened = false;
-    WhenModal<CAdminDlg>([&](CAdminDlg* admin) {
+    WhenModal<AdminLoginDialog>([&](AdminLoginDialog* admin) {
         QVERIFY(admin);
         opened = admin->metaObject()->className();
         admin->nameEdit()->setText(kAdminName);
         admin->passwordEdit()->setText(kAdminPassword);
-        WhenModal<CSerialNumberDlg>([&](CSerialNumberDlg* serial) {
+        WhenModal<SerialNumberDialog>([&](SerialNumberDialog* serial) {
             QVERIFY(serial);
             serialOpened = true;
             serial->reject();
@@ -321,7 +321,7 @@ void SerialDialogsTest::settingsDialogLeadsToTheSerialNumberDialog() {
     });
     chord(37, 64);
     QTRY_VERIFY(serialOpened);
-    QCOMPARE(opened, QStringLiteral("CAdminDlg"));
+    QCOMPARE(opened, QStringLiteral("AdminLoginDialog"));
     QVERIFY(w.prompter.shown().empty());
     settings.reject();
 }
@@ -438,7 +438,7 @@ void SerialDialogsTest::writtenSerialReachesTheCasesAndTheOtherInformationDialog
     QCOMPARE(session.cases().size(), std::size_t(3));
     for (int i = 0; i < 3; ++i) {
         session.ShowCase(i);
-        COtherDlg other(OtherDlgContext{session, w.language});
+        OtherInfoDialog other(OtherInfoDialogContext{session, w.language});
         QCOMPARE(other.serialField()->text(), QStringLiteral("Kx30A1b2C3d4E5f6G7"));
     }
     QVERIFY(w.prompter.shown().empty());

@@ -5,8 +5,8 @@
 #include "TempFolder.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
-#include "device/CAdminDlg.h"
-#include "device/CSerialNumberDlg.h"
+#include "device/AdminLoginDialog.h"
+#include "device/SerialNumberDialog.h"
 #include "device/SerialNumberEdit.h"
 
 #include <QApplication>
@@ -50,14 +50,14 @@ int main(int argc, char** argv) {
     ScriptedPrompter prompter;
 
     bool ok = true;
-    CAdminDlg admin(AdminDlgContext{folder / "System.ini", prompter, nullptr});
+    AdminLoginDialog admin(AdminLoginDialogContext{folder / "System.ini", prompter, nullptr});
     admin.nameEdit()->setText("servic");
     admin.passwordEdit()->setText("k3y4s3rv1ce000");
     ok = Save(admin, out / "admin-dialog.png") && ok;
 
     for (const char* lang : {"English", "Chinese"}) {
         language.SetLanguage(lang);
-        CSerialNumberDlg serial(SerialNumberDlgContext{settings, language, prompter, {}});
+        SerialNumberDialog serial(SerialNumberDialogContext{settings, language, prompter, {}});
         serial.serialEdit()->setText("KX30A1B2C3D4E5");
         const std::string name = std::string("serial-number-dialog") +
                                  (std::string(lang) == "Chinese" ? "-chinese" : "") + ".png";

@@ -1,0 +1,651 @@
+// The main window's controls, layout, texts, posted messages and keyboard rules. The case
+// operations are in MainWindowCases.cpp.
+#include "app/MainWindow.h"
+
+#include "app/AboutDialog.h"
+#include "app/EvaluationBarView.h"
+#include "app/MainWindowEvents.h"
+#include "app/MainWindowTexts.h"
+#include "app/SettingsDialog.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
+#include "base/SystemSettings.h"
+#include "cases/OtherInfoDialog.h"
+#include "charts/CurveChartView.h"
+#include "charts/TrendDialog.h"
+#include "device/BluetoothDialog.h"
+#include "device/BluetoothLink.h"
+#include "device/BluetoothTransfer.h"
+#include "device/CaseDownloadRun.h"
+#include "device/PacketDecoder.h"
+#include "eval/DisplayValues.h"
+#include "eval/PredictedValues.h"
+#include "reports/PrintCommand.h"
+#include "session/Session.h"
+#include "users/UserDatabase.h"
+#include "widgets/PictureButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolTip>
+
+namespace {
+constexpr int kButtonIds[8] = {
+    MainWindowId::Quit, MainWindowId::Print,   MainWindowId::Transfer,   MainWindowId::Delete,
+    MainWindowId::Save, MainWindowId::Setting, MainWindowId::TrendCurve, MainWindowId::User};
+constexpr const char* kButtonIcons[8] = {"quit", "print",   "transfer", "delete",
+                                         "save", "setting", "trend",    "user"};
+constexpr int kButtonTexts[8] = {116, 117, 118, 119, 120, 121, 195, 194};
+// The mnemonic letter of each button (Alt + letter), in the same order.
+constexpr char kButtonKeys[8] = {'Q', 'P', 'T', 'D', 'S', 'G', 'R', 'U'};
+
+// The caption with its mnemonic: "&" before the letter where the caption has it, otherwise
+// "(&X)" after it, as windows in Chinese show it. A "&" of the text itself stays a "&".
+QString WithMnemonic(QString caption, char key) {
+    caption.replace("&", "&&");
+    const int at = caption.indexOf(QChar(key), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        return caption.insert(at, '&');
+    return caption + "(&" + QChar(key) + ")";
+}
+// Enter on these buttons presses them; on any other control it moves on.
+constexpr int kEnterPressesButton[] = {MainWindowId::Setting, MainWindowId::Save,
+                                       MainWindowId::Delete,  MainWindowId::Transfer,
+                                       MainWindowId::Print,   MainWindowId::Quit};
+
+QString Id(int id) {
+    return QString::number(id);
+}
+
+bool IsOperatorInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+// Colours the case list's items from their own case headers, except while a deletion shrinks
+// the arrays.
+class CaseListDelegate : public QStyledItemDelegate {
+public:
+    CaseListDelegate(const MainWindow& panel, QObject* parent)
+        : QStyledItemDelegate(parent), panel_(panel) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        QColor colour(0x00, 0x00, 0x78); // 0x780000
+        const auto row = static_cast<std::size_t>(index.row());
+        const CaseList& cases = panel_.ctx_.session.cases();
+        if (panel_.listColoursActive() && row < cases.size() && cases[row].header.plausible == 0)
+            colour = QColor(0xFF, 0x00, 0x00);
+        option->palette.setColor(QPalette::Text, colour);
+    }
+
+private:
+    const MainWindow& panel_;
+};
+
+MainWindow::MainWindow(const MainWindowContext& context, MainWindowHooks hooks, QWidget* parent)
+    : QWidget(parent), ctx_(context), hooks_(std::move(hooks)),
+      decoder_(std::make_unique<PacketDecoder>()) {
+    setObjectName("102");
+    setWindowIcon(KitIcon("kx30"));
+    // The About entry, where a toolkit without a system menu offers it: the window's own
+    // context menu.
+    const std::string aboutText(LanguageTable::BuiltInText(101));
+    if (!aboutText.empty()) {
+        auto* about = new QAction(QString::fromStdString(aboutText), this);
+        connect(about, &QAction::triggered, this, &MainWindow::ShowAbout);
+        addAction(about);
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+    if (QScreen* s = screen())
+        setGeometry(s->availableGeometry());
+
+    buildControls();
+    fillStandardList();
+    FillUserList();
+    ApplyTexts();
+    // A DENOTE outside the list's entries selects none, and the bar shows one segment.
+    denote_->setCurrentIndex(ctx_.settings.denote >= 0 && ctx_.settings.denote < denote_->count()
+                                 ? ctx_.settings.denote
+                                 : -1);
+    rebuildList();
+    fillPanels();
+    syncListSelection();
+    if (!ctx_.session.shownCase())
+        nation_->setCurrentIndex(0);
+    sessionObserver_ =
+        ctx_.session.Subscribe([this](unsigned changes) { onSessionChanged(changes); });
+    layoutControls();
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    ctx_.session.Unsubscribe(sessionObserver_);
+}
+
+void MainWindow::buildControls() {
+    namespace id = MainWindowId;
+    auto label = [](QWidget* parent, int id) {
+        auto* l = new QLabel(parent);
+        if (id)
+            l->setObjectName(Id(id));
+        return l;
+    };
+    auto combo = [](QWidget* parent, int id) {
+        auto* c = new QComboBox(parent);
+        c->setObjectName(Id(id));
+        return c;
+    };
+    auto number = [](QWidget* parent, int id) {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(Id(id));
+        // Digits only, as a number edit takes them; the range is checked when the value is read.
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+        return e;
+    };
+
+    list_ = new QTableWidget(0, 1, this);
+    list_->setObjectName(Id(id::CaseList));
+    list_->setHorizontalHeaderItem(0, new QTableWidgetItem("ID"));
+    list_->horizontalHeader()->hide();
+    list_->horizontalHeader()->setStretchLastSection(true);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(std::max(18, list_->fontMetrics().height() + 4));
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setShowGrid(true);
+    list_->setWordWrap(false);
+    list_->setIconSize(QSize(16, 16));
+    list_->setItemDelegate(new CaseListDelegate(*this, list_));
+    connect(list_, &QTableWidget::clicked, this, [this] { onCaseChosen(); });
+    exportCsv_ = new QAction(list_);
+    connect(exportCsv_, &QAction::triggered, this, &MainWindow::onExportCsv);
+    list_->addAction(exportCsv_);
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { onListSelectionChanged(); });
+
+    patientBox_ = new QGroupBox(this);
+    patientBox_->setObjectName(Id(id::PatientPanel));
+    idLabel_ = label(patientBox_, id::IdLabel);
+    idValue_ = label(patientBox_, id::IdValue);
+    userLabel_ = label(patientBox_, id::UserLabel);
+    userList_ = combo(patientBox_, id::UserList);
+    connect(userList_, &QComboBox::activated, this, &MainWindow::onUserChosen);
+    genderLabel_ = label(patientBox_, id::GenderLabel);
+    gender_ = combo(patientBox_, id::GenderList);
+    ageLabel_ = label(patientBox_, id::AgeLabel);
+    ageEdit_ = number(patientBox_, id::AgeEdit);
+    heightLabel_ = label(patientBox_, id::HeightLabel);
+    heightEdit_ = number(patientBox_, id::HeightEdit);
+    heightUnit_ = label(patientBox_, id::HeightUnit);
+    weightLabel_ = label(patientBox_, id::WeightLabel);
+    weightEdit_ = number(patientBox_, id::WeightEdit);
+    weightUnit_ = label(patientBox_, id::WeightUnit);
+    standardLabel_ = label(patientBox_, id::StandardLabel);
+    standard_ = combo(patientBox_, id::StandardList);
+    nationLabel_ = label(patientBox_, id::NationLabel);
+    nation_ = combo(patientBox_, id::NationList);
+    other_ = new PictureButton(QString(), patientBox_);
+    other_->setObjectName(Id(id::Other));
+    other_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(other_, &QToolButton::clicked, this, &MainWindow::onOther);
+
+    dataBox_ = new QGroupBox(this);
+    dataBox_->setObjectName(Id(id::DataPanel));
+    for (int r = 0; r < kDisplayRowCount; ++r) {
+        const QString name = QString::fromLatin1(kDisplayRows[r].name);
+        dataLabels_[r] = label(dataBox_, 0);
+        dataLabels_[r]->setText(name);
+        values_[r] = label(dataBox_, 0);
+        values_[r]->setObjectName("value" + name);
+        values_[r]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        units_[r] = label(dataBox_, 0);
+        if (r < kPercentRowCount) {
+            percents_[r] = label(dataBox_, 0);
+            percents_[r]->setObjectName("percent" + name);
+            percents_[r]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            percents_[r]->setFrameShape(QFrame::StyledPanel);
+        }
+    }
+    for (int r = 0; r < 3; ++r) {
+        zScores_[r] = label(dataBox_, 0);
+        zScores_[r]->setObjectName("zscore" + QString::fromLatin1(kDisplayRows[r].name));
+        zScores_[r]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    interpretation_ = label(dataBox_, 0);
+    interpretation_->setObjectName("interpretation");
+    interpretation_->setWordWrap(false);
+    bar_ = new EvaluationBarView(dataBox_);
+    bar_->setObjectName(Id(id::Bar));
+    denote_ = combo(dataBox_, id::DenoteList);
+    for (std::string_view entry : kDenoteNames)
+        denote_->addItem(QString::fromLatin1(entry));
+    connect(denote_, &QComboBox::activated, this, &MainWindow::onDenoteChosen);
+
+    auto chart = [this](CurveChartKind kind) {
+        auto* view = new CurveChartView(kind, ctx_.settings, ctx_.session.chartState(kind), this);
+        view->setObjectName(Id(static_cast<int>(kind)));
+        // A drag has redrawn the chart; the bar is redrawn after it, as for any chart redraw.
+        connect(view, &CurveChartView::axisDragged, this, [this](CurveChartKind k) {
+            const bool volumeTime = k == CurveChartKind::VolumeTime;
+            PostPanelMessage(this, kRedrawMessage, volumeTime ? 1 : 0, volumeTime ? 0 : 1);
+        });
+        return view;
+    };
+    volumeTime_ = chart(CurveChartKind::VolumeTime);
+    flowVolume_ = chart(CurveChartKind::FlowVolume);
+
+    for (int k = 0; k < 8; ++k) {
+        auto* b = new PictureButton(kButtonIcons[k], this);
+        b->setObjectName(Id(kButtonIds[k]));
+        buttons_[k] = b;
+    }
+    connect(buttons_[0], &QToolButton::clicked, this, &MainWindow::onQuit);
+    connect(buttons_[1], &QToolButton::clicked, this, &MainWindow::onPrint);
+    connect(buttons_[2], &QToolButton::clicked, this, &MainWindow::onTransfer);
+    connect(buttons_[3], &QToolButton::clicked, this, &MainWindow::onDelete);
+    connect(buttons_[4], &QToolButton::clicked, this, &MainWindow::onSave);
+    connect(buttons_[5], &QToolButton::clicked, this, &MainWindow::onSetting);
+    connect(buttons_[6], &QToolButton::clicked, this, &MainWindow::onTrendCurve);
+    connect(buttons_[7], &QToolButton::clicked, this, &MainWindow::onUser);
+
+    // The usual keys of a desktop program; Delete only where it cannot mean a character.
+    auto key = [this](QKeySequence sequence, QWidget* owner, Qt::ShortcutContext context,
+                      void (MainWindow::*action)()) {
+        auto* shortcut = new QShortcut(sequence, owner);
+        shortcut->setContext(context);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    key(QKeySequence::Delete, list_, Qt::WidgetWithChildrenShortcut, &MainWindow::onDelete);
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), this, Qt::WindowShortcut, &MainWindow::onSave);
+    key(QKeySequence(Qt::CTRL | Qt::Key_P), this, Qt::WindowShortcut, &MainWindow::onPrint);
+    key(QKeySequence(Qt::CTRL | Qt::Key_Q), this, Qt::WindowShortcut, &MainWindow::onQuit);
+    key(QKeySequence(Qt::Key_F1), this, Qt::WindowShortcut, &MainWindow::ShowHelp);
+
+    // Tab follows the panels from top to bottom, then the buttons from left to right.
+    QWidget* order[] = {list_,       userList_,   gender_,     ageEdit_,    heightEdit_,
+                        weightEdit_, standard_,   nation_,     other_,      denote_,
+                        buttons_[7], buttons_[6], buttons_[5], buttons_[4], buttons_[3],
+                        buttons_[2], buttons_[1], buttons_[0]};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void MainWindow::layoutControls() {
+    const int frame = list_->frameWidth();
+    layout_ = ComputeMainWindowLayout(width(), height(),
+                                      list_->verticalHeader()->defaultSectionSize(), frame);
+    list_->setGeometry(layout_.caseList);
+    patientBox_->setGeometry(layout_.patientPanel);
+    dataBox_->setGeometry(layout_.dataPanel);
+    volumeTime_->setGeometry(layout_.volumeTimeChart);
+    flowVolume_->setGeometry(layout_.flowVolumeChart);
+    for (int k = 0; k < 8; ++k)
+        buttons_[k]->setGeometry(layout_.buttons[k]);
+
+    const int title = fontMetrics().height();
+    const PanelRows p = ComputePanelRows(QRect(QPoint(), layout_.patientPanel.size()), 9, title);
+    const std::pair<QLabel*, QWidget*> rows[] = {
+        {idLabel_, idValue_},        {userLabel_, userList_},     {genderLabel_, gender_},
+        {ageLabel_, ageEdit_},       {heightLabel_, heightEdit_}, {weightLabel_, weightEdit_},
+        {standardLabel_, standard_}, {nationLabel_, nation_}};
+    for (int r = 0; r < 8; ++r) {
+        rows[r].first->setGeometry(p.row(r, 0, 5));
+        rows[r].second->setGeometry(p.row(r, 5, 5));
+    }
+    heightUnit_->setGeometry(p.row(4, 10, 2));
+    weightUnit_->setGeometry(p.row(5, 10, 2));
+    other_->setGeometry(p.row(8, 7, 3));
+
+    // With the GLI setting the percent cells give room to the z-scores beside them, and a tenth
+    // row under the DENOTE list holds the interpretation and the day's grade.
+    const bool gli = ctx_.settings.gli == 1;
+    const PanelRows d =
+        ComputePanelRows(QRect(QPoint(), layout_.dataPanel.size()), gli ? 10 : 9, title);
+    for (int r = 0; r < 7; ++r) {
+        dataLabels_[r]->setGeometry(d.row(r, 0, 3));
+        values_[r]->setGeometry(d.row(r, 3, 3));
+        units_[r]->setGeometry(d.row(r, 6, 2));
+        if (r < static_cast<int>(percents_.size()))
+            percents_[r]->setGeometry(d.row(r, 8, gli ? 2 : 3));
+        if (r < static_cast<int>(zScores_.size())) {
+            zScores_[r]->setGeometry(d.row(r, 10, 2));
+            zScores_[r]->setVisible(gli);
+        }
+    }
+    bar_->setGeometry(d.row(7, 0, 12).adjusted(0, 0, 4, 0));
+    denote_->setGeometry(d.row(8, 0, 5));
+    interpretation_->setGeometry(d.row(9, 0, 12));
+    interpretation_->setVisible(gli);
+}
+
+void MainWindow::resizeEvent(QResizeEvent*) {
+    layoutControls();
+}
+
+QString MainWindow::caseText(int id) const {
+    return QString::fromStdString(ctx_.language.text("CASE", id));
+}
+
+void MainWindow::refillKeepingSelection(QComboBox* box, const std::vector<std::string>& entries) {
+    const int keep = box->currentIndex();
+    box->clear();
+    for (const auto& e : entries)
+        box->addItem(QString::fromStdString(e));
+    box->setCurrentIndex(keep < box->count() ? keep : -1);
+}
+
+void MainWindow::ApplyTexts() {
+    const auto& t = ctx_.language;
+    setWindowTitle(caseText(1174));
+    patientBox_->setTitle(caseText(103));
+    idLabel_->setText(caseText(104));
+    userLabel_->setText(caseText(105));
+    genderLabel_->setText(caseText(106));
+    ageLabel_->setText(caseText(107));
+    heightLabel_->setText(caseText(108));
+    weightLabel_->setText(caseText(109));
+    standardLabel_->setText(caseText(110));
+    nationLabel_->setText(caseText(1160));
+    heightUnit_->setText(caseText(113));
+    weightUnit_->setText(caseText(114));
+    other_->setTexts(caseText(1157), caseText(1157));
+    dataBox_->setTitle(caseText(115));
+    for (int r = 0; r < kDisplayRowCount; ++r)
+        units_[r]->setText(kDisplayRows[r].unitTextId ? caseText(kDisplayRows[r].unitTextId)
+                                                      : QString());
+    for (int k = 0; k < 8; ++k)
+        buttons_[k]->setTexts(WithMnemonic(caseText(kButtonTexts[k]), kButtonKeys[k]),
+                              QString::fromStdString(t.text("MESSAGE", kButtonTips[k])));
+    other_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextOtherTip)));
+    exportCsv_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportCsv)));
+    volumeTime_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextVolumeTimeTip)));
+    flowVolume_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextFlowVolumeTip)));
+    if (hooks_.languageChanged)
+        hooks_.languageChanged();
+    // Entry = stored sex value: 0 female, 1 male.
+    refillKeepingSelection(gender_, {t.text("CASE", 123), t.text("CASE", 122)});
+    std::vector<std::string> nations;
+    for (int id = 1163; id <= 1172; ++id)
+        nations.push_back(t.text("CASE", id));
+    refillKeepingSelection(nation_, nations);
+}
+
+void MainWindow::fillStandardList() {
+    for (std::string_view entry : kStandardListNames)
+        standard_->addItem(QString::fromLatin1(entry));
+}
+
+PictureButton* MainWindow::button(int id) const {
+    for (int k = 0; k < 8; ++k)
+        if (kButtonIds[k] == id)
+            return buttons_[k];
+    return id == MainWindowId::Other ? other_ : nullptr;
+}
+
+bool MainWindow::event(QEvent* e) {
+    if (e->type() == kRedrawMessage) {
+        const auto* m = static_cast<PanelMessage*>(e);
+        if (m->wParam != 0 && m->lParam != 0)
+            return true;
+        const bool both = m->wParam == 0 && m->lParam == 0;
+        redrawCharts(both || m->wParam != 0, both || m->lParam != 0);
+        redrawBar();
+        if (both)
+            ApplyTexts();
+        return true;
+    }
+    if (e->type() == kRedrawBarMessage) {
+        redrawBar();
+        return true;
+    }
+    if (e->type() == kNumberFieldLeftMessage) {
+        // A range message shown since this was posted has already spoken for these values.
+        if (static_cast<PanelMessage*>(e)->lParam == rangeReports_)
+            onNumberFieldLeft();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (closing_ && IsOperatorInput(e->type())) {
+        // The window is on its way out: a click or key now would open a dialog or a download
+        // whose event loop the closing window would cut short.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (w == this || isAncestorOf(w)))
+            return true;
+    }
+    if (e->type() == QEvent::MouseButtonRelease && selectionPending_ &&
+        watched == list_->viewport())
+        onCaseChosen();
+    if (e->type() == QEvent::ToolTip && watched == list_->viewport()) {
+        // Worked out for the row under the pointer only: it reads that case's curve.
+        const auto* help = static_cast<QHelpEvent*>(e);
+        const int row = list_->rowAt(help->pos().y());
+        const QString tip = row >= 0 ? caseTooltip(row) : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, list_->viewport());
+        return true;
+    }
+    if (e->type() == QEvent::FocusOut &&
+        (watched == ageEdit_ || watched == heightEdit_ || watched == weightEdit_)) {
+        const auto reason = static_cast<QFocusEvent*>(e)->reason();
+        // Focus taken by a message box or a popup is not the operator leaving the field.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            PostPanelMessage(this, kNumberFieldLeftMessage, watched->objectName().toInt(),
+                             rangeReports_);
+        return false;
+    }
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+        return rewriteKey(watched, e);
+    return false;
+}
+
+// Enter moves on: down the case list, presses a command button, else to the next control.
+// Alt+Ctrl+C shows the About box.
+bool MainWindow::rewriteKey(QObject* watched, QEvent* e) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || (w != this && !isAncestorOf(w)))
+        return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool onList = w == list_ || w == list_->viewport();
+    if (k->key() == Qt::Key_C && (k->modifiers() & Qt::AltModifier) &&
+        (k->modifiers() & Qt::ControlModifier)) {
+        if (e->type() == QEvent::KeyPress)
+            ShowAbout();
+        return true;
+    }
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+        return false;
+    int key = Qt::Key_Tab;
+    QString text = "\t";
+    if (onList) {
+        key = Qt::Key_Down;
+        text.clear();
+    } else {
+        for (int id : kEnterPressesButton)
+            if (w == button(id)) {
+                key = Qt::Key_Space;
+                text = " ";
+            }
+    }
+    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    QKeyEvent rewritten(e->type(), key, mods, text, k->isAutoRepeat());
+    QCoreApplication::sendEvent(w, &rewritten);
+    return true;
+}
+
+void MainWindow::ShowAbout() {
+    QString title = QString::fromStdString(std::string(LanguageTable::BuiltInText(101)));
+    title.remove("(&A)").remove("...");
+    auto* about = new AboutDialog(title, decoder_->deviceVersion(), decoder_->linkSpeed(), this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
+}
+
+void MainWindow::onQuit() {
+    close();
+}
+
+void MainWindow::ShowHelp() {
+    std::string text = ctx_.language.text("MESSAGE", kTextHelp);
+    if (const auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, ctx_.paths.programFolder.string());
+    ctx_.prompter.inform(UiText::Literal(text), UiText::Of("MESSAGE", kTextHelpCaption));
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (closing_) {
+        e->accept();
+        return;
+    }
+    if (!confirmLeavingCase()) {
+        e->ignore();
+        return;
+    }
+    // The window fades out over half a second, then closes for good.
+    e->ignore();
+    closing_ = true;
+    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(500);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, this, [this] { close(); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindow::onPrint() {
+    if (list_->rowCount() == 0) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), UiText::Of("CASE", 1174));
+        return;
+    }
+    if (!confirmLeavingCase())
+        return;
+    if (hooks_.print) {
+        hooks_.print();
+        return;
+    }
+    // The preview outlives this handler (it replaces the hidden main window until it closes), so
+    // the context it reads is the window's.
+    if (!printContext_)
+        printContext_ = std::make_unique<PrintContext>(
+            PrintContext{ctx_.session, ctx_.settings, ctx_.paths.settingsFile, ctx_.language,
+                         ctx_.prompter, ctx_.session.trendView()});
+    RunPrintCommand(this, *printContext_);
+}
+
+void MainWindow::onSetting() {
+    if (hooks_.setting) {
+        hooks_.setting();
+        return;
+    }
+    // OK and Default post the redraw with both parameters 0, so the texts follow a new language.
+    // The serial-number service opens the link the settings choose when it runs, so the
+    // Bluetooth choice is made then.
+    std::optional<BluetoothTransfer> choice;
+    SettingsDialog dialog(
+        SettingsDialogContext{
+            ctx_.settings, ctx_.paths, ctx_.language, ctx_.prompter, "/sys",
+            [this] { PostPanelMessage(this, kRedrawMessage, 0, 0); },
+            [this, &choice] {
+                const LinkOpener open = bluetoothOpener(choice);
+                return open ? open() : OpenedLink::Failed(OpenedLink::Failure::NotAvailable);
+            }},
+        this);
+    dialog.exec();
+}
+
+void MainWindow::onTrendCurve() {
+    if (hooks_.trendCurve) {
+        hooks_.trendCurve();
+        return;
+    }
+    RunTrendDialog(this, TrendDialogContext{ctx_.session.cases(), ctx_.session.trendView(),
+                                            ctx_.settings, ctx_.paths.settingsFile, ctx_.language,
+                                            ctx_.prompter, nullptr});
+}
+
+void MainWindow::onUser() {
+    // User management is installed by the application (InstallUserDialogs).
+    if (hooks_.userManage)
+        hooks_.userManage(!ctx_.session.hasUser());
+}
+
+void MainWindow::onOther() {
+    if (hooks_.otherInfo) {
+        hooks_.otherInfo();
+        return;
+    }
+    // The dialog edits the case the panels show, which is the selected one.
+    if (CurrentCaseIndex() != shownIndex())
+        onCaseChosen();
+    OtherInfoDialog dialog(OtherInfoDialogContext{ctx_.session, ctx_.language}, this);
+    dialog.exec();
+}
+
+LinkOpener MainWindow::bluetoothOpener(std::optional<BluetoothTransfer>& choice) {
+    // COMMUNICATION = 0: the Bluetooth dialog chooses the device; the link is the window's for
+    // the whole run and its connection closes when the user of the link closes its stream.
+    if (ctx_.settings.communication != 0)
+        return {};
+    if (!bluetooth_)
+        bluetooth_ = std::make_unique<BluetoothLink>(ctx_.settings.btPasskey);
+    choice.emplace(*bluetooth_, [this](BluetoothLink& link) {
+        return RunBluetoothDialog(
+            BluetoothDialogContext{link, ctx_.language, ctx_.settings.communication, ctx_.prompter},
+            this);
+    });
+    return choice->opener();
+}
+
+void MainWindow::onTransfer() {
+    if (!confirmLeavingCase())
+        return;
+    if (hooks_.transfer) {
+        hooks_.transfer();
+        return;
+    }
+    // Without a database nobody can be current; the download says so.
+    struct NoUsers : UserLookup {
+        int FindUserNumberByName(std::string_view) override { return -1; }
+    } noUsers;
+    UserLookup& users = ctx_.users ? static_cast<UserLookup&>(*ctx_.users) : noUsers;
+    std::optional<BluetoothTransfer> choice;
+    const LinkOpener bluetooth = bluetoothOpener(choice);
+    RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, ctx_.session, users,
+                                *decoder_, [this] { ReloadAfterDownload(); }, bluetooth,
+                                &ctx_.prompter});
+}

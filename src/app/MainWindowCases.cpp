@@ -1,0 +1,513 @@
+// The main window's work on cases and users: showing a case, the list, choosing a case, Save,
+// Delete, the number fields, the DENOTE choice and changing the user.
+#include "app/EvaluationBarView.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowEvents.h"
+#include "app/MainWindowTexts.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
+#include "base/SystemSettings.h"
+#include "charts/CurveChartView.h"
+#include "eval/CaseCsvExport.h"
+#include "eval/DisplayValues.h"
+#include "eval/GliGlobal.h"
+#include "eval/GliInterpretation.h"
+#include "eval/PredictedValues.h"
+#include "eval/QualityText.h"
+#include "eval/SessionGrade.h"
+#include "session/Session.h"
+#include "users/UserAccount.h"
+#include "users/UserDatabase.h"
+#include "users/UserFields.h"
+#include "widgets/PictureButton.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+constexpr int kAgeRange[2] = {0, 120};
+constexpr int kHeightRange[2] = {80, 240};
+constexpr int kWeightRange[2] = {20, 250};
+
+// The text with its "%s" replaced by `name` and its first two "%d" by the numbers. The text
+// comes from a language file, so it is never used as a printf format.
+std::string FillNumbers(std::string text, const std::string& name, int first, int second) {
+    if (const auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, name);
+    for (int n : {first, second}) {
+        const auto at = text.find("%d");
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, std::to_string(n));
+    }
+    return text;
+}
+
+// A field's label without its colon ("Age:" -> "Age"), to name it in a message.
+std::string FieldName(std::string label) {
+    for (std::string_view colon : {":", "\xEF\xBC\x9A"}) // ":" and the full-width "："
+        if (label.size() >= colon.size() &&
+            label.compare(label.size() - colon.size(), colon.size(), colon) == 0)
+            label.erase(label.size() - colon.size());
+    while (!label.empty() && label.back() == ' ')
+        label.pop_back();
+    return label;
+}
+
+// The application title: the caption of the window's own questions and range messages.
+UiText AppTitle() {
+    return UiText::Of("CASE", 1174);
+}
+
+PredictedValues predictedFor(const CaseHeader& header) {
+    return PredictedFor(header).value;
+}
+
+} // namespace
+
+int MainWindow::CurrentCaseIndex() const {
+    return ctx_.session.CurrentCaseIndex();
+}
+
+int MainWindow::shownIndex() const {
+    return ctx_.session.shownIndex();
+}
+
+void MainWindow::ShowCase(int index) {
+    ctx_.session.ShowCase(index);
+}
+
+void MainWindow::onSessionChanged(unsigned changes) {
+    if (changes & Session::UserChanged)
+        showUser();
+    if (changes & Session::CasesChanged)
+        rebuildList();
+    if (changes & Session::ShownChanged)
+        fillPanels();
+    if (changes & (Session::CasesChanged | Session::SelectionChanged | Session::ShownChanged))
+        syncListSelection();
+}
+
+void MainWindow::showUser() {
+    const Session& session = ctx_.session;
+    userList_->setCurrentIndex(
+        session.hasUser() ? userList_->findText(QString::fromStdString(session.userName())) : -1);
+    char id[16] = "";
+    if (session.hasUser())
+        std::snprintf(id, sizeof id, "%08d", session.userId());
+    idValue_->setText(QString::fromLatin1(id));
+}
+
+// The list shows the Session's selection; the window never reads it back from the list except
+// as the operator's input.
+void MainWindow::syncListSelection() {
+    QItemSelection wanted;
+    for (int row : ctx_.session.selection())
+        if (row < list_->rowCount())
+            wanted.select(list_->model()->index(row, 0), list_->model()->index(row, 0));
+    settingSelection_ = true;
+    list_->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
+    const int shown = ctx_.session.shownIndex();
+    if (shown >= 0 && shown < list_->rowCount()) {
+        const QModelIndex item = list_->model()->index(shown, 0);
+        list_->selectionModel()->setCurrentIndex(item, QItemSelectionModel::NoUpdate);
+        list_->scrollTo(item);
+    }
+    settingSelection_ = false;
+}
+
+void MainWindow::fillPanels() {
+    const CaseEntry* shown = ctx_.session.shownCase();
+    const CaseHeader header = shown ? shown->header : DefaultCaseHeader();
+    const CaseResults results = shown ? shown->results : CaseResults{};
+
+    gender_->setCurrentIndex(header.sex >= 0 && header.sex < gender_->count() ? header.sex : -1);
+    age_ = header.age;
+    height_ = header.height;
+    weight_ = header.weight;
+    ageEdit_->setText(QString::number(age_));
+    heightEdit_->setText(QString::number(height_));
+    weightEdit_->setText(QString::number(weight_));
+    standard_->setCurrentIndex(header.standard >= 1 && header.standard <= 3 ? header.standard - 1
+                                                                            : -1);
+    nation_->setCurrentIndex(header.nation >= 0 && header.nation < nation_->count() ? header.nation
+                                                                                    : -1);
+    // The same evaluation as kx30ctl case: the panel shows numbers computed here, never read back
+    // from its own labels.
+    display_ = EvaluateCase(header, results, ctx_.settings.denote);
+    for (int row = 0; row < kDisplayRowCount; ++row)
+        values_[row]->setText(QString::fromStdString(display_.values[row]));
+    for (int row = 0; row < kPercentRowCount; ++row)
+        percents_[row]->setText(QString::fromStdString(display_.percents[row]));
+    fillReferenceLine();
+    loadChartCase();
+    if (shown && isVisible())
+        list_->setFocus();
+    redrawBar();
+    PostPanelMessage(this, kRedrawMessage, 0, 0);
+}
+
+void MainWindow::fillReferenceLine() {
+    for (QLabel* z : zScores_)
+        z->clear();
+    interpretation_->clear();
+    interpretation_->setToolTip(QString());
+    const CaseEntry* shown = ctx_.session.shownCase();
+    if (ctx_.settings.gli != 1 || !shown)
+        return;
+    std::string line;
+    if (const std::optional<GliCaseValues> gli = GliForCase(shown->header, shown->results)) {
+        // Rows FVC, FEV1 and FEV1% of the Data panel.
+        constexpr GliMeasure kRowMeasures[3] = {kGliFvc, kGliFev1, kGliFev1Fvc};
+        for (int r = 0; r < 3; ++r)
+            if (const std::optional<double> z = gli->z[kRowMeasures[r]]) {
+                char text[32];
+                const auto end =
+                    std::to_chars(text, text + sizeof text, *z, std::chars_format::fixed, 2).ptr;
+                zScores_[r]->setText("z " + QString::fromLatin1(text, int(end - text)));
+            }
+        if (gli->interpretation)
+            line = GliInterpretationText(ctx_.language, *gli->interpretation);
+        // The case file has no birth date: the reference uses the age in whole years.
+        interpretation_->setToolTip(
+            QString::fromStdString(ctx_.language.text(kGliTextSection, kTextGliNote)));
+    }
+    const std::optional<DayGrade> day = GradeDayOf(ctx_.session.caseFolder(), ctx_.session.cases(),
+                                                   std::size_t(ctx_.session.shownIndex()));
+    if (day) {
+        if (!line.empty())
+            line += "; ";
+        line += DayGradeText(*day, ctx_.language);
+    }
+    interpretation_->setText(QString::fromStdString(line));
+}
+
+QString MainWindow::caseTooltip(int row) const {
+    const CaseList& cases = ctx_.session.cases();
+    if (row < 0 || static_cast<std::size_t>(row) >= cases.size())
+        return {};
+    const TestQuality quality =
+        AssessCaseEntry(ctx_.session.caseFolder(), cases[static_cast<std::size_t>(row)]);
+    return QString::fromStdString(QualityTooltip(quality, ctx_.language));
+}
+
+void MainWindow::onExportCsv() {
+    const CaseList& cases = ctx_.session.cases();
+    if (cases.empty()) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), AppTitle());
+        return;
+    }
+    const QString file =
+        hooks_.chooseCsvFile
+            ? hooks_.chooseCsvFile()
+            : QFileDialog::getSaveFileName(
+                  this, QString::fromStdString(ctx_.language.text("MESSAGE", kTextExportCsv)),
+                  QString::fromStdU16String((ctx_.session.caseFolder() / "cases.csv").u16string()),
+                  QString::fromStdString(ctx_.language.text("MESSAGE", kTextCsvFilter)));
+    if (file.isEmpty())
+        return;
+    const std::filesystem::path path(file.toStdU16String());
+    CaseCsvOptions options;
+    options.gli = ctx_.settings.gli == 1;
+    options.texts = &ctx_.language;
+    if (!ExportCaseCsv(path, cases, options))
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextCsvNotWritten).withSuffix(path.string()),
+                             ErrorCaption());
+}
+
+void MainWindow::rebuildList() {
+    settingSelection_ = true;
+    const CaseList& cases = ctx_.session.cases();
+    list_->clearContents();
+    list_->setRowCount(static_cast<int>(cases.size()));
+    const QIcon ok = KitIcon("case-ok");
+    const QIcon error = KitIcon("case-error");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const CaseHeader& h = cases[i].header;
+        auto* item = new QTableWidgetItem(QString::fromStdString(FieldText(h.dateTime)));
+        item->setIcon(h.plausible != 0 ? ok : error);
+        list_->setItem(static_cast<int>(i), 0, item);
+    }
+    settingSelection_ = false;
+}
+
+void MainWindow::ReloadAfterDownload() {
+    ctx_.session.RescanKeepingIndex();
+}
+
+// The operator changed the list's selection (click, drag, keys, a click beside the rows). The
+// Session takes it, and once the choice is complete the selected case is the one shown.
+void MainWindow::onListSelectionChanged() {
+    if (settingSelection_)
+        return;
+    std::vector<int> rows;
+    for (const QModelIndex& index : list_->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    ctx_.session.SetSelection(std::move(rows));
+    // While a button is held the operator is still choosing (a press on one row released on
+    // another); the release finishes the choice.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        selectionPending_ = true;
+        return;
+    }
+    onCaseChosen();
+}
+
+CaseHeader MainWindow::editedHeader(const CaseHeader& stored) const {
+    CaseHeader h = stored;
+    // No entry chosen in a list (a stored value the list has no entry for): the stored value
+    // stays, so that a Save of another field does not change it.
+    if (gender_->currentIndex() >= 0)
+        h.sex = gender_->currentIndex();
+    if (standard_->currentIndex() >= 0)
+        h.standard = standard_->currentIndex() + 1;
+    if (nation_->currentIndex() >= 0)
+        h.nation = nation_->currentIndex();
+    h.age = age_;
+    h.height = height_;
+    h.weight = weight_;
+    return h;
+}
+
+bool MainWindow::hasUnsavedEdits() const {
+    const CaseEntry* shown = ctx_.session.shownCase();
+    if (!shown)
+        return false;
+    const CaseHeader& h = shown->header;
+    // What the list shows for the stored values: a stored value without an entry is kept.
+    const auto listChanged = [](const QComboBox* box, int storedEntry) {
+        return box->currentIndex() >= 0 && box->currentIndex() != storedEntry;
+    };
+    if (listChanged(gender_, h.sex) || listChanged(standard_, h.standard - 1) ||
+        listChanged(nation_, h.nation))
+        return true;
+    const auto fieldChanged = [](const QLineEdit* edit, int stored) {
+        bool isNumber = false;
+        const int value = edit->text().trimmed().toInt(&isNumber);
+        return !isNumber || value != stored;
+    };
+    return fieldChanged(ageEdit_, h.age) || fieldChanged(heightEdit_, h.height) ||
+           fieldChanged(weightEdit_, h.weight);
+}
+
+bool MainWindow::confirmLeavingCase() {
+    if (!hasUnsavedEdits())
+        return true;
+    // A value out of range is named first, and nothing moves on: the other edits stay.
+    if (!readNumberFields())
+        return false;
+    switch (ctx_.prompter.askYesNoCancel(UiText::Of("MESSAGE", 144), AppTitle())) {
+    case Prompter::Answer::Cancel:
+        return false;
+    case Prompter::Answer::No:
+        fillPanels(); // the stored values again
+        return true;
+    case Prompter::Answer::Yes:
+        break;
+    }
+    Session& session = ctx_.session;
+    const CaseHeader edited = editedHeader(session.shownCase()->header);
+    if (const auto failure = session.SaveShownHeader(edited)) {
+        reportFailures({*failure}, kTextCaseNotSaved);
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::onCaseChosen() {
+    selectionPending_ = false;
+    Session& session = ctx_.session;
+    const int i = session.CurrentCaseIndex();
+    if (i == session.shownIndex() && i >= 0) {
+        // The case shown chosen again: nothing to show anew, and the edits stay; a click beside
+        // the rows selects it again.
+        if (session.selection().empty())
+            session.ShowCaseSelection(i);
+        else
+            syncListSelection();
+        return;
+    }
+    if (!confirmLeavingCase()) {
+        // The operator stays on the case shown, edits and all; the list shows it selected.
+        session.ShowCaseSelection(session.shownIndex());
+        return;
+    }
+    session.ShowCase(i);
+}
+
+bool MainWindow::readNumberFields() {
+    if (readingFields_)
+        return false;
+    struct Field {
+        QLineEdit* edit;
+        const int* range;
+        int* value;
+        int labelId;
+    };
+    const Field fields[] = {{ageEdit_, kAgeRange, &age_, 107},
+                            {heightEdit_, kHeightRange, &height_, 108},
+                            {weightEdit_, kWeightRange, &weight_, 109}};
+    int read[3] = {};
+    for (int f = 0; f < 3; ++f) {
+        bool isNumber = false;
+        read[f] = fields[f].edit->text().trimmed().toInt(&isNumber);
+        const int low = fields[f].range[0];
+        const int high = fields[f].range[1];
+        if (!isNumber || read[f] < low || read[f] > high) {
+            const std::string name = FieldName(ctx_.language.text("CASE", fields[f].labelId));
+            const int textId = isNumber ? kTextFieldRange : kTextFieldNumber;
+            const UiText message = UiText::Literal(
+                FillNumbers(ctx_.language.text("MESSAGE", textId), name, low, high));
+            ++rangeReports_;
+            readingFields_ = true;
+            ctx_.prompter.inform(message, AppTitle());
+            readingFields_ = false;
+            fields[f].edit->setFocus();
+            fields[f].edit->selectAll();
+            return false;
+        }
+    }
+    for (int f = 0; f < 3; ++f)
+        *fields[f].value = read[f];
+    return true;
+}
+
+void MainWindow::onNumberFieldLeft() {
+    readNumberFields();
+}
+
+void MainWindow::onSave() {
+    Session& session = ctx_.session;
+    if (session.CurrentCaseIndex() == -1) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 143), ErrorCaption());
+        return;
+    }
+    // Save acts on the case the panels show, which is the selected one.
+    if (session.CurrentCaseIndex() != session.shownIndex())
+        onCaseChosen();
+    if (!readNumberFields() || !session.shownCase())
+        return;
+    const CaseHeader edited = editedHeader(session.shownCase()->header);
+    if (const auto failure = session.SaveShownHeader(edited)) {
+        reportFailures({*failure}, kTextCaseNotSaved);
+        return;
+    }
+    // The folder is read again: a list that changed behind the window's back is shown as it is.
+    session.RescanKeepingIndex();
+}
+
+void MainWindow::reportFailures(const std::vector<FileFailure>& failures, int messageId) {
+    std::string lines;
+    for (const FileFailure& f : failures) {
+        if (!lines.empty())
+            lines += '\n';
+        lines += (f.fileName.empty() ? std::string("?") : f.fileName) + ": " + f.reason;
+    }
+    ctx_.prompter.inform(UiText::Of("MESSAGE", messageId).withSuffix(lines), ErrorCaption());
+}
+
+void MainWindow::onDelete() {
+    customDraw_ = false;
+    struct Restore {
+        bool& flag;
+        ~Restore() { flag = true; }
+    } restore{customDraw_};
+
+    Session& session = ctx_.session;
+    if (list_->rowCount() == 0) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 1159), ErrorCaption());
+        return;
+    }
+    if (session.selection().empty()) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 143), ErrorCaption());
+        return;
+    }
+    if (!confirmLeavingCase())
+        return;
+    if (!ctx_.prompter.askOkCancel(UiText::Of("MESSAGE", 140), PromptCaption()))
+        return;
+    const std::vector<FileFailure> failures = session.DeleteSelection();
+    if (failures.empty())
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 142), PromptCaption());
+    else
+        reportFailures(failures, kTextCasesNotDeleted);
+}
+
+void MainWindow::redrawBar() {
+    bar_->draw(display_.selectedPercent);
+}
+
+void MainWindow::redrawCharts(bool volumeTime, bool flowVolume) {
+    if (volumeTime)
+        volumeTime_->redraw();
+    if (flowVolume)
+        flowVolume_->redraw();
+}
+
+void MainWindow::loadChartCase() {
+    const CaseEntry* shown = ctx_.session.shownCase();
+    if (!shown) {
+        volumeTime_->clearCase();
+        flowVolume_->clearCase();
+        return;
+    }
+    const std::vector<CurveSample> samples =
+        ReadCurveSamples(ctx_.session.caseFolder(), shown->fileName, shown->results);
+    // The overlay follows the header as it is stored now, height and weight included.
+    const PredictedValues predicted = predictedFor(shown->header);
+    volumeTime_->setCase(shown->header, samples, predicted);
+    flowVolume_->setCase(shown->header, samples, predicted);
+}
+
+void MainWindow::onDenoteChosen(int entry) {
+    // Only a change is stored: picking the entry already shown leaves System.ini alone. Kept in
+    // memory even when System.ini cannot be written, and the operator is told.
+    if (entry != ctx_.settings.denote &&
+        !WriteSettingInt(ctx_.settings, ctx_.paths.settingsFile, "DENOTE", entry))
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextSettingWriteFailed), ErrorCaption());
+    ctx_.settings.denote = entry;
+    const CaseEntry* shown = ctx_.session.shownCase();
+    display_ = shown ? EvaluateCase(shown->header, shown->results, entry) : EvaluateNoCase(entry);
+    redrawBar();
+}
+
+void MainWindow::FillUserList() {
+    userList_->clear();
+    if (ctx_.users && ctx_.users->isOpen())
+        for (const std::string& name : ctx_.users->ListUserNames())
+            userList_->addItem(QString::fromStdString(name));
+    showUser();
+}
+
+void MainWindow::onUserChosen(int entry) {
+    const std::string name = userList_->itemText(entry).toStdString();
+    if (!confirmLeavingCase()) {
+        showUser();
+        return;
+    }
+    std::optional<UserAccount> user;
+    if (ctx_.users)
+        user = ctx_.users->FindUserByName(name);
+    // The password dialog may add or change users (its New User button) before it returns: the
+    // switch below is made with the row it confirmed, whatever else happened meanwhile.
+    const bool confirmed = user && (user->passWordFlag == 1 ||
+                                    (hooks_.confirmPassword && hooks_.confirmPassword(*user)));
+    if (!confirmed) {
+        // A database failure has been reported already; the current user stays, and the list
+        // shows it again.
+        showUser();
+        return;
+    }
+    ctx_.session.SwitchUser(*user);
+}

@@ -1,0 +1,70 @@
+// The other-information dialog: whether the patient of the main window's current case smokes or
+// takes drugs, and the read-only serial text of the device that recorded the case. OK writes the
+// two choices into the case file's header.
+#pragma once
+
+#include "cases/CaseStore.h"
+
+#include <QDialog>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+class LanguageTable;
+class Session;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Control ids of the dialog, kept as the controls' object names.
+namespace OtherInfoDialogId {
+inline constexpr int SmokeLabel = 1023, SmokeList = 1153, DrugLabel = 1035, DrugList = 1159,
+                     SerialLabel = 1157, SerialEdit = 1009, Ok = 1, Cancel = 2;
+} // namespace OtherInfoDialogId
+
+// The run's case list and the case shown in the main window; the dialog reads the shown case
+// when it opens and again on OK.
+struct OtherInfoDialogContext {
+    Session& session;
+    const LanguageTable& language;
+};
+
+class OtherInfoDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The template's size in dialog units.
+    static constexpr int kTemplateWidth = 171;
+    static constexpr int kTemplateHeight = 102;
+
+    explicit OtherInfoDialog(const OtherInfoDialogContext& context, QWidget* parent = nullptr);
+
+    // The dialog's own copy of the current case's header.
+    const CaseHeader& workingCopy() const { return copy_; }
+
+    QComboBox* smokeList() const { return smoke_; }
+    QComboBox* drugList() const { return drug_; }
+    QLineEdit* serialField() const { return serial_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+private:
+    void buildControls();
+    void applyTexts();
+    void onOk();
+
+    OtherInfoDialogContext ctx_;
+    CaseHeader copy_;
+    // The header as the case file holds it, read when the dialog opened: what OK writes back
+    // with the two choices, so that no other byte of the file changes.
+    std::optional<CaseHeader> fileHeader_;
+
+    QLabel* smokeLabel_ = nullptr;
+    QComboBox* smoke_ = nullptr;
+    QLabel* drugLabel_ = nullptr;
+    QComboBox* drug_ = nullptr;
+    QLabel* serialLabel_ = nullptr;
+    QLineEdit* serial_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};

@@ -1,0 +1,371 @@
+#include "charts/TrendDialog.h"
+
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
+#include "charts/TrendChartView.h"
+#include "widgets/ColourButton.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/PictureButton.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+namespace id = TrendDialogId;
+
+namespace {
+
+constexpr const char* kSection = "TREND CURVE";
+constexpr int kBkKey = -1; // the background's colour button among the series' ones
+
+// The picture buttons, in the order of TrendDialog::pictures_.
+struct PictureSpec {
+    int id;
+    const char* icon;
+};
+constexpr std::array<PictureSpec, 9> kPictures{{
+    {id::DayBack, "trend-day-back"},
+    {id::DayForward, "trend-day-forward"},
+    {id::FewerDays, "trend-days-fewer"},
+    {id::MoreDays, "trend-days-more"},
+    {id::YUp, "trend-y-up"},
+    {id::YDown, "trend-y-down"},
+    {id::FewerDivisions, "trend-divisions-fewer"},
+    {id::MoreDivisions, "trend-divisions-more"},
+    {id::DefaultColours, "trend-default-colours"},
+}};
+
+// The defaults button's colours, in the order they are stored.
+struct DefaultColour {
+    std::string_view key;
+    Colour colour;
+};
+constexpr std::array<DefaultColour, 7> kDefaultColours{{
+    {"FVCCOLOR", 0x9E9152},
+    {"FEV1COLOR", 0xFF00FF},
+    {"FEF50COLOR", 0x0000FF},
+    {"FEF75COLOR", 0x2EA9C2},
+    {"FEF2575COLOR", 0x003399},
+    {"REFCOLOR", 0xAF4144},
+    {"TRENDBKCOLOR", 0xFFFFCC},
+}};
+
+QString Id(int controlId) {
+    return QString::number(controlId);
+}
+
+} // namespace
+
+// The hover callout: an octagon (a box with 2-pixel corner cuts), outlined and translucent,
+// with the point's text at its top. It lies over the chart and lets the mouse through.
+class TrendDialog::Callout : public QWidget {
+public:
+    explicit Callout(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+    QString text;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        constexpr double c = 2.0;
+        QPainterPath path;
+        path.moveTo(r.left() + c, r.top());
+        path.lineTo(r.right() - c, r.top());
+        path.lineTo(r.right(), r.top() + c);
+        path.lineTo(r.right(), r.bottom() - c);
+        path.lineTo(r.right() - c, r.bottom());
+        path.lineTo(r.left() + c, r.bottom());
+        path.lineTo(r.left(), r.bottom() - c);
+        path.lineTo(r.left(), r.top() + c);
+        path.closeSubpath();
+        p.setPen(QPen(Qt::black, 1.0));
+        p.setBrush(QColor(240, 240, 240, 100));
+        p.drawPath(path);
+        QFont f(QStringLiteral("宋体"));
+        f.setPixelSize(13);
+        p.setFont(f);
+        p.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+};
+
+TrendDialog::TrendDialog(const TrendDialogContext& context, QWidget* parent)
+    : QDialog(parent), ctx_(context), controls_(context.cases) {
+    setModal(true);
+    const DialogUnits units(font());
+    setFixedSize(units.x(kTemplateWidth), units.y(kTemplateHeight));
+    buildControls();
+    applyTexts();
+    layoutControls();
+    syncSliders();
+    radios_[kTrendFev1]->setChecked(true);
+    redraw();
+}
+
+TrendDialog::~TrendDialog() = default;
+
+void TrendDialog::buildControls() {
+    chart_ = new TrendChartView(controls_, ctx_.trendView, ctx_.settings, this);
+    chart_->setObjectName(Id(id::Chart));
+    chart_->setTexts(TrendTextsFor(ctx_.language));
+    chart_->installEventFilter(this);
+
+    timeSlider_ = new QSlider(Qt::Horizontal, this);
+    timeSlider_->setObjectName(Id(id::TimeSlider));
+    connect(timeSlider_, &QSlider::valueChanged, this, &TrendDialog::onTimeSlider);
+    // 0 at the top, as the y offset grows upwards from the slider's maximum.
+    ySlider_ = new QSlider(Qt::Vertical, this);
+    ySlider_->setObjectName(Id(id::YSlider));
+    ySlider_->setInvertedAppearance(true);
+    ySlider_->setInvertedControls(true);
+    connect(ySlider_, &QSlider::valueChanged, this, &TrendDialog::onYSlider);
+
+    for (std::size_t i = 0; i < kPictures.size(); ++i) {
+        pictures_[i] = new PictureButton(QString::fromLatin1(kPictures[i].icon), this);
+        pictures_[i]->setObjectName(Id(kPictures[i].id));
+    }
+    const auto on = [this](int controlId, auto action) {
+        connect(button(controlId), &QToolButton::clicked, this, [this, action] {
+            action();
+            syncSliders();
+            redraw();
+        });
+    };
+    on(id::DayBack, [this] { controls_.oneDayBack(); });
+    on(id::DayForward, [this] { controls_.oneDayForward(); });
+    on(id::FewerDays, [this] { controls_.fewerDays(); });
+    on(id::MoreDays, [this] { controls_.moreDays(chart_->width()); });
+    on(id::YUp, [this] { controls_.yUp(); });
+    on(id::YDown, [this] { controls_.yDown(); });
+    on(id::FewerDivisions, [this] { controls_.fewerDivisions(); });
+    on(id::MoreDivisions, [this] { controls_.moreDivisions(); });
+    defaults_ = button(id::DefaultColours);
+    connect(defaults_, &QToolButton::clicked, this, &TrendDialog::onDefaultColours);
+
+    seriesGroup_ = new QButtonGroup(this);
+    const std::string others = ctx_.language.text("SETTING", 134);
+    for (int s = 0; s < kTrendSeriesCount; ++s) {
+        const std::size_t i = static_cast<std::size_t>(s);
+        radios_[i] = new QRadioButton(QString::fromLatin1(TrendSeriesOf(s).label), this);
+        radios_[i]->setObjectName(Id(id::FirstSeries + s));
+        seriesGroup_->addButton(radios_[i], s);
+        colours_[i] = new ColourButton(this);
+        colours_[i]->setObjectName(Id(id::FirstColour + s));
+        colours_[i]->setOthersText(QString::fromStdString(others));
+        connect(colours_[i], &ColourButton::colourChanged, this,
+                [this, s](std::uint32_t c) { onColourPicked(s, c); });
+    }
+    connect(seriesGroup_, &QButtonGroup::idClicked, this, [this](int s) {
+        controls_.chooseSeries(s, ctx_.cases);
+        redraw();
+    });
+    bkLabel_ = new QLabel(this);
+    bkLabel_->setObjectName(Id(id::BkLabel));
+    bkColour_ = new ColourButton(this);
+    bkColour_->setObjectName(Id(id::BkColour));
+    bkColour_->setOthersText(QString::fromStdString(others));
+    connect(bkColour_, &ColourButton::colourChanged, this,
+            [this](std::uint32_t c) { onColourPicked(kBkKey, c); });
+
+    settingButtons_ = true;
+    bkColour_->setColour(ctx_.settings.trendBkColor);
+    for (int s = 0; s < kTrendSeriesCount; ++s)
+        colours_[std::size_t(s)]->setColour(ctx_.settings.*TrendSeriesOf(s).colour);
+    settingButtons_ = false;
+
+    ok_ = new QPushButton(this);
+    ok_->setObjectName(Id(id::Ok));
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &TrendDialog::onOk);
+
+    callout_ = new Callout(this);
+}
+
+PictureButton* TrendDialog::button(int controlId) const {
+    for (std::size_t i = 0; i < kPictures.size(); ++i)
+        if (kPictures[i].id == controlId)
+            return pictures_[i];
+    return nullptr;
+}
+
+QWidget* TrendDialog::callout() const {
+    return callout_->isHidden() ? nullptr : callout_;
+}
+
+QString TrendDialog::calloutText() const {
+    return callout_->text;
+}
+
+void TrendDialog::applyTexts() {
+    const auto t = [this](int textId) {
+        return QString::fromStdString(ctx_.language.text(kSection, textId));
+    };
+    setWindowTitle(t(176));
+    bkLabel_->setText(t(196));
+    ok_->setText(t(132));
+}
+
+void TrendDialog::layoutControls() {
+    const int W = width(), H = height();
+    const int chartLeft = W / 14, chartTop = H / 14;
+    const int chartW = W - 5 * W / 19, chartH = H - H / 4;
+    const int chartRight = chartLeft + chartW, chartBottom = chartTop + chartH;
+    chart_->setGeometry(chartLeft, chartTop, chartW, chartH);
+
+    // Under the chart: the x zoom buttons, then one day back, the time slider, one day forward.
+    const int rowTop = chartBottom + H / 60;
+    const int zoomW = W / 27, zoomH = H / 26;
+    const int dayW = W / 50, dayH = H / 30;
+    const int sliderH = H / 22;
+    const int rowMid = rowTop + sliderH / 2;
+    button(id::FewerDays)->setGeometry(chartLeft, rowMid - zoomH / 2, zoomW, zoomH);
+    button(id::MoreDays)->setGeometry(chartLeft + zoomW + 2, rowMid - zoomH / 2, zoomW, zoomH);
+    const int backLeft = chartLeft + 2 * zoomW + W / 60;
+    button(id::DayBack)->setGeometry(backLeft, rowMid - dayH / 2, dayW, dayH);
+    button(id::DayForward)->setGeometry(chartRight - dayW, rowMid - dayH / 2, dayW, dayH);
+    timeSlider_->setGeometry(backLeft + dayW + 2, rowTop, chartRight - dayW - backLeft - dayW - 4,
+                             sliderH);
+
+    // Right of the chart: y up, the y slider, y down, and the y zoom buttons at the bottom.
+    const int yLeft = chartRight + W / 100;
+    const int yW = W / 38;
+    button(id::YUp)->setGeometry(yLeft, chartTop, yW, dayH);
+    const int zoomTop = chartBottom - 2 * zoomH - 2;
+    const int downTop = zoomTop - H / 60 - dayH;
+    ySlider_->setGeometry(yLeft, chartTop + dayH + 2, yW, downTop - 2 - (chartTop + dayH + 2));
+    button(id::YDown)->setGeometry(yLeft, downTop, yW, dayH);
+    button(id::FewerDivisions)->setGeometry(yLeft, zoomTop, yW, zoomH);
+    button(id::MoreDivisions)->setGeometry(yLeft, zoomTop + zoomH + 2, yW, zoomH);
+
+    // The series, their colours, the background colour, the defaults button and OK in a column.
+    const int colLeft = yLeft + yW + W / 60;
+    const int colRight = W - W / 60;
+    const int rowH = H / 14;
+    const int colourW = (colRight - colLeft) / 4;
+    for (int s = 0; s < kTrendSeriesCount; ++s) {
+        const int top = chartTop + s * rowH;
+        radios_[std::size_t(s)]->setGeometry(colLeft, top, colRight - colLeft - colourW - 4,
+                                             rowH - 4);
+        colours_[std::size_t(s)]->setGeometry(colRight - colourW, top + 2, colourW, rowH - 8);
+    }
+    const int bkTop = chartTop + kTrendSeriesCount * rowH + rowH / 2;
+    bkLabel_->setGeometry(colLeft, bkTop, colRight - colLeft - colourW - 4, rowH - 4);
+    bkColour_->setGeometry(colRight - colourW, bkTop + 2, colourW, rowH - 8);
+    const int side = std::min(colRight - colLeft, 2 * rowH);
+    defaults_->setGeometry(colLeft + (colRight - colLeft - side) / 2, bkTop + rowH + rowH / 4, side,
+                           side);
+    ok_->setGeometry(colLeft, rowTop, colRight - colLeft, rowH - 4);
+}
+
+void TrendDialog::syncSliders() {
+    const QSignalBlocker a(timeSlider_), b(ySlider_);
+    const TrendSlider& h = controls_.horizontal;
+    timeSlider_->setRange(h.minimum, h.maximum);
+    timeSlider_->setSingleStep(h.lineStep);
+    timeSlider_->setPageStep(h.pageStep);
+    timeSlider_->setValue(h.position);
+    const TrendSlider& v = controls_.vertical;
+    ySlider_->setRange(v.minimum, v.maximum);
+    ySlider_->setSingleStep(v.lineStep);
+    ySlider_->setPageStep(v.pageStep);
+    ySlider_->setValue(v.position);
+}
+
+void TrendDialog::redraw() {
+    chart_->redraw();
+    // The new picture covers the callout: the next point under the mouse shows its own.
+    if (callout_)
+        callout_->hide();
+}
+
+void TrendDialog::onTimeSlider(int position) {
+    controls_.horizontal.setPosition(position);
+    controls_.horizontalMoved(position);
+    redraw();
+}
+
+void TrendDialog::onYSlider(int position) {
+    controls_.vertical.setPosition(position);
+    controls_.verticalMoved(position);
+    redraw();
+}
+
+void TrendDialog::onColourPicked(int series, std::uint32_t colour) {
+    if (settingButtons_)
+        return;
+    const std::string_view key =
+        series == kBkKey ? std::string_view("TRENDBKCOLOR") : TrendSeriesOf(series).colourKey;
+    // Without a writable System.ini the colour holds for the run only.
+    WriteSettingColour(ctx_.settings, ctx_.settingsFile, key, colour);
+    redraw();
+}
+
+void TrendDialog::onDefaultColours() {
+    settingButtons_ = true;
+    for (const DefaultColour& d : kDefaultColours)
+        WriteSettingColour(ctx_.settings, ctx_.settingsFile, d.key, d.colour);
+    bkColour_->setColour(ctx_.settings.trendBkColor);
+    for (int s = 0; s < kTrendSeriesCount; ++s)
+        colours_[std::size_t(s)]->setColour(ctx_.settings.*TrendSeriesOf(s).colour);
+    settingButtons_ = false;
+    redraw();
+}
+
+void TrendDialog::onOk() {
+    if (ctx_.reportSettings) {
+        const TrendDateRange range = TrendDateRangeOf(ctx_.trendView);
+        ctx_.reportSettings->SetTrendDateRange(range.first, range.last);
+    }
+    accept();
+}
+
+bool TrendDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chart_ && event->type() == QEvent::MouseMove) {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        pointAt(chart_->mapTo(this, e->position().toPoint()));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TrendDialog::pointAt(QPoint at) {
+    const int W = width(), H = height();
+    const QPoint rel(at.x() - W / 14, at.y() - H / 14);
+    if (!chart_->rect().contains(rel))
+        return;
+    const TrendHoverEntry* hit = FindHoverEntry(chart_->hoverEntries(), {rel.x(), rel.y()});
+    const bool shown = !callout_->isHidden();
+    if (hit && !shown) {
+        int left = at.x(), right = left + W / 9;
+        int top = rel.y() + H / 12 - H / 10, bottom = rel.y() + H / 12;
+        if (top <= H / 7) {
+            top = H / 6;
+            bottom = H / 6 + H / 10;
+        }
+        if (right > W / 14 + chart_->width()) {
+            right = chart_->width() + W / 15;
+            left = right - W / 9;
+        }
+        callout_->text = QString::fromStdString(hit->text);
+        callout_->setGeometry(left, top, right - left, bottom - top);
+        callout_->raise();
+        callout_->show();
+    } else if (!hit && shown && at != QPoint(0, 0)) {
+        callout_->hide();
+        chart_->update();
+    }
+}
+
+void RunTrendDialog(QWidget* parent, const TrendDialogContext& context) {
+    TrendDialog dialog(context, parent);
+    dialog.exec();
+}

@@ -1,0 +1,369 @@
+#include "users/UserManagementDialog.h"
+
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
+#include "cases/CaseStore.h"
+#include "session/Session.h"
+#include "users/PasswordDialog.h"
+#include "users/PasswordHash.h"
+#include "users/UserDatabase.h"
+#include "users/UserFields.h"
+#include "users/UserFolders.h"
+#include "widgets/DialogUnits.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+
+namespace {
+constexpr const char* kSection = "USER MANAGE";
+
+template <typename W> W* Named(W* w, int id) {
+    w->setObjectName(QString::number(id));
+    return w;
+}
+
+UiText Message(int id) {
+    return UiText::Of("MESSAGE", id);
+}
+
+QString IdText(int id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08d", id);
+    return QString::fromLatin1(text);
+}
+
+QString FromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Names as the database compares them: letter case ignored, either Unicode composition.
+QString NameKey(const std::string& name) {
+    return FromUtf8(name).normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+} // namespace
+
+UserManagementDialog::UserManagementDialog(const UserDialogContext& context, Mode mode,
+                                           QWidget* parent)
+    : QDialog(parent), ctx_(context) {
+    setObjectName("191");
+    setModal(true);
+    buildControls();
+    applyTexts();
+    layoutControls();
+
+    std::optional<UserAccount> user;
+    if (mode == Mode::Edit)
+        user = ctx_.users.FindUserByName(ctx_.session.userName());
+    if (user)
+        openEdit(*user);
+    else
+        openNew();
+    name_->setFocus();
+}
+
+QString UserManagementDialog::text(int id) const {
+    return QString::fromStdString(ctx_.language.text(kSection, id));
+}
+
+void UserManagementDialog::buildControls() {
+    namespace id = UserManagementDialogId;
+    // Group boxes first, so that they stay behind the controls they frame.
+    infoGroup_ = Named(new QGroupBox(this), id::InfoGroup);
+    passwordGroup_ = Named(new QGroupBox(this), id::PasswordGroup);
+
+    nameLabel_ = Named(new QLabel(this), id::NameLabel);
+    name_ = Named(new QLineEdit(this), id::Name);
+    name_->setMaxLength(int(kMaxUserNameChars));
+    idLabel_ = Named(new QLabel(this), id::IdLabel);
+    idValue_ = Named(new QLabel(this), id::IdValue);
+    casePathLabel_ = Named(new QLabel(this), id::CasePathLabel);
+    // Read-only and filled by the browse button alone; a length limit here would cut a chosen
+    // path silently, so the browse button refuses a path that is too long instead.
+    casePath_ = Named(new QLineEdit(this), id::CasePath);
+    casePath_->setReadOnly(true);
+    browse_ = Named(new QToolButton(this), id::Browse);
+    browse_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    browse_->setToolTip("Search Folder");
+
+    passWord_ = Named(new QLineEdit(this), id::PassWord);
+    passWord_->setEchoMode(QLineEdit::Password);
+    // What the password dialog accepts, so that every password set here can be typed there.
+    passWord_->setMaxLength(kPasswordDialogMaxChars);
+    remember_ = Named(new QCheckBox(this), id::Remember);
+
+    save_ = Named(new QPushButton(this), id::Save);
+    save_->setDefault(true);
+    newUser_ = Named(new QPushButton(this), id::NewUser);
+    deleteUser_ = Named(new QPushButton(this), id::DeleteUser);
+    cancel_ = Named(new QPushButton(this), id::Cancel);
+
+    connect(save_, &QPushButton::clicked, this, &UserManagementDialog::onSave);
+    connect(newUser_, &QPushButton::clicked, this, &UserManagementDialog::onNewUser);
+    connect(deleteUser_, &QPushButton::clicked, this, &UserManagementDialog::onDeleteUser);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(browse_, &QToolButton::clicked, this, &UserManagementDialog::onBrowse);
+
+    QWidget* order[] = {name_, browse_,  passWord_,   remember_,
+                        save_, newUser_, deleteUser_, cancel_};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void UserManagementDialog::applyTexts() {
+    setWindowTitle(text(180));
+    infoGroup_->setTitle(text(103));
+    nameLabel_->setText(text(105));
+    idLabel_->setText(text(104));
+    casePathLabel_->setText(text(181));
+    passwordGroup_->setTitle(text(182));
+    remember_->setText(text(179));
+    save_->setText(text(120));
+    newUser_->setText(text(177));
+    deleteUser_->setText(text(178));
+    cancel_->setText(text(133));
+}
+
+void UserManagementDialog::layoutControls() {
+    const DialogUnits du(font());
+    infoGroup_->setGeometry(du.rect(7, 5, 248, 72));
+    nameLabel_->setGeometry(du.rect(15, 20, 56, 10));
+    name_->setGeometry(du.rect(74, 18, 172, 13));
+    idLabel_->setGeometry(du.rect(15, 38, 56, 10));
+    idValue_->setGeometry(du.rect(74, 38, 172, 10));
+    casePathLabel_->setGeometry(du.rect(15, 56, 56, 10));
+    casePath_->setGeometry(du.rect(74, 54, 152, 13));
+    browse_->setGeometry(du.rect(229, 54, 17, 13));
+    passwordGroup_->setGeometry(du.rect(7, 81, 248, 48));
+    passWord_->setGeometry(du.rect(15, 95, 231, 13));
+    remember_->setGeometry(du.rect(15, 113, 231, 11));
+    save_->setGeometry(du.rect(7, 137, 56, 15));
+    newUser_->setGeometry(du.rect(71, 137, 56, 15));
+    deleteUser_->setGeometry(du.rect(135, 137, 56, 15));
+    cancel_->setGeometry(du.rect(199, 137, 56, 15));
+    setFixedSize(du.size(262, 159));
+}
+
+QString UserManagementDialog::defaultCasePath() const {
+    return QDir::toNativeSeparators(
+        QString::fromStdU16String(ctx_.paths.defaultCaseFolder.u16string()));
+}
+
+void UserManagementDialog::openNew() {
+    onNewUser();
+    newUser_->setEnabled(false);
+}
+
+void UserManagementDialog::openEdit(const UserAccount& user) {
+    mode_ = Mode::Edit;
+    original_ = user;
+    name_->setText(FromUtf8(user.userName));
+    passWord_->clear();
+    // The password field of Edit mode starts empty, since only a hash is stored.
+    passWord_->setPlaceholderText(text(1176));
+    remember_->setChecked(user.passWordFlag != 0);
+    idValue_->setText(IdText(user.id));
+    casePath_->setText(FromUtf8(user.casePath));
+    save_->setEnabled(true);
+    newUser_->setEnabled(true);
+    deleteUser_->setEnabled(true);
+}
+
+void UserManagementDialog::onNewUser() {
+    mode_ = Mode::New;
+    original_ = UserAccount{};
+    save_->setEnabled(true);
+    deleteUser_->setEnabled(false);
+    name_->clear();
+    passWord_->clear();
+    passWord_->setPlaceholderText(QString());
+    idValue_->clear();
+    remember_->setChecked(false);
+    casePath_->setText(defaultCasePath());
+}
+
+void UserManagementDialog::onBrowse() {
+    const QString start = casePath_->text();
+    const QString chosen = ctx_.chooseFolder
+                               ? ctx_.chooseFolder(this, start)
+                               : QFileDialog::getExistingDirectory(this, QString(), start);
+    if (chosen.isEmpty())
+        return;
+    const std::string path = QDir::toNativeSeparators(chosen).toStdString();
+    if (CheckUserField(UserField::CasePath, path) != FieldCheck::Fits) {
+        ctx_.prompter.inform(
+            UiText::Literal(FieldProblemText({UserField::CasePath, FieldCheck::TooLong})),
+            ErrorCaption());
+        return;
+    }
+    casePath_->setText(FromUtf8(path));
+}
+
+void UserManagementDialog::onSave() {
+    if (mode_ == Mode::New)
+        saveNew();
+    else
+        saveEdit();
+}
+
+bool UserManagementDialog::fieldsFit() {
+    const std::optional<FieldProblem> problem =
+        CheckUserFields(name_->text().toStdString(), passWord_->text().toStdString(),
+                        casePath_->text().toStdString());
+    if (problem)
+        ctx_.prompter.inform(UiText::Literal(FieldProblemText(*problem)), ErrorCaption());
+    return !problem;
+}
+
+void UserManagementDialog::saveNew() {
+    const std::string name = name_->text().toStdString();
+    const std::string passWord = passWord_->text().toStdString();
+    const std::string casePath = casePath_->text().toStdString();
+    if (name.empty()) {
+        ctx_.prompter.inform(Message(163), ErrorCaption());
+        return;
+    }
+    if (passWord.empty()) {
+        ctx_.prompter.inform(Message(164), ErrorCaption());
+        return;
+    }
+    if (!fieldsFit() || !nameAcceptable(name))
+        return;
+    if (ctx_.users.FindUserByName(name)) {
+        ctx_.prompter.inform(Message(165), ErrorCaption());
+        name_->clear();
+        passWord_->clear();
+        return;
+    }
+    const std::optional<std::string> hash = HashPassword(passWord);
+    if (!hash) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 1177), ErrorCaption());
+        return;
+    }
+    const int id = ctx_.users.AddUser(name, *hash, remember_->isChecked() ? 1 : 0, casePath);
+    if (id == UserDatabase::kNameTaken) {
+        // Added meanwhile by another program; MESSAGE/165 has been shown, as for a name found.
+        name_->clear();
+        passWord_->clear();
+        return;
+    }
+    if (id < 0) {
+        // Reported by the database; the main window stays as it was.
+        reject();
+        return;
+    }
+    ctx_.session.SwitchUser(UserAccount{id, name, *hash, remember_->isChecked() ? 1 : 0, casePath});
+    ctx_.panel.RefillUserList();
+    accept();
+}
+
+bool UserManagementDialog::nameAcceptable(const std::string& name) {
+    const FieldCheck check = CheckNewUserName(name);
+    if (check != FieldCheck::Fits)
+        ctx_.prompter.inform(UiText::Literal(FieldProblemText({UserField::UserName, check})),
+                             ErrorCaption());
+    return check == FieldCheck::Fits;
+}
+
+bool UserManagementDialog::nameTakenByOther(const std::string& name) {
+    const QString key = NameKey(name);
+    for (const UserAccount& u : ctx_.users.ListUsers())
+        if (u.id != original_.id && NameKey(u.userName) == key)
+            return true;
+    return false;
+}
+
+void UserManagementDialog::saveEdit() {
+    const std::string name = name_->text().toStdString();
+    const std::string passWord = passWord_->text().toStdString();
+    const std::string casePath = casePath_->text().toStdString();
+    const int flag = remember_->isChecked() ? 1 : 0;
+    if (name.empty()) {
+        ctx_.prompter.inform(Message(163), ErrorCaption());
+        return;
+    }
+    if (!fieldsFit())
+        return;
+
+    // An empty field keeps the stored password; so does typing the stored one again.
+    const bool passwordChanged =
+        !passWord.empty() && !VerifyPassword(original_.userPassWord, passWord);
+    const bool nameChanged = name != original_.userName;
+    const bool folderChanged = casePath != original_.casePath;
+    const bool flagChanged = flag != (original_.passWordFlag != 0 ? 1 : 0);
+    if (!nameChanged && !passwordChanged && !folderChanged && !flagChanged) {
+        accept();
+        return;
+    }
+    if (nameChanged && !nameAcceptable(name))
+        return;
+    // Two users of one name would leave one of them out of reach of the user list.
+    if (nameChanged && nameTakenByOther(name)) {
+        ctx_.prompter.inform(Message(165), ErrorCaption());
+        name_->clear();
+        return;
+    }
+    if (!ctx_.prompter.askOkCancel(Message(167), ErrorCaption()))
+        return;
+
+    UserAccount updated = original_;
+    updated.userName = name;
+    updated.passWordFlag = flag;
+    updated.casePath = casePath;
+    if (passwordChanged) {
+        const std::optional<std::string> hash = HashPassword(passWord);
+        if (!hash) {
+            ctx_.prompter.inform(UiText::Of("MESSAGE", 1177), ErrorCaption());
+            return;
+        }
+        updated.userPassWord = *hash;
+    }
+    // A failed write has been reported; nothing changed, so the main window stays as it is.
+    if (!ctx_.users.UpdateUser(updated))
+        return;
+
+    if (nameChanged) {
+        ctx_.session.RenameUser(name);
+        ctx_.panel.RefillUserList();
+    }
+    if (folderChanged) {
+        // The user's cases stay where they are; the new folder is made as adding a user makes
+        // it, so that downloads have somewhere to go.
+        EnsureFolder(PathFromUtf8(casePath));
+        ctx_.session.SwitchUser(updated);
+        if (EnsureFolder(ctx_.session.caseFolder()))
+            ctx_.session.Rescan();
+    }
+    accept();
+}
+
+void UserManagementDialog::onDeleteUser() {
+    if (!ctx_.prompter.askOkCancel(Message(168), PromptCaption()))
+        return;
+    // The row as it is now (a failed lookup has been reported): its number and its own folder.
+    const std::optional<UserAccount> user = ctx_.users.FindUserByName(ctx_.session.userName());
+    if (!user || !ctx_.users.DeleteUser(user->id))
+        return;
+
+    // Only the user's own case folder goes, and not when it holds what is not the user's.
+    const std::optional<std::filesystem::path> folder = DeletableCaseFolder(
+        *user, ctx_.users.ListUsers(), {ctx_.paths.defaultCaseFolder, ctx_.paths.programFolder});
+    std::error_code ec;
+    if (folder && std::filesystem::exists(*folder, ec) && DeleteFolderTree(*folder))
+        ctx_.prompter.inform(Message(142), PromptCaption());
+
+    onNewUser();
+    // No user is current: back to the state of the start, with the default case folder.
+    ctx_.session.ClearUser();
+    ctx_.panel.RefillUserList();
+}

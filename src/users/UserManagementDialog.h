@@ -1,0 +1,89 @@
+// User management: adds a user, edits the current user's name, password, remember flag and base
+// case folder, or deletes the current user together with that user's case folder.
+#pragma once
+
+#include "users/UserAccount.h"
+#include "users/UserDialogContext.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// Control ids of the dialog, kept as the controls' object names.
+namespace UserManagementDialogId {
+inline constexpr int InfoGroup = 1113, NameLabel = 1007, Name = 1000, IdLabel = 1114,
+                     IdValue = 1115, CasePathLabel = 1116, CasePath = 1009, Browse = 1117,
+                     PasswordGroup = 1147, PassWord = 1006, Remember = 1013, Save = 1,
+                     NewUser = 1093, DeleteUser = 1094, Cancel = 2;
+} // namespace UserManagementDialogId
+
+class UserManagementDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Mode { New, Edit };
+
+    // Edit mode works on the current user; without a row for that name the dialog opens in New
+    // mode.
+    UserManagementDialog(const UserDialogContext& context, Mode mode, QWidget* parent = nullptr);
+
+    Mode mode() const { return mode_; }
+
+    QLineEdit* nameEdit() const { return name_; }
+    QLabel* idValue() const { return idValue_; }
+    QLineEdit* casePathEdit() const { return casePath_; }
+    QToolButton* browseButton() const { return browse_; }
+    QLineEdit* passwordEdit() const { return passWord_; }
+    QCheckBox* rememberBox() const { return remember_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* newUserButton() const { return newUser_; }
+    QPushButton* deleteUserButton() const { return deleteUser_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+private slots:
+    void onSave();
+    void onNewUser();
+    void onDeleteUser();
+    void onBrowse();
+
+private:
+    QString text(int id) const;
+    void buildControls();
+    void applyTexts();
+    void layoutControls();
+    void openNew();
+    void openEdit(const UserAccount& user);
+    void saveNew();
+    void saveEdit();
+    // False after a message when a field holds more than its record keeps.
+    bool fieldsFit();
+    // Another user (not the one being edited) already has this name, letter case ignored.
+    bool nameTakenByOther(const std::string& name);
+    // A new or changed name holds no control character (a message says so when it does).
+    bool nameAcceptable(const std::string& name);
+    QString defaultCasePath() const;
+
+    UserDialogContext ctx_;
+    Mode mode_ = Mode::New;
+    UserAccount original_; // the user as read when Edit mode began
+
+    QGroupBox* infoGroup_ = nullptr;
+    QLabel* nameLabel_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QLabel* idLabel_ = nullptr;
+    QLabel* idValue_ = nullptr;
+    QLabel* casePathLabel_ = nullptr;
+    QLineEdit* casePath_ = nullptr;
+    QToolButton* browse_ = nullptr;
+    QGroupBox* passwordGroup_ = nullptr;
+    QLineEdit* passWord_ = nullptr;
+    QCheckBox* remember_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* newUser_ = nullptr;
+    QPushButton* deleteUser_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};

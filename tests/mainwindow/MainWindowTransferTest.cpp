@@ -1,0 +1,115 @@
+// The main window's Transfer button against the device simulator on a pseudo-terminal: the
+// download lands in the current user's folder and the list is reloaded with the new cases.
+#include "ScriptedPrompter.h"
+#include "Simulator.h"
+#include "TempFolder.h"
+#include "app/AboutDialog.h"
+#include "app/MainWindow.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
+#include "cases/CaseRecord.h"
+#include "session/Session.h"
+#include "users/UserDatabase.h"
+#include "widgets/PictureButton.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+class MainWindowTransferTest : public QObject {
+    Q_OBJECT
+private slots:
+    void transferAddsTheDownloadedCases() {
+        Simulator sim({"--generate", "3", "--seed", "7", "--samples", "200", "--version", "13"});
+        QVERIFY(!sim.device().empty());
+        ::setenv("KX30_SERIAL_DEVICE", sim.device().c_str(), 1);
+
+        TempFolder folder;
+        AppPaths paths = AppPaths::FromProgramFolder(folder.path());
+        SystemSettings settings;
+        LanguageTable language(paths.languageFolder);
+        ScriptedPrompter prompter;
+        UserDatabase users(prompter);
+        users.Open(paths.userDatabase);
+        const std::string base = (folder.path() / "Users").string();
+        const int id = users.AddUser("Alice", "not-a-hash", 1, base);
+        const fs::path aliceFolder = fs::path(base) / std::to_string(id);
+        fs::create_directories(aliceFolder);
+        // One case already there: the download numbers after it.
+        CaseHeader h = DefaultCaseHeader();
+        h.number = 1;
+        SetFieldText(h.dateTime, "2001-01-01 10:00");
+        SetFieldText(h.fileName, "1.dt");
+        QVERIFY(WriteCaseHeader(aliceFolder, h));
+        QVERIFY(AppendCaseResults(aliceFolder, "1.dt", CaseResults{}));
+
+        Session session{paths.defaultCaseFolder};
+        MainWindow panel(MainWindowContext{settings, paths, language, &users, session, prompter});
+        panel.resize(1280, 800);
+        panel.show();
+        QComboBox* box = panel.userList();
+        box->setCurrentIndex(0);
+        emit box->activated(0);
+        QCOMPARE(panel.caseList()->rowCount(), 1);
+
+        // A message box of the download would wait for an answer: close it and fail.
+        bool messageShown = false;
+        QTimer watchdog;
+        connect(&watchdog, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messageShown = true;
+                box->reject();
+            }
+        });
+        watchdog.start(500);
+        QTest::mouseClick(panel.button(MainWindowId::Transfer), Qt::LeftButton);
+        watchdog.stop();
+        ::unsetenv("KX30_SERIAL_DEVICE");
+        QVERIFY(!messageShown);
+
+        QCoreApplication::processEvents();
+        QCOMPARE(panel.caseList()->rowCount(), 4);
+        for (int n = 2; n <= 4; ++n)
+            QVERIFY(fs::exists(aliceFolder / (std::to_string(n) + ".dt")));
+        QCOMPARE(session.cases().size(), std::size_t(4));
+        QVERIFY(prompter.shown().empty());
+
+        // The About box shows what the device reported.
+        panel.ShowAbout();
+        auto* about = panel.findChild<AboutDialog*>();
+        QVERIFY(about);
+        QCOMPARE(about->findChild<QLabel*>("aboutText")->text(),
+                 QString("KX30 1.3 Version (B_115200)"));
+    }
+
+    // The download's messages go through the window's prompter, like every other message.
+    void transferWithoutAUserSaysSoThroughTheWindowsPrompter() {
+        TempFolder folder;
+        AppPaths paths = AppPaths::FromProgramFolder(folder.path());
+        SystemSettings settings;
+        LanguageTable language(paths.languageFolder);
+        ScriptedPrompter prompter;
+        UserDatabase users(prompter);
+        users.Open(paths.userDatabase);
+        Session session{paths.defaultCaseFolder};
+        MainWindow panel(MainWindowContext{settings, paths, language, &users, session, prompter});
+        panel.resize(1280, 800);
+        panel.show();
+        QTest::mouseClick(panel.button(MainWindowId::Transfer), Qt::LeftButton);
+        QCOMPARE(prompter.shownIds(), std::vector<int>{1146});
+        QCOMPARE(prompter.unexpected(), 0);
+    }
+};
+
+QTEST_MAIN(MainWindowTransferTest)
+#include "MainWindowTransferTest.moc"

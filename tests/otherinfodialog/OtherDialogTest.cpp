@@ -1,0 +1,246 @@
+// The other-information dialog on the offscreen platform: what it shows for a case, that OK
+// changes only the drug and smoke bytes of the case file, the serial hint in the current
+// language, and the cases where nothing may be written.
+#include "TempFolder.h"
+#include "base/IniFile.h"
+#include "base/LanguageTable.h"
+#include "cases/CaseStore.h"
+#include "cases/OtherInfoDialog.h"
+#include "session/Session.h"
+#include "widgets/DialogUnits.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kDrugOffset = 176;
+constexpr std::size_t kSmokeOffset = 180;
+
+// A case folder with one case file, written byte by byte as a device download leaves it.
+struct Folder {
+    TempFolder temp;
+    // The case folder of user 1 whose base folder is temp/Users.
+    fs::path cases = temp.path() / "Users" / "1";
+    fs::path language = temp.path() / "Language";
+    LanguageTable texts{language};
+    Session session{temp.path() / "Case"};
+    int current = 0;
+
+    Folder() {
+        fs::create_directories(cases);
+        fs::create_directories(language);
+        for (const char* name : {"English.txt", "Chinese.txt"})
+            fs::copy_file(fs::path(KX30_SOURCE_DIR) / "lang" / name, language / name);
+        texts.SetLanguage("English");
+    }
+
+    // smoke 1, drug 0; a date the store normalises and bytes after the texts' ends, as a
+    // device may leave them.
+    fs::path writeCase(int number, const std::string& serial) {
+        CaseHeader h = DefaultCaseHeader();
+        h.plausible = 1;
+        h.number = number;
+        std::memset(h.reserved, 0x5A, sizeof h.reserved);
+        h.age = 40;
+        h.height = 170;
+        h.weight = 70;
+        std::memcpy(h.dateTime, "2011-04-31 10:00\0xy", 20);
+        SetFieldText(h.fileName, std::to_string(number) + ".dt");
+        h.fileName[60] = 'q';
+        h.drug = 0;
+        h.smoke = 1;
+        SetFieldText(h.deviceSerial, serial);
+        CaseResults r;
+        r.fvc = 3.5;
+        r.sampleCount = 3;
+        std::string bytes;
+        const auto add = [&bytes](const auto& block) {
+            bytes.append(reinterpret_cast<const char*>(block.data()), block.size());
+        };
+        add(EncodeCaseHeader(h));
+        add(EncodeCaseResults(r));
+        for (int i = 0; i < 3; ++i)
+            add(EncodeCurveSample(CurveSample{i * 100, i}));
+        const fs::path file = cases / (std::to_string(number) + ".dt");
+        temp.write(fs::relative(file, temp.path()).string(), bytes);
+        return file;
+    }
+
+    // The main window's state: the user's folder read, case `current` shown.
+    std::unique_ptr<OtherInfoDialog> open() {
+        session.SwitchUser(UserAccount{1, "u", {}, 1, (temp.path() / "Users").string()});
+        session.ShowCase(current);
+        return openWithoutScan();
+    }
+    std::unique_ptr<OtherInfoDialog> openWithoutScan() {
+        return std::make_unique<OtherInfoDialog>(OtherInfoDialogContext{session, texts});
+    }
+};
+
+std::string Bytes(const fs::path& file) {
+    return ReadWholeFile(file).value_or("");
+}
+
+std::int32_t IntAt(const std::string& bytes, std::size_t offset) {
+    std::int32_t v = 0;
+    std::memcpy(&v, bytes.data() + offset, sizeof v);
+    return v;
+}
+
+QString Text(const LanguageTable& t, int id) {
+    return QString::fromStdString(t.text("OTHERDLG", id));
+}
+
+} // namespace
+
+class OtherDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void okWithoutChangesKeepsEveryByte();
+    void okWritesOnlyDrugAndSmoke();
+    void serialOrHint_data();
+    void serialOrHint();
+    void noCurrentCase_data();
+    void noCurrentCase();
+    void cancelWritesNothing();
+    void vanishedCaseFileIsNotCreated();
+    void placedInDialogUnits();
+};
+
+void OtherDialogTest::okWithoutChangesKeepsEveryByte() {
+    Folder f;
+    const fs::path file = f.writeCase(1, "KX30-000123");
+    const std::string before = Bytes(file);
+    auto dlg = f.open();
+    QCOMPARE(dlg->smokeList()->currentIndex(), 1);
+    QCOMPARE(dlg->drugList()->currentIndex(), 0);
+    QCOMPARE(dlg->smokeList()->itemText(1), Text(f.texts, 1153));
+    QCOMPARE(dlg->serialField()->text(), QStringLiteral("KX30-000123"));
+    QVERIFY(dlg->serialField()->isReadOnly());
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QCOMPARE(Bytes(file), before);
+    // The list keeps its normalised date.
+    QCOMPARE(FieldText(f.session.cases()[0].header.dateTime), std::string("2011-05-01 10:00"));
+    QCOMPARE(f.session.cases()[0].header.smoke, 1);
+}
+
+void OtherDialogTest::okWritesOnlyDrugAndSmoke() {
+    Folder f;
+    const fs::path file = f.writeCase(1, "KX30-000123");
+    std::string expected = Bytes(file);
+    auto dlg = f.open();
+    // Typed in the main window but not saved: the list's header is still the stored one, and
+    // the dialog writes its own copy of that.
+    const CaseHeader stored = f.session.cases()[0].header;
+    dlg->smokeList()->setCurrentIndex(0);
+    dlg->drugList()->setCurrentIndex(1);
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    const std::string after = Bytes(file);
+    QCOMPARE(IntAt(after, kDrugOffset), 1);
+    QCOMPARE(IntAt(after, kSmokeOffset), 0);
+    std::memcpy(expected.data() + kDrugOffset, after.data() + kDrugOffset, 8);
+    QCOMPARE(after, expected);
+    CaseHeader listed = stored;
+    listed.drug = 1;
+    listed.smoke = 0;
+    QVERIFY(f.session.cases()[0].header == listed);
+}
+
+void OtherDialogTest::serialOrHint_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("serial") << "English"
+                            << "SN-7";
+    QTest::newRow("no serial, English") << "English"
+                                        << "";
+    QTest::newRow("no serial, Chinese") << "Chinese"
+                                        << "";
+}
+
+void OtherDialogTest::serialOrHint() {
+    QFETCH(QString, language);
+    QFETCH(QString, serial);
+    Folder f;
+    f.texts.SetLanguage(language.toStdString());
+    f.writeCase(1, serial.toStdString());
+    auto dlg = f.open();
+    const QString hint = Text(f.texts, 1158);
+    QVERIFY(!hint.isEmpty());
+    QCOMPARE(dlg->serialField()->text(), serial.isEmpty() ? hint : serial);
+    QCOMPARE(dlg->windowTitle(), Text(f.texts, 1175));
+    if (language == "Chinese")
+        QCOMPARE(dlg->okButton()->text(), QStringLiteral("确定"));
+}
+
+void OtherDialogTest::noCurrentCase_data() {
+    QTest::addColumn<int>("index");
+    QTest::newRow("-1") << -1;
+    QTest::newRow("past the end") << 5;
+}
+
+void OtherDialogTest::noCurrentCase() {
+    QFETCH(int, index);
+    Folder f;
+    const fs::path file = f.writeCase(1, "SN-1");
+    const std::string before = Bytes(file);
+    f.current = index;
+    auto dlg = f.open();
+    QCOMPARE(dlg->smokeList()->currentIndex(), 0);
+    QCOMPARE(dlg->drugList()->currentIndex(), 0);
+    QCOMPARE(dlg->serialField()->text(), Text(f.texts, 1158));
+    dlg->smokeList()->setCurrentIndex(1);
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QCOMPARE(Bytes(file), before);
+    QCOMPARE(f.session.cases()[0].header.smoke, 1);
+}
+
+void OtherDialogTest::cancelWritesNothing() {
+    Folder f;
+    const fs::path file = f.writeCase(1, "SN-1");
+    const std::string before = Bytes(file);
+    auto dlg = f.open();
+    dlg->smokeList()->setCurrentIndex(0);
+    dlg->drugList()->setCurrentIndex(1);
+    QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
+    QCOMPARE(dlg->result(), int(QDialog::Rejected));
+    QCOMPARE(Bytes(file), before);
+    QCOMPARE(f.session.cases()[0].header.drug, 0);
+}
+
+void OtherDialogTest::vanishedCaseFileIsNotCreated() {
+    Folder f;
+    const fs::path file = f.writeCase(1, "SN-1");
+    auto dlg = f.open();
+    fs::remove(file);
+    dlg->drugList()->setCurrentIndex(1);
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QVERIFY(!fs::exists(file));
+    QCOMPARE(f.session.cases()[0].header.drug, 0);
+}
+
+void OtherDialogTest::placedInDialogUnits() {
+    Folder f;
+    auto dlg = f.openWithoutScan();
+    const DialogUnits du(dlg->font());
+    QCOMPARE(dlg->size(), du.size(171, 102));
+    QCOMPARE(dlg->okButton()->geometry(), du.rect(7, 81, 50, 14));
+    QCOMPARE(dlg->cancelButton()->geometry(), du.rect(114, 81, 50, 14));
+    QCOMPARE(dlg->serialField()->geometry(), du.rect(53, 61, 90, 12));
+    QCOMPARE(dlg->drugList()->pos(), du.rect(53, 40, 89, 12).topLeft());
+    QVERIFY(dlg->okButton()->isDefault());
+}
+
+QTEST_MAIN(OtherDialogTest)
+#include "OtherDialogTest.moc"
