@@ -15,6 +15,7 @@
 #include "reports/PreviewPane.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"
+#include "reports/ReportFlow.h"
 #include "session/Session.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ struct Fixture {
     TrendView trendView;
     Session session{folder / "Case"};
     QWidget mainWindow;
-    PrintContext context{session, settings, settingsFile, texts, prompter, trendView};
+    ReportContext context{session, settings, settingsFile, texts, prompter, trendView};
     PreviewWindow* frame = nullptr;
 
     Fixture() {

@@ -21,7 +21,7 @@
 #include "device/PacketDecoder.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
-#include "reports/PrintCommand.h"
+#include "reports/ReportFlow.h"
 #include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
@@ -560,11 +560,11 @@ void MainWindow::onPrint() {
     }
     // The preview outlives this handler (it replaces the hidden main window until it closes), so
     // the context it reads is the window's.
-    if (!printContext_)
-        printContext_ = std::make_unique<PrintContext>(
-            PrintContext{ctx_.session, ctx_.settings, ctx_.paths.settingsFile, ctx_.language,
-                         ctx_.prompter, ctx_.session.trendView()});
-    RunPrintCommand(this, *printContext_);
+    if (!reportContext_)
+        reportContext_ = std::make_unique<ReportContext>(
+            ReportContext{ctx_.session, ctx_.settings, ctx_.paths.settingsFile, ctx_.language,
+                          ctx_.prompter, ctx_.session.trendView()});
+    RunReportFlow(this, *reportContext_);
 }
 
 void MainWindow::onSetting() {

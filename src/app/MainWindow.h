@@ -25,7 +25,7 @@ class QLabel;
 class QLineEdit;
 class QTableWidget;
 class BluetoothLink;
-struct PrintContext;
+struct ReportContext;
 class CurveChartView;
 class EvaluationBarView;
 class LanguageTable;
@@ -227,8 +227,8 @@ private:
     int rangeReports_ = 0; // range messages shown so far
     bool closing_ = false;
     std::unique_ptr<PacketDecoder> decoder_;
-    std::unique_ptr<BluetoothLink> bluetooth_;   // made at the first Bluetooth transfer
-    std::unique_ptr<PrintContext> printContext_; // what the print preview reads
+    std::unique_ptr<BluetoothLink> bluetooth_;     // made at the first Bluetooth transfer
+    std::unique_ptr<ReportContext> reportContext_; // what the print preview reads
 
     QTableWidget* list_ = nullptr;
     QGroupBox* patientBox_ = nullptr;

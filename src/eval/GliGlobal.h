@@ -25,9 +25,6 @@ inline constexpr std::array<std::string_view, kGliMeasureCount> kGliMeasureNames
 // The equations hold for ages 3 to 95 years inclusive; outside, there is no value (no clamping).
 inline constexpr double kGliMinAge = 3.0;
 inline constexpr double kGliMaxAge = 95.0;
-// The z-score of the lower limit of normal, exactly as the GLI calculator uses it.
-inline constexpr double kGliLowerLimitZ = -1.645;
-
 // Skewness L, median M and coefficient of variation S at one age and height. FEV1 and FVC are in
 // litres; FEV1/FVC is a ratio (0.78), never a percent.
 struct GliLms {

@@ -1,7 +1,6 @@
 #include "eval/GliInterpretation.h"
 
 #include "base/LanguageTable.h"
-#include "eval/GliGlobal.h"
 
 namespace {
 constexpr double kModerateBelow = -2.5;

@@ -7,6 +7,9 @@
 
 class LanguageTable;
 
+// The z-score of the lower limit of normal, exactly as the GLI calculator uses it.
+inline constexpr double kGliLowerLimitZ = -1.645;
+
 enum class GliPattern {
     Normal,
     Obstruction,         // FEV1/FVC below its lower limit, FVC not

@@ -3,7 +3,6 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
-#include "reports/DiagnosisDialog.h"
 #include "reports/PreviewPane.h"
 #include "reports/ReportPdfExport.h"
 #include "session/Session.h"
@@ -56,8 +55,9 @@ QString PreviewWindow::PreviewTitle(const QString& mainTitle) {
     return mainTitle.isEmpty() ? QStringLiteral("打印预览") : mainTitle + QStringLiteral(" (预览)");
 }
 
-PreviewWindow::PreviewWindow(const PrintContext& context, QWidget* mainWindow, QWidget* userData)
-    : QMainWindow(nullptr), ctx_(context), mainWindow_(mainWindow), userData_(userData),
+PreviewWindow::PreviewWindow(const ReportContext& context, QWidget* mainWindow,
+                             PreviewActions actions)
+    : QMainWindow(nullptr), ctx_(context), actions_(std::move(actions)), mainWindow_(mainWindow),
       chinese_(context.settings.language == "Chinese") {
     setAttribute(Qt::WA_DeleteOnClose);
     Session& s = ctx_.session;
@@ -214,7 +214,7 @@ void PreviewWindow::exportPdf() {
 }
 
 void PreviewWindow::diagnose() {
-    if (RunDiagnosisDialog(this, ctx_.session.diagnosisNote(), ctx_.language))
+    if (actions_.diagnose && actions_.diagnose(this))
         preview_->updatePreview();
 }
 

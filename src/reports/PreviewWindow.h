@@ -3,19 +3,26 @@
 // the window's close box, after printing or a cancelled print dialog) brings it back.
 #pragma once
 
-#include "reports/PrintCommand.h"
 #include "reports/ReportComposer.h"
+#include "reports/ReportContext.h"
 #include "reports/ReportDocument.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class PreviewPane;
 class QPrinter;
 class QPushButton;
 class QToolBar;
+
+// What the preview asks of the report's flow.
+struct PreviewActions {
+    // The Diagnose button: edits the run's diagnosis; true when it changed.
+    std::function<bool(QWidget* parent)> diagnose;
+};
 
 class PreviewWindow : public QMainWindow {
     Q_OBJECT
@@ -24,7 +31,7 @@ public:
     static constexpr int kToolbarHeight = 16;
 
     // Shows itself maximised and hides `mainWindow`. Deletes itself when closed.
-    PreviewWindow(const PrintContext& context, QWidget* mainWindow, QWidget* userData = nullptr);
+    PreviewWindow(const ReportContext& context, QWidget* mainWindow, PreviewActions actions);
     ~PreviewWindow() override;
 
     // Routes a toolbar command: the report view first, then the preview pane; the buttons'
@@ -38,7 +45,6 @@ public:
     PreviewPane* previewPane() const { return preview_; }
     QToolBar* toolbar() const { return toolbar_; }
     QPushButton* button(int command) const;
-    QWidget* userData() const { return userData_; }
     const ReportData& reportData() const { return *data_; }
     // Pages composed for the preview since it opened (each Diagnose OK composes them again).
     int previewRenders() const { return renders_; }
@@ -55,9 +61,9 @@ private:
     void diagnose();
     void closePreview();
 
-    const PrintContext& ctx_;
+    const ReportContext& ctx_;
+    PreviewActions actions_;
     QPointer<QWidget> mainWindow_;
-    QPointer<QWidget> userData_; // the report settings dialog; gone once it has closed
     std::unique_ptr<ReportData> data_;
     ReportPageCallback pageCallback_;
     std::unique_ptr<QPrinter> previewPrinter_;

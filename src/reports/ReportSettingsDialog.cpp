@@ -2,8 +2,6 @@
 
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
-#include "reports/DiagnosisDialog.h"
-#include "reports/PreviewWindow.h"
 #include "reports/ReportSettingsChoices.h"
 #include "session/Session.h"
 #include "widgets/DialogUnits.h"
@@ -35,8 +33,9 @@ QColor ToQColor(Colour c) {
 
 } // namespace
 
-ReportSettingsDialog::ReportSettingsDialog(const PrintContext& context, QWidget* mainWindow)
-    : QDialog(mainWindow), ctx_(context), mainWindow_(mainWindow) {
+ReportSettingsDialog::ReportSettingsDialog(const ReportContext& context, QWidget* mainWindow,
+                                           TrendRequest requestTrend)
+    : QDialog(mainWindow), ctx_(context), requestTrend_(std::move(requestTrend)) {
     setModal(true);
     const DialogUnits u(font());
     setFixedSize(u.size(kTemplateWidth, kTemplateHeight));
@@ -168,15 +167,8 @@ void ReportSettingsDialog::SetTrendDateRange(const std::string& firstDay,
 }
 
 void ReportSettingsDialog::onTrendToggled(bool checked) {
-    if (!checked)
-        return;
-    RunTrendDialog(this, TrendDialogContext{.cases = ctx_.session.cases(),
-                                            .trendView = ctx_.trendView,
-                                            .settings = ctx_.settings,
-                                            .settingsFile = ctx_.settingsFile,
-                                            .language = ctx_.language,
-                                            .prompter = ctx_.prompter,
-                                            .reportSettings = this});
+    if (checked && requestTrend_)
+        requestTrend_(*this);
 }
 
 void ReportSettingsDialog::onDoubleClick() {
@@ -208,12 +200,5 @@ void ReportSettingsDialog::onOk() {
         return;
     }
     ctx_.session.reportSelection() = *selection;
-    // A new report starts with an empty diagnosis dated today, before its pages are drawn.
-    ctx_.session.diagnosisNote() = ClearedDiagnosisNote(TodayDiagnosisDate());
-    preview_ = OpenReportPreview(mainWindow_, ctx_, this);
     accept();
-}
-
-PreviewWindow* ReportSettingsDialog::preview() const {
-    return preview_;
 }

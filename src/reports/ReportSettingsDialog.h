@@ -1,16 +1,15 @@
 // The report settings dialog: which cases go into the report and whether the trend page is added.
-// Its OK fills the run's ReportSelection, clears the DiagnosisNote to today and opens the print
-// preview; Cancel changes nothing.
+// Its OK fills the run's ReportSelection and accepts (the report's flow then opens the preview);
+// Cancel changes nothing. Checking the trend box asks the flow for the trend's date range.
 #pragma once
 
-#include "charts/TrendDialog.h"
-#include "reports/PrintCommand.h"
+#include "reports/ReportContext.h"
 
 #include <QDialog>
-#include <QPointer>
+#include <functional>
+#include <string>
 #include <vector>
 
-class PreviewWindow;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -22,21 +21,22 @@ inline constexpr int List = 1060, Trend = 1141, FromLabel = 1134, ToLabel = 1144
                      Cancel = 2;
 } // namespace ReportSettingsDialogId
 
-class ReportSettingsDialog : public QDialog, public TrendRangeTarget {
+class ReportSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     // The dialog's size in dialog units.
     static constexpr int kTemplateWidth = 200;
     static constexpr int kTemplateHeight = 230;
 
-    ReportSettingsDialog(const PrintContext& context, QWidget* mainWindow);
+    // Called when the trend box is checked; it may write the date range back.
+    using TrendRequest = std::function<void(ReportSettingsDialog&)>;
+
+    ReportSettingsDialog(const ReportContext& context, QWidget* mainWindow,
+                         TrendRequest requestTrend = {});
     ~ReportSettingsDialog() override;
 
-    // The trend dialog's OK: the first and last day it showed.
-    void SetTrendDateRange(const std::string& firstDay, const std::string& lastDay) override;
-
-    // The preview OK opened, or null.
-    PreviewWindow* preview() const;
+    // The first and last day of the trend, shown in the two date texts.
+    void SetTrendDateRange(const std::string& firstDay, const std::string& lastDay);
 
     // Controls, for tests and the screenshots.
     QTableWidget* list() const { return list_; }
@@ -56,9 +56,8 @@ private:
     void onOk();
     std::vector<int> selectedRows() const;
 
-    const PrintContext& ctx_;
-    QWidget* mainWindow_;
-    QPointer<PreviewWindow> preview_;
+    const ReportContext& ctx_;
+    TrendRequest requestTrend_;
     QTableWidget* list_ = nullptr;
     QCheckBox* trend_ = nullptr;
     QLabel* fromLabel_ = nullptr;

@@ -5,7 +5,6 @@
 #include "base/Prompter.h"
 #include "cases/CaseStore.h"
 #include "session/Session.h"
-#include "users/PasswordDialog.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
@@ -99,7 +98,7 @@ void UserManagementDialog::buildControls() {
     passWord_ = Named(new QLineEdit(this), id::PassWord);
     passWord_->setEchoMode(QLineEdit::Password);
     // What the password dialog accepts, so that every password set here can be typed there.
-    passWord_->setMaxLength(kPasswordDialogMaxChars);
+    passWord_->setMaxLength(int(kMaxPasswordChars));
     remember_ = Named(new QCheckBox(this), id::Remember);
 
     save_ = Named(new QPushButton(this), id::Save);

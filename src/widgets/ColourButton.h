@@ -2,15 +2,12 @@
 // to it, and the colour picked there becomes the button's colour.
 #pragma once
 
-#include <QColor>
+#include "widgets/QtColour.h"
+
 #include <QPushButton>
 #include <cstdint>
 
 class ColourPopup;
-
-// Colours of the settings are 0x00BBGGRR (red in the low byte).
-QColor ColourToQColor(std::uint32_t colour);
-std::uint32_t QColorToColour(const QColor& colour);
 
 class ColourButton : public QPushButton {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "widgets/ColourPopup.h"
 
-#include "widgets/ColourButton.h"
+#include "widgets/QtColour.h"
 
 #include <QColorDialog>
 #include <QGridLayout>

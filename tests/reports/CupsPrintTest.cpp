@@ -6,6 +6,7 @@
 #include "PrivateCups.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"
+#include "reports/ReportFlow.h"
 
 #include <QDir>
 #include <QImage>

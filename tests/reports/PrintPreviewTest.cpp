@@ -6,6 +6,7 @@
 #include "reports/PreviewPane.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"
+#include "reports/ReportFlow.h"
 
 #include <QLineEdit>
 #include <QPointer>

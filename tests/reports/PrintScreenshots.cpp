@@ -4,6 +4,7 @@
 #include "PrintWorld.h"
 #include "reports/DiagnosisDialog.h"
 #include "reports/PreviewWindow.h"
+#include "reports/ReportFlow.h"
 #include "reports/ReportSettingsDialog.h"
 
 #include <QDateEdit>

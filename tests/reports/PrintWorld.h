@@ -11,7 +11,7 @@
 #include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
 #include "charts/TrendView.h"
-#include "reports/PrintCommand.h"
+#include "reports/ReportFlow.h"
 #include "session/Session.h"
 #include "users/UserAccount.h"
 
@@ -86,7 +86,7 @@ struct PrintWorld {
     Session session{tmp / "Case"};
     UserAccount li{7, "Li", {}, 1, tmp.path().string()};
     std::unique_ptr<QWidget> mainWindow = std::make_unique<QWidget>();
-    PrintContext context{session, settings, settingsFile, language, prompter, trendView};
+    ReportContext context{session, settings, settingsFile, language, prompter, trendView};
 
     explicit PrintWorld(const std::vector<PrintCase>& cases, const char* languageName = "English") {
         std::filesystem::create_directories(tmp / "Case");

@@ -5,6 +5,7 @@
 #include "charts/TrendDialog.h"
 #include "reports/DiagnosisDialog.h"
 #include "reports/PreviewWindow.h"
+#include "reports/ReportFlow.h"
 #include "reports/ReportSettingsChoices.h"
 #include "reports/ReportSettingsDialog.h"
 
@@ -31,6 +32,17 @@ void ClickRow(QTableWidget* list, int row, Qt::KeyboardModifiers modifiers = {})
 // Closes the preview a test opened, before the world it reads goes.
 void ClosePreview(PreviewWindow* frame) {
     delete frame;
+}
+
+// Runs the report's flow from the main window's Print, with `drive` acting on the report settings
+// dialog once it is shown; returns the preview the flow opened, or null.
+PreviewWindow* RunFlow(PrintWorld& w, std::function<void(ReportSettingsDialog&)> drive) {
+    OnNextModal("ReportSettingsDialog", [drive = std::move(drive)](QWidget* modal) {
+        auto& dlg = *static_cast<ReportSettingsDialog*>(modal);
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        drive(dlg);
+    });
+    return RunReportFlow(w.mainWindow.get(), w.context);
 }
 
 DiagnosisNote NoteWithEntry() {
@@ -81,98 +93,96 @@ private slots:
 
     void trendAloneTakesTheLastCaseAndTheTrendDialogSetsTheDates() {
         PrintWorld w(Days(3));
-        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         bool trendShown = false;
-        OnNextModal("TrendDialog", [&](QWidget* modal) {
-            trendShown = true;
-            QTest::mouseClick(static_cast<TrendDialog*>(modal)->okButton(), Qt::LeftButton);
+        PreviewWindow* preview = RunFlow(w, [&](ReportSettingsDialog& dlg) {
+            OnNextModal("TrendDialog", [&](QWidget* modal) {
+                trendShown = true;
+                QTest::mouseClick(static_cast<TrendDialog*>(modal)->okButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(dlg.trendBox(), Qt::LeftButton);
+            QVERIFY(trendShown);
+            QVERIFY(dlg.trendBox()->isChecked());
+            const TrendDateRange range = TrendDateRangeOf(w.trendView);
+            QCOMPARE(dlg.fromDate()->text().toStdString(), range.first);
+            QCOMPARE(dlg.toDate()->text().toStdString(), range.last);
+            dlg.list()->clearSelection();
+            QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
         });
-        QTest::mouseClick(dlg.trendBox(), Qt::LeftButton);
+        QVERIFY(preview);
         QVERIFY(trendShown);
-        QVERIFY(dlg.trendBox()->isChecked());
-        const TrendDateRange range = TrendDateRangeOf(w.trendView);
-        QCOMPARE(dlg.fromDate()->text().toStdString(), range.first);
-        QCOMPARE(dlg.toDate()->text().toStdString(), range.last);
-
-        dlg.list()->clearSelection();
-        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
-        QVERIFY(dlg.preview());
         QCOMPARE(w.session.reportSelection().mode, ReportMode::TrendOnly);
         QCOMPARE(w.session.reportSelection().cases, std::vector<int>{2});
         QVERIFY(w.prompter.shown().empty());
-        ClosePreview(dlg.preview());
+        ClosePreview(preview);
     }
 
     void uncheckingTheTrendBoxOpensNothing() {
         PrintWorld w(Days(2));
-        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
-        dlg.show();
-        OnNextModal("TrendDialog", [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
-        QTest::mouseClick(dlg.trendBox(), Qt::LeftButton);
-        QTest::mouseClick(dlg.trendBox(), Qt::LeftButton); // a second dialog would hang here
-        QVERIFY(!dlg.trendBox()->isChecked());
+        PreviewWindow* preview = RunFlow(w, [](ReportSettingsDialog& dlg) {
+            OnNextModal("TrendDialog",
+                        [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+            QTest::mouseClick(dlg.trendBox(), Qt::LeftButton);
+            QTest::mouseClick(dlg.trendBox(), Qt::LeftButton); // a second dialog would hang here
+            QVERIFY(!dlg.trendBox()->isChecked());
+            dlg.reject();
+        });
+        QVERIFY(!preview);
     }
 
     void rowsComeInListOrderNotClickOrder() {
         PrintWorld w(Days(5));
-        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        ClickRow(dlg.list(), 3);
-        ClickRow(dlg.list(), 0, Qt::ControlModifier);
-        ClickRow(dlg.list(), 2, Qt::ControlModifier);
-        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
-        QVERIFY(dlg.preview());
+        PreviewWindow* preview = RunFlow(w, [](ReportSettingsDialog& dlg) {
+            ClickRow(dlg.list(), 3);
+            ClickRow(dlg.list(), 0, Qt::ControlModifier);
+            ClickRow(dlg.list(), 2, Qt::ControlModifier);
+            QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+        });
+        QVERIFY(preview);
         QCOMPARE(w.session.reportSelection().mode, ReportMode::CasesOnly);
         QCOMPARE(w.session.reportSelection().cases, (std::vector<int>{0, 2, 3}));
-        ClosePreview(dlg.preview());
+        ClosePreview(preview);
     }
 
     void aNewReportStartsWithAnEmptyDiagnosisDatedToday() {
         PrintWorld w(Days(2));
         w.session.diagnosisNote() = NoteWithEntry();
-        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
-        dlg.show();
-        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
-        QVERIFY(dlg.preview());
+        PreviewWindow* preview = RunFlow(w, [](ReportSettingsDialog& dlg) {
+            QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+        });
+        QVERIFY(preview);
         const DiagnosisNote& note = w.session.diagnosisNote();
         QVERIFY(note.physician.empty());
         QVERIFY(note.result.empty());
         QCOMPARE(note.date, TodayDiagnosisDate());
-        ClosePreview(dlg.preview());
+        ClosePreview(preview);
     }
 
     void cancelChangesNothing() {
         PrintWorld w(Days(2));
         w.session.diagnosisNote() = NoteWithEntry();
         w.session.reportSelection() = {ReportMode::CasesAndTrend, {1}};
-        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
-        dlg.show();
-        QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
-        QVERIFY(!dlg.isVisible());
-        QVERIFY(!dlg.preview());
+        PreviewWindow* preview = RunFlow(w, [](ReportSettingsDialog& dlg) {
+            QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+        });
+        QVERIFY(!preview);
+        QVERIFY(w.mainWindow->isVisible());
         QCOMPARE(w.session.diagnosisNote().physician, std::string("Dr. Wang"));
         QCOMPARE(w.session.reportSelection().cases, std::vector<int>{1});
     }
 
     void aDoubleClickOpensThePreviewAtOnce() {
         PrintWorld w(Days(4));
-        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        // A double click as the platform delivers it: press, release, then the double click.
-        const QPoint at = RowCentre(dlg.list(), 1);
-        QTest::mouseClick(dlg.list()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(dlg.list()->viewport(), Qt::LeftButton, {}, at);
-        QTRY_VERIFY(dlg.preview());
-        QTRY_VERIFY(!dlg.isVisible());
-        QCOMPARE(dlg.result(), int(QDialog::Accepted)); // the Cancel after it changed nothing
+        PreviewWindow* preview = RunFlow(w, [](ReportSettingsDialog& dlg) {
+            // A double click as the platform delivers it: press, release, then the double click.
+            const QPoint at = RowCentre(dlg.list(), 1);
+            QTest::mouseClick(dlg.list()->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(dlg.list()->viewport(), Qt::LeftButton, {}, at);
+        });
+        QVERIFY(preview); // the Cancel posted after the OK changed nothing
         QCOMPARE(w.session.reportSelection().cases, std::vector<int>{1});
-        QVERIFY(dlg.preview()->isVisible());
+        QVERIFY(preview->isVisible());
         QVERIFY(!w.mainWindow->isVisible());
-        ClosePreview(dlg.preview());
+        ClosePreview(preview);
         QVERIFY(w.mainWindow->isVisible());
     }
 
@@ -184,13 +194,13 @@ private slots:
         QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
         QCOMPARE(w.prompter.shownIds(), std::vector<int>{1149});
         QVERIFY(dlg.isVisible());
-        QVERIFY(!dlg.preview());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QVERIFY(w.mainWindow->isVisible());
     }
 
     void printWithNoCaseSaysSo() {
         PrintWorld w({});
-        QCOMPARE(RunPrintCommand(w.mainWindow.get(), w.context), nullptr);
+        QCOMPARE(RunReportFlow(w.mainWindow.get(), w.context), nullptr);
         QCOMPARE(w.prompter.shownIds(), std::vector<int>{1147});
     }
 

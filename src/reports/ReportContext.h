@@ -1,0 +1,25 @@
+// What every window of the report's flow reads: the application's run state, settings and texts,
+// handed in by reference. It outlives the preview.
+#pragma once
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+
+class LanguageTable;
+class Prompter;
+class Session;
+struct SystemSettings;
+struct TrendView;
+
+struct ReportContext {
+    Session& session; // the case list, the report selection and the diagnosis note
+    SystemSettings& settings;
+    const std::filesystem::path& settingsFile; // System.ini (the trend dialog stores colours)
+    const LanguageTable& language;
+    Prompter& prompter;
+    TrendView& trendView; // the trend the report draws, written by the trend dialog
+    // The file the preview's PDF button writes; empty: cancelled. Without it, the platform's save
+    // dialog.
+    std::function<QString()> choosePdfFile = {};
+};

@@ -1,0 +1,60 @@
+#include "reports/ReportFlow.h"
+
+#include "base/Prompter.h"
+#include "charts/TrendDialog.h"
+#include "reports/DiagnosisDialog.h"
+#include "reports/PreviewWindow.h"
+#include "reports/ReportSettingsDialog.h"
+#include "session/Session.h"
+
+namespace {
+
+// The trend dialog's OK writes its first and last day into the open settings dialog.
+class SettingsDialogDates : public TrendRangeTarget {
+public:
+    explicit SettingsDialogDates(ReportSettingsDialog& dialog) : dialog_(dialog) {}
+    void SetTrendDateRange(const std::string& firstDay, const std::string& lastDay) override {
+        dialog_.SetTrendDateRange(firstDay, lastDay);
+    }
+
+private:
+    ReportSettingsDialog& dialog_;
+};
+
+void ChooseTrendRange(ReportSettingsDialog& dialog, const ReportContext& context) {
+    SettingsDialogDates dates(dialog);
+    RunTrendDialog(&dialog, TrendDialogContext{.cases = context.session.cases(),
+                                               .trendView = context.trendView,
+                                               .settings = context.settings,
+                                               .settingsFile = context.settingsFile,
+                                               .language = context.language,
+                                               .prompter = context.prompter,
+                                               .reportSettings = &dates});
+}
+
+} // namespace
+
+PreviewWindow* OpenReportPreview(QWidget* mainWindow, const ReportContext& context) {
+    PreviewActions actions{
+        .diagnose =
+            [&context](QWidget* parent) {
+                return RunDiagnosisDialog(parent, context.session.diagnosisNote(),
+                                          context.language);
+            },
+    };
+    return new PreviewWindow(context, mainWindow, std::move(actions));
+}
+
+PreviewWindow* RunReportFlow(QWidget* mainWindow, const ReportContext& context) {
+    if (context.session.cases().empty()) {
+        context.prompter.inform(UiText::Of("MESSAGE", 1147), UiText::Of("CASE", 1174));
+        return nullptr;
+    }
+    ReportSettingsDialog dialog(
+        context, mainWindow, [&context](ReportSettingsDialog& d) { ChooseTrendRange(d, context); });
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    // A new report starts with an empty diagnosis dated today, before its pages are drawn.
+    context.session.diagnosisNote() = ClearedDiagnosisNote(TodayDiagnosisDate());
+    return OpenReportPreview(mainWindow, context);
+}
