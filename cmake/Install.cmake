@@ -27,6 +27,8 @@ install(FILES ${_pkg}/${KX30_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR
 configure_file(${_pkg}/${KX30_APP_ID}.metainfo.xml.in ${_out}/${KX30_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${_out}/${KX30_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${CMAKE_SOURCE_DIR}/docs/admin-guide.md
+              ${CMAKE_SOURCE_DIR}/docs/cli.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The icon: the SVG as drawn, and a 256 px PNG made from it for menus that take no SVG.
 set(_icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)

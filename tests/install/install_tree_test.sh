@@ -24,7 +24,7 @@ for f in share/kx30/Language/English.txt share/kx30/Language/Chinese.txt \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/256x256/apps/$id.png \
     share/man/man1/kx30ctl.1.gz share/man/man1/kx30-devsim.1.gz share/man/man1/kx30.1.gz \
-    share/man/man1/kx30-start.1.gz share/doc/kx30/README.md; do
+    share/man/man1/kx30-start.1.gz share/doc/kx30/README.md share/doc/kx30/cli.md share/doc/kx30/admin-guide.md; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 
