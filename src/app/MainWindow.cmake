@@ -5,6 +5,8 @@ target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EvaluationBarView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowCases.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowEdits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SplashPicture.cpp

@@ -36,6 +36,7 @@ class Session;
 class UserDatabase;
 struct AppPaths;
 struct FileFailure;
+struct PatientEntries;
 struct SystemSettings;
 struct UserAccount;
 
@@ -201,6 +202,7 @@ private:
 
     // The header with the patient values as the controls show them; a list without a chosen
     // entry keeps the stored value.
+    PatientEntries panelEntries() const;
     CaseHeader editedHeader(const CaseHeader& stored) const;
 
     // Users.

@@ -1,5 +1,5 @@
-// The main window's work on cases and users: showing a case, the list, choosing a case, Save,
-// Delete, the number fields, the DENOTE choice and changing the user.
+// The main window's case list and panels: showing a case and its values, the list and its
+// selection, the charts and the evaluation bar, the DENOTE choice and changing the user.
 #include "app/EvaluationBarView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowEvents.h"
@@ -9,7 +9,6 @@
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
 #include "charts/CurveChartView.h"
-#include "eval/CaseCsvExport.h"
 #include "eval/DisplayValues.h"
 #include "eval/GliGlobal.h"
 #include "eval/GliInterpretation.h"
@@ -23,7 +22,6 @@
 #include "widgets/PictureButton.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,40 +33,6 @@
 #include <vector>
 
 namespace {
-constexpr int kAgeRange[2] = {0, 120};
-constexpr int kHeightRange[2] = {80, 240};
-constexpr int kWeightRange[2] = {20, 250};
-
-// The text with its "%s" replaced by `name` and its first two "%d" by the numbers. The text
-// comes from a language file, so it is never used as a printf format.
-std::string FillNumbers(std::string text, const std::string& name, int first, int second) {
-    if (const auto at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, name);
-    for (int n : {first, second}) {
-        const auto at = text.find("%d");
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 2, std::to_string(n));
-    }
-    return text;
-}
-
-// A field's label without its colon ("Age:" -> "Age"), to name it in a message.
-std::string FieldName(std::string label) {
-    for (std::string_view colon : {":", "\xEF\xBC\x9A"}) // ":" and the full-width "："
-        if (label.size() >= colon.size() &&
-            label.compare(label.size() - colon.size(), colon.size(), colon) == 0)
-            label.erase(label.size() - colon.size());
-    while (!label.empty() && label.back() == ' ')
-        label.pop_back();
-    return label;
-}
-
-// The application title: the caption of the window's own questions and range messages.
-UiText AppTitle() {
-    return UiText::Of("CASE", 1174);
-}
-
 PredictedValues predictedFor(const CaseHeader& header) {
     return PredictedFor(header).value;
 }
@@ -202,30 +166,6 @@ QString MainWindow::caseTooltip(int row) const {
     return QString::fromStdString(QualityTooltip(quality, ctx_.language));
 }
 
-void MainWindow::onExportCsv() {
-    const CaseList& cases = ctx_.session.cases();
-    if (cases.empty()) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), AppTitle());
-        return;
-    }
-    const QString file =
-        hooks_.chooseCsvFile
-            ? hooks_.chooseCsvFile()
-            : QFileDialog::getSaveFileName(
-                  this, QString::fromStdString(ctx_.language.text("MESSAGE", kTextExportCsv)),
-                  QString::fromStdU16String((ctx_.session.caseFolder() / "cases.csv").u16string()),
-                  QString::fromStdString(ctx_.language.text("MESSAGE", kTextCsvFilter)));
-    if (file.isEmpty())
-        return;
-    const std::filesystem::path path(file.toStdU16String());
-    CaseCsvOptions options;
-    options.gli = ctx_.settings.gli == 1;
-    options.texts = &ctx_.language;
-    if (!ExportCaseCsv(path, cases, options))
-        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextCsvNotWritten).withSuffix(path.string()),
-                             ErrorCaption());
-}
-
 void MainWindow::rebuildList() {
     settingSelection_ = true;
     const CaseList& cases = ctx_.session.cases();
@@ -262,186 +202,6 @@ void MainWindow::onListSelectionChanged() {
         return;
     }
     onCaseChosen();
-}
-
-CaseHeader MainWindow::editedHeader(const CaseHeader& stored) const {
-    CaseHeader h = stored;
-    // No entry chosen in a list (a stored value the list has no entry for): the stored value
-    // stays, so that a Save of another field does not change it.
-    if (gender_->currentIndex() >= 0)
-        h.sex = gender_->currentIndex();
-    if (standard_->currentIndex() >= 0)
-        h.standard = standard_->currentIndex() + 1;
-    if (nation_->currentIndex() >= 0)
-        h.nation = nation_->currentIndex();
-    h.age = age_;
-    h.height = height_;
-    h.weight = weight_;
-    return h;
-}
-
-bool MainWindow::hasUnsavedEdits() const {
-    const CaseEntry* shown = ctx_.session.shownCase();
-    if (!shown)
-        return false;
-    const CaseHeader& h = shown->header;
-    // What the list shows for the stored values: a stored value without an entry is kept.
-    const auto listChanged = [](const QComboBox* box, int storedEntry) {
-        return box->currentIndex() >= 0 && box->currentIndex() != storedEntry;
-    };
-    if (listChanged(gender_, h.sex) || listChanged(standard_, h.standard - 1) ||
-        listChanged(nation_, h.nation))
-        return true;
-    const auto fieldChanged = [](const QLineEdit* edit, int stored) {
-        bool isNumber = false;
-        const int value = edit->text().trimmed().toInt(&isNumber);
-        return !isNumber || value != stored;
-    };
-    return fieldChanged(ageEdit_, h.age) || fieldChanged(heightEdit_, h.height) ||
-           fieldChanged(weightEdit_, h.weight);
-}
-
-bool MainWindow::confirmLeavingCase() {
-    if (!hasUnsavedEdits())
-        return true;
-    // A value out of range is named first, and nothing moves on: the other edits stay.
-    if (!readNumberFields())
-        return false;
-    switch (ctx_.prompter.askYesNoCancel(UiText::Of("MESSAGE", 144), AppTitle())) {
-    case Prompter::Answer::Cancel:
-        return false;
-    case Prompter::Answer::No:
-        fillPanels(); // the stored values again
-        return true;
-    case Prompter::Answer::Yes:
-        break;
-    }
-    Session& session = ctx_.session;
-    const CaseHeader edited = editedHeader(session.shownCase()->header);
-    if (const auto failure = session.SaveShownHeader(edited)) {
-        reportFailures({*failure}, kTextCaseNotSaved);
-        return false;
-    }
-    return true;
-}
-
-void MainWindow::onCaseChosen() {
-    selectionPending_ = false;
-    Session& session = ctx_.session;
-    const int i = session.CurrentCaseIndex();
-    if (i == session.shownIndex() && i >= 0) {
-        // The case shown chosen again: nothing to show anew, and the edits stay; a click beside
-        // the rows selects it again.
-        if (session.selection().empty())
-            session.ShowCaseSelection(i);
-        else
-            syncListSelection();
-        return;
-    }
-    if (!confirmLeavingCase()) {
-        // The operator stays on the case shown, edits and all; the list shows it selected.
-        session.ShowCaseSelection(session.shownIndex());
-        return;
-    }
-    session.ShowCase(i);
-}
-
-bool MainWindow::readNumberFields() {
-    if (readingFields_)
-        return false;
-    struct Field {
-        QLineEdit* edit;
-        const int* range;
-        int* value;
-        int labelId;
-    };
-    const Field fields[] = {{ageEdit_, kAgeRange, &age_, 107},
-                            {heightEdit_, kHeightRange, &height_, 108},
-                            {weightEdit_, kWeightRange, &weight_, 109}};
-    int read[3] = {};
-    for (int f = 0; f < 3; ++f) {
-        bool isNumber = false;
-        read[f] = fields[f].edit->text().trimmed().toInt(&isNumber);
-        const int low = fields[f].range[0];
-        const int high = fields[f].range[1];
-        if (!isNumber || read[f] < low || read[f] > high) {
-            const std::string name = FieldName(ctx_.language.text("CASE", fields[f].labelId));
-            const int textId = isNumber ? kTextFieldRange : kTextFieldNumber;
-            const UiText message = UiText::Literal(
-                FillNumbers(ctx_.language.text("MESSAGE", textId), name, low, high));
-            ++rangeReports_;
-            readingFields_ = true;
-            ctx_.prompter.inform(message, AppTitle());
-            readingFields_ = false;
-            fields[f].edit->setFocus();
-            fields[f].edit->selectAll();
-            return false;
-        }
-    }
-    for (int f = 0; f < 3; ++f)
-        *fields[f].value = read[f];
-    return true;
-}
-
-void MainWindow::onNumberFieldLeft() {
-    readNumberFields();
-}
-
-void MainWindow::onSave() {
-    Session& session = ctx_.session;
-    if (session.CurrentCaseIndex() == -1) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 143), ErrorCaption());
-        return;
-    }
-    // Save acts on the case the panels show, which is the selected one.
-    if (session.CurrentCaseIndex() != session.shownIndex())
-        onCaseChosen();
-    if (!readNumberFields() || !session.shownCase())
-        return;
-    const CaseHeader edited = editedHeader(session.shownCase()->header);
-    if (const auto failure = session.SaveShownHeader(edited)) {
-        reportFailures({*failure}, kTextCaseNotSaved);
-        return;
-    }
-    // The folder is read again: a list that changed behind the window's back is shown as it is.
-    session.RescanKeepingIndex();
-}
-
-void MainWindow::reportFailures(const std::vector<FileFailure>& failures, int messageId) {
-    std::string lines;
-    for (const FileFailure& f : failures) {
-        if (!lines.empty())
-            lines += '\n';
-        lines += (f.fileName.empty() ? std::string("?") : f.fileName) + ": " + f.reason;
-    }
-    ctx_.prompter.inform(UiText::Of("MESSAGE", messageId).withSuffix(lines), ErrorCaption());
-}
-
-void MainWindow::onDelete() {
-    customDraw_ = false;
-    struct Restore {
-        bool& flag;
-        ~Restore() { flag = true; }
-    } restore{customDraw_};
-
-    Session& session = ctx_.session;
-    if (list_->rowCount() == 0) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 1159), ErrorCaption());
-        return;
-    }
-    if (session.selection().empty()) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 143), ErrorCaption());
-        return;
-    }
-    if (!confirmLeavingCase())
-        return;
-    if (!ctx_.prompter.askOkCancel(UiText::Of("MESSAGE", 140), PromptCaption()))
-        return;
-    const std::vector<FileFailure> failures = session.DeleteSelection();
-    if (failures.empty())
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 142), PromptCaption());
-    else
-        reportFailures(failures, kTextCasesNotDeleted);
 }
 
 void MainWindow::redrawBar() {

@@ -2,6 +2,8 @@
 // the program adds to the original table.
 #pragma once
 
+#include "base/UiText.h"
+
 // The tooltips of Quit, Print, Transfer, Delete, Save, Setting, Trend Curve and User.
 inline constexpr int kButtonTips[8] = {1210, 1211, 1212, 1213, 1214, 1215, 1216, 1217};
 inline constexpr int kTextCaseNotSaved = 1200;
@@ -16,3 +18,8 @@ inline constexpr int kTextFlowVolumeTip = 1223;
 inline constexpr int kTextExportCsv = 1224;
 inline constexpr int kTextCsvNotWritten = 1225;
 inline constexpr int kTextCsvFilter = 1226;
+
+// The application title: the caption of the window's own questions and range messages.
+inline UiText AppTitle() {
+    return UiText::Of("CASE", 1174);
+}

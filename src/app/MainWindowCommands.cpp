@@ -1,0 +1,192 @@
+// The main window's commands: the buttons Quit, Print, Transfer, Setting, Trend Curve, User and
+// Other, the About box and the help, and the case list's CSV export. Each opens its window or
+// flow and lets the Session tell the window what changed.
+#include "app/AboutDialog.h"
+#include "app/EvaluationBarView.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowEvents.h"
+#include "app/MainWindowTexts.h"
+#include "app/SettingsDialog.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
+#include "base/SystemSettings.h"
+#include "cases/OtherInfoDialog.h"
+#include "charts/CurveChartView.h"
+#include "charts/TrendDialog.h"
+#include "device/BluetoothDialog.h"
+#include "device/BluetoothLink.h"
+#include "device/BluetoothTransfer.h"
+#include "device/CaseDownloadRun.h"
+#include "device/PacketDecoder.h"
+#include "eval/CaseCsvExport.h"
+#include "eval/DisplayValues.h"
+#include "eval/PredictedValues.h"
+#include "reports/ReportFlow.h"
+#include "session/Session.h"
+#include "users/UserDatabase.h"
+#include "widgets/PictureButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolTip>
+
+void MainWindow::ShowAbout() {
+    QString title = QString::fromStdString(std::string(LanguageTable::BuiltInText(101)));
+    title.remove("(&A)").remove("...");
+    auto* about = new AboutDialog(title, decoder_->deviceVersion(), decoder_->linkSpeed(), this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
+}
+
+void MainWindow::onQuit() {
+    close();
+}
+
+void MainWindow::ShowHelp() {
+    std::string text = ctx_.language.text("MESSAGE", kTextHelp);
+    if (const auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, ctx_.paths.programFolder.string());
+    ctx_.prompter.inform(UiText::Literal(text), UiText::Of("MESSAGE", kTextHelpCaption));
+}
+
+void MainWindow::onPrint() {
+    if (list_->rowCount() == 0) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), UiText::Of("CASE", 1174));
+        return;
+    }
+    if (!confirmLeavingCase())
+        return;
+    if (hooks_.print) {
+        hooks_.print();
+        return;
+    }
+    // The preview outlives this handler (it replaces the hidden main window until it closes), so
+    // the context it reads is the window's.
+    if (!reportContext_)
+        reportContext_ = std::make_unique<ReportContext>(
+            ReportContext{ctx_.session, ctx_.settings, ctx_.paths.settingsFile, ctx_.language,
+                          ctx_.prompter, ctx_.session.trendView()});
+    RunReportFlow(this, *reportContext_);
+}
+
+void MainWindow::onSetting() {
+    if (hooks_.setting) {
+        hooks_.setting();
+        return;
+    }
+    // OK and Default post the redraw with both parameters 0, so the texts follow a new language.
+    // The serial-number service opens the link the settings choose when it runs, so the
+    // Bluetooth choice is made then.
+    std::optional<BluetoothTransfer> choice;
+    SettingsDialog dialog(
+        SettingsDialogContext{
+            ctx_.settings, ctx_.paths, ctx_.language, ctx_.prompter, "/sys",
+            [this] { PostPanelMessage(this, kRedrawMessage, 0, 0); },
+            [this, &choice] {
+                const LinkOpener open = bluetoothOpener(choice);
+                return open ? open() : OpenedLink::Failed(OpenedLink::Failure::NotAvailable);
+            }},
+        this);
+    dialog.exec();
+}
+
+void MainWindow::onTrendCurve() {
+    if (hooks_.trendCurve) {
+        hooks_.trendCurve();
+        return;
+    }
+    RunTrendDialog(this, TrendDialogContext{ctx_.session.cases(), ctx_.session.trendView(),
+                                            ctx_.settings, ctx_.paths.settingsFile, ctx_.language,
+                                            ctx_.prompter, nullptr});
+}
+
+void MainWindow::onUser() {
+    // User management is installed by the application (InstallUserDialogs).
+    if (hooks_.userManage)
+        hooks_.userManage(!ctx_.session.hasUser());
+}
+
+void MainWindow::onOther() {
+    if (hooks_.otherInfo) {
+        hooks_.otherInfo();
+        return;
+    }
+    // The dialog edits the case the panels show, which is the selected one.
+    if (CurrentCaseIndex() != shownIndex())
+        onCaseChosen();
+    OtherInfoDialog dialog(OtherInfoDialogContext{ctx_.session, ctx_.language}, this);
+    dialog.exec();
+}
+
+LinkOpener MainWindow::bluetoothOpener(std::optional<BluetoothTransfer>& choice) {
+    // COMMUNICATION = 0: the Bluetooth dialog chooses the device; the link is the window's for
+    // the whole run and its connection closes when the user of the link closes its stream.
+    if (ctx_.settings.communication != 0)
+        return {};
+    if (!bluetooth_)
+        bluetooth_ = std::make_unique<BluetoothLink>(ctx_.settings.btPasskey);
+    choice.emplace(*bluetooth_, [this](BluetoothLink& link) {
+        return RunBluetoothDialog(
+            BluetoothDialogContext{link, ctx_.language, ctx_.settings.communication, ctx_.prompter},
+            this);
+    });
+    return choice->opener();
+}
+
+void MainWindow::onTransfer() {
+    if (!confirmLeavingCase())
+        return;
+    if (hooks_.transfer) {
+        hooks_.transfer();
+        return;
+    }
+    // Without a database nobody can be current; the download says so.
+    struct NoUsers : UserLookup {
+        int FindUserNumberByName(std::string_view) override { return -1; }
+    } noUsers;
+    UserLookup& users = ctx_.users ? static_cast<UserLookup&>(*ctx_.users) : noUsers;
+    std::optional<BluetoothTransfer> choice;
+    const LinkOpener bluetooth = bluetoothOpener(choice);
+    RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, ctx_.session, users,
+                                *decoder_, [this] { ReloadAfterDownload(); }, bluetooth,
+                                &ctx_.prompter});
+}
+
+void MainWindow::onExportCsv() {
+    const CaseList& cases = ctx_.session.cases();
+    if (cases.empty()) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), AppTitle());
+        return;
+    }
+    const QString file =
+        hooks_.chooseCsvFile
+            ? hooks_.chooseCsvFile()
+            : QFileDialog::getSaveFileName(
+                  this, QString::fromStdString(ctx_.language.text("MESSAGE", kTextExportCsv)),
+                  QString::fromStdU16String((ctx_.session.caseFolder() / "cases.csv").u16string()),
+                  QString::fromStdString(ctx_.language.text("MESSAGE", kTextCsvFilter)));
+    if (file.isEmpty())
+        return;
+    const std::filesystem::path path(file.toStdU16String());
+    CaseCsvOptions options;
+    options.gli = ctx_.settings.gli == 1;
+    options.texts = &ctx_.language;
+    if (!ExportCaseCsv(path, cases, options))
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextCsvNotWritten).withSuffix(path.string()),
+                             ErrorCaption());
+}
