@@ -55,7 +55,7 @@ DiagnosisNote NoteWithEntry() {
 
 } // namespace
 
-class ReportSettingDialogTest : public QObject {
+class ReportSettingsDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void listsTheCasesWithTheirDatesAndColours() {
@@ -256,5 +256,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReportSettingDialogTest)
-#include "ReportSettingDialogTest.moc"
+QTEST_MAIN(ReportSettingsDialogTest)
+#include "ReportSettingsDialogTest.moc"
