@@ -85,9 +85,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KX30_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6svg6")
-# Chinese texts need a font with its characters; Qt's own dialog texts come translated.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming, qt6-translations-l10n")
+# The charts and reports draw Latin letters in Liberation Serif and Chinese in AR PL UMing.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6svg6, fonts-liberation2, fonts-arphic-uming")
+# Qt's own dialog texts come translated.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 # The Bluetooth link talks to the Bluetooth service; the USB cable works without it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bluez")
 set(CPACK_STRIP_FILES ON)

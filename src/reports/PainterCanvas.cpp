@@ -54,11 +54,20 @@ CanvasMapping CanvasMapping::ForUnitsPerInch(const QPaintDevice& device, int uni
 }
 
 void InstallFontSubstitutions() {
-    const QStringList song{"AR PL UMing CN", "AR PL UMing TW", "AR PL UMing HK"};
-    QFont::insertSubstitutions(QStringLiteral("宋体"), song);
+    // Latin serif first, so that "l" and "1" differ and the text reads as it does in the PDF's
+    // Times; the CJK face's own Latin letters are too alike. Chinese falls through to the CJK face.
+    const QStringList song{"Liberation Serif", "AR PL UMing CN", "AR PL UMing TW",
+                           "AR PL UMing HK"};
+    QFont::insertSubstitutions(QString::fromUtf8(kTextFace), song);
     QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
     QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("DejaVu Serif"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
+}
+
+QFont InTextFace(QFont font) {
+    font.setFamilies({QString::fromUtf8(kTextFace)});
+    return font;
 }
 
 PainterCanvas::PainterCanvas(QPainter& painter, CanvasMapping mapping, bool printerOutput)

@@ -23,9 +23,16 @@ struct CanvasMapping {
     static CanvasMapping ForUnitsPerInch(const QPaintDevice& device, int unitsPerInch);
 };
 
-// The application calls this once at start, before any window draws: the Chinese serif face the
-// texts ask for ("宋体") and the watermark's face are not installed under those names here.
+// The face of the charts, the panels and the report.
+inline constexpr const char* kTextFace = "宋体";
+
+// The application calls this once at start, before any window draws: the face the texts ask for
+// (kTextFace) and the watermark's face are not installed under those names here. kTextFace draws
+// Latin letters in a Latin serif face and Chinese characters in the CJK face.
 void InstallFontSubstitutions();
+
+// `font` (its size and weight) in kTextFace, for widgets that show values the way the charts do.
+QFont InTextFace(QFont font);
 
 class PainterCanvas final : public PageCanvas {
 public:
