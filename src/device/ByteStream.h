@@ -19,6 +19,9 @@ public:
     virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
     // One byte, or nullopt when none arrived within the read limit or the link failed.
     virtual std::optional<std::uint8_t> ReadByte() = 0;
+    // A new request begins whose answer is read next: a link that changes its speed when a
+    // device does not answer may do so again at that answer's first read.
+    virtual void BeginRequest() {}
     // Discards whatever is queued in both directions.
     virtual void Purge() = 0;
     virtual void Close() = 0;

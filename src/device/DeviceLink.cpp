@@ -17,6 +17,11 @@ bool SpeedFallbackStream::Open(const std::string& device, int baudRate) {
     return port_->Open(device, baudRate);
 }
 
+void SpeedFallbackStream::BeginRequest() {
+    firstRead_ = true;
+    sent_.clear();
+}
+
 bool SpeedFallbackStream::Write(std::span<const std::uint8_t> bytes) {
     const bool ok = port_->Write(bytes);
     if (ok && firstRead_ && sent_.size() + bytes.size() <= kMaxReplay)

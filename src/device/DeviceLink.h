@@ -61,9 +61,10 @@ OpenedLink OpenDeviceLink(const SystemSettings& settings, const DeviceLinkOption
 OpenedLink OpenBridgeLink(std::unique_ptr<ByteStream> port, const std::string& devicePath);
 
 // A device that answers nothing at 115200 bit/s may speak only 19200: the first read after the
-// link was opened that gets nothing closes the port, opens it again at 19200 bit/s, sends again
-// what was written since the open, and reads once more (a failed reopen or send makes that read
-// fail; after a failed send the port is closed). Every later read is passed on as it is.
+// link was opened (or after BeginRequest) that gets nothing closes the port, opens it again at
+// 19200 bit/s, sends again what was written since then, and reads once more (a failed reopen or
+// send makes that read fail; after a failed send the port is closed). Every later read of the
+// same request is passed on as it is.
 class SpeedFallbackStream : public ByteStream {
 public:
     static constexpr int kFirstSpeed = 115200;
@@ -75,6 +76,7 @@ public:
     bool IsOpen() const override { return port_->IsOpen(); }
     bool Write(std::span<const std::uint8_t> bytes) override;
     std::optional<std::uint8_t> ReadByte() override;
+    void BeginRequest() override;
     void Purge() override { port_->Purge(); }
     void Close() override { port_->Close(); }
     std::error_code LastOpenError() const override { return port_->LastOpenError(); }
@@ -85,5 +87,5 @@ private:
     std::unique_ptr<ByteStream> port_;
     std::string device_;
     bool firstRead_ = true;
-    std::vector<std::uint8_t> sent_; // written since the open, before the first read
+    std::vector<std::uint8_t> sent_; // written since the open or request, before its first read
 };

@@ -27,6 +27,7 @@ public:
     bool IsOpen() const override { return link_->IsOpen(); }
     bool Write(std::span<const std::uint8_t> bytes) override;
     std::optional<std::uint8_t> ReadByte() override;
+    void BeginRequest() override { link_->BeginRequest(); }
     void Purge() override;
     void Close() override;
     std::error_code LastOpenError() const override { return link_->LastOpenError(); }

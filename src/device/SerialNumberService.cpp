@@ -38,6 +38,8 @@ SerialWriteResult WriteSerialNumber(ByteStream& link, std::string_view serial,
         if (beforeChunk)
             beforeChunk(chunk);
         const Frame frame = BuildSerialChunkFrame(padded, chunk);
+        // Each chunk's answer may fail on its own, and each gets the slower speed and a resend.
+        link.BeginRequest();
         if (!link.Write(frame)) {
             result.outcome = SerialWriteResult::Outcome::WriteFailed;
             return result;

@@ -36,7 +36,9 @@ struct SerialWriteResult {
 
 // Sends chunks 1, 2 and 3 of `serial` (which must pass CheckSerialNumber) over the open `link`;
 // after each, one answer byte is read and must be "C", else the exchange ends there and the
-// later chunks are not sent. `beforeChunk` (optional) is told each chunk's number before it is
+// later chunks are not sent. Each chunk is a request of its own (BeginRequest), so the USB
+// bridge's port falls back to 19200 bit/s and sends that chunk again when any chunk's answer
+// does not come. `beforeChunk` (optional) is told each chunk's number before it is
 // sent. Blocks for at most one write limit and one read limit per chunk (two of each when the
 // link falls back to another speed); the caller keeps its window alive by running this off the
 // user-interface thread. The link is left open; the caller closes it.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ostream>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -28,12 +29,13 @@ constexpr int kTextNo = 1152;
 constexpr int kTextYes = 1153;
 static_assert(kTextYes == kTextNo + 1); // Coded() counts from "No" for the values 0 and 1
 
-// The patient, the measured values in slot order, the percents in the result view's row order.
+// The user, the patient, the measured values in slot order without FEF50, the percents in the
+// result view's row order.
 // clang-format off
 constexpr std::string_view kFixedColumns[] = {
-    "File", "Number", "Date time", "Sex", "Nation", "Standard", "Age (years)", "Height (cm)",
+    "User", "User ID", "File", "Number", "Date time", "Sex", "Nation", "Standard", "Age (years)", "Height (cm)",
     "Weight (kg)", "Drug", "Smoke", "Device serial", "Plausible",
-    "FVC (l)", "FEV1 (l)", "PEF (l/s)", "FEV1% (%)", "FEF25 (l/s)", "FEF50 (l/s)", "FEF75 (l/s)",
+    "FVC (l)", "FEV1 (l)", "PEF (l/s)", "FEV1% (%)", "FEF25 (l/s)", "FEF75 (l/s)",
     "FEF2575 (l/s)",
     "FVC (% pred)", "FEV1 (% pred)", "FEV1% (% pred)", "PEF (% pred)", "FEF2575 (% pred)",
 };
@@ -46,10 +48,18 @@ constexpr std::string_view kGliColumns[] = {
 };
 // clang-format on
 
+// One row as it is being written; a row may start with an empty field.
+struct RowText {
+    std::string text;
+    bool started = false;
+};
+
 // Appends one field, quoted when it holds a separator, a quote or a line break.
-void AddField(std::string& row, std::string_view text) {
-    if (!row.empty())
+void AddField(RowText& line, std::string_view text) {
+    std::string& row = line.text;
+    if (line.started)
         row += ',';
+    line.started = true;
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
         row += text;
         return;
@@ -101,22 +111,19 @@ std::string StandardText(std::int32_t standard) {
     return std::to_string(standard);
 }
 
-// The percent as the result view shows it, without its percent sign.
-std::string PercentField(const std::string& shown) {
-    std::string_view s = shown;
-    if (s.ends_with('%'))
-        s.remove_suffix(1);
-    double v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v))
+// Measured × 100 / predicted at full precision; empty when no equation gave a predicted value.
+std::string PercentField(double measured, double predicted) {
+    if (predicted == 0 || !std::isfinite(predicted))
         return {};
-    return std::string(s);
+    return Number(measured * 100 / predicted);
 }
 
 std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const LanguageTable& t) {
     const CaseHeader& h = e.header;
     const CaseResults& r = e.results;
-    std::string row;
+    RowText row;
+    AddField(row, options.userName);
+    AddField(row, options.userId >= 0 ? std::to_string(options.userId) : std::string());
     AddField(row, LanguageFileTextToUtf8(e.fileName));
     AddField(row, std::to_string(h.number));
     AddField(row, TextField(h.dateTime, sizeof h.dateTime));
@@ -130,10 +137,12 @@ std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const Languag
     AddField(row, Coded(t, "OTHERDLG", h.smoke, 0, 2, kTextNo));
     AddField(row, TextField(h.deviceSerial, sizeof h.deviceSerial));
     AddField(row, Coded(t, "OTHERDLG", h.plausible, 0, 2, kTextNo));
-    for (double v : {r.fvc, r.fev1, r.pef, r.fev1Pct, r.fef25, r.fef50, r.fef75, r.fef2575})
+    for (double v : {r.fvc, r.fev1, r.pef, r.fev1Pct, r.fef25, r.fef75, r.fef2575})
         AddField(row, Number(v));
-    for (const std::string& p : ShowPercentOfPredicted(PredictedFor(h), r))
-        AddField(row, PercentField(p));
+    const PredictedSet predicted = PredictedFor(h);
+    const auto measured = ResultSlots(r);
+    for (const DisplayRowInfo& info : std::span(kDisplayRows).first(kPercentRowCount))
+        AddField(row, PercentField(measured[info.slot], predicted[info.slot]));
 
     if (options.gli) {
         const std::optional<GliCaseValues> gli = GliForCase(h, r);
@@ -146,7 +155,7 @@ std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const Languag
         AddField(row, gli && gli->interpretation ? GliInterpretationText(t, *gli->interpretation)
                                                  : std::string());
     }
-    return row;
+    return row.text;
 }
 
 } // namespace
@@ -161,10 +170,10 @@ std::vector<std::string> CaseCsvColumns(bool gli) {
 bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions& options) {
     const LanguageTable builtIn;
     const LanguageTable& texts = options.texts ? *options.texts : builtIn;
-    std::string header;
+    RowText header;
     for (const std::string& name : CaseCsvColumns(options.gli))
         AddField(header, name);
-    out << kByteOrderMark << header << kLineEnd;
+    out << kByteOrderMark << header.text << kLineEnd;
     for (const CaseEntry& e : cases)
         out << Row(e, options, texts) << kLineEnd;
     out.flush();

@@ -1,6 +1,8 @@
 // The cases of a case list as a CSV file for spreadsheets and scripts: a header row, then one row
-// per case in list order with the patient data, the date-time, the measured values, the percent
-// of predicted as the result view shows it, and optionally the GLI values and interpretation.
+// per case in list order with the user, the patient data, the date-time, the measured values and
+// the percent of predicted, all numbers at full precision (the result view rounds them), and
+// optionally the GLI values and interpretation. FEF50 is left out: the device never measures it,
+// and a column of zeros would read as a result.
 // RFC 4180: fields with a comma, quote or line break are quoted, quotes doubled, lines end in
 // CR LF. UTF-8 with a byte-order mark, so spreadsheet programs read Chinese texts right. Numbers
 // never depend on the locale: the decimal point is always ".".
@@ -17,6 +19,10 @@ class LanguageTable;
 
 struct CaseCsvOptions {
     bool gli = false; // add the GLI columns and the interpretation
+    // The user whose cases these are, written in the first two columns; an ID below 0 leaves its
+    // field empty (a folder that is no user's).
+    std::string userName = {};
+    int userId = -1;
     // Texts for sex, nation, yes/no and the interpretation; nullptr = the built-in English texts.
     // The column names are fixed, so that scripts can rely on them.
     const LanguageTable* texts = nullptr;

@@ -68,10 +68,21 @@ struct CommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
 };
 
+// Splits one row without quoted fields.
+std::vector<std::string> Fields(const std::string& row) {
+    std::vector<std::string> out;
+    std::stringstream in(row);
+    for (std::string f; std::getline(in, f, ',');)
+        out.push_back(f);
+    if (!row.empty() && row.back() == ',')
+        out.push_back("");
+    return out;
+}
+
 TEST(CaseCsv, HeaderRowsInListOrderAndQuoting) {
     CaseList list{Entry("7.dt", "2011-03-01 10:00", "KX,30\"A"),
                   Entry("12.dt", "2011-03-05 09:30", "line\nbreak")};
-    list[1].header.sex = 2; // no text, no predicted set: written as stored, percents 0
+    list[1].header.sex = 2; // no text, no predicted set: written as stored, percents empty
     list[1].header.nation = 12;
     list[1].header.standard = 4; // the device set: no name, and no equation for sex 2
     list[1].header.drug = 0;
@@ -79,25 +90,44 @@ TEST(CaseCsv, HeaderRowsInListOrderAndQuoting) {
 
     const std::locale old =
         std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
-    const std::string csv = Csv(list);
+    const std::string csv = Csv(list, {.userName = "Li, Bob", .userId = 3});
     std::locale::global(old);
 
     ASSERT_TRUE(csv.starts_with("\xEF\xBB\xBF"));
     const auto lines = Lines(csv.substr(3));
     ASSERT_EQ(3u, lines.size());
-    EXPECT_EQ("File,Number,Date time,Sex,Nation,Standard,Age (years),Height (cm),Weight (kg),"
-              "Drug,Smoke,Device serial,Plausible,FVC (l),FEV1 (l),PEF (l/s),FEV1% (%),"
-              "FEF25 (l/s),FEF50 (l/s),FEF75 (l/s),FEF2575 (l/s),FVC (% pred),FEV1 (% pred),"
+    // No FEF50: the device never measures it.
+    EXPECT_EQ("User,User ID,File,Number,Date time,Sex,Nation,Standard,Age (years),Height (cm),"
+              "Weight (kg),Drug,Smoke,Device serial,Plausible,FVC (l),FEV1 (l),PEF (l/s),"
+              "FEV1% (%),FEF25 (l/s),FEF75 (l/s),FEF2575 (l/s),FVC (% pred),FEV1 (% pred),"
               "FEV1% (% pred),PEF (% pred),FEF2575 (% pred)",
               lines[0]);
-    // ERS, male, 40 years, 175 cm: FVC 4.7, FEV1 3.875, FEV1% 80.01, PEF 9.175, FEF2575 4.375.
-    EXPECT_EQ("7.dt,7,2011-03-01 10:00,male,Chinese,ERS,40,175,70,Yes,No,\"KX,30\"\"A\",Yes,"
-              "4,3.1,8.25,77.5,7.1,0,2.05,3.5,85,80,97,90,80",
-              lines[1]);
+    const std::string patient = "\"Li, Bob\",3,7.dt,7,2011-03-01 10:00,male,Chinese,ERS,40,175,70,"
+                                "Yes,No,\"KX,30\"\"A\",Yes,4,3.1,8.25,77.5,7.1,2.05,3.5,";
+    ASSERT_TRUE(lines[1].starts_with(patient)) << lines[1];
+    // ERS, male, 40 years, 175 cm: FVC 4.7, FEV1 3.875, FEV1% 80.01, PEF 9.175, FEF2575 4.375;
+    // the percents unrounded (the result view shows 85, 80, 97, 90, 80).
+    const auto percents = Fields(lines[1].substr(patient.size()));
+    ASSERT_EQ(5u, percents.size()) << lines[1];
+    const double expected[5] = {400 / 4.7, 310 / 3.875, 7750 / 80.01, 825 / 9.175, 350 / 4.375};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(expected[i], std::stod(percents[i]), 1e-9) << percents[i];
+    EXPECT_EQ("85.1063829787234", percents[0].substr(0, 16));
     // The quoted line break is part of the field, so the row spans two physical lines.
-    EXPECT_EQ("12.dt,12,2011-03-05 09:30,2,12,4,40,175,70,No,3,\"line\nbreak\",Yes,"
-              "4,3.1,8.25,77.5,7.1,0,2.05,3.5,0,0,0,0,0",
+    EXPECT_EQ("\"Li, Bob\",3,12.dt,12,2011-03-05 09:30,2,12,4,40,175,70,No,3,\"line\nbreak\",Yes,"
+              "4,3.1,8.25,77.5,7.1,2.05,3.5,,,,,",
               lines[2]);
+    // Without a user the two columns stay, empty.
+    EXPECT_TRUE(Lines(Csv(list).substr(3))[1].starts_with(",,7.dt,7,"));
+}
+
+TEST(CaseCsv, FullPrecisionReadsBackExactly) {
+    CaseList list{Entry("1.dt", "2011-03-01 10:00", "S1")};
+    list[0].results.fvc = 4.123456789012345;
+    list[0].results.pef = 1.0 / 3;
+    const auto row = Fields(Lines(Csv(list).substr(3))[1]);
+    EXPECT_EQ(list[0].results.fvc, std::stod(row[15]));
+    EXPECT_EQ(list[0].results.pef, std::stod(row[17]));
 }
 
 TEST(CaseCsv, TextsAreValidUtf8InTheChosenLanguage) {
@@ -108,21 +138,10 @@ TEST(CaseCsv, TextsAreValidUtf8InTheChosenLanguage) {
     EXPECT_TRUE(IsValidUtf8(csv));
     const auto lines = Lines(csv.substr(3));
     ASSERT_EQ(2u, lines.size());
-    EXPECT_TRUE(lines[1].starts_with("1.dt,1,2011-03-01 10:00,男,中国人,ERS,")) << lines[1];
+    EXPECT_TRUE(lines[1].starts_with(",,1.dt,1,2011-03-01 10:00,男,中国人,ERS,")) << lines[1];
     EXPECT_NE(std::string::npos, lines[1].find(",是,否,测试")) << lines[1];
     // FEV1/FVC 0.775 and FVC 4.0 against a 40-year-old man of 175 cm: normal.
     EXPECT_TRUE(lines[1].ends_with(",肺通气功能正常")) << lines[1];
-}
-
-// Splits one row without quoted fields.
-std::vector<std::string> Fields(const std::string& row) {
-    std::vector<std::string> out;
-    std::stringstream in(row);
-    for (std::string f; std::getline(in, f, ',');)
-        out.push_back(f);
-    if (!row.empty() && row.back() == ',')
-        out.push_back("");
-    return out;
 }
 
 TEST(CaseCsv, GliColumnsReadBackExactlyAndStayEmptyWithoutAValue) {

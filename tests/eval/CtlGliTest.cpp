@@ -209,13 +209,25 @@ TEST(CtlExport, AChineseFolderNameAndACommaReadBackIntoTheRightColumns) {
     EXPECT_EQ(expected.str(), plain.out);
 }
 
+TEST(CtlExport, TheUserNamedAndTheFolderNumberFirst) {
+    TempFolder tmp;
+    const fs::path folder = tmp / "42";
+    fs::create_directory(folder);
+    WriteCase(folder, Record(1, "2011-03-01 10:00", "KX30"));
+    const ShellRun r = Ctl("export " + Quoted(folder.string()) + " --user " + Quoted("Li, Bob"));
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::size_t row = r.out.find("\r\n") + 2;
+    EXPECT_EQ("\"Li, Bob\",42,1.dt,", r.out.substr(row, 18)) << r.out;
+}
+
 TEST(CtlExport, BadArguments) {
     TempFolder tmp;
     const fs::path file = tmp.write("x.dt", "");
     for (const std::string& args :
          {std::string("export"), "export " + Quoted((tmp / "missing").string()),
           "export " + Quoted(file.string()), "export --gli --gli " + Quoted(tmp.path().string()),
-          "export --csv " + Quoted(tmp.path().string())}) {
+          "export --csv " + Quoted(tmp.path().string()),
+          "export " + Quoted(tmp.path().string()) + " --user"}) {
         const ShellRun r = Ctl(args);
         EXPECT_EQ(2, r.status) << args;
         EXPECT_EQ("", r.out) << args;

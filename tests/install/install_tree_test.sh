@@ -106,5 +106,23 @@ grep -q "no such folder" err.txt || fail "no message for a missing folder: $(cat
 check "a file as the folder" 2 "$ctl" --program-folder "$work/edited.txt" users list
 check "no command after the folder" 2 "$ctl" --program-folder "$folder"
 
+# Without the option, from a folder that holds no ORB_KX30.db and no System.ini, kx30ctl works
+# on the menu's program folder; a folder of its own stays; --program-folder wins.
+mkdir -p "$work/elsewhere"
+cd "$work/elsewhere" || exit 1
+check "the menu's program folder" 0 env -u XDG_DATA_HOME HOME="$home" "$ctl" --verbose users list
+grep -q "Ann" "$work/out.txt" || fail "users list from elsewhere does not show Ann"
+grep -qF "program folder $folder (the menu's" "$work/err.txt" || fail "--verbose said: $(cat "$work/err.txt")"
+check "an absolute XDG_DATA_HOME" 0 env XDG_DATA_HOME="$work/xdg" HOME="$home" "$ctl" --verbose users list
+grep -qF "program folder $work/xdg/kx30 " "$work/err.txt" || fail "--verbose said: $(cat "$work/err.txt")"
+: >System.ini
+check "a program folder of its own (no user database)" 2 env -u XDG_DATA_HOME HOME="$home" "$ctl" --verbose users list
+grep -qF "program folder $work/elsewhere (the current folder)" "$work/err.txt" || fail "--verbose said: $(cat "$work/err.txt")"
+grep -q "Ann" "$work/out.txt" && fail "a folder with System.ini was left for the menu's"
+check "--program-folder wins" 0 env HOME="$work" "$ctl" --verbose --program-folder "$folder" users list
+grep -q "Ann" "$work/out.txt" || fail "--program-folder did not win"
+grep -qF "program folder $folder (--program-folder)" "$work/err.txt" || fail "--verbose said: $(cat "$work/err.txt")"
+cd "$work" || exit 1
+
 [ "$fails" = 0 ] || { echo "$fails failure(s)"; exit 1; }
 echo "install tree: all checks passed"

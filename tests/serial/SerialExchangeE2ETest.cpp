@@ -88,16 +88,35 @@ TEST_F(SerialE2E, AnotherAnswerToTheFirstChunkEndsTheExchange) {
     EXPECT_EQ(chunks[0].answer, "58");
 }
 
-TEST_F(SerialE2E, NoAnswerToTheSecondChunkEndsAfterOneReadLimit) {
+// Any chunk whose answer does not come is sent again at 19200 bit/s, not only the first.
+TEST_F(SerialE2E, ALostAnswerToTheSecondChunkIsRetriedAt19200) {
+    Simulator sim(Args({"--chunk-fault", "2", "none", "--chunk-fault-once"}));
+    const SerialWriteResult r = Write(sim, "ABCDEFGHIJKL");
+    EXPECT_TRUE(r) << int(r.outcome) << " at chunk " << r.chunk;
+    const auto chunks = ReadChunkRecord(record);
+    ASSERT_EQ(chunks.size(), 4u);
+    const int expected[4][2] = {{1, 115200}, {2, 115200}, {2, 19200}, {3, 19200}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(chunks[i].chunk, expected[i][0]) << i;
+        EXPECT_EQ(chunks[i].speed, expected[i][1]) << i;
+    }
+    EXPECT_EQ(chunks[1].answer, "none");
+    EXPECT_EQ(chunks[2].text(), "GHIJKL");
+}
+
+TEST_F(SerialE2E, NoAnswerToTheSecondChunkEvenAt19200EndsThere) {
     Simulator sim(Args({"--chunk-fault", "2", "none"}));
     const auto start = Clock::now();
     const SerialWriteResult r = Write(sim, "ABCDEFGHIJKL");
     const auto took = Clock::now() - start;
     EXPECT_EQ(r.outcome, Outcome::NoAnswer);
     EXPECT_EQ(r.chunk, 2);
-    EXPECT_GE(took, 1900ms);
-    EXPECT_LT(took, 3500ms) << "only the first read falls back to 19200 bit/s";
-    EXPECT_EQ(ReadChunkRecord(record).size(), 2u);
+    EXPECT_GE(took, 3900ms) << "one read limit at each speed";
+    EXPECT_LT(took, 6000ms);
+    const auto chunks = ReadChunkRecord(record);
+    ASSERT_EQ(chunks.size(), 3u) << "chunk 2 twice, chunk 3 never";
+    EXPECT_EQ(chunks[2].chunk, 2);
+    EXPECT_EQ(chunks[2].speed, 19200);
 }
 
 TEST_F(SerialE2E, ADeviceAtOnly19200GetsTheFirstChunkAgainThenStaysThere) {

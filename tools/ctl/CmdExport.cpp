@@ -1,5 +1,5 @@
-// kx30ctl export FOLDER [--gli]: the cases of a folder as CSV on standard output, in the order of
-// the case list, as the main window's "Export CSV..." writes them.
+// kx30ctl export FOLDER [--user NAME] [--gli]: the cases of a folder as CSV on standard output, in
+// the order of the case list, as the main window's "Export CSV..." writes them.
 #include "CtlCommand.h"
 #include "cases/CaseStore.h"
 #include "eval/CaseCsvExport.h"
@@ -20,18 +20,24 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "  export FOLDER [--gli]\n"
+    "  export FOLDER [--user NAME] [--gli]\n"
     "                  the cases of FOLDER as CSV (UTF-8 with a byte-order mark, RFC 4180) on\n"
-    "                  standard output, newest first: patient data, date-time, measured values,\n"
-    "                  percent of predicted; --gli adds the GLI Global 2022 values (age in\n"
-    "                  whole years) and the interpretation";
+    "                  standard output, newest first: user, patient data, date-time, measured\n"
+    "                  values, percent of predicted; NAME is the user written in the first\n"
+    "                  column, and the user ID is the folder's own name when it is a user\n"
+    "                  number; --gli adds the GLI Global 2022 values (age in whole years) and\n"
+    "                  the interpretation";
 
 int Run(const std::vector<std::string>& args) {
-    std::string folderArg;
-    bool gli = false, haveFolder = false;
-    for (const std::string& a : args) {
+    std::string folderArg, user;
+    bool gli = false, haveFolder = false, haveUser = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (a == "--gli" && !gli) {
             gli = true;
+        } else if (a == "--user" && !haveUser && i + 1 < args.size()) {
+            user = args[++i];
+            haveUser = true;
         } else if (!haveFolder && !a.starts_with("--")) {
             folderArg = a;
             haveFolder = true;
@@ -64,6 +70,8 @@ int Run(const std::vector<std::string>& args) {
 #endif
     CaseCsvOptions options;
     options.gli = gli;
+    options.userName = user;
+    options.userId = UserIdOfFolder(folder);
     if (!WriteCaseCsv(std::cout, list, options)) {
         std::fprintf(stderr, "kx30ctl export: cannot write the output\n");
         return kExitFailure;

@@ -83,19 +83,6 @@ DiagnosisDate Today() {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-// The user number a user's case folder is named by; -1 for any other folder name.
-int UserIdOfFolder(const fs::path& folder) {
-    fs::path p = folder;
-    if (p.filename().empty())
-        p = p.parent_path();
-    const std::string name = p.filename().string();
-    int id = -1;
-    const auto r = std::from_chars(name.data(), name.data() + name.size(), id);
-    if (name.empty() || r.ec != std::errc() || r.ptr != name.data() + name.size() || id < 0)
-        return -1;
-    return id;
-}
-
 std::vector<std::string> SplitNames(std::string_view list) {
     std::vector<std::string> names;
     std::size_t at = 0;

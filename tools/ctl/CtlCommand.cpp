@@ -1,5 +1,6 @@
 #include "CtlCommand.h"
 
+#include <charconv>
 #include <cstdio>
 
 std::vector<CtlCommand>& CtlCommands() {
@@ -22,4 +23,16 @@ std::string EscapeField(std::string_view text) {
         }
     }
     return out;
+}
+
+int UserIdOfFolder(const std::filesystem::path& folder) {
+    std::filesystem::path p = folder;
+    if (p.filename().empty())
+        p = p.parent_path();
+    const std::string name = p.filename().string();
+    int id = -1;
+    const auto r = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (name.empty() || r.ec != std::errc() || r.ptr != name.data() + name.size() || id < 0)
+        return -1;
+    return id;
 }

@@ -2,6 +2,7 @@
 // `static const CtlRegistration reg{"name", "usage", Run};`.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,3 +31,6 @@ struct CtlRegistration {
 // One field of a listing line: control bytes and the backslash are escaped ("\xNN", "\\"), so
 // a stored name or text never breaks a line or a column.
 std::string EscapeField(std::string_view text);
+
+// The user number a user's case folder is named by; -1 for any other folder name.
+int UserIdOfFolder(const std::filesystem::path& folder);

@@ -269,8 +269,11 @@ void PtyDevice::OnChunk(const std::uint8_t (&d)[7]) {
         Say("serial chunk %d stored, serial now \"%s\"", d[0], serial.c_str());
     }
     std::optional<std::uint8_t> answer = b_.chunkAnswer;
-    if (b_.chunkFault != 0 && d[0] == b_.chunkFault)
+    if (b_.chunkFault != 0 && d[0] == b_.chunkFault) {
         answer = b_.chunkFaultAnswer;
+        if (b_.chunkFaultOnce)
+            b_.chunkFault = 0;
+    }
     if (!b_.chunkRecord.empty()) {
         if (std::FILE* f = std::fopen(b_.chunkRecord.c_str(), "a")) {
             std::fprintf(f, "%d %d ", d[0], LineSpeed());

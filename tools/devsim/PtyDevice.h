@@ -26,6 +26,7 @@ struct DeviceBehaviour {
     // Chunk 1..3 answered differently from the others: `chunkFaultAnswer`, or nothing at all.
     int chunkFault = 0;
     std::optional<std::uint8_t> chunkFaultAnswer;
+    bool chunkFaultOnce = false; // only the first time that chunk arrives (a lost answer)
     // Appends a line per serial chunk received: "CHUNK SPEED DATA ANSWER" (DATA the six bytes
     // d1..d6 in hex, ANSWER the byte sent back in hex or "none").
     std::string chunkRecord;

@@ -53,6 +53,7 @@ Options:
   --chunk-answer C    answer byte for serial chunks: one character or 0xNN (default "C")
   --chunk-fault N A   answer serial chunk N (1..3) with A instead: one character, 0xNN, or
                       "none" for no answer at all (the chunk is kept all the same)
+  --chunk-fault-once  the --chunk-fault answer only the first time chunk N arrives
   --chunk-record FILE append a line per serial chunk received: the chunk number, the line
                       speed, its six data bytes in hex and the answer in hex (or "none")
   --once              end after the first transfer's finish byte
@@ -221,6 +222,8 @@ int main(int argc, char** argv) {
             b.chunkFault = static_cast<int>(*n);
             if (*code >= 0)
                 b.chunkFaultAnswer = static_cast<std::uint8_t>(*code);
+        } else if (a == "--chunk-fault-once") {
+            b.chunkFaultOnce = true;
         } else if (a == "--chunk-record") {
             auto v = value();
             if (!v || v->empty())
