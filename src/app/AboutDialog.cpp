@@ -19,7 +19,8 @@ std::string AboutText(double deviceVersion, int linkSpeed) {
     return "KX30 " + number + " Version (B_" + std::to_string(linkSpeed) + ")";
 }
 
-AboutDialog::AboutDialog(const QString& title, double deviceVersion, int linkSpeed, QWidget* parent)
+AboutDialog::AboutDialog(const QString& title, const QString& program, double deviceVersion,
+                         int linkSpeed, QWidget* parent)
     : QDialog(parent) {
     setObjectName("100");
     setWindowTitle(title);
@@ -27,6 +28,8 @@ AboutDialog::AboutDialog(const QString& title, double deviceVersion, int linkSpe
     picture->setPixmap(KitIcon("kx30").pixmap(64, 64));
     auto* text = new QLabel(QString::fromStdString(AboutText(deviceVersion, linkSpeed)), this);
     text->setObjectName("aboutText");
+    auto* version = new QLabel(program, this);
+    version->setObjectName("programVersion");
     auto* ok = new QPushButton(tr("OK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -34,7 +37,10 @@ AboutDialog::AboutDialog(const QString& title, double deviceVersion, int linkSpe
     auto* row = new QHBoxLayout;
     row->addWidget(picture);
     row->addSpacing(12);
-    row->addWidget(text, 1);
+    auto* lines = new QVBoxLayout;
+    lines->addWidget(version);
+    lines->addWidget(text);
+    row->addLayout(lines, 1);
     auto* column = new QVBoxLayout(this);
     column->addLayout(row);
     column->addWidget(ok, 0, Qt::AlignRight);

@@ -1,5 +1,5 @@
-// The About box: the program's picture, the device version and link speed as the device last
-// reported them, and OK.
+// The About box: the program's picture, its name and version, the device version and link speed
+// as the device last reported them, and OK.
 #pragma once
 
 #include <QDialog>
@@ -11,5 +11,7 @@ std::string AboutText(double deviceVersion, int linkSpeed);
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    AboutDialog(const QString& title, double deviceVersion, int linkSpeed, QWidget* parent);
+    // `program`: the program's name and version, one line.
+    AboutDialog(const QString& title, const QString& program, double deviceVersion, int linkSpeed,
+                QWidget* parent);
 };

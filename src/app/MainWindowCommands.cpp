@@ -9,6 +9,7 @@
 #include "app/SettingsDialog.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
+#include "base/ProgramVersion.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
 #include "cases/OtherInfoDialog.h"
@@ -48,7 +49,11 @@
 void MainWindow::ShowAbout() {
     QString title = QString::fromStdString(std::string(LanguageTable::BuiltInText(101)));
     title.remove("(&A)").remove("...");
-    auto* about = new AboutDialog(title, decoder_->deviceVersion(), decoder_->linkSpeed(), this);
+    // The window title's product name with the package's version.
+    const QString program = QString::fromStdString(ctx_.language.text("CASE", kTextProductName) +
+                                                   " " + std::string(kProgramVersion));
+    auto* about =
+        new AboutDialog(title, program, decoder_->deviceVersion(), decoder_->linkSpeed(), this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->open();
 }

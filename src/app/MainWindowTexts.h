@@ -19,7 +19,9 @@ inline constexpr int kTextExportCsv = 1224;
 inline constexpr int kTextCsvNotWritten = 1225;
 inline constexpr int kTextCsvFilter = 1226;
 
-// The application title: the caption of the window's own questions and range messages.
+// The product name (section CASE): the window title, the About box and the caption of the
+// window's own questions and range messages.
+inline constexpr int kTextProductName = 1174;
 inline UiText AppTitle() {
-    return UiText::Of("CASE", 1174);
+    return UiText::Of("CASE", kTextProductName);
 }

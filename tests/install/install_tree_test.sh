@@ -38,6 +38,14 @@ check "appstreamcli validate" 0 appstreamcli validate --no-net "$prefix/share/me
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/share/applications/$id.desktop")
 [ "$exec_name" = kx30-start ] || fail "the desktop entry starts '$exec_name', not the launcher"
 grep -qx "Icon=$id" "$prefix/share/applications/$id.desktop" || fail "the desktop entry names another icon"
+# One product name: the menu entry and the AppStream name are the window title, in both languages.
+for lang in English:Name= Chinese:'Name\[zh_CN\]='; do
+    title=$(sed -n 's/^1174=//p' "$source/lang/${lang%%:*}.txt" | tr -d '\r')
+    grep -qx "${lang#*:}$title" "$prefix/share/applications/$id.desktop" ||
+        fail "the menu entry's ${lang%%:*} name is not the window title '$title'"
+done
+grep -qF "<name>$(sed -n 's/^1174=//p' "$source/lang/English.txt" | tr -d '\r')</name>" \
+    "$prefix/share/metainfo/$id.metainfo.xml" || fail "the AppStream name is not the window title"
 
 # The manual page carries every command of --help and the program-folder option.
 zcat "$prefix/share/man/man1/kx30ctl.1.gz" >"$work/page.1" || fail "the manual page is not gzip"

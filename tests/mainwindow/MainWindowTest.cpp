@@ -344,6 +344,10 @@ void MainWindowTest::altCtrlCShowsAbout() {
     auto* text = about->findChild<QLabel*>("aboutText");
     QVERIFY(text);
     QCOMPARE(text->text(), QString("KX30 1.2 Version (B_115200)"));
+    // The product name of the window title, with the version set once in CMake.
+    auto* program = about->findChild<QLabel*>("programVersion");
+    QVERIFY(program);
+    QCOMPARE(program->text(), w.panel->windowTitle() + " " + KX30_PROJECT_VERSION);
     about->close();
 }
 
