@@ -64,11 +64,13 @@ sleep 0.2
 [ "$(dd if="$dir/cases/1.dt" bs=1 skip=184 count=18 2>/dev/null)" = A1b2C3d4E5f6G7h8I9 ] ||
     fail "serial: the download did not store the serial"
 
-# A device answering chunk 2 with nothing: status 1, chunk 3 not sent.
+# A device answering chunk 2 with nothing, also at 19200 bit/s: status 1, chunk 2 sent again at
+# 19200 bit/s, chunk 3 not sent.
 start_sim --chunk-fault 2 none
 "$ctl" serial --set ABCDEFGHIJ --device "$dev" 2>"$dir/err.txt"
 [ $? = 1 ] || fail "unanswered chunk: status not 1"
-[ "$(wc -l <"$dir/chunks.txt")" = 2 ] || fail "unanswered chunk: chunk 3 sent"
+[ "$(cut -d' ' -f1,2 "$dir/chunks.txt" | tr '\n' ,)" = "1 115200,2 115200,2 19200," ] ||
+    fail "unanswered chunk: chunks $(cat "$dir/chunks.txt")"
 grep -q 'chunk 2' "$dir/err.txt" || fail "unanswered chunk: the chunk is not named"
 
 "$ctl" serial --set ABCDEFGHIJ --device "$dir/no-such-port" 2>"$dir/err.txt"
