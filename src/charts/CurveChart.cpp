@@ -98,15 +98,23 @@ void DrawChartAtScales(PageCanvas& canvas, CurveChartKind kind, const Rect& char
         DrawText(canvas, t);
     DrawText(canvas, layout.yUnit);
 
-    if (content.hasCase && !content.samples.empty()) {
-        CanvasStateGuard clip(canvas);
-        if (style.smoothCurve)
-            canvas.IntersectClipRect(plot);
-        DrawCurve(canvas,
-                  CurvePoints(kind, plot, scales.ux, scales.uy, content.samples,
-                              content.header.stepVolume),
-                  plot, style.blackCurve ? 0x000000 : settings.curveColor, style);
-    }
+    if (content.hasCase)
+        DrawCaseCurve(canvas, kind, plot, scales, content,
+                      style.blackCurve ? 0x000000 : settings.curveColor, style);
+}
+
+void DrawCaseCurve(PageCanvas& canvas, CurveChartKind kind, const Rect& plot,
+                   const ChartScales& scales, const CurveChartContent& content, Colour colour,
+                   const ChartStyle& style) {
+    if (content.samples.empty())
+        return;
+    CanvasStateGuard clip(canvas);
+    if (style.smoothCurve)
+        canvas.IntersectClipRect(plot);
+    DrawCurve(
+        canvas,
+        CurvePoints(kind, plot, scales.ux, scales.uy, content.samples, content.header.stepVolume),
+        plot, colour, style);
 }
 
 void DrawCurveChart(PageCanvas& canvas, CurveChartState& state, CurveChartKind kind,

@@ -24,6 +24,12 @@ void DrawChartAtScales(PageCanvas& canvas, CurveChartKind kind, const Rect& char
                        const ChartScales& scales, const CurveChartContent& content,
                        const SystemSettings& settings, const ChartStyle& style);
 
+// Only the curve of a case, in `colour`, clipped or started in the plot as the style says: a
+// second curve on a chart already drawn.
+void DrawCaseCurve(PageCanvas& canvas, CurveChartKind kind, const Rect& plot,
+                   const ChartScales& scales, const CurveChartContent& content, Colour colour,
+                   const ChartStyle& style);
+
 // The chart as the main window shows it, at 1440 units per inch on a device of the given scale,
 // for a chart of clientWidthPx × clientHeightPx pixels. Sets the unit lengths on the first
 // drawing, applies the axis drags, and keeps the axis maxima in the state.

@@ -84,7 +84,7 @@ PreviewWindow::PreviewWindow(const ReportContext& context, QWidget* mainWindow,
         setWindowIcon(mainWindow->windowIcon());
     setGeometry(200, 200, 300, 300);
 
-    view_ = new ReportDocument([this] { return ReportPageCount(data_->selection); }, pageCallback_,
+    view_ = new ReportDocument([this] { return ReportPageCount(*data_); }, pageCallback_,
                                this);
     view_->onPdf = [this] { exportPdf(); };
     view_->onDiagnose = [this] { diagnose(); };

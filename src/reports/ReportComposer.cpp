@@ -2,6 +2,9 @@
 
 #include "charts/CurveChart.h"
 #include "eval/PredictedValues.h"
+#include "reports/ReportBronchodilator.h"
+#include "reports/ReportChart.h"
+#include "reports/ReportGliBand.h"
 
 #include <algorithm>
 
@@ -47,6 +50,8 @@ int CaseOfSlot(const ReportSelection& sel, int slot) {
 }
 
 int CaseSlotCount(const ReportSelection& sel) {
+    if (IsBronchodilatorReport(sel))
+        return 1;
     return sel.mode == ReportMode::TrendOnly ? 0 : static_cast<int>(sel.cases.size());
 }
 
@@ -145,31 +150,9 @@ void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
 void DrawOneChart(PageCanvas& c, const ReportLayout& layout, CurveChartKind kind, const Rect& chart,
                   const AxisMaxima& shown, const ReportData& data, const CaseEntry& entry,
                   const std::vector<CurveSample>& samples) {
-    const int m = chart.width() / layout.chartInsetDivisor;
-    const Rect plot{chart.left + m, chart.top + m, chart.right - m, chart.bottom - m};
-    AxisMaxima maxima = shown;
-    if (maxima.x <= 0 || maxima.y <= 0)
-        maxima = ComputeAxisMaxima(plot, InitialUnits(kind, plot));
-    const ChartScales scales = ScalesFromMaxima(plot, maxima);
-
-    ChartStyle style;
-    style.tickLength = layout.chartTickLength;
-    style.yNumberGap = layout.yLabelGap;
-    style.labelFont = layout.chartLabelFont;
-    style.fillChart = false;
-    style.titleFromPlot = true;
-    style.smoothCurve = layout.smoothCurve;
-    style.blackCurve = layout.blackCurveOnPaper && c.IsPrinterOutput();
-    style.circlesOnly = layout.predictedAsCircles;
-    style.circleRadius = layout.circleRadius;
-    style.circlePenWidth = layout.circlePenWidth;
-
-    CurveChartContent content;
-    content.hasCase = true;
-    content.header = entry.header;
-    content.samples = samples;
-    content.predicted = PredictedFor(entry.header).value;
-    DrawChartAtScales(c, kind, chart, plot, scales, content, data.settings, style);
+    const ReportChart frame = PlanReportChart(c, layout, kind, chart, shown);
+    DrawChartAtScales(c, kind, chart, frame.plot, frame.scales, ReportChartContent(entry, samples),
+                      data.settings, frame.style);
 }
 
 void DrawCharts(PageCanvas& c, const ReportLayout& layout, const Rect& band, int xm,
@@ -220,40 +203,57 @@ bool ValidCase(const ReportData& data, int index) {
 int ReportSlotCount(const ReportSelection& sel) {
     switch (sel.mode) {
     case ReportMode::CasesOnly:
-        return static_cast<int>(sel.cases.size());
+        return CaseSlotCount(sel);
     case ReportMode::TrendOnly:
         return 1;
     case ReportMode::CasesAndTrend:
-        return static_cast<int>(sel.cases.size()) + 1;
+        return CaseSlotCount(sel) + 1;
     }
     return 0;
 }
 
-int ReportPageCount(const ReportSelection& sel) {
-    return ReportSlotCount(sel) / 2 + 1;
+int ReportPageCount(const ReportSelection& sel, bool gli) {
+    return gli ? std::max(ReportSlotCount(sel), 1) : ReportSlotCount(sel) / 2 + 1;
+}
+
+int ReportPageCount(const ReportData& data) {
+    return ReportPageCount(data.selection, ReportShowsGli(data));
 }
 
 std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& layout,
-                                       const ReportSelection& sel, int pageNumber) {
+                                       const ReportSelection& sel, int pageNumber, bool gli) {
     std::vector<ReportBand> bands;
-    const int pages = ReportPageCount(sel);
+    const int pages = ReportPageCount(sel, gli);
     if (pageNumber < 1 || pageNumber > pages)
         return bands;
     const PageFrame f(page);
     const int slots = ReportSlotCount(sel);
     const int caseSlots = CaseSlotCount(sel);
+    const bool pair = IsBronchodilatorReport(sel);
+    const int perPage = gli ? 1 : 2;
+    const int first = (pageNumber - 1) * perPage;
     int y = f.top;
     if (layout.watermark)
         bands.push_back({ReportBandKind::Watermark, page});
-    for (int slot = 2 * pageNumber - 2; slot <= 2 * pageNumber - 1 && slot < slots; ++slot) {
-        if (slot % 2 == 0) {
+    for (int slot = first; slot < first + perPage && slot < slots; ++slot) {
+        if (slot == first) {
             bands.push_back({ReportBandKind::Title, {f.L, y + f.g, f.R, y + f.g + f.H / 30}, slot});
             y += f.g + f.H / 30;
         } else {
             y += f.H / 30;
         }
         y += f.g;
-        if (slot < caseSlots) {
+        if (pair && slot == 0) {
+            const int a = sel.cases[0], b = sel.cases[1];
+            bands.push_back({ReportBandKind::Patient, {f.L, y, f.R, y + f.H / 20}, slot, b, a});
+            y += f.H / 20 + f.g;
+            bands.push_back(
+                {ReportBandKind::BronchodilatorCharts, {f.L, y, f.R, y + f.H / 4}, slot, b, a});
+            y += f.H / 4 + f.g;
+            bands.push_back(
+                {ReportBandKind::BronchodilatorTable, {f.L, y, f.R, y + f.H / 8}, slot, b, a});
+            y += f.H / 8;
+        } else if (slot < caseSlots) {
             const int caseIndex = CaseOfSlot(sel, slot);
             bands.push_back(
                 {ReportBandKind::Patient, {f.L, y, f.R, y + f.H / 20}, slot, caseIndex});
@@ -263,6 +263,11 @@ std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& lay
             y += f.H / 15 + f.g;
             bands.push_back({ReportBandKind::Charts, {f.L, y, f.R, y + f.H / 4}, slot, caseIndex});
             y += f.H / 4;
+            if (gli) {
+                y += f.g;
+                bands.push_back({ReportBandKind::Gli, {f.L, y, f.R, y + f.H / 6}, slot, caseIndex});
+                y += f.H / 6;
+            }
         } else {
             if (sel.mode == ReportMode::TrendOnly) {
                 bands.push_back({ReportBandKind::TrendPatient,
@@ -289,7 +294,8 @@ std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& lay
 void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rect& page,
                        int pageNumber, const ReportData& data) {
     const PageFrame frame(page);
-    for (const ReportBand& band : PlanReportPage(page, layout, data.selection, pageNumber)) {
+    for (const ReportBand& band :
+         PlanReportPage(page, layout, data.selection, pageNumber, ReportShowsGli(data))) {
         switch (band.kind) {
         case ReportBandKind::Watermark:
             DrawWatermark(canvas, band.rect);
@@ -298,11 +304,17 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
             DrawTitle(canvas, layout, band.rect, data);
             break;
         case ReportBandKind::Patient:
-        case ReportBandKind::TrendPatient:
-            if (ValidCase(data, band.caseIndex))
-                DrawPatient(canvas, layout, band.rect, data, BuildReportTexts(data, band.caseIndex),
+        case ReportBandKind::TrendPatient: {
+            int shown = band.caseIndex;
+            // A bronchodilator pair shows the patient and time of the test before.
+            if (band.otherCaseIndex >= 0 && ValidCase(data, band.otherCaseIndex) &&
+                ValidCase(data, shown))
+                shown = OrderBronchodilatorPair(data.cases, shown, band.otherCaseIndex).before;
+            if (ValidCase(data, shown))
+                DrawPatient(canvas, layout, band.rect, data, BuildReportTexts(data, shown),
                             band.kind == ReportBandKind::TrendPatient);
             break;
+        }
         case ReportBandKind::Parameters:
             if (ValidCase(data, band.caseIndex))
                 DrawParameters(canvas, layout, band.rect, BuildReportTexts(data, band.caseIndex),
@@ -323,6 +335,17 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
             break;
         case ReportBandKind::Diagnosis:
             DrawDiagnosis(canvas, layout, band.rect, data);
+            break;
+        case ReportBandKind::Gli:
+            if (ValidCase(data, band.caseIndex))
+                DrawGliBand(canvas, layout, band.rect, data, band.caseIndex);
+            break;
+        case ReportBandKind::BronchodilatorCharts:
+        case ReportBandKind::BronchodilatorTable:
+            if (ValidCase(data, band.caseIndex) && ValidCase(data, band.otherCaseIndex))
+                DrawBronchodilatorBand(canvas, layout,
+                                       band.kind == ReportBandKind::BronchodilatorCharts, band.rect,
+                                       band.caseIndex, band.otherCaseIndex, frame.xm, data);
             break;
         }
     }

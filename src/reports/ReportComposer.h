@@ -11,31 +11,13 @@
 #include "charts/CurveChartGeometry.h"
 #include "eval/PredictedValues.h"
 #include "reports/PageCanvas.h"
+#include "reports/ReportData.h"
 #include "reports/ReportTypes.h"
 
 #include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-struct TrendView; // the trend chart's view state (charts)
-
-// Everything a report reads, held by the caller for as long as pages are drawn.
-struct ReportData {
-    const SystemSettings& settings;
-    const LanguageTable& texts;
-    std::string userName;
-    int userId = -1; // -1: no user chosen
-    std::filesystem::path caseFolder;
-    const CaseList& cases;
-    // The axis ranges the main window's two curve charts show; a range of 0 (the charts were
-    // never drawn) gives the charts' first view at the report's size.
-    AxisMaxima volumeTimeMaxima{};
-    AxisMaxima flowVolumeMaxima{};
-    const ReportSelection& selection;
-    const DiagnosisNote& diagnosis;
-    const TrendView* trend = nullptr; // the view the trend slot shows
-};
 
 // The sixteen display strings of one case.
 struct ReportTexts {
@@ -47,11 +29,15 @@ struct ReportTexts {
 // The texts of case list entry `caseIndex` (which must be valid).
 ReportTexts BuildReportTexts(const ReportData& data, int caseIndex);
 
-// Slots: the selected cases and/or the trend.
+// Slots: the selected cases (or their bronchodilator pair) and/or the trend.
 int ReportSlotCount(const ReportSelection& selection);
-// Two slots a page; the diagnosis band after the last slot, on a page of its own when the slot
-// count is even: S/2 + 1 pages in every mode.
-int ReportPageCount(const ReportSelection& selection);
+// Without GLI two slots a page; the diagnosis band after the last slot, on a page of its own when
+// the slot count is even: S/2 + 1 pages in every mode. With GLI the case slots are taller than
+// half a page, so every slot has a page of its own, and the diagnosis band follows the last slot
+// on its page: S pages (at least 1).
+int ReportPageCount(const ReportSelection& selection, bool gli = false);
+// The pages of the report the data describe, GLI as its settings say.
+int ReportPageCount(const ReportData& data);
 
 enum class ReportBandKind {
     Watermark,
@@ -61,19 +47,24 @@ enum class ReportBandKind {
     Parameters,
     Charts,
     Trend,
-    Diagnosis
+    Diagnosis,
+    Gli,                  // the GLI band of a case slot
+    BronchodilatorCharts, // both curves of a bronchodilator pair on one pair of charts
+    BronchodilatorTable,  // the legend, the table of changes and the verdict
 };
 
 struct ReportBand {
     ReportBandKind kind;
     Rect rect;
-    int slot = -1;      // the slot the band belongs to; -1 for the watermark and diagnosis
-    int caseIndex = -1; // the case list entry a case or patient band shows
+    int slot = -1;           // the slot the band belongs to; -1 for the watermark and diagnosis
+    int caseIndex = -1;      // the case list entry a case or patient band shows
+    int otherCaseIndex = -1; // a bronchodilator band's second case
 };
 
 // The bands of page `pageNumber` (from 1) in drawing order; no band for a page beyond the count.
 std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& layout,
-                                       const ReportSelection& selection, int pageNumber);
+                                       const ReportSelection& selection, int pageNumber,
+                                       bool gli = false);
 
 // Draws page `pageNumber` (from 1). A case index outside the case list leaves its slot empty.
 void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rect& page,

@@ -83,7 +83,7 @@ PdfExportResult ExportReportPdf(const std::filesystem::path& path, const ReportD
     canvas.SetInfo(PdfInfoKey::Subject, kDocumentInfo);
     canvas.SetInfo(PdfInfoKey::Keywords, kKeywords);
     const ReportLayout layout = PdfReportLayout();
-    const int pages = ReportPageCount(data.selection);
+    const int pages = ReportPageCount(data);
     for (int page = 1; page <= pages && canvas.ok(); ++page) {
         canvas.BeginPage();
         ComposeReportPage(canvas, layout, kPdfReportPage, page, data);

@@ -1,0 +1,45 @@
+#include "eval/BronchodilatorResponse.h"
+
+#include "eval/GliGlobal.h"
+#include "eval/PredictedValues.h"
+
+#include <cmath>
+
+BronchodilatorChange CompareBronchodilator(double before, double after, double predicted) {
+    BronchodilatorChange c;
+    c.before = before;
+    c.after = after;
+    c.predicted = std::isfinite(predicted) && predicted > 0 ? predicted : 0;
+    const double change = after - before;
+    c.changeMl = change * 1000;
+    if (before > 0)
+        c.percentOfBefore = change * 100 / before;
+    if (c.predicted > 0) {
+        c.percentOfPredicted = change * 100 / c.predicted;
+        c.significant = *c.percentOfPredicted > kSignificantResponsePercent;
+    }
+    return c;
+}
+
+BronchodilatorResponse EvaluateBronchodilator(const CaseHeader& before,
+                                              const CaseResults& beforeResults,
+                                              const CaseResults& afterResults, bool gli) {
+    double fev1Predicted = 0, fvcPredicted = 0;
+    if (gli) {
+        if (const std::optional<GliCaseValues> v = GliForCase(before, beforeResults)) {
+            fev1Predicted = v->reference.predicted[kGliFev1];
+            fvcPredicted = v->reference.predicted[kGliFvc];
+        }
+    } else {
+        const PredictedSet set = PredictedFor(before);
+        fev1Predicted = set[kFev1];
+        fvcPredicted = set[kFvc];
+    }
+    BronchodilatorResponse r;
+    r.gli = gli;
+    r.fev1 = CompareBronchodilator(beforeResults.fev1, afterResults.fev1, fev1Predicted);
+    r.fvc = CompareBronchodilator(beforeResults.fvc, afterResults.fvc, fvcPredicted);
+    if (r.fev1.percentOfPredicted || r.fvc.percentOfPredicted)
+        r.significant = r.fev1.significant || r.fvc.significant;
+    return r;
+}

@@ -1,0 +1,171 @@
+#include "reports/ReportBronchodilator.h"
+
+#include "cases/CaseStore.h"
+#include "reports/ReportChart.h"
+#include "reports/ReportTextIds.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+constexpr unsigned kCell = kDtVCenter | kDtSingleLine;
+constexpr unsigned kRightCell = kDtRight | kDtVCenter | kDtSingleLine;
+constexpr const char* kFace = "宋体";
+
+std::string Fixed(double v, int digits) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
+    return std::string(buf, r.ptr);
+}
+
+std::string Signed(double v, int digits) {
+    const std::string text = Fixed(v, digits);
+    return v > 0 && text.find_first_not_of("0.") != std::string::npos ? "+" + text : text;
+}
+
+std::array<std::string, 6> Row(const char* name, const BronchodilatorChange& c) {
+    return {name,
+            Fixed(c.before, 2),
+            Fixed(c.after, 2),
+            Signed(c.changeMl, 0),
+            c.percentOfBefore ? Signed(*c.percentOfBefore, 1) : "-",
+            c.percentOfPredicted ? Signed(*c.percentOfPredicted, 1) : "-"};
+}
+
+const CaseEntry& Entry(const ReportData& data, int index) {
+    return data.cases[static_cast<std::size_t>(index)];
+}
+
+} // namespace
+
+BronchodilatorPair OrderBronchodilatorPair(const CaseList& cases, int a, int b) {
+    const int first = std::min(a, b), second = std::max(a, b);
+    const std::string t1 = FieldText(cases[static_cast<std::size_t>(first)].header.dateTime);
+    const std::string t2 = FieldText(cases[static_cast<std::size_t>(second)].header.dateTime);
+    // The list is newest first: a tie leaves the one further down as the older.
+    return t1 < t2 ? BronchodilatorPair{first, second} : BronchodilatorPair{second, first};
+}
+
+BronchodilatorResponse ReportBronchodilatorResponse(const ReportData& data,
+                                                    const BronchodilatorPair& pair) {
+    const CaseEntry& before = Entry(data, pair.before);
+    return EvaluateBronchodilator(before.header, before.results, Entry(data, pair.after).results,
+                                  ReportShowsGli(data));
+}
+
+BronchodilatorTable BuildBronchodilatorTable(const ReportData& data,
+                                             const BronchodilatorPair& pair) {
+    const LanguageTable& lang = data.texts;
+    auto text = [&](int id) { return lang.text(kReportTextSection, id); };
+    const BronchodilatorResponse r = ReportBronchodilatorResponse(data, pair);
+    BronchodilatorTable t;
+    t.head = {"",
+              text(kTextReportBeforeShort),
+              text(kTextReportAfterShort),
+              text(kTextReportChangeMl),
+              text(kTextReportChangeOfBefore),
+              text(kTextReportChangeOfPredicted)};
+    t.fev1 = Row("FEV1", r.fev1);
+    t.fvc = Row("FVC", r.fvc);
+    t.verdict = text(!r.significant   ? kTextReportNoVerdict
+                     : *r.significant ? kTextReportSignificant
+                                      : kTextReportNotSignificant) +
+                "  " + text(r.gli ? kTextReportPredictedGli : kTextReportPredictedStandard);
+    t.beforeLegend =
+        text(kTextReportBefore) + " " + FieldText(Entry(data, pair.before).header.dateTime);
+    t.afterLegend =
+        text(kTextReportAfter) + " " + FieldText(Entry(data, pair.after).header.dateTime);
+    return t;
+}
+
+namespace {
+
+void DrawPairCharts(PageCanvas& c, const ReportLayout& layout, const Rect& band, int xm,
+                    const ReportData& data, const BronchodilatorPair& pair) {
+    const CaseEntry& before = Entry(data, pair.before);
+    const CaseEntry& after = Entry(data, pair.after);
+    // A case file that cannot be read leaves its curve out.
+    const std::vector<CurveSample> beforeSamples =
+        ReadCurveSamples(data.caseFolder, before.fileName, before.results);
+    const std::vector<CurveSample> afterSamples =
+        ReadCurveSamples(data.caseFolder, after.fileName, after.results);
+    const int M = band.left + (band.width() - xm) / 2;
+    const struct {
+        CurveChartKind kind;
+        Rect chart;
+        AxisMaxima shown;
+    } charts[2] = {
+        {CurveChartKind::VolumeTime, {band.left, band.top, M, band.bottom}, data.volumeTimeMaxima},
+        {CurveChartKind::FlowVolume,
+         {M + xm, band.top, band.right, band.bottom},
+         data.flowVolumeMaxima},
+    };
+    for (const auto& chart : charts) {
+        const ReportChart frame = PlanReportChart(c, layout, chart.kind, chart.chart, chart.shown);
+        DrawChartAtScales(c, chart.kind, chart.chart, frame.plot, frame.scales,
+                          ReportChartContent(before, beforeSamples), data.settings, frame.style);
+        DrawCaseCurve(c, chart.kind, frame.plot, frame.scales,
+                      ReportChartContent(after, afterSamples), kAfterCurveColour, frame.style);
+    }
+}
+
+void DrawPairTable(PageCanvas& c, const ReportLayout& layout, const Rect& band,
+                   const ReportData& data, const BronchodilatorPair& pair) {
+    CanvasStateGuard guard(c);
+    const BronchodilatorTable t = BuildBronchodilatorTable(data, pair);
+    c.SelectStockHollowBrush();
+    c.Rectangle(band.left, band.top, band.right, band.bottom);
+    c.SelectFont(Font{kFace, layout.parameterFontHeight, 0, 0, kFontWeightNormal, 0, 0x20});
+    c.SetBkMode(BkMode::Transparent);
+    const int h = band.height(), B = band.width();
+    const int tm = h / 20, rowH = (h - 2 * tm) / 5;
+    const int p = B / 30, inner = B - 2 * p, left = band.left + p;
+    auto row = [&](int r, int x1, int x2) {
+        return Rect{x1, band.top + tm + r * rowH, x2, band.top + tm + (r + 1) * rowH};
+    };
+
+    // The legend: a stroke in each curve's colour before its text.
+    c.DrawText(data.texts.text(kReportTextSection, kTextReportBronchodilator),
+               row(0, left, left + inner / 3), kCell);
+    const Colour beforeColour =
+        layout.blackCurveOnPaper && c.IsPrinterOutput() ? 0x000000 : data.settings.curveColor;
+    const int stroke = inner / 24;
+    const struct {
+        int x;
+        Colour colour;
+        const std::string& text;
+    } legend[2] = {{left + inner / 3, beforeColour, t.beforeLegend},
+                   {left + 2 * inner / 3, kAfterCurveColour, t.afterLegend}};
+    for (const auto& item : legend) {
+        const Rect r = row(0, item.x, item.x + inner / 3);
+        const int y = r.top + r.height() / 2;
+        c.SelectPen({PenStyle::Solid, std::max(1, layout.chartTickLength / 5), item.colour});
+        c.MoveTo(item.x, y);
+        c.LineTo(item.x + stroke, y);
+        c.DrawText(item.text, Rect{item.x + stroke + stroke / 4, r.top, r.right, r.bottom}, kCell);
+    }
+
+    const int nameWidth = inner / 6, valueWidth = (inner - nameWidth) / 5;
+    const std::array<std::string, 6>* rows[3] = {&t.head, &t.fev1, &t.fvc};
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 6; ++i) {
+            const int x1 = i == 0 ? left : left + nameWidth + (i - 1) * valueWidth;
+            const int x2 = i == 0 ? left + nameWidth : x1 + valueWidth;
+            c.DrawText((*rows[r])[static_cast<std::size_t>(i)], row(r + 1, x1, x2),
+                       i == 0 ? kCell : kRightCell);
+        }
+    c.DrawText(t.verdict, row(4, left, left + inner), kCell);
+}
+
+} // namespace
+
+void DrawBronchodilatorBand(PageCanvas& c, const ReportLayout& layout, bool charts,
+                            const Rect& band, int a, int b, int sideMargin,
+                            const ReportData& data) {
+    const BronchodilatorPair pair = OrderBronchodilatorPair(data.cases, a, b);
+    if (charts)
+        DrawPairCharts(c, layout, band, sideMargin, data, pair);
+    else
+        DrawPairTable(c, layout, band, data, pair);
+}

@@ -1,0 +1,37 @@
+#include "reports/ReportChart.h"
+
+#include "eval/PredictedValues.h"
+
+ReportChart PlanReportChart(const PageCanvas& c, const ReportLayout& layout, CurveChartKind kind,
+                            const Rect& chart, const AxisMaxima& shown) {
+    ReportChart out;
+    const int m = chart.width() / layout.chartInsetDivisor;
+    out.plot = Rect{chart.left + m, chart.top + m, chart.right - m, chart.bottom - m};
+    AxisMaxima maxima = shown;
+    if (maxima.x <= 0 || maxima.y <= 0)
+        maxima = ComputeAxisMaxima(out.plot, InitialUnits(kind, out.plot));
+    out.scales = ScalesFromMaxima(out.plot, maxima);
+
+    ChartStyle& style = out.style;
+    style.tickLength = layout.chartTickLength;
+    style.yNumberGap = layout.yLabelGap;
+    style.labelFont = layout.chartLabelFont;
+    style.fillChart = false;
+    style.titleFromPlot = true;
+    style.smoothCurve = layout.smoothCurve;
+    style.blackCurve = layout.blackCurveOnPaper && c.IsPrinterOutput();
+    style.circlesOnly = layout.predictedAsCircles;
+    style.circleRadius = layout.circleRadius;
+    style.circlePenWidth = layout.circlePenWidth;
+    return out;
+}
+
+CurveChartContent ReportChartContent(const CaseEntry& entry,
+                                     const std::vector<CurveSample>& samples) {
+    CurveChartContent content;
+    content.hasCase = true;
+    content.header = entry.header;
+    content.samples = samples;
+    content.predicted = PredictedFor(entry.header).value;
+    return content;
+}

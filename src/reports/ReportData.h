@@ -1,0 +1,37 @@
+// Everything a report page is drawn from, held by the caller for as long as pages are drawn: the
+// settings and texts, the user, the case list and folder, the charts' axis ranges, the selection,
+// the diagnosis and the trend view.
+#pragma once
+
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
+#include "cases/CaseStore.h"
+#include "charts/CurveChartGeometry.h"
+#include "reports/ReportTypes.h"
+
+#include <filesystem>
+#include <string>
+
+struct TrendView; // the trend chart's view state (charts)
+
+// Everything a report reads, held by the caller for as long as pages are drawn.
+struct ReportData {
+    const SystemSettings& settings;
+    const LanguageTable& texts;
+    std::string userName;
+    int userId = -1; // -1: no user chosen
+    std::filesystem::path caseFolder;
+    const CaseList& cases;
+    // The axis ranges the main window's two curve charts show; a range of 0 (the charts were
+    // never drawn) gives the charts' first view at the report's size.
+    AxisMaxima volumeTimeMaxima{};
+    AxisMaxima flowVolumeMaxima{};
+    const ReportSelection& selection;
+    const DiagnosisNote& diagnosis;
+    const TrendView* trend = nullptr; // the view the trend slot shows
+};
+
+// Whether the report shows the GLI band: the GLI setting.
+inline bool ReportShowsGli(const ReportData& data) {
+    return data.settings.gli == 1;
+}

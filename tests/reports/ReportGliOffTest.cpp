@@ -1,0 +1,68 @@
+// With GLI off the report is drawn call for call as it was before the GLI band existed: the
+// digests below were taken from that composer on this world. A report changed on purpose gets
+// new digests: run this test with KX30_PRINT_REPORT_DIGESTS=1 and copy the lines it prints.
+#include "ReportWorld.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace reportworld;
+
+namespace {
+
+const Rect kPdfPage{0, 0, 5000, 7000};
+const Rect kPrinterPage{0, 0, 11906, 16838};
+
+struct OffCase {
+    const char* name;
+    bool pdf;
+    ReportMode mode;
+    std::vector<int> cases;
+    const char* digest;
+};
+
+void PrintTo(const OffCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReportGliOff : public testing::TestWithParam<OffCase> {};
+
+TEST_P(ReportGliOff, DrawsEveryCallAsBeforeTheGliBand) {
+    const OffCase& oc = GetParam();
+    ReportWorld w;
+    w.settings.gli = 0;
+    w.selection = {oc.mode, oc.cases};
+    RecordingCanvas canvas;
+    const ReportLayout layout = oc.pdf ? PdfReportLayout() : PrinterReportLayout();
+    const Rect page = oc.pdf ? kPdfPage : kPrinterPage;
+    for (int p = 1; p <= ReportPageCount(w.selection); ++p)
+        ComposeReportPage(canvas, layout, page, p, w.data());
+    const std::string digest = Digest(DescribeCalls(canvas));
+    if (std::getenv("KX30_PRINT_REPORT_DIGESTS"))
+        std::printf("    {\"%s\", %s, ..., \"%s\"},\n", oc.name, oc.pdf ? "true" : "false",
+                    digest.c_str());
+    EXPECT_EQ(digest, oc.digest) << canvas.calls.size() << " calls";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportGliOff,
+    testing::Values(
+        OffCase{"PrinterOneCase", false, ReportMode::CasesOnly, {0}, "9361f7f4b5ee4909"},
+        OffCase{"PrinterTwoCases", false, ReportMode::CasesOnly, {0, 1}, "e67060874fc4343d"},
+        OffCase{"PrinterThreeCasesAndTrend",
+                false,
+                ReportMode::CasesAndTrend,
+                {0, 1, 2},
+                "73a959d03a0df131"},
+        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "9cbc3a2fce32578e"},
+        OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "82fd7c3ba465b8d8"},
+        OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "36c9aff3d121b1c4"},
+        OffCase{"PdfThreeCasesAndTrend",
+                true,
+                ReportMode::CasesAndTrend,
+                {0, 1, 2},
+                "736a034a38d87522"},
+        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "ab70cd21f17d2a15"}),
+    [](const testing::TestParamInfo<OffCase>& info) { return std::string(info.param.name); });
+
+} // namespace
