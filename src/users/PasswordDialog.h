@@ -19,8 +19,9 @@ inline constexpr int NameLabel = 1007, Name = 1000, PasswordLabel = 1090, PassWo
                      Remember = 1088, NewUser = 1091, Ok = 1, Cancel = 2;
 } // namespace PasswordDialogId
 
-// At most this many characters can be typed as a password.
-inline constexpr int kPasswordDialogMaxChars = int(kMaxPasswordChars);
+// At most this many characters can be typed as a password: every password a user record holds,
+// including those of users brought over from the classic program.
+inline constexpr int kPasswordDialogMaxChars = int(kMaxStoredPasswordChars);
 
 class PasswordDialog : public QDialog {
     Q_OBJECT

@@ -88,6 +88,10 @@ std::string NextConnectionName() {
 }
 } // namespace
 
+QString FoldedUserName(std::string_view name) {
+    return NameKey(name);
+}
+
 UserDatabase::UserDatabase(Prompter& prompter)
     : prompter_(prompter), connection_(NextConnectionName()) {}
 

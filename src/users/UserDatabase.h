@@ -80,6 +80,8 @@ public:
     bool DeleteUser(int id);
 
 private:
+    // The import of users with their own IDs (UserImport.cpp) runs on this connection.
+    friend class UserImportWriter;
     void fail(const std::string& engineText);
     // Reports an engine failure: MESSAGE/165 for a name that is taken, else the engine's text.
     void fail(const class QSqlError& error);
@@ -104,6 +106,10 @@ private:
     bool server_ = false;
     Options options_;
 };
+
+// The key by which names are compared: letter case ignored in every script, either Unicode
+// composition.
+QString FoldedUserName(std::string_view name);
 
 // Text of our own in section MESSAGE: users of one name found at open, their names below it.
 inline constexpr int kTextDuplicateUserNames = 1192;

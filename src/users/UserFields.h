@@ -13,6 +13,9 @@ inline constexpr std::size_t kMaxUserNameChars = 19;
 // The typed password, before hashing. The password dialog takes at most 16 characters, so a
 // longer password could be stored but never typed at login.
 inline constexpr std::size_t kMaxPasswordChars = 16;
+// The longest password a user record of the classic program holds; users brought over from it
+// type it at login.
+inline constexpr std::size_t kMaxStoredPasswordChars = 19;
 inline constexpr std::size_t kMaxCasePathChars = 199;
 
 enum class UserField { UserName, UserPassWord, CasePath };

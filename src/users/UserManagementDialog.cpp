@@ -9,6 +9,8 @@
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
 #include "users/UserFolders.h"
+#include "users/UserImport.h"
+#include "users/UserImportFlow.h"
 #include "widgets/DialogUnits.h"
 
 #include <QCheckBox>
@@ -97,7 +99,8 @@ void UserManagementDialog::buildControls() {
 
     passWord_ = Named(new QLineEdit(this), id::PassWord);
     passWord_->setEchoMode(QLineEdit::Password);
-    // What the password dialog accepts, so that every password set here can be typed there.
+    // No more than the password dialog accepts, so that every password set here can be typed
+    // there.
     passWord_->setMaxLength(int(kMaxPasswordChars));
     remember_ = Named(new QCheckBox(this), id::Remember);
 
@@ -106,6 +109,8 @@ void UserManagementDialog::buildControls() {
     newUser_ = Named(new QPushButton(this), id::NewUser);
     deleteUser_ = Named(new QPushButton(this), id::DeleteUser);
     cancel_ = Named(new QPushButton(this), id::Cancel);
+    import_ = Named(new QPushButton(this), id::ImportUsers);
+    connect(import_, &QPushButton::clicked, this, &UserManagementDialog::onImport);
 
     connect(save_, &QPushButton::clicked, this, &UserManagementDialog::onSave);
     connect(newUser_, &QPushButton::clicked, this, &UserManagementDialog::onNewUser);
@@ -114,7 +119,7 @@ void UserManagementDialog::buildControls() {
     connect(browse_, &QToolButton::clicked, this, &UserManagementDialog::onBrowse);
 
     QWidget* order[] = {name_, browse_,  passWord_,   remember_,
-                        save_, newUser_, deleteUser_, cancel_};
+                        save_, newUser_, deleteUser_, cancel_, import_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -131,6 +136,7 @@ void UserManagementDialog::applyTexts() {
     newUser_->setText(text(177));
     deleteUser_->setText(text(178));
     cancel_->setText(text(133));
+    import_->setText(text(kTextImportUsersButton));
 }
 
 void UserManagementDialog::layoutControls() {
@@ -150,7 +156,8 @@ void UserManagementDialog::layoutControls() {
     newUser_->setGeometry(du.rect(71, 137, 56, 15));
     deleteUser_->setGeometry(du.rect(135, 137, 56, 15));
     cancel_->setGeometry(du.rect(199, 137, 56, 15));
-    setFixedSize(du.size(262, 159));
+    import_->setGeometry(du.rect(7, 157, 88, 15));
+    setFixedSize(du.size(262, 179));
 }
 
 QString UserManagementDialog::defaultCasePath() const {
@@ -365,4 +372,17 @@ void UserManagementDialog::onDeleteUser() {
     // No user is current: back to the state of the start, with the default case folder.
     ctx_.session.ClearUser();
     ctx_.panel.RefillUserList();
+}
+
+void UserManagementDialog::onImport() {
+    const QString filter =
+        QString::fromStdString(ctx_.language.text("MESSAGE", kTextImportFileFilter));
+    const QString start = QString::fromStdU16String(ctx_.paths.programFolder.u16string());
+    const QString chosen = chooseImportFile_
+                               ? chooseImportFile_(this)
+                               : QFileDialog::getOpenFileName(this, QString(), start, filter);
+    if (chosen.isEmpty())
+        return;
+    if (ImportUsersFromFile(ctx_, std::filesystem::path(chosen.toStdU16String())))
+        ctx_.panel.RefillUserList();
 }

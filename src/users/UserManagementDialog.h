@@ -6,6 +6,7 @@
 #include "users/UserDialogContext.h"
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -19,7 +20,7 @@ namespace UserManagementDialogId {
 inline constexpr int InfoGroup = 1113, NameLabel = 1007, Name = 1000, IdLabel = 1114,
                      IdValue = 1115, CasePathLabel = 1116, CasePath = 1009, Browse = 1117,
                      PasswordGroup = 1147, PassWord = 1006, Remember = 1013, Save = 1,
-                     NewUser = 1093, DeleteUser = 1094, Cancel = 2;
+                     NewUser = 1093, DeleteUser = 1094, Cancel = 2, ImportUsers = 1600;
 } // namespace UserManagementDialogId
 
 class UserManagementDialog : public QDialog {
@@ -43,12 +44,19 @@ public:
     QPushButton* newUserButton() const { return newUser_; }
     QPushButton* deleteUserButton() const { return deleteUser_; }
     QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* importButton() const { return import_; }
+
+    // The file chooser of "Import users...": a chosen file, or an empty text when cancelled.
+    // Unset, the platform's own dialog.
+    using FileChooser = std::function<QString(QWidget* owner)>;
+    void setImportFileChooser(FileChooser chooser) { chooseImportFile_ = std::move(chooser); }
 
 private slots:
     void onSave();
     void onNewUser();
     void onDeleteUser();
     void onBrowse();
+    void onImport();
 
 private:
     QString text(int id) const;
@@ -86,4 +94,6 @@ private:
     QPushButton* newUser_ = nullptr;
     QPushButton* deleteUser_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QPushButton* import_ = nullptr;
+    FileChooser chooseImportFile_;
 };

@@ -23,7 +23,7 @@ class PasswordDialogTest : public QObject {
 private slots:
     void opensWithTheNameReadOnlyAndTheBoxCleared();
     void wrongPasswordIsRefusedUntilTheRightOneIsTyped();
-    void passwordFieldTakesSixteenCharacters();
+    void passwordFieldTakesNineteenCharacters();
     void rememberBoxIsStored_data();
     void rememberBoxIsStored();
     void oldHashIsRenewedOnALogin();
@@ -73,13 +73,15 @@ void PasswordDialogTest::wrongPasswordIsRefusedUntilTheRightOneIsTyped() {
     QCOMPARE(w.panel.redraws, 1);
 }
 
-void PasswordDialogTest::passwordFieldTakesSixteenCharacters() {
+void PasswordDialogTest::passwordFieldTakesNineteenCharacters() {
     UserDialogWorld w;
-    w.addUser("ann", "abcdefghijklmnop");
+    // The longest password a record of the classic program holds, so that users brought over
+    // from it can type theirs.
+    w.addUser("ann", "abcdefghijklmnopqrs");
     PasswordDialog dlg(w.context, "ann");
     dlg.show();
-    QTest::keyClicks(dlg.passwordEdit(), "abcdefghijklmnopq");
-    QCOMPARE(dlg.passwordEdit()->text(), QString("abcdefghijklmnop"));
+    QTest::keyClicks(dlg.passwordEdit(), "abcdefghijklmnopqrst");
+    QCOMPARE(dlg.passwordEdit()->text(), QString("abcdefghijklmnopqrs"));
     QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
     QVERIFY(dlg.succeeded());
 }

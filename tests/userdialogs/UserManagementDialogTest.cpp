@@ -101,7 +101,7 @@ void UserManagementDialogTest::fieldsTakeTheirRecordLimits() {
     dlg.show();
     QTest::keyClicks(dlg.nameEdit(), "abcdefghijklmnopqrstu");
     QCOMPARE(dlg.nameEdit()->text().size(), 19);
-    // As many as the password dialog takes, so that every password set here can be typed there.
+    // No more than the password dialog takes, so that every password set here can be typed there.
     QTest::keyClicks(dlg.passwordEdit(), "abcdefghijklmnopqrstu");
     QCOMPARE(dlg.passwordEdit()->text().size(), 16);
 }

@@ -10,6 +10,7 @@
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
+#include "users/UserImport.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -27,7 +28,9 @@ constexpr const char* kUsage =
     "  users list                    ID, name, remember flag and case folder of every user\n"
     "  users add NAME [--remember] [--case-path DIR] [--password-stdin]\n"
     "  users passwd NAME [--password-stdin]\n"
-    "  users delete NAME             removes the user; the case folder is kept";
+    "  users delete NAME             removes the user; the case folder is kept\n"
+    "  users import FILE.mdb [--case-root OLD=NEW]... [--dry-run]\n"
+    "                                adds the users of a classic ORB_KX30.mdb with their IDs";
 
 void Error(const std::string& text) {
     std::fprintf(stderr, "kx30ctl users: %s\n", text.c_str());
@@ -94,6 +97,8 @@ struct Args {
     bool remember = false;
     bool passwordStdin = false;
     std::optional<std::string> casePath;
+    std::vector<CaseRoot> caseRoots;
+    bool dryRun = false;
 };
 
 std::optional<Args> Parse(const std::vector<std::string>& argv) {
@@ -114,6 +119,20 @@ std::optional<Args> Parse(const std::vector<std::string>& argv) {
             a.casePath = argv[++i];
         } else if (s == "--password-stdin" && (a.sub == "add" || a.sub == "passwd")) {
             a.passwordStdin = true;
+        } else if (s == "--case-root" && a.sub == "import" && i + 1 < argv.size()) {
+            auto root = ParseCaseRoot(argv[++i]);
+            if (!root) {
+                Error("--case-root wants OLD=NEW, e.g. 'C:\\KX30\\Case=/srv/kx30/Case'");
+                return std::nullopt;
+            }
+            // The folder here as an absolute path, so that the stored base folder does not
+            // depend on where the program is started.
+            const fs::path here = fs::absolute(PathFromUtf8(root->folder)).lexically_normal();
+            const std::u8string u8 = here.u8string();
+            root->folder.assign(u8.begin(), u8.end());
+            a.caseRoots.push_back(std::move(*root));
+        } else if (s == "--dry-run" && a.sub == "import") {
+            a.dryRun = true;
         } else {
             Error("unknown option " + s);
             return std::nullopt;
@@ -267,10 +286,54 @@ int Delete(StderrPrompter& prompter, const Args& a) {
     return kExitOk;
 }
 
+// Every row of the file's table ORB_KX30 becomes a user with the same ID; conflicts stop it all.
+int Import(StderrPrompter& prompter, const Args& a) {
+    MdbUserRead read = ReadMdbUsers(PathFromUtf8(a.names[0]));
+    if (!read.error.empty()) {
+        Error(read.error);
+        return kExitUsage;
+    }
+    const UserImportOptions options{a.caseRoots, fs::current_path() / "Case"};
+    LanguageTable texts;
+    const auto print = [](const std::vector<std::string>& lines, FILE* to) {
+        for (const std::string& line : lines)
+            std::fprintf(to, "%s\n", line.c_str());
+    };
+    // A dry run writes nothing, not even a new database file.
+    const UserDatabaseLocation where = Location();
+    std::error_code ec;
+    if (a.dryRun && where.driver == UserDatabaseLocation::Driver::Sqlite &&
+        !fs::exists(where.file, ec)) {
+        const UserImportPlan plan = PlanUserImport(read.rows, options);
+        WipePasswords(read.rows);
+        print(DescribeUserImport(plan, texts, false), plan.hasConflicts() ? stderr : stdout);
+        return plan.hasConflicts() ? kExitFailure : kExitOk;
+    }
+    int status = kExitOk;
+    auto db = OpenDatabase(prompter, false, a.dryRun, status);
+    if (!db)
+        return status;
+    bool readFailed = false;
+    UserImportPlan plan = PlanUserImport(*db, read.rows, options, readFailed);
+    if (readFailed)
+        return kExitFailure;
+    if (a.dryRun || plan.hasConflicts()) {
+        WipePasswords(read.rows);
+        print(DescribeUserImport(plan, texts, false), plan.hasConflicts() ? stderr : stdout);
+        return plan.hasConflicts() ? kExitFailure : kExitOk;
+    }
+    const ImportOutcome outcome = ApplyUserImport(*db, read.rows, options, plan);
+    if (outcome == ImportOutcome::Failed)
+        return kExitFailure;
+    print(DescribeUserImport(plan, texts, true),
+          outcome == ImportOutcome::Conflicts ? stderr : stdout);
+    return outcome == ImportOutcome::Imported ? kExitOk : kExitFailure;
+}
+
 int Run(const std::vector<std::string>& argv) {
     const auto args = Parse(argv);
     if (!args || (args->sub != "list" && args->sub != "add" && args->sub != "passwd" &&
-                  args->sub != "delete")) {
+                  args->sub != "delete" && args->sub != "import")) {
         std::fprintf(stderr, "usage: kx30ctl COMMAND [ARGS...]\n%s\n", kUsage);
         return kExitUsage;
     }
@@ -289,6 +352,8 @@ int Run(const std::vector<std::string>& argv) {
         return Add(prompter, *args);
     if (args->sub == "passwd")
         return Passwd(prompter, *args);
+    if (args->sub == "import")
+        return Import(prompter, *args);
     return Delete(prompter, *args);
 }
 

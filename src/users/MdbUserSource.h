@@ -1,0 +1,30 @@
+// Reads the users of a classic user database file (ORB_KX30.mdb, an Access file of the Jet 4.0
+// engine, table ORB_KX30) through libmdb. The file is opened read-only and never changed; its
+// database password is not needed, since it guards only the engine's own open, not the pages.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct MdbUserRow {
+    int row = 0;           // 1-based position in the table, for messages
+    std::optional<int> id; // none when the ID is empty
+    std::string userName;  // UTF-8
+    std::string passWord;  // as typed in the old program: wipe it with WipePasswords once hashed
+    int passWordFlag = 0;  // 0 or 1
+    std::string casePath;  // as stored, usually a Windows path
+};
+
+struct MdbUserRead {
+    std::vector<MdbUserRow> rows;
+    std::string error; // an English sentence; empty when the table was read
+};
+
+inline constexpr const char* kMdbUserTable = "ORB_KX30";
+
+MdbUserRead ReadMdbUsers(const std::filesystem::path& file);
+
+// Overwrites the clear passwords in memory.
+void WipePasswords(std::vector<MdbUserRow>& rows);
