@@ -2,7 +2,6 @@
 
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
-#include "users/PasswordDialog.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
@@ -99,7 +98,7 @@ UserImportPlan MakePlan(const std::vector<MdbUserRow>& rows, const std::vector<E
         u.casePath = mapped.casePath;
         u.how = mapped.how;
         const auto chars = CountCharacters(r.passWord);
-        u.passWordTooLong = !chars || *chars > std::size_t(kPasswordDialogMaxChars);
+        u.passWordTooLong = !chars || *chars > kMaxStoredPasswordChars;
         u.caseCount = CountCases(UserCaseFolder(u.casePath, u.id));
         plan.users.push_back(std::move(u));
     }
@@ -328,7 +327,7 @@ std::vector<std::string> DescribeUserImport(const UserImportPlan& plan, const La
         if (u.passWordTooLong)
             lines.push_back(
                 Fill(text(kTextImportLongPassword), {std::to_string(u.id), shown(u.userName),
-                                                     std::to_string(kPasswordDialogMaxChars)}));
+                                                     std::to_string(kMaxStoredPasswordChars)}));
     }
     for (const auto& n : plan.notes) {
         const std::string row = std::to_string(n.row);
