@@ -6,6 +6,11 @@
 #include <bit>
 #include <cstring>
 #include <fstream>
+#ifndef _WIN32
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -222,25 +227,55 @@ std::vector<CurveSample> ReadCurveSamples(const std::filesystem::path& file,
     std::vector<CurveSample> out;
     if (results.sampleCount <= 0)
         return out;
-    std::ifstream f(file, std::ios::binary);
-    if (!f.is_open())
-        return out;
     // The device sends at most kMaxCurveSamples; a larger count is a damaged file, and a file's
     // size says nothing of what it holds (a sparse file reads zeros), so neither sizes a buffer.
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(results.sampleCount, static_cast<std::int64_t>(kMaxCurveSamples)));
+    std::array<std::uint8_t, kSampleReadChunk * kCurveSampleSize> raw; // only what was read is used
+    const auto decode = [&](std::size_t got) {
+        for (std::size_t i = 0; i < got; ++i)
+            out.push_back(DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
+                raw.data() + i * kCurveSampleSize, kCurveSampleSize)));
+    };
+#ifdef _WIN32
+    std::ifstream f(file, std::ios::binary);
+    if (!f.is_open())
+        return out;
     f.seekg(static_cast<std::streamoff>(kCaseSamplesOffset));
-    std::array<std::uint8_t, kSampleReadChunk * kCurveSampleSize> raw{};
     while (out.size() < wanted && f) {
         const std::size_t n = std::min(kSampleReadChunk, wanted - out.size());
         f.read(reinterpret_cast<char*>(raw.data()),
                static_cast<std::streamsize>(n * kCurveSampleSize));
         const auto got = static_cast<std::size_t>(f.gcount()) / kCurveSampleSize;
-        for (std::size_t i = 0; i < got; ++i)
-            out.push_back(DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
-                raw.data() + i * kCurveSampleSize, kCurveSampleSize)));
+        decode(got);
         if (got < n)
             break;
     }
+#else
+    // Plain reads: a folder's grades read every curve, and a stream's set-up costs more than
+    // the read of a short curve.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return out;
+    off_t offset = static_cast<off_t>(kCaseSamplesOffset);
+    while (out.size() < wanted) {
+        const std::size_t bytes =
+            std::min(kSampleReadChunk, wanted - out.size()) * kCurveSampleSize;
+        std::size_t filled = 0;
+        while (filled < bytes) {
+            const ssize_t n = ::pread(fd, raw.data() + filled, bytes - filled, offset);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            filled += static_cast<std::size_t>(n);
+            offset += n;
+        }
+        decode(filled / kCurveSampleSize);
+        if (filled < bytes)
+            break;
+    }
+    ::close(fd);
+#endif
     return out;
 }

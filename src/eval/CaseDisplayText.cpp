@@ -2,19 +2,11 @@
 
 #include "eval/DisplayValues.h"
 
-#include <charconv>
-
 namespace {
 void AddLine(std::string& out, std::string_view name, std::string_view value) {
     out.append(name).append("\t").append(value).append("\n");
 }
 } // namespace
-
-std::string FormatG17(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
-    return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
-}
 
 std::string PredictedSetLines(const CaseHeader& header) {
     const PredictedSet set = PredictedFor(header);

@@ -1,12 +1,10 @@
 // The result view of one case as "NAME<TAB>value" lines, for the command-line tool and scripts.
 #pragma once
 
+#include "base/NumberText.h"
 #include "cases/CaseRecord.h"
 
 #include <string>
-
-// A double as printf's %.17g writes it in the C locale (enough digits to read it back exactly).
-std::string FormatG17(double v);
 
 // The eight predicted values, "PREDICTED_<slot>\t%.17g" in slot order.
 std::string PredictedSetLines(const CaseHeader& header);

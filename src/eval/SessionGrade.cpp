@@ -3,7 +3,11 @@
 #include "cases/CaseDate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,6 +45,39 @@ DayGrade GradeOfDay(std::string date, std::span<const SessionTest> tests) {
     day.acceptable = static_cast<int>(
         std::count_if(tests.begin(), tests.end(), [](auto& t) { return t.acceptable; }));
     return day;
+}
+
+// Every case of the list graded from its curve, in list order. A small pool of threads reads the
+// curves, as the folder scan reads the headers: on a share each file costs a round trip.
+std::vector<SessionTest> AssessAll(const std::filesystem::path& folder, const CaseList& list) {
+    const std::size_t count = list.size();
+    std::vector<SessionTest> tests(count);
+    constexpr std::size_t kRun = 16;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (;;) {
+            const std::size_t begin = next.fetch_add(kRun, std::memory_order_relaxed);
+            if (begin >= count)
+                return;
+            for (std::size_t i = begin; i < std::min(begin + kRun, count); ++i)
+                tests[i] = TestOf(folder, list[i]);
+        }
+    };
+    {
+        const std::size_t runs = (count + kRun - 1) / kRun;
+        const std::size_t helpers = runs > 1 ? std::min<std::size_t>(kScanThreads, runs) - 1 : 0;
+        std::vector<std::jthread> pool;
+        pool.reserve(helpers);
+        for (std::size_t k = 0; k < helpers; ++k) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // no thread to be had: the ones running, and this one, grade the rest
+            }
+        }
+        work();
+    } // the pool joins here
+    return tests;
 }
 
 // The date part of a case's date-time text in its normalised form. A scanned list holds that form
@@ -95,10 +132,11 @@ TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry
 }
 
 std::vector<DayGrade> GradeCaseDays(const std::filesystem::path& folder, const CaseList& list) {
+    const std::vector<SessionTest> tests = AssessAll(folder, list);
     std::map<std::string, std::vector<SessionTest>, std::greater<>> days;
     CaseDateNormaliser normalise;
-    for (const CaseEntry& e : list)
-        days[CaseDay(normalise, e.header)].push_back(TestOf(folder, e));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        days[CaseDay(normalise, list[i].header)].push_back(tests[i]);
     std::vector<DayGrade> out;
     out.reserve(days.size());
     for (auto& [date, tests] : days)

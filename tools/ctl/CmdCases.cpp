@@ -2,6 +2,7 @@
 // curve samples, as tab-separated lines for scripts.
 #include "CtlCommand.h"
 #include "base/LanguageTable.h"
+#include "base/NumberText.h"
 #include "cases/CaseStore.h"
 #include "eval/CaseDisplayText.h"
 #include "eval/GliText.h"
@@ -27,9 +28,8 @@ void Append(std::string& line, long long v) {
     Append(line, std::to_string(v));
 }
 void Append(std::string& line, double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    Append(line, std::string_view(buf));
+    char buf[kG17MaxChars];
+    Append(line, std::string_view(buf, FormatG17To(buf, v)));
 }
 
 // One case as a line without its line end: file name, number, date-time, patient data, device

@@ -1,6 +1,7 @@
 // kx30ctl trend FOLDER: the trend points of a case folder, oldest first, and the personal bests,
 // as tab-separated lines for scripts and clinics that read the trend without the window.
 #include "CtlCommand.h"
+#include "base/NumberText.h"
 #include "cases/CaseStore.h"
 #include "charts/TrendModel.h"
 
@@ -37,9 +38,9 @@ int RunTrend(const std::vector<std::string>& args) {
     for (const TrendPoint& p : list.points) {
         std::string line = EscapeField(p.dateTime);
         for (double v : p.values) {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "\t%.17g", v);
-            line += buf;
+            char buf[kG17MaxChars];
+            line += '\t';
+            line.append(buf, FormatG17To(buf, v));
         }
         std::printf("%s\n", line.c_str());
     }

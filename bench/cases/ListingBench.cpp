@@ -1,0 +1,220 @@
+// The listings of kx30ctl on a folder of 100,000 cases: `cases`, `trend`, `grade` and `export`,
+// each run as a process with its output to /dev/null, against the floor of opening each case file
+// and reading what the command needs of it (its 276 bytes of header and results; for `grade`,
+// which grades every curve, the whole file). Five runs each; prints min / median / max and fails
+// (exit 1) when a command's median passes 1.5 times its floor's median.
+//   build/bench/cases/bench_listings [CASES] [--keep]   (--keep leaves the folder, for a profiler)
+#include "cases/CaseRecord.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDefaultCases = 100'000;
+constexpr int kSamples = 120;
+constexpr int kRuns = 5;
+constexpr double kLimit = 1.5;
+
+struct Folder {
+    fs::path path;
+    std::vector<std::string> files;
+    bool keep = false;
+
+    explicit Folder(int cases) {
+        std::string tmpl = (fs::temp_directory_path() / "kx30-bench-listing-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            std::abort();
+        path = tmpl;
+        for (int n = 1; n <= cases; ++n)
+            files.push_back((path / (std::to_string(n) + ".dt")).string());
+        // Written by several threads: a hundred thousand files take a minute from one.
+        std::atomic<int> next{1};
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 8; ++t)
+            writers.emplace_back([&] {
+                for (int n; (n = next.fetch_add(1)) <= cases;)
+                    WriteCase(n);
+            });
+        for (std::thread& t : writers)
+            t.join();
+    }
+    void WriteCase(int n) const {
+        std::mt19937 rng{unsigned(n)};
+        CaseHeader h = DefaultCaseHeader();
+        h.number = n;
+        h.plausible = 1;
+        h.age = 20 + int(rng() % 60);
+        h.height = 150 + int(rng() % 40);
+        h.weight = 50 + int(rng() % 50);
+        h.stepVolume = 10;
+        // Twenty years of tests, several a day.
+        char date[20];
+        std::snprintf(date, sizeof date, "%d-%02d-%02d %02d:%02d", 2005 + int(rng() % 20),
+                      1 + int(rng() % 12), 1 + int(rng() % 28), int(rng() % 24), int(rng() % 60));
+        SetFieldText(h.dateTime, date);
+        SetFieldText(h.fileName, std::to_string(n) + ".dt");
+        // Values as the device reports them: hundredths of a litre or of a litre a second.
+        const auto hundredths = [&](int lo, int hi) {
+            return (lo + int(rng() % unsigned(hi - lo))) / 100.0;
+        };
+        CaseResults r{};
+        r.fvc = hundredths(200, 600);
+        r.fev1 = hundredths(150, int(r.fvc * 100));
+        r.pef = hundredths(300, 1100);
+        r.fev1Pct = r.fev1 / r.fvc * 100;
+        r.fef25 = hundredths(200, 900);
+        r.fef50 = hundredths(100, 700);
+        r.fef75 = hundredths(50, 400);
+        r.fef2575 = hundredths(100, 600);
+        r.sampleCount = kSamples;
+        const auto hb = EncodeCaseHeader(h);
+        const auto rb = EncodeCaseResults(r);
+        std::string bytes(hb.begin(), hb.end());
+        bytes.append(rb.begin(), rb.end());
+        // A blow of 1.2 s that rises and levels off, so that the grading has work to do.
+        int step = 0;
+        for (int k = 0; k < kSamples; ++k) {
+            step += std::max(1, 40 - k / 3);
+            const auto sb = EncodeCurveSample({(k + 1) * 1000, step});
+            bytes.append(sb.begin(), sb.end());
+        }
+        const std::string& file = files[std::size_t(n - 1)];
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+            std::abort();
+        ::close(fd);
+    }
+    ~Folder() {
+        std::error_code ec;
+        if (!keep)
+            fs::remove_all(path, ec);
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Opening every file and reading `bytes` of it (0: the whole file), one after another.
+double OpenAndRead(const Folder& folder, std::size_t bytes) {
+    std::vector<char> buf(64 * 1024);
+    const Clock::time_point start = Clock::now();
+    for (const std::string& f : folder.files) {
+        const int fd = ::open(f.c_str(), O_RDONLY);
+        if (fd < 0)
+            std::abort();
+        if (bytes > 0) {
+            if (::read(fd, buf.data(), bytes) != ssize_t(bytes))
+                std::abort();
+        } else {
+            while (::read(fd, buf.data(), buf.size()) > 0) {
+            }
+        }
+        ::close(fd);
+    }
+    return Seconds(start);
+}
+
+// One run of kx30ctl with its output thrown away; aborts when it fails.
+double RunCtl(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(KX30CTL));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, KX30CTL, &actions, nullptr, argv.data(), environ) != 0)
+        std::abort();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double s = Seconds(start);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "kx30ctl %s failed\n", args.front().c_str());
+        std::exit(2);
+    }
+    return s;
+}
+
+struct Figures {
+    double min, median, max;
+};
+
+template <class F> Figures Measure(F run) {
+    std::vector<double> t;
+    for (int i = 0; i < kRuns; ++i)
+        t.push_back(run());
+    std::sort(t.begin(), t.end());
+    return {t.front(), t[t.size() / 2], t.back()};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int cases = argc > 1 ? std::atoi(argv[1]) : kDefaultCases;
+    const bool keep = argc > 2 && std::string(argv[2]) == "--keep";
+    if (cases <= 0 || (argc > 2 && !keep) || argc > 3) {
+        std::fprintf(stderr, "usage: bench_listings [CASES] [--keep]\n");
+        return 2;
+    }
+    Folder folder(cases);
+    folder.keep = keep;
+    if (keep)
+        std::printf("folder %s\n", folder.path.c_str());
+    const std::string dir = folder.path.string();
+    OpenAndRead(folder, 0); // every file in the page cache before anything is timed
+
+    const Figures header = Measure([&] { return OpenAndRead(folder, kCaseSamplesOffset); });
+    const Figures whole = Measure([&] { return OpenAndRead(folder, 0); });
+    struct Command {
+        const char* name;
+        std::vector<std::string> args;
+        const Figures& floor;
+    };
+    const Command commands[] = {
+        {"cases", {"cases", dir}, header},
+        {"trend", {"trend", dir}, header},
+        {"grade", {"grade", dir}, whole},
+        {"export", {"export", dir}, header},
+    };
+    std::printf("%d cases; times in ms, min / median / max of %d runs\n", cases, kRuns);
+    std::printf("  floor: open and read 276 bytes  %8.1f %8.1f %8.1f\n", header.min * 1e3,
+                header.median * 1e3, header.max * 1e3);
+    std::printf("  floor: open and read the file   %8.1f %8.1f %8.1f\n", whole.min * 1e3,
+                whole.median * 1e3, whole.max * 1e3);
+    bool ok = true;
+    for (const Command& c : commands) {
+        const Figures f = Measure([&] { return RunCtl(c.args); });
+        const double ratio = f.median / c.floor.median;
+        const bool within = ratio <= kLimit;
+        ok = ok && within;
+        std::printf("  kx30ctl %-7s                 %8.1f %8.1f %8.1f   %.2f x its floor%s\n",
+                    c.name, f.min * 1e3, f.median * 1e3, f.max * 1e3, ratio,
+                    within ? "" : "  OVER LIMIT");
+    }
+    std::printf("limit %.1f x: %s\n", kLimit, ok ? "within limits" : "OVER LIMIT");
+    return ok ? 0 : 1;
+}
