@@ -16,6 +16,7 @@
 #include "device/PacketDecoder.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
+#include "reports/PainterCanvas.h"
 #include "reports/ReportContext.h"
 #include "session/Session.h"
 #include "users/UserDatabase.h"
@@ -191,6 +192,8 @@ void MainWindow::buildControls() {
 
     patientBox_ = new QGroupBox(this);
     patientBox_->setObjectName(Id(id::PatientPanel));
+    // The panels' values in the charts' face, where "l" and "1" differ.
+    patientBox_->setFont(InTextFace(font()));
     idLabel_ = label(patientBox_, id::IdLabel);
     idValue_ = label(patientBox_, id::IdValue);
     userLabel_ = label(patientBox_, id::UserLabel);
@@ -217,6 +220,7 @@ void MainWindow::buildControls() {
 
     dataBox_ = new QGroupBox(this);
     dataBox_->setObjectName(Id(id::DataPanel));
+    dataBox_->setFont(InTextFace(font()));
     for (int r = 0; r < kDisplayRowCount; ++r) {
         const QString name = QString::fromLatin1(kDisplayRows[r].name);
         dataLabels_[r] = label(dataBox_, 0);
@@ -239,7 +243,8 @@ void MainWindow::buildControls() {
     }
     interpretation_ = label(dataBox_, 0);
     interpretation_->setObjectName("interpretation");
-    interpretation_->setWordWrap(false);
+    interpretation_->setWordWrap(true);
+    interpretation_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     bar_ = new EvaluationBarView(dataBox_);
     bar_->setObjectName(Id(id::Bar));
     denote_ = combo(dataBox_, id::DenoteList);
@@ -340,8 +345,12 @@ void MainWindow::layoutControls() {
     }
     bar_->setGeometry(d.row(7, 0, 12).adjusted(0, 0, 4, 0));
     denote_->setGeometry(d.row(8, 0, 5));
-    interpretation_->setGeometry(d.row(9, 0, 12));
+    // Two lines of text, down to the panel's bottom edge.
+    QRect line = d.row(9, 0, 12);
+    line.setBottom(std::max(line.bottom(), layout_.dataPanel.height() - d.left / 2 - 1));
+    interpretation_->setGeometry(line);
     interpretation_->setVisible(gli);
+    fitReferenceLine();
 }
 
 void MainWindow::resizeEvent(QResizeEvent*) {
@@ -394,11 +403,15 @@ void MainWindow::ApplyTexts() {
     for (int id = 1163; id <= 1172; ++id)
         nations.push_back(t.text("CASE", id));
     refillKeepingSelection(nation_, nations);
+    standard_->setItemText(kStandardListNames.size(), caseText(kTextStandardDevice));
+    fillReferenceLine();
 }
 
 void MainWindow::fillStandardList() {
     for (std::string_view entry : kStandardListNames)
         standard_->addItem(QString::fromLatin1(entry));
+    // The device's own set (standard 4), which cases downloaded from the device carry.
+    standard_->addItem(caseText(kTextStandardDevice));
 }
 
 PictureButton* MainWindow::button(int id) const {

@@ -179,6 +179,8 @@ private:
     void fillPanels();
     // The GLI z-scores, the interpretation and the day's grade of the shown case (GLI on).
     void fillReferenceLine();
+    // Shows the line in the label's lines: whole, or cut with "…" and the whole as its tooltip.
+    void fitReferenceLine();
     // The case list's tooltip for a row: whether the test is acceptable, and why not.
     QString caseTooltip(int row) const;
     // "Export CSV…" of the case list's context menu.
@@ -261,6 +263,8 @@ private:
     QAction* exportCsv_ = nullptr;
     std::array<QLabel*, 3> zScores_{}; // GLI z-scores of FVC, FEV1, FEV1/FVC (GLI setting on)
     QLabel* interpretation_ = nullptr; // GLI interpretation and the day's grade (GLI on)
+    QString referenceLine_;            // what interpretation_ shows, uncut
+    QString referenceNote_;            // its tooltip: the reference named
     EvaluationBarView* bar_ = nullptr;
     QComboBox* denote_ = nullptr;
     CurveChartView* volumeTime_ = nullptr;

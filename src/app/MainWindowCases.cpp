@@ -22,10 +22,12 @@
 #include "widgets/PictureButton.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTextLayout>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -103,8 +105,8 @@ void MainWindow::fillPanels() {
     ageEdit_->setText(QString::number(age_));
     heightEdit_->setText(QString::number(height_));
     weightEdit_->setText(QString::number(weight_));
-    standard_->setCurrentIndex(header.standard >= 1 && header.standard <= 3 ? header.standard - 1
-                                                                            : -1);
+    standard_->setCurrentIndex(
+        header.standard >= 1 && header.standard <= standard_->count() ? header.standard - 1 : -1);
     nation_->setCurrentIndex(header.nation >= 0 && header.nation < nation_->count() ? header.nation
                                                                                     : -1);
     // The same evaluation as kx30ctl case: the panel shows numbers computed here, never read back
@@ -125,36 +127,70 @@ void MainWindow::fillPanels() {
 void MainWindow::fillReferenceLine() {
     for (QLabel* z : zScores_)
         z->clear();
-    interpretation_->clear();
-    interpretation_->setToolTip(QString());
+    referenceLine_.clear();
+    referenceNote_.clear();
     const CaseEntry* shown = ctx_.session.shownCase();
-    if (ctx_.settings.gli != 1 || !shown)
-        return;
-    std::string line;
-    if (const std::optional<GliCaseValues> gli = GliForCase(shown->header, shown->results)) {
-        // Rows FVC, FEV1 and FEV1% of the Data panel.
-        constexpr GliMeasure kRowMeasures[3] = {kGliFvc, kGliFev1, kGliFev1Fvc};
-        for (int r = 0; r < 3; ++r)
-            if (const std::optional<double> z = gli->z[kRowMeasures[r]]) {
-                char text[32];
-                const auto end =
-                    std::to_chars(text, text + sizeof text, *z, std::chars_format::fixed, 2).ptr;
-                zScores_[r]->setText("z " + QString::fromLatin1(text, int(end - text)));
-            }
-        if (gli->interpretation)
-            line = GliInterpretationText(ctx_.language, *gli->interpretation);
-        // The case file has no birth date: the reference uses the age in whole years.
-        interpretation_->setToolTip(
-            QString::fromStdString(ctx_.language.text(kGliTextSection, kTextGliNote)));
+    if (ctx_.settings.gli == 1 && shown) {
+        std::string line;
+        if (const std::optional<GliCaseValues> gli = GliForCase(shown->header, shown->results)) {
+            // Rows FVC, FEV1 and FEV1% of the Data panel.
+            constexpr GliMeasure kRowMeasures[3] = {kGliFvc, kGliFev1, kGliFev1Fvc};
+            for (int r = 0; r < 3; ++r)
+                if (const std::optional<double> z = gli->z[kRowMeasures[r]]) {
+                    char text[32];
+                    const auto end =
+                        std::to_chars(text, text + sizeof text, *z, std::chars_format::fixed, 2)
+                            .ptr;
+                    zScores_[r]->setText("z " + QString::fromLatin1(text, int(end - text)));
+                }
+            if (gli->interpretation)
+                line = GliInterpretationText(ctx_.language, *gli->interpretation);
+            // The case file has no birth date: the reference uses the age in whole years.
+            referenceNote_ =
+                QString::fromStdString(ctx_.language.text(kGliTextSection, kTextGliNote));
+        }
+        const std::optional<DayGrade> day =
+            GradeDayOf(ctx_.session.caseFolder(), ctx_.session.cases(),
+                       std::size_t(ctx_.session.shownIndex()));
+        if (day) {
+            if (!line.empty())
+                line += "; ";
+            line += DayGradeText(*day, ctx_.language);
+        }
+        referenceLine_ = QString::fromStdString(line);
     }
-    const std::optional<DayGrade> day = GradeDayOf(ctx_.session.caseFolder(), ctx_.session.cases(),
-                                                   std::size_t(ctx_.session.shownIndex()));
-    if (day) {
-        if (!line.empty())
-            line += "; ";
-        line += DayGradeText(*day, ctx_.language);
+    fitReferenceLine();
+}
+
+void MainWindow::fitReferenceLine() {
+    // Wrapped into the lines the label has room for; when more would follow, the last line ends
+    // with "…" and the tooltip holds the whole text.
+    QLabel* label = interpretation_;
+    const QFontMetrics fm(label->font());
+    const int width = std::max(1, label->contentsRect().width());
+    const int lines = std::max(1, label->contentsRect().height() / fm.lineSpacing());
+    QTextLayout layout(referenceLine_, label->font());
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    QStringList kept;
+    bool cut = false;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(width);
+        if (static_cast<int>(kept.size()) == lines) {
+            cut = true;
+            const QString last = kept.takeLast() + ' ' + referenceLine_.mid(row.textStart());
+            kept << fm.elidedText(last, Qt::ElideRight, width);
+            break;
+        }
+        kept << referenceLine_.mid(row.textStart(), row.textLength()).trimmed();
     }
-    interpretation_->setText(QString::fromStdString(line));
+    layout.endLayout();
+    label->setText(cut ? kept.join('\n') : referenceLine_);
+    label->setToolTip(!cut                       ? referenceNote_
+                      : referenceNote_.isEmpty() ? referenceLine_
+                                                 : referenceLine_ + "\n\n" + referenceNote_);
 }
 
 QString MainWindow::caseTooltip(int row) const {

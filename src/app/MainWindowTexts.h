@@ -18,6 +18,8 @@ inline constexpr int kTextFlowVolumeTip = 1223;
 inline constexpr int kTextExportCsv = 1224;
 inline constexpr int kTextCsvNotWritten = 1225;
 inline constexpr int kTextCsvFilter = 1226;
+// Section CASE: the Standard list's entry of standard 4, the device's own set.
+inline constexpr int kTextStandardDevice = 1700;
 
 // The product name (section CASE): the window title, the About box and the caption of the
 // window's own questions and range messages.

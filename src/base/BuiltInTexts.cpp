@@ -228,7 +228,7 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1405, "Cannot be graded: the curve is shorter than 80 ms"},
     {1406, "Cannot be graded: the times of the curve go backwards"},
     {1407, "Cannot be graded: the volume does not rise"},
-    {1408, "Test session %s: %s of %s tests acceptable"},
+    {1408, "Quality grade %s: %s of %s tests acceptable"},
     // Bringing users over from a classic user database file.
     {1600, "Import users..."},
     {1601, "Access user databases (*.mdb)"},
@@ -249,6 +249,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1616, "There is no user to import."},
     {1617, "ID %s %s: the password has more than %s characters and cannot be "
            "typed at login; set a new one."},
+    // The Standard list's entry of the device's own equation set.
+    {1700, "Device"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

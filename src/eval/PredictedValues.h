@@ -15,10 +15,11 @@ enum class PredictedStandard : std::int32_t {
     Ers = 1,
     Knudson = 2,
     Usa = 3,
-    Device4 = 4, // arrives only in device records; the Standard list does not offer it
+    Device4 = 4, // the device's own set: set by the device, offered last in the Standard list
 };
 
-// The names of the Standard list, position p = standard value p + 1. Fixed, not language texts.
+// The names of the Standard list, position p = standard value p + 1. Fixed, not language texts;
+// the list's fourth entry, standard 4, is the language text of the device's own set.
 inline constexpr std::array<std::string_view, 3> kStandardListNames{"ERS", "Knudson", "USA"};
 
 // The ethnic group of the case header; its display names are language texts CASE/1163..1172.

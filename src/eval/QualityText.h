@@ -18,7 +18,7 @@ inline constexpr int kTextQualityFewSamples = 1404;
 inline constexpr int kTextQualityNoWindow = 1405;
 inline constexpr int kTextQualityTimeGoesBack = 1406;
 inline constexpr int kTextQualityNoRise = 1407;
-inline constexpr int kTextQualityDayGrade = 1408; // "Test session %s: %s of %s tests acceptable"
+inline constexpr int kTextQualityDayGrade = 1408; // "Quality grade %s: %s of %s tests acceptable"
 
 // QUALITY_BEV (l), QUALITY_FET (s), QUALITY_T0 (s) as %.17g, QUALITY_PLATEAU 0 or 1 and
 // QUALITY_ACCEPTABLE 0 or 1. A curve that cannot be graded has "-" for every value, since none of
@@ -33,6 +33,6 @@ std::string DayGradeLine(const DayGrade& day);
 // seconds with 1), or why the curve cannot be graded.
 std::string QualityTooltip(const TestQuality& quality, const LanguageTable& texts);
 
-// The day's grade for the line under the evaluation bar: "Test session B: 2 of 3 tests
+// The day's grade for the line under the evaluation bar: "Quality grade B: 2 of 3 tests
 // acceptable".
 std::string DayGradeText(const DayGrade& day, const LanguageTable& texts);

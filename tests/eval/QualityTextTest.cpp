@@ -45,12 +45,12 @@ TEST(QualityTooltip, ChineseFromTheShippedFile) {
     EXPECT_EQ("测试合格", QualityTooltip(AssessTestQuality(CleanBlow(), 100), chinese));
     EXPECT_EQ("测试不合格：\n起始缓慢：外推容积 0.21 l\n无平台，呼气时间 4.2 s",
               QualityTooltip(Broken(true, true), chinese));
-    EXPECT_EQ("测试评级 B：2/3 次测试合格",
+    EXPECT_EQ("质量等级 B：2/3 次测试合格",
               DayGradeText({"2025-03-02", SessionGrade::B, 2, 3}, chinese));
 }
 
 TEST(DayGradeText, GradeAndCounts) {
-    EXPECT_EQ("Test session A: 3 of 4 tests acceptable",
+    EXPECT_EQ("Quality grade A: 3 of 4 tests acceptable",
               DayGradeText({"2025-03-02", SessionGrade::A, 3, 4}, LanguageTable()));
 }
 

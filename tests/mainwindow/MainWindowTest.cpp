@@ -230,18 +230,38 @@ void MainWindowTest::valueWithoutListEntryKeptOnSave() {
     QCOMPARE(stored->header.age, 30);
 }
 
-// Standard 4 shows no list entry; moving on without touching anything is no change.
+// Standard 4, the device's own set, shows the list's "Device" entry (its text in the language
+// chosen); moving on without touching anything is no change, and choosing the entry stores 4.
 void MainWindowTest::leavingAnUneditedDeviceCaseAsksNothing() {
     World w({{1, "2011-03-01 10:00", 30, 4}, {2, "2011-02-01 10:00", 31, 1}});
     w.chooseUser("Alice");
     w.clickRow(0);
-    QCOMPARE(w.panel->standardList()->currentIndex(), -1);
+    QComboBox* standard = w.panel->standardList();
+    QCOMPARE(standard->currentIndex(), 3);
+    QCOMPARE(standard->currentText(), QString("Device"));
     const std::string before = FileBytes(w.file(1));
     w.prompter.clear();
     w.clickRow(1);
     QVERIFY(w.prompter.shown().empty());
     QCOMPARE(w.panel->shownIndex(), 1);
     QVERIFY(FileBytes(w.file(1)) == before);
+
+    w.clickRow(0);
+    for (const auto& [entry, stored] : {std::pair{0, 1}, std::pair{3, 4}}) {
+        standard->setCurrentIndex(entry);
+        w.press(MainWindowId::Save);
+        const std::optional<CaseRecord> record = ReadCaseFile(w.file(1));
+        QVERIFY(record.has_value());
+        QCOMPARE(record->header.standard, stored);
+    }
+
+    fs::create_directories(w.paths.languageFolder);
+    fs::copy_file(fs::path(KX30_SOURCE_DIR) / "lang" / "Chinese.txt",
+                  w.paths.languageFolder / "Chinese.txt");
+    w.language.SetLanguage("Chinese");
+    w.panel->ApplyTexts();
+    QCOMPARE(standard->currentIndex(), 3);
+    QCOMPARE(standard->currentText(), QString::fromUtf8("设备"));
 }
 
 void MainWindowTest::enterMovesDownTheList() {

@@ -1,6 +1,7 @@
 // The result view's additions beside the percentages: with the GLI setting the z-scores, the
 // interpretation and the day's grade; the case list's tooltip on a test's quality; Export CSV.
 #include "MainWindowWorld.h"
+#include "app/MainWindowEvents.h"
 #include "eval/GliGlobal.h"
 #include "eval/GliInterpretation.h"
 #include "eval/QualityText.h"
@@ -19,6 +20,7 @@ class ReferenceViewTest : public QObject {
 private slots:
     void offByDefault();
     void zScoresInterpretationAndGrade();
+    void referenceLineFitsAndFollowsTheLanguage();
     void caseListTooltipSaysWhetherTheTestIsAcceptable();
     void exportCsvWritesTheListOrSaysWhyNot();
 };
@@ -66,6 +68,61 @@ void ReferenceViewTest::zScoresInterpretationAndGrade() {
     QVERIFY(w.panel->zScoreField(0)->text().isEmpty());
     QVERIFY(!w.panel->interpretationLine()->text().isEmpty());
     QVERIFY(w.panel->interpretationLine()->toolTip().isEmpty());
+}
+
+namespace {
+// Every line of the label's text (every word, when it wraps) fits its width, and all its lines
+// its height.
+bool FitsItsSpace(const QLabel& label) {
+    const QFontMetrics fm(label.font());
+    const QRect room = label.contentsRect();
+    for (const QString& line : label.text().split('\n'))
+        for (const QString& piece : label.wordWrap() ? line.split(' ') : QStringList{line})
+            if (fm.horizontalAdvance(piece) > room.width())
+                return false;
+    return label.heightForWidth(label.width()) <= label.height();
+}
+} // namespace
+
+// The line wraps into its room, or ends with "…" with the whole line as its tooltip; a
+// language change shows it in the new language at once.
+void ReferenceViewTest::referenceLineFitsAndFollowsTheLanguage() {
+    SystemSettings settings;
+    settings.gli = 1;
+    // Sex 0, nation 1: a long interpretation; three tests on one day for the grade.
+    World w({{1, "2011-03-01 10:00", 70, 1, 1, 0, 1},
+             {2, "2011-03-01 10:05", 70, 1, 1, 0, 1},
+             {3, "2011-03-01 10:10", 70, 1, 1, 0, 1}},
+            settings);
+    w.chooseUser("Alice");
+    QLabel* line = w.panel->interpretationLine();
+    const auto day = GradeDayOf(w.session.caseFolder(), w.session.cases(), 0);
+    QVERIFY(day);
+    const QString english = QString::fromStdString(DayGradeText(*day, w.language));
+    QVERIFY(english.startsWith("Quality grade "));
+    QVERIFY(english.endsWith(" of 3 tests acceptable"));
+    QVERIFY2(FitsItsSpace(*line), qPrintable(line->text()));
+    QVERIFY(line->text().endsWith(english));
+
+    fs::create_directories(w.paths.languageFolder);
+    fs::copy_file(fs::path(KX30_SOURCE_DIR) / "lang" / "Chinese.txt",
+                  w.paths.languageFolder / "Chinese.txt");
+    w.language.SetLanguage("Chinese");
+    PostPanelMessage(w.panel.get(), kRedrawMessage, 0, 0); // how the settings dialog says it
+    QCoreApplication::processEvents();
+    const QString chinese = QString::fromStdString(DayGradeText(*day, w.language));
+    QVERIFY(chinese.startsWith(QString::fromUtf8("质量等级")));
+    QVERIFY2(line->text().endsWith(chinese), qPrintable(line->text()));
+    QVERIFY(FitsItsSpace(*line));
+
+    // A narrow window: the line is cut to its room, and its tooltip holds all of it.
+    w.language.SetLanguage("English");
+    w.panel->resize(700, 500);
+    PostPanelMessage(w.panel.get(), kRedrawMessage, 0, 0);
+    QCoreApplication::processEvents();
+    QVERIFY2(FitsItsSpace(*line), qPrintable(line->text()));
+    QVERIFY(line->text().endsWith(QChar(0x2026)));
+    QVERIFY(line->toolTip().contains(english));
 }
 
 void ReferenceViewTest::caseListTooltipSaysWhetherTheTestIsAcceptable() {

@@ -1,5 +1,6 @@
 // The main window and the run's Session agree: the case shown is the case selected, Save and
 // Other >> act on it, failures of the files are reported, and what is drawn follows what is stored.
+#include "FaceProbe.h"
 #include "MainWindowWorld.h"
 #include "app/AboutDialog.h"
 #include "app/ApplicationSetup.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -81,7 +83,7 @@ private slots:
     void failedSaveIsReported();
     void overlayFollowsASavedHeight();
     void denoteOutsideTheListSelectsNothing();
-    void startUpMapsTheChartFaces();
+    void startUpMapsTheChartFaces(); // and the panels draw in the charts' face
     void trendButtonOpensTheDialogOnTheSessionsView();
     void printButtonOpensTheReportSettings();
     void aboutTextKeepsTheDecimalPoint();
@@ -229,10 +231,18 @@ void RunStateTest::printButtonOpensTheReportSettings() {
 
 void RunStateTest::startUpMapsTheChartFaces() {
     SetUpApplication(*qApp);
-    // Qt keeps the names folded to lower case.
-    QVERIFY(
-        QFont::substitutes(QStringLiteral("宋体")).contains("AR PL UMing CN", Qt::CaseInsensitive));
     QCOMPARE(QCoreApplication::applicationName(), QString("KX30"));
+    // The charts' face and the panels': Latin letters in a serif face where "l" is no "1",
+    // Chinese in the CJK face.
+    QVERIFY(faceprobe::LatinAndChineseInTheirFaces(QFont(QStringLiteral("宋体"))));
+    World w({{1, "2011-03-01 10:00", 41}});
+    w.chooseUser("Alice");
+    for (const QWidget* field : {static_cast<QWidget*>(w.panel->valueField(0)),
+                                 static_cast<QWidget*>(w.panel->ageEdit())}) {
+        QVERIFY(faceprobe::LatinAndChineseInTheirFaces(field->font()));
+        QVERIFY(faceprobe::HasSerifFeet(field->font()));
+        QVERIFY(faceprobe::LAndOneDiffer(field->font()) > 0.7);
+    }
 }
 
 // Under a locale whose decimal mark is a comma, the About text still says "1.3".

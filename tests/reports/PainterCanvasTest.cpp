@@ -1,11 +1,10 @@
 #include "reports/PainterCanvas.h"
 
+#include "FaceProbe.h"
+
 #include <QFontMetrics>
-#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
-#include <QRawFont>
-#include <QTextLayout>
 #include <QtTest>
 #include <memory>
 
@@ -46,30 +45,6 @@ QRect Ink(const QImage& img, QRect area = {}) {
             if (IsInk(img.pixel(x, y)))
                 box = box.united(QRect(x, y, 1, 1));
     return box;
-}
-
-// The faces that draw `text` in `font`, one per run of glyphs.
-QList<QRawFont> FacesOf(const QString& text, const QFont& font) {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    QList<QRawFont> faces;
-    for (const QGlyphRun& run : layout.glyphRuns())
-        faces << run.rawFont();
-    return faces;
-}
-
-// One character drawn black on white, its ink's bottom-left corner at a fixed point.
-QImage Glyph(const QFont& font, QChar c) {
-    const QRect box = QFontMetrics(font).boundingRect(c);
-    QImage img(160, 160, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(QPoint(20 - box.left(), 140 - box.bottom()), QString(c));
-    return img;
 }
 
 } // namespace
@@ -132,34 +107,11 @@ void PainterCanvasTest::chineseFaceHasChineseGlyphs() {
 }
 
 void PainterCanvasTest::latinInASerifFaceWhereLAndOneDiffer() {
-    QFont font(QString::fromUtf8(kTextFace));
-    font.setPixelSize(64);
-    const QChar chinese(0x80BA);
-    // Latin letters come from a face of their own, not from the CJK face; Chinese from the CJK
-    // face.
-    const QList<QRawFont> latin = FacesOf(QStringLiteral("4.01 (l) FVC [ l/s ]"), font);
-    QCOMPARE(latin.size(), 1);
-    QVERIFY(!latin[0].supportsCharacter(chinese));
-    const QList<QRawFont> cjk = FacesOf(QString::fromUtf8("肺活量"), font);
-    QCOMPARE(cjk.size(), 1);
-    QVERIFY(cjk[0].supportsCharacter(chinese));
-    // The Latin face is a serif one whose "l" does not look like "1": the CJK face's two differ
-    // in about half of their ink (0.55), a Latin serif's in four fifths.
-    const QImage l = Glyph(font, QLatin1Char('l')), one = Glyph(font, QLatin1Char('1'));
-    int differ = 0, either = 0;
-    for (int y = 0; y < l.height(); ++y)
-        for (int x = 0; x < l.width(); ++x) {
-            const bool a = IsInk(l.pixel(x, y)), b = IsInk(one.pixel(x, y));
-            differ += a != b;
-            either += a || b;
-        }
-    QVERIFY2(either > 0 && differ > 0.7 * either,
-             qPrintable(QString::number(double(differ) / either)));
-    // Serif feet: the foot of "l" is wider than its stem half-way up.
-    const QRect ink = Ink(l);
-    const int foot = Ink(l, QRect(0, ink.bottom(), l.width(), 1)).width();
-    const int stem = Ink(l, QRect(0, ink.center().y(), l.width(), 1)).width();
-    QVERIFY2(foot >= stem + 2, qPrintable(QStringLiteral("foot %1, stem %2").arg(foot).arg(stem)));
+    const QFont font(QString::fromUtf8(kTextFace));
+    QVERIFY(faceprobe::LatinAndChineseInTheirFaces(font));
+    const double differ = faceprobe::LAndOneDiffer(font);
+    QVERIFY2(differ > 0.7, qPrintable(QString::number(differ)));
+    QVERIFY(faceprobe::HasSerifFeet(font));
 }
 
 void PainterCanvasTest::textSizesFollowTheFont() {
