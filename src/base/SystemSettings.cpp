@@ -115,6 +115,11 @@ FileProblem ReadSystemSettings(SystemSettings& s, const std::filesystem::path& f
         s.dbPort = 0;
     s.dbName = readText("DBNAME", s.dbName);
     s.dbUser = readText("DBUSER", s.dbUser);
+    // URIs are not cut: a shortened one would name another system or server.
+    for (auto [key, field] :
+         {std::pair{"FHIRIDSYSTEM", &s.fhirIdSystem}, std::pair{"FHIRSERVER", &s.fhirServer}})
+        if (const std::optional<std::string_view> v = ini->find(kSettingsSection, key))
+            *field = std::string(*v);
     return FileProblem::None;
 }
 

@@ -41,6 +41,11 @@ struct SystemSettings {
     int dbPort = 0;     // 0: libpq's default (PGPORT, else 5432)
     std::string dbName;
     std::string dbUser;
+    // The FHIR export (read only, kept whole): FHIRIDSYSTEM, the system URI of the patient
+    // identifiers (empty: the program's own URN), and FHIRSERVER, the base URL of the server the
+    // main window sends to (empty: the export only writes a file).
+    std::string fhirIdSystem;
+    std::string fhirServer;
 };
 
 // The section of System.ini that holds the settings.

@@ -51,6 +51,27 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
+std::optional<std::vector<std::uint8_t>> RenderReportPdf(const ReportData& data,
+                                                         std::string& error) {
+    PdfCanvas canvas;
+    canvas.SetInfo(PdfInfoKey::Creator, kDocumentInfo);
+    canvas.SetInfo(PdfInfoKey::Author, kDocumentInfo);
+    canvas.SetInfo(PdfInfoKey::Title, kDocumentInfo);
+    canvas.SetInfo(PdfInfoKey::Subject, kDocumentInfo);
+    canvas.SetInfo(PdfInfoKey::Keywords, kKeywords);
+    const ReportLayout layout = PdfReportLayout();
+    const int pages = ReportPageCount(data);
+    for (int page = 1; page <= pages && canvas.ok(); ++page) {
+        canvas.BeginPage();
+        ComposeReportPage(canvas, layout, kPdfReportPage, page, data);
+        canvas.EndPage();
+    }
+    const std::optional<std::vector<std::uint8_t>> bytes = canvas.Save();
+    if (!bytes)
+        error = canvas.errorText();
+    return bytes;
+}
+
 PdfExportResult ExportReportPdf(const std::filesystem::path& path, const ReportData& data,
                                 Prompter& prompter) {
     const std::filesystem::path target =
@@ -76,23 +97,11 @@ PdfExportResult ExportReportPdf(const std::filesystem::path& path, const ReportD
         return PdfExportResult::Failed;
     };
 
-    PdfCanvas canvas;
-    canvas.SetInfo(PdfInfoKey::Creator, kDocumentInfo);
-    canvas.SetInfo(PdfInfoKey::Author, kDocumentInfo);
-    canvas.SetInfo(PdfInfoKey::Title, kDocumentInfo);
-    canvas.SetInfo(PdfInfoKey::Subject, kDocumentInfo);
-    canvas.SetInfo(PdfInfoKey::Keywords, kKeywords);
-    const ReportLayout layout = PdfReportLayout();
-    const int pages = ReportPageCount(data);
-    for (int page = 1; page <= pages && canvas.ok(); ++page) {
-        canvas.BeginPage();
-        ComposeReportPage(canvas, layout, kPdfReportPage, page, data);
-        canvas.EndPage();
-    }
-    const std::optional<std::vector<std::uint8_t>> bytes = canvas.Save();
+    std::string error;
+    const std::optional<std::vector<std::uint8_t>> bytes = RenderReportPdf(data, error);
     if (!bytes) {
         ::close(fd);
-        return fail(canvas.errorText());
+        return fail(error);
     }
     const bool written = WriteAll(fd, *bytes) && ::fsync(fd) == 0;
     const int writeError = errno;

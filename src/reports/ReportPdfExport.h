@@ -8,7 +8,11 @@
 #include "base/Prompter.h"
 #include "reports/ReportComposer.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 enum class PdfExportResult {
     Written,
@@ -23,3 +27,8 @@ inline constexpr Rect kPdfReportPage{0, 0, 5000, 7000};
 // it). Reports failures through `prompter`, captioned with the application's title.
 PdfExportResult ExportReportPdf(const std::filesystem::path& path, const ReportData& data,
                                 Prompter& prompter);
+
+// The same report as the bytes of a PDF file, for a file or a message; nullopt with the library's
+// reason in `error` when it could not be made.
+std::optional<std::vector<std::uint8_t>> RenderReportPdf(const ReportData& data,
+                                                         std::string& error);

@@ -1,9 +1,12 @@
 // kx30ctl export FOLDER [--user NAME] [--gli]: the cases of a folder as CSV on standard output, in
-// the order of the case list, as the main window's "Export CSV..." writes them.
+// the order of the case list, as the main window's "Export CSV..." writes them; with --fhir, as
+// FHIR.
 #include "CtlCommand.h"
+#include "CtlFhirExport.h"
 #include "cases/CaseStore.h"
 #include "eval/CaseCsvExport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -29,6 +32,8 @@ constexpr const char* kUsage =
     "                  the interpretation";
 
 int Run(const std::vector<std::string>& args) {
+    if (std::find(args.begin(), args.end(), "--fhir") != args.end())
+        return RunFhirExport(args);
     std::string folderArg, user;
     bool gli = false, haveFolder = false, haveUser = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -79,6 +84,6 @@ int Run(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-const CtlRegistration reg{"export", kUsage, Run};
+const CtlRegistration reg{"export", std::string(kUsage) + "\n" + kFhirExportUsage, Run};
 
 } // namespace

@@ -83,17 +83,6 @@ DiagnosisDate Today() {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-std::vector<std::string> SplitNames(std::string_view list) {
-    std::vector<std::string> names;
-    std::size_t at = 0;
-    while (at <= list.size()) {
-        const std::size_t comma = std::min(list.find(',', at), list.size());
-        names.emplace_back(list.substr(at, comma - at));
-        at = comma + 1;
-    }
-    return names;
-}
-
 int Run(const std::vector<std::string>& args) {
     std::optional<std::string> folder, user, cases, physician, date, diagnosisFile, pdf;
     bool trend = false;
@@ -144,19 +133,11 @@ int Run(const std::vector<std::string>& args) {
     // with.
     ReportSelection selection{trend ? ReportMode::CasesAndTrend : ReportMode::CasesOnly, {}};
     const TrendView trendView = InitialTrendView(list);
-    if (cases) {
-        const std::vector<std::string> names = SplitNames(*cases);
-        for (const std::string& name : names)
-            if (std::none_of(list.begin(), list.end(),
-                             [&](const CaseEntry& e) { return e.fileName == name; }))
-                return Usage("--cases: no case file '" + name + "' in " + *folder);
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (std::find(names.begin(), names.end(), list[i].fileName) != names.end())
-                selection.cases.push_back(static_cast<int>(i));
-    } else {
-        for (std::size_t i = 0; i < list.size(); ++i)
-            selection.cases.push_back(static_cast<int>(i));
-    }
+    std::string missing;
+    const std::optional<std::vector<int>> chosen = ChosenCases(list, cases, missing);
+    if (!chosen)
+        return Usage("--cases: no case file '" + missing + "' in " + *folder);
+    selection.cases = *chosen;
 
     DiagnosisNote note = ClearedDiagnosisNote(Today());
     if (date) {

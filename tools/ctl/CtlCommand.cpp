@@ -1,5 +1,6 @@
 #include "CtlCommand.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -35,4 +36,31 @@ int UserIdOfFolder(const std::filesystem::path& folder) {
     if (name.empty() || r.ec != std::errc() || r.ptr != name.data() + name.size() || id < 0)
         return -1;
     return id;
+}
+
+std::optional<std::vector<int>>
+ChosenCases(const CaseList& list, const std::optional<std::string>& names, std::string& missing) {
+    std::vector<int> chosen;
+    if (!names) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            chosen.push_back(static_cast<int>(i));
+        return chosen;
+    }
+    std::vector<std::string> wanted;
+    const std::string_view text = *names;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        wanted.emplace_back(text.substr(at, comma - at));
+        at = comma + 1;
+    }
+    for (const std::string& name : wanted)
+        if (std::none_of(list.begin(), list.end(),
+                         [&](const CaseEntry& e) { return e.fileName == name; })) {
+            missing = name;
+            return std::nullopt;
+        }
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (std::find(wanted.begin(), wanted.end(), list[i].fileName) != wanted.end())
+            chosen.push_back(static_cast<int>(i));
+    return chosen;
 }

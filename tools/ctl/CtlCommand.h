@@ -2,8 +2,11 @@
 // `static const CtlRegistration reg{"name", "usage", Run};`.
 #pragma once
 
+#include "cases/CaseStore.h"
+
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,3 +37,8 @@ std::string EscapeField(std::string_view text);
 
 // The user number a user's case folder is named by; -1 for any other folder name.
 int UserIdOfFolder(const std::filesystem::path& folder);
+
+// The positions in `list` of the case files named in `names` (FILE,FILE...), in list order; every
+// case without `names`. nullopt when a name is not in the list, with that name in `missing`.
+std::optional<std::vector<int>>
+ChosenCases(const CaseList& list, const std::optional<std::string>& names, std::string& missing);

@@ -1,0 +1,256 @@
+"""kx30ctl export --fhir as a clinic runs it: the Bundle validated by the FHIR R4 validators of
+validator/validate.js, read back with Python's json module and compared with `kx30ctl case`,
+and sent with --post to the stand-in server of fhir_server.py.
+
+Usage: fhir_export_test.py KX30CTL VALIDATOR_NODE_MODULES"""
+import base64
+import copy
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from fhir_cases import write_case  # noqa: E402
+
+CTL = MODULES = None
+TOKEN = "tok-" + os.urandom(12).hex()
+
+
+def run(args, env=None, cwd=None, timeout=60):
+    full = dict(os.environ, TZ="Europe/Berlin")
+    full.pop("KX30_FHIR_TOKEN", None)
+    full.update(env or {})
+    return subprocess.run([CTL] + args, capture_output=True, env=full, cwd=cwd, timeout=timeout)
+
+
+def resources(bundle, kind):
+    return [e["resource"] for e in bundle["entry"] if e["resource"]["resourceType"] == kind]
+
+
+class FhirExportTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.root = self.tmp.name
+        with open(os.path.join(self.root, "System.ini"), "w") as f:
+            f.write("[SYSTEM]\nGLI=1\n")
+        self.folder = os.path.join(self.root, "12")
+        os.mkdir(self.folder)
+        # Two tests of one minute on one device, one in winter, one on another device.
+        write_case(self.folder, 1, "2026-05-03 10:15", "SN1001")
+        write_case(self.folder, 2, "2026-05-03 10:15", "SN1001",
+                   results=(3.1, 1.9, 5.0, 61.29032258064516, 4.0, 2.0, 0.8, 1.7))
+        write_case(self.folder, 3, "2026-01-03 09:05", "SN2002", height=0)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def export(self, user="Ann", extra=()):
+        r = run(["export", "--fhir", "12", "--user", user] + list(extra), cwd=self.root)
+        self.assertEqual(0, r.returncode, r.stderr.decode())
+        return r.stdout
+
+    def validate(self, bundle):
+        path = os.path.join(self.root, "bundle.json")
+        with open(path, "w") as f:
+            json.dump(bundle, f)
+        return subprocess.run(["node", os.path.join(HERE, "validator", "validate.js"), MODULES,
+                               path], capture_output=True, text=True)
+
+    def test_the_bundle_validates_and_the_validator_rejects_faults(self):
+        bundle = json.loads(self.export())
+        r = self.validate(bundle)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("valid: ", r.stdout)
+
+        observation = next(i for i, e in enumerate(bundle["entry"])
+                           if e["resource"]["resourceType"] == "Observation")
+        faults = {
+            "a status outside its value set": ("status", "done"),
+            "a date-time without seconds and zone": ("effectiveDateTime", "2026-05-03 10:15"),
+            "an element R4 does not have": ("colour", "red"),
+            "a reference to nothing in the Bundle": ("subject", {"reference": "urn:uuid:x"}),
+        }
+        for name, (key, value) in faults.items():
+            broken = copy.deepcopy(bundle)
+            broken["entry"][observation]["resource"][key] = value
+            self.assertNotEqual(0, self.validate(broken).returncode, name)
+
+    def test_a_reexport_is_byte_identical(self):
+        first = self.export()
+        os.utime(os.path.join(self.folder, "1.dt"), (0, 0))
+        self.assertEqual(first, self.export())
+        self.assertEqual(first, self.export(extra=["--cases", "1.dt,2.dt,3.dt"]))
+
+    def test_values_equal_kx30ctl_case(self):
+        bundle = json.loads(self.export())
+        by_id = {o["identifier"][0]["value"]: o for o in resources(bundle, "Observation")}
+        reports = resources(bundle, "DiagnosticReport")
+        self.assertEqual(3, len(reports))
+        names = ["FVC", "FEV1", "PEF", "FEV1FVC", "FEF25", None, "FEF75", "FEF2575"]
+        units = ["L", "L", "L/s", "%", "L/s", None, "L/s", "L/s"]
+        for n in (1, 2, 3):
+            out = run(["case", os.path.join(self.folder, "%d.dt" % n)]).stdout.decode()
+            line = out.splitlines()[0].split("\t")
+            values = dict(l.split("\t", 1) for l in out.splitlines() if l.startswith("GLI_"))
+            serial, date = line[13], line[2].replace(" ", "T")
+            report = next(r for r in reports
+                          if r["identifier"][0]["value"].startswith(serial + "/" + date) and
+                          r["effectiveDateTime"].startswith(date) and
+                          any(by_id[k]["valueQuantity"]["value"] == float(line[14])
+                              for k in by_id if k.startswith(r["identifier"][0]["value"] + "/FVC")))
+            test = report["identifier"][0]["value"]
+            self.assertNotIn(test + "/FEF50", by_id)  # the device does not measure it
+            for i, name in enumerate(names):
+                if name is None:
+                    continue
+                q = by_id[test + "/" + name]["valueQuantity"]
+                self.assertEqual(float(line[14 + i]), q["value"], (n, name))
+                self.assertEqual((units[i], units[i]), (q["unit"], q["code"]))
+            for name, key, scale in (("FEV1", "FEV1", 1), ("FVC", "FVC", 1),
+                                     ("FEV1FVC", "FEV1FVC", 100)):
+                o = by_id[test + "/" + name]
+                if not values:  # the GLI equations do not apply to the patient
+                    self.assertNotIn("referenceRange", o)
+                    continue
+                self.assertAlmostEqual(float(values["GLI_LLN_" + key]) * scale,
+                                       o["referenceRange"][0]["low"]["value"], places=12)
+                comps = [c["valueQuantity"]["value"] for c in o["component"]]
+                self.assertAlmostEqual(float(values["GLI_PRED_" + key]) * scale, comps[0],
+                                       places=12)
+                self.assertEqual(float(values["GLI_Z_" + key]), comps[1])
+                low = float(values["GLI_Z_" + key]) < -1.645
+                self.assertEqual("L" if low else "N",
+                                 o["interpretation"][0]["coding"][0]["code"])
+            interpretation = [l.split("\t")[1] for l in out.splitlines()
+                              if l.startswith("INTERPRETATION\t")]
+            if interpretation:
+                self.assertTrue(report["conclusion"].startswith(interpretation[0]))
+            else:
+                self.assertNotIn("conclusion", report)
+        # Height 0 was never entered: no Observation; the weight is there.
+        self.assertFalse(any(k.startswith("SN2002") and k.endswith("/height") for k in by_id))
+        self.assertTrue(any(k.startswith("SN2002") and k.endswith("/weight") for k in by_id))
+        self.assertEqual("+01:00", reports[2]["effectiveDateTime"][-6:])
+        self.assertEqual("2026-05-03T10:15:00+02:00", reports[0]["effectiveDateTime"])
+
+    def test_names_survive_a_round_trip_through_json(self):
+        for name in ("王小明", 'Ann "the \\ lab" O\'Neil'):
+            bundle = json.loads(self.export(user=name).decode("utf-8"))
+            patient = resources(bundle, "Patient")[0]
+            self.assertEqual([{"text": name}], patient["name"])
+            self.assertEqual([{"system": "urn:uuid:c4189502-145f-5501-945a-51783730c6e2",
+                               "value": "12"}], patient["identifier"])
+
+    def test_the_identifier_system_comes_from_the_settings(self):
+        with open(os.path.join(self.root, "System.ini"), "w") as f:
+            f.write("[SYSTEM]\nFHIRIDSYSTEM=https://hospital.example/fhir/kx30-users?a=1&b=2\n")
+        entry = json.loads(self.export())["entry"][0]
+        self.assertEqual("https://hospital.example/fhir/kx30-users?a=1&b=2",
+                         entry["resource"]["identifier"][0]["system"])
+        self.assertEqual("identifier=https://hospital.example/fhir/kx30-users%3Fa%3D1%26b%3D2|12",
+                         entry["request"]["ifNoneExist"])
+        # Without GLI: no reference range and no conclusion.
+        bundle = json.loads(self.export())
+        self.assertFalse(any("referenceRange" in o for o in resources(bundle, "Observation")))
+        self.assertFalse(any("conclusion" in r for r in resources(bundle, "DiagnosticReport")))
+
+    def test_each_report_carries_its_one_page_pdf(self):
+        for report in resources(json.loads(self.export()), "DiagnosticReport"):
+            form = report["presentedForm"][0]
+            self.assertEqual("application/pdf", form["contentType"])
+            pdf = os.path.join(self.root, "r.pdf")
+            with open(pdf, "wb") as f:
+                f.write(base64.b64decode(form["data"], validate=True))
+            info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+            self.assertRegex(info, r"\nPages: +1\n")
+
+    def test_bad_arguments_write_nothing(self):
+        for args, status in ((["--fhir", "12"], 2), (["--fhir", "12", "--user", "A", "--cases",
+                                                     "9.dt"], 2),
+                             (["--fhir", "12", "--user", "A", "--post",
+                               "http://192.0.2.1/fhir"], 2),
+                             (["--fhir", "12", "--user", "A", "--post", "ftp://127.0.0.1/"], 2),
+                             (["--fhir", "12", "--user", "A", "--timeout", "3"], 2)):
+            r = run(["export"] + args, cwd=self.root)
+            self.assertEqual((status, b""), (r.returncode, r.stdout), args)
+            self.assertNotEqual(b"", r.stderr)
+        os.rename(self.folder, os.path.join(self.root, "clinic"))
+        r = run(["export", "--fhir", "clinic", "--user", "A"], cwd=self.root)
+        self.assertEqual(2, r.returncode)
+        self.assertIn(b"user number", r.stderr)
+
+
+class FhirPostTest(FhirExportTest.__bases__[0]):
+    def setUp(self):
+        FhirExportTest.setUp(self)
+        self.servers = []
+
+    def tearDown(self):
+        for s in self.servers:
+            s.kill()
+            s.wait()
+            s.stdout.close()
+        self.tmp.cleanup()
+
+    def server(self, mode):
+        log = os.path.join(self.root, "%s-%d.log" % (mode, len(self.servers)))
+        s = subprocess.Popen([sys.executable, os.path.join(HERE, "fhir_server.py"), mode, log],
+                             stdout=subprocess.PIPE, text=True,
+                             env=dict(os.environ, FHIR_SECRET=TOKEN))
+        self.servers.append(s)
+        return "http://127.0.0.1:%s/fhir" % s.stdout.readline().strip(), log
+
+    def post(self, url, extra=(), token=TOKEN, timeout=60):
+        env = {"KX30_FHIR_TOKEN": token} if token else {}
+        return run(["export", "--fhir", "12", "--user", "Ann", "--post", url] + list(extra),
+                   env=env, cwd=self.root, timeout=timeout)
+
+    @staticmethod
+    def requests(log):
+        with open(log) as f:
+            return [json.loads(l) for l in f]
+
+    def test_a_second_post_creates_nothing_and_the_token_stays_out_of_command_lines(self):
+        url, log = self.server("accept")
+        first = self.post(url)
+        self.assertEqual(0, first.returncode, first.stderr.decode())
+        self.assertIn(b"\n32 created, 0 already there\n", b"\n" + first.stdout)
+        second = self.post(url)
+        self.assertEqual(0, second.returncode, second.stderr.decode())
+        self.assertIn(b"\n0 created, 32 already there\n", b"\n" + second.stdout)
+        for request in self.requests(log):
+            self.assertEqual("/fhir", request["path"])
+            self.assertEqual("Bearer " + TOKEN, request["headers"]["Authorization"])
+            self.assertEqual("application/fhir+json", request["headers"]["Content-Type"])
+            self.assertFalse(request["secret_in_cmdline"])
+        self.assertEqual(0, self.post(url, token=None).returncode)
+        self.assertNotIn("Authorization", self.requests(log)[-1]["headers"])
+
+    def test_a_rejection_is_shown_and_fails(self):
+        url, _ = self.server("reject")
+        r = self.post(url)
+        self.assertEqual(1, r.returncode)
+        err = r.stderr.decode()
+        self.assertIn("HTTP 400", err)
+        self.assertIn('error invalid: Observation.code: unknown code "\\x1B[31m" '
+                      "[Bundle.entry[4].resource.code]", err)
+
+    def test_a_server_that_does_not_answer_times_out(self):
+        url, log = self.server("silent")
+        start = time.monotonic()
+        r = self.post(url, extra=["--timeout", "2"], timeout=30)
+        elapsed = time.monotonic() - start
+        self.assertEqual(1, r.returncode)
+        self.assertIn(b"no answer within", r.stderr)
+        self.assertLess(elapsed, 10)
+        self.assertEqual(1, len(self.requests(log)))
+
+
+if __name__ == "__main__":
+    CTL, MODULES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1], verbosity=2)

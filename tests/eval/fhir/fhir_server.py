@@ -1,0 +1,90 @@
+"""A stand-in FHIR server for the export tests: it takes transaction Bundles on 127.0.0.1 and an
+ephemeral port, records every request, and answers as a FHIR server would.
+
+Usage: fhir_server.py MODE LOG, with the SECRET to look for in the environment variable
+FHIR_SECRET (never in a command line, where it would find itself)
+  MODE  accept: conditional creates honour ifNoneExist (an entry whose identifier is stored
+        answers 200 with the stored resource, a new one 201);
+        reject: every Bundle is answered 400 with an OperationOutcome;
+        silent: the request is read and never answered.
+  LOG   a JSON-lines file; one line per request (path, headers, entries, and whether SECRET was
+        seen in the command line of any process while the request was handled).
+The port is printed on standard output, then the server runs until it is killed."""
+import http.server
+import json
+import os
+import sys
+import threading
+import urllib.parse
+
+mode, log_path = sys.argv[1], sys.argv[2]
+secret = os.environ.get("FHIR_SECRET", "").encode() or None
+# (type, system, value) -> "Type/id"; the server's whole store.
+store = {}
+lock = threading.Lock()
+
+
+def secret_in_command_lines():
+    """The SECRET in any process's command line (the token must travel in the environment)."""
+    if not secret:
+        return False
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if secret in f.read():
+                        return True
+            except OSError:
+                pass
+    return False
+
+
+def conditional_create(entry):
+    resource = entry["resource"]
+    kind = resource["resourceType"]
+    query = urllib.parse.parse_qs(entry["request"]["ifNoneExist"])
+    system, _, value = query["identifier"][0].partition("|")
+    key = (kind, system, value.replace("\\|", "|"))
+    if key in store:
+        return {"status": "200 OK", "location": store[key] + "/_history/1"}
+    store[key] = "%s/%d" % (kind, len(store) + 1)
+    return {"status": "201 Created", "location": store[key] + "/_history/1"}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        record = {"path": self.path, "headers": dict(self.headers.items()),
+                  "secret_in_cmdline": secret_in_command_lines()}
+        bundle = json.loads(body)
+        record["entries"] = len(bundle.get("entry", []))
+        with lock:
+            with open(log_path, "a") as log:
+                log.write(json.dumps(record) + "\n")
+        if mode == "silent":
+            threading.Event().wait()
+        if mode == "reject":
+            answer, status = {"resourceType": "OperationOutcome", "issue": [
+                {"severity": "error", "code": "invalid",
+                 "diagnostics": "Observation.code: unknown code \"\x1b[31m\"",
+                 "expression": ["Bundle.entry[4].resource.code"]}]}, 400
+        else:
+            with lock:
+                responses = [{"response": conditional_create(e)} for e in bundle["entry"]]
+            answer, status = {"resourceType": "Bundle", "type": "transaction-response",
+                              "entry": responses}, 200
+        data = json.dumps(answer).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/fhir+json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+print(server.server_address[1], flush=True)
+server.serve_forever()

@@ -1,0 +1,154 @@
+#include "CtlFhirExport.h"
+
+#include "CtlCommand.h"
+#include "base/AppPaths.h"
+#include "base/LanguageTable.h"
+#include "base/SystemSettings.h"
+#include "cases/CaseStore.h"
+#include "eval/FhirPost.h"
+#include "reports/FhirCaseExport.h"
+
+#include <QCoreApplication>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+const char* const kFhirExportUsage =
+    "  export --fhir FOLDER --user NAME [--cases FILE,FILE...] [--post BASEURL [--timeout S]]\n"
+    "                  the cases of FOLDER (all, or the named case files) as one HL7 FHIR R4\n"
+    "                  transaction Bundle on standard output: the patient NAME, whose ID is the\n"
+    "                  folder's user number, the devices, and per case a report with its PDF\n"
+    "                  page and the measured values; --post sends it to the FHIR server at\n"
+    "                  BASEURL instead (https, or http to a loopback address; a bearer token\n"
+    "                  only from KX30_FHIR_TOKEN; no answer within S seconds, default 30, is an\n"
+    "                  error) and prints the server's answer: exit 0 only when every entry was\n"
+    "                  created or found there";
+
+namespace {
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "kx30ctl export: %s\nusage:\n%s\n", message.c_str(), kFhirExportUsage);
+    return kExitUsage;
+}
+
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "kx30ctl export: %s\n", message.c_str());
+}
+
+// The server's texts are shown escaped: they come from outside.
+int Report(const FhirPostResult& r) {
+    if (!r.sent) {
+        Fail("nothing was sent to the server: " + r.error);
+        return kExitFailure;
+    }
+    std::FILE* out = r.answer.accepted ? stdout : stderr;
+    if (!r.answer.accepted)
+        Fail("the server did not take the export:");
+    for (const std::string& line : r.answer.lines)
+        std::fprintf(out, "%s\n", EscapeField(line).c_str());
+    if (r.answer.accepted)
+        std::printf("%zu created, %zu already there\n", r.answer.created, r.answer.existing);
+    return r.answer.accepted ? kExitOk : kExitFailure;
+}
+
+std::size_t EntryCount(const std::string& json) {
+    // Each entry has one request; counted on the text the export itself wrote.
+    std::size_t n = 0;
+    for (std::size_t at = json.find("\"request\":"); at != std::string::npos;
+         at = json.find("\"request\":", at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+int RunFhirExport(const std::vector<std::string>& args) {
+    std::optional<std::string> folder, user, cases, post, timeoutText;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::optional<std::string>* target = a == "--fhir"      ? &folder
+                                             : a == "--user"    ? &user
+                                             : a == "--cases"   ? &cases
+                                             : a == "--post"    ? &post
+                                             : a == "--timeout" ? &timeoutText
+                                                                : nullptr;
+        if (!target)
+            return Usage("unexpected argument '" + a + "'");
+        if (i + 1 >= args.size())
+            return Usage(a + " needs a value");
+        if (*target)
+            return Usage(a + " given twice");
+        *target = args[++i];
+    }
+    if (!folder || !user)
+        return Usage(!folder ? "--fhir needs a case folder" : "--user is missing");
+    if (timeoutText && !post)
+        return Usage("--timeout goes with --post");
+    int timeoutSeconds = static_cast<int>(kFhirPostTimeout.count() / 1000);
+    if (timeoutText) {
+        const auto r = std::from_chars(timeoutText->data(),
+                                       timeoutText->data() + timeoutText->size(), timeoutSeconds);
+        if (r.ec != std::errc() || r.ptr != timeoutText->data() + timeoutText->size() ||
+            timeoutSeconds < 1 || timeoutSeconds > 3600)
+            return Usage("--timeout needs whole seconds from 1 to 3600, not '" + *timeoutText +
+                         "'");
+    }
+    if (post)
+        if (const std::optional<std::string> problem = FhirServerUrlProblem(*post))
+            return Usage("--post: " + *problem);
+
+    const int userId = UserIdOfFolder(*folder);
+    if (userId < 0)
+        return Usage(*folder + ": the folder's name is not a user number, and the patient's "
+                               "identifier is the user number");
+    std::error_code ec;
+    CaseList list;
+    if (!fs::is_directory(*folder, ec) || !ScanCaseFolder(*folder, list))
+        return Usage(*folder + ": not a readable folder");
+    std::string missing;
+    const std::optional<std::vector<int>> chosen = ChosenCases(list, cases, missing);
+    if (!chosen)
+        return Usage("--cases: no case file '" + missing + "' in " + *folder);
+    if (chosen->empty()) {
+        Fail(*folder + ": there is no case to export");
+        return kExitFailure;
+    }
+
+    const AppPaths paths = AppPaths::FromProgramFolder(fs::current_path());
+    SystemSettings settings;
+    ReadSystemSettings(settings, paths.settingsFile);
+    LanguageTable texts(paths.languageFolder);
+    texts.SetLanguage(settings.language);
+    const FhirExportBuilt built = BuildFhirExport({.settings = settings,
+                                                   .texts = texts,
+                                                   .userName = *user,
+                                                   .userId = userId,
+                                                   .caseFolder = *folder,
+                                                   .cases = list,
+                                                   .chosen = *chosen});
+    if (!built.json) {
+        Fail(built.failure);
+        return kExitFailure;
+    }
+    if (!post) {
+        if (std::fwrite(built.json->data(), 1, built.json->size(), stdout) != built.json->size() ||
+            std::fflush(stdout) != 0) {
+            Fail("cannot write the output");
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+
+    static int qtArgc = 1;
+    static char qtArg0[] = "kx30ctl";
+    static char* qtArgv[] = {qtArg0, nullptr};
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app.emplace(qtArgc, qtArgv);
+    return Report(PostFhirBundle(*post, *built.json, EntryCount(*built.json),
+                                 std::chrono::seconds(timeoutSeconds)));
+}
