@@ -1,6 +1,8 @@
 // Reads the users of a classic user database file (ORB_KX30.mdb, an Access file of the Jet 4.0
 // engine, table ORB_KX30) through libmdb. The file is opened read-only and never changed; its
 // database password is not needed, since it guards only the engine's own open, not the pages.
+// The rows are all that the import sees of the file, so another reader (ODBC with the Access
+// driver, where that is at hand) could take this one's place.
 #pragma once
 
 #include <filesystem>

@@ -266,7 +266,11 @@ TEST_P(UserImportTest, BringsTheUsersOverWithTheirIdsPasswordsAndCases) {
         EXPECT_EQ(users[i].passWordFlag, std::get<2>(want[i]));
         EXPECT_EQ(users[i].casePath, std::get<3>(want[i]).string());
         EXPECT_TRUE(IsPasswordHash(users[i].userPassWord));
-        EXPECT_TRUE(VerifyPassword(users[i].userPassWord, kClinicPasswords[i]));
+        // The password dialog's check: the user found by name, the typed password against it.
+        const auto found = db.FindUserByName(users[i].userName);
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(VerifyPassword(found->userPassWord, kClinicPasswords[i]));
+        EXPECT_FALSE(VerifyPassword(found->userPassWord, kClinicPasswords[(i + 1) % 3]));
         EXPECT_TRUE(fs::is_directory(UserCaseFolder(users[i].casePath, users[i].id)));
     }
     EXPECT_EQ(db.FindUserNumberByName("张伟"), 3);
