@@ -1,8 +1,9 @@
-// Leafing through the print preview of a 20-case report with the trend slot (11 pages): the
-// preview composes every page when it opens or is redrawn (QPrintPreviewWidget records them all)
-// and shows one page per Next. Measured per page shown: a fresh composition of all pages plus
-// showing each in turn, against composing the same pages once each into a QImage of the size the
-// preview shows them at. Fails above 2 times the QImage figure or above 50 ms a page.
+// Leafing through the print preview of a 20-case report with the trend slot (11 pages). The
+// pane composes a page into an image the first time it is shown (and again after Diagnose, a
+// zoom or a new size) and keeps it. Measured: showing each page once from a fresh preview, per
+// page, and Next on pages already composed, both against composing the same pages into a QImage
+// of the size shown. Five repetitions each; fails when the median of a page shown passes 2 times
+// the QImage figure, or Next on a composed page 0.2 times.
 #include "CurveFixture.h"
 #include "KeepingReporter.h"
 #include "TempFolder.h"
@@ -19,12 +20,9 @@
 #include "session/Session.h"
 
 #include <QApplication>
-#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
-#include <QPicture>
 #include <QPrinter>
-#include <QScreen>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -34,8 +32,8 @@ namespace {
 
 constexpr int kCases = 20;
 constexpr int kSamples = 1500;
-constexpr double kLimitRatio = 2.0;
-constexpr double kLimitMillis = 50.0;
+constexpr double kLimitShown = 2.0;
+constexpr double kLimitNext = 0.2;
 
 class SilentPrompter : public Prompter {
 public:
@@ -91,31 +89,27 @@ struct Fixture {
     ~Fixture() { delete frame; }
 
     // The page as the preview shows it, in screen pixels.
-    QSize shownPageSize() const {
-        const QPrinter printer(QPrinter::HighResolution);
-        const QRectF inches = printer.paperRect(QPrinter::Inch);
-        const double dpi = frame->logicalDpiX() * frame->previewPane()->zoomFactor();
-        return {int(inches.width() * dpi), int(inches.height() * dpi)};
-    }
+    QSize shownPageSize() const { return frame->previewPane()->pageRectInViewport(1).size(); }
 };
 
 std::unique_ptr<Fixture> gFixture;
 int gPages = 0;
 
 void ShowPane(PreviewPane* pane) {
-    // The pane's graphics view paints the recorded page; repaint() does it now, not at idle.
-    if (auto* view = pane->findChild<QGraphicsView*>())
-        view->viewport()->repaint();
+    pane->viewport()->repaint(); // now, not at idle
 }
 
-// What the user waits for while leafing: the preview composes the pages (it composes them all
-// at once, as after Diagnose) and then shows each one in turn.
+// What the user waits for while leafing through a fresh preview (as after Diagnose): each page
+// composed and shown in turn.
 void BM_PreviewLeafPerPage(benchmark::State& state) {
     PreviewWindow* frame = gFixture->frame;
     PreviewPane* pane = frame->previewPane();
     for (auto _ : state) {
-        pane->updatePreview();
         pane->setCurrentPage(1);
+        state.PauseTiming();
+        pane->invalidate(); // composes page 1 ...
+        state.ResumeTiming();
+        pane->invalidate(); // ... and so does the timed one, so that each page is composed once
         ShowPane(pane);
         for (int page = 2; page <= gPages; ++page) {
             frame->OnCommand(PreviewCommand::Next);
@@ -125,11 +119,16 @@ void BM_PreviewLeafPerPage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * gPages);
 }
 
-// Showing an already composed page: Next and the repaint only.
+// Showing a page already composed: Next and the repaint only.
 void BM_PreviewNextOnly(benchmark::State& state) {
     PreviewWindow* frame = gFixture->frame;
     PreviewPane* pane = frame->previewPane();
-    int page = pane->currentPage();
+    for (int page = 1; page <= gPages; ++page) { // every page composed before the timing
+        pane->setCurrentPage(page);
+        ShowPane(pane);
+    }
+    pane->setCurrentPage(1);
+    int page = 1;
     for (auto _ : state) {
         if (page >= gPages) {
             pane->setCurrentPage(1);
@@ -147,56 +146,23 @@ void BM_QImagePerPage(benchmark::State& state) {
     const ReportData& data = gFixture->frame->reportData();
     const QSize size = gFixture->shownPageSize();
     const QPrinter printer(QPrinter::HighResolution);
-    const QRectF inches = printer.pageRect(QPrinter::Inch);
-    const Rect page{0, 0, int(inches.width() * 1440), int(inches.height() * 1440)};
-    const double dpi = size.width() / printer.paperRect(QPrinter::Inch).width();
+    const ReportPaper paper = ReportDocument::PaperOf(printer);
+    const double dpi = gFixture->frame->previewPane()->pixelsPerInch();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         for (int p = 1; p <= gPages; ++p) {
             image.fill(Qt::white);
             QPainter painter(&image);
             PainterCanvas canvas(painter, CanvasMapping::ForUnitsPerInch(dpi, dpi, 1440));
-            ComposeReportPage(canvas, PrinterReportLayout(), page, p, data);
+            ComposeReportPage(canvas, PrinterReportLayout(), paper.page, p, data);
         }
     }
     state.SetItemsProcessed(state.iterations() * gPages);
 }
 
-BENCHMARK(BM_PreviewLeafPerPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PreviewNextOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-// Composing the pages into the framework's recorded pages, nothing shown.
-void BM_PreviewComposeOnly(benchmark::State& state) {
-    PreviewPane* pane = gFixture->frame->previewPane();
-    for (auto _ : state)
-        pane->updatePreview();
-}
-BENCHMARK(BM_PreviewComposeOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-// One page recorded as the framework records it (a QPicture) and played back into an image of
-// the shown size: the framework's two steps without its window.
-void BM_PicturePlayback(benchmark::State& state) {
-    const ReportData& data = gFixture->frame->reportData();
-    const QSize size = gFixture->shownPageSize();
-    const QPrinter printer(QPrinter::HighResolution);
-    const QRectF inches = printer.pageRect(QPrinter::Inch);
-    const Rect page{0, 0, int(inches.width() * 1440), int(inches.height() * 1440)};
-    const double dpi = printer.resolution();
-    QPicture pic;
-    {
-        QPainter painter(&pic);
-        PainterCanvas canvas(painter, CanvasMapping::ForUnitsPerInch(dpi, dpi, 1440));
-        ComposeReportPage(canvas, PrinterReportLayout(), page, 2, data);
-    }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    const double scale = size.width() / (printer.paperRect(QPrinter::Inch).width() * dpi);
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.scale(scale, scale);
-        painter.drawPicture(0, 0, pic);
-    }
-}
-BENCHMARK(BM_PicturePlayback)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QImagePerPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PreviewLeafPerPage)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_PreviewNextOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_QImagePerPage)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
 } // namespace
 
@@ -212,19 +178,30 @@ int main(int argc, char** argv) {
     KeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     gFixture.reset();
-    const auto leaf = reporter.millis.find("BM_PreviewLeafPerPage");
-    const auto image = reporter.millis.find("BM_QImagePerPage");
-    const auto next = reporter.millis.find("BM_PreviewNextOnly");
-    if (leaf == reporter.millis.end() || image == reporter.millis.end())
+    const auto leaf = reporter.runs.find("BM_PreviewLeafPerPage");
+    const auto image = reporter.runs.find("BM_QImagePerPage");
+    const auto next = reporter.runs.find("BM_PreviewNextOnly");
+    if (leaf == reporter.runs.end() || image == reporter.runs.end() || next == reporter.runs.end())
         return 0; // a filtered run has nothing to compare
-    const double leafPage = leaf->second / gPages, imagePage = image->second / gPages;
-    std::printf("%d pages shown at %dx%d px. Preview, composing and showing: %.2f ms a page "
-                "(Next on a composed page: %.2f ms); QImage: %.2f ms a page; ratio %.2f "
-                "(limits %.1f and %.0f ms)\n",
-                gPages, shown.width(), shown.height(), leafPage,
-                next != reporter.millis.end() ? next->second : 0.0, imagePage, leafPage / imagePage,
-                kLimitRatio, kLimitMillis);
-    const bool ok = leafPage <= kLimitRatio * imagePage && leafPage < kLimitMillis;
+    const auto perPage = [](const std::vector<double>& runs) {
+        std::vector<double> pages;
+        for (double ms : runs)
+            pages.push_back(ms / gPages);
+        return KeptFigures(pages);
+    };
+    const KeptFigures shownPage = perPage(leaf->second), imagePage = perPage(image->second);
+    const KeptFigures nextPage = KeptFigures(next->second);
+    std::printf("%d pages shown at %dx%d px; ms a page, min / median / max of %zu runs:\n", gPages,
+                shown.width(), shown.height(), leaf->second.size());
+    std::printf("  composing into a QImage  %7.3f %7.3f %7.3f\n", imagePage.min, imagePage.median,
+                imagePage.max);
+    std::printf("  a page shown             %7.3f %7.3f %7.3f  %.2f x (limit %.1f)\n",
+                shownPage.min, shownPage.median, shownPage.max, shownPage.median / imagePage.median,
+                kLimitShown);
+    std::printf("  Next on a composed page  %7.3f %7.3f %7.3f  %.3f x (limit %.1f)\n", nextPage.min,
+                nextPage.median, nextPage.max, nextPage.median / imagePage.median, kLimitNext);
+    const bool ok = shownPage.median <= kLimitShown * imagePage.median &&
+                    nextPage.median <= kLimitNext * imagePage.median;
     std::printf("%s\n", ok ? "within limits" : "OVER LIMIT");
     return ok ? 0 : 1;
 }

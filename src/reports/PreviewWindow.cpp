@@ -89,8 +89,10 @@ PreviewWindow::PreviewWindow(const ReportContext& context, QWidget* mainWindow,
     view_->onPdf = [this] { exportPdf(); };
     view_->onDiagnose = [this] { diagnose(); };
 
-    showMaximized();
     startPreview();
+    // Maximised once the toolbar and the pane exist, so that the layout does not size the
+    // window for its contents afterwards.
+    showMaximized();
     if (mainWindow_)
         mainWindow_->hide();
 }
@@ -102,21 +104,15 @@ PreviewWindow::~PreviewWindow() {
 }
 
 void PreviewWindow::startPreview() {
-    // The preview needs no printer: without a queue the platform gives a PDF printer of the
-    // default paper size.
-    previewPrinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    preview_ = new PreviewPane(previewPrinter_.get(), this);
+    // The preview shows the sheet that a print job of the default printer settings would use;
+    // without a print queue that is a PDF printer of the default paper size. It draws nothing.
+    const ReportPaper paper = ReportDocument::PaperOf(QPrinter(QPrinter::HighResolution));
+    preview_ = new PreviewPane([this] { return view_->PageCount(); }, pageCallback_, paper, this);
     preview_->setObjectName(QString::number(0xe900));
-    connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
-        ++renders_;
-        view_->RenderPreview(printer);
-    });
-    connect(preview_, &QPrintPreviewWidget::previewChanged, this, [this] { updateToolbar(); });
     preview_->onPrint = [this] { printReport(); };
     preview_->onClose = [this] { closePreview(); };
     buildToolbar();
     setCentralWidget(preview_);
-    preview_->updatePreview();
     updateToolbar();
 }
 
@@ -146,6 +142,10 @@ void PreviewWindow::buildToolbar() {
     strip->setFixedWidth(right);
     toolbar_->addWidget(strip);
     addToolBar(Qt::TopToolBarArea, toolbar_);
+}
+
+int PreviewWindow::previewRenders() const {
+    return preview_ ? preview_->compositions() : 0;
 }
 
 QPushButton* PreviewWindow::button(int command) const {
@@ -215,7 +215,7 @@ void PreviewWindow::exportPdf() {
 
 void PreviewWindow::diagnose() {
     if (actions_.diagnose && actions_.diagnose(this))
-        preview_->updatePreview();
+        preview_->invalidate();
 }
 
 void PreviewWindow::closePreview() {

@@ -14,7 +14,6 @@
 #include <memory>
 
 class PreviewPane;
-class QPrinter;
 class QPushButton;
 class QToolBar;
 
@@ -47,7 +46,7 @@ public:
     QPushButton* button(int command) const;
     const ReportData& reportData() const { return *data_; }
     // Pages composed for the preview since it opened (each Diagnose OK composes them again).
-    int previewRenders() const { return renders_; }
+    int previewRenders() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,12 +65,10 @@ private:
     QPointer<QWidget> mainWindow_;
     std::unique_ptr<ReportData> data_;
     ReportPageCallback pageCallback_;
-    std::unique_ptr<QPrinter> previewPrinter_;
     ReportDocument* view_ = nullptr;
     PreviewPane* preview_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     std::array<QPushButton*, 9> buttons_{};
     bool chinese_ = false;
     bool closing_ = false;
-    int renders_ = 0;
 };

@@ -31,14 +31,9 @@ void ReportDocument::PrintPage(QPainter& painter, const QPrinter& printer, int p
     painter.restore();
 }
 
-void ReportDocument::RenderPreview(QPrinter* printer) {
-    QPainter painter(printer);
-    const int count = PageCount();
-    for (int page = 1; page <= count; ++page) {
-        if (page > 1)
-            printer->newPage();
-        PrintPage(painter, *printer, page, false);
-    }
+ReportPaper ReportDocument::PaperOf(const QPrinter& printer) {
+    return {printer.paperRect(QPrinter::Inch).size(), printer.pageRect(QPrinter::Inch),
+            PageRectOf(printer)};
 }
 
 bool ReportDocument::Print(QPrinter& printer) {

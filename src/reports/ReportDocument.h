@@ -1,11 +1,13 @@
 // The report as a printable document: how many pages, how a printer's pixels map to the report's
-// units (1440 a inch), and the page loop that hands every page to the page callback. It never
-// draws on screen; the preview pane shows what it renders.
+// units (1440 a inch), and the print job's page loop that hands every page to the page callback.
+// It never draws on screen; the preview pane composes the same pages into images.
 #pragma once
 
 #include "reports/PageCanvas.h"
 #include "reports/PainterCanvas.h"
 
+#include <QRectF>
+#include <QSizeF>
 #include <QWidget>
 #include <functional>
 
@@ -20,6 +22,14 @@ struct PrintInfo {
     int currentPage = 1;
     // Set for a real print job (the print dialog returned a printer), clear in the preview.
     bool printJob = false;
+};
+
+// The sheet a print job uses: the paper and its printable area in inches (from the top-left
+// corner of the paper), and the page rectangle the page callback is given, in logical units.
+struct ReportPaper {
+    QSizeF paperInches;
+    QRectF printableInches;
+    Rect page;
 };
 
 // Draws one page on the painter, which is mapped by PrepareDC and spans `page` in logical units.
@@ -45,8 +55,9 @@ public:
     // The printable area of the page in logical units, origin at its top-left corner.
     static Rect PageRectOf(const QPrinter& printer);
 
-    // The preview's page loop: every page, drawn as for the screen.
-    void RenderPreview(QPrinter* printer);
+    // The sheet of `printer` (for the preview: of the print job that a printer of the default
+    // settings would run).
+    static ReportPaper PaperOf(const QPrinter& printer);
     // The print job's page loop: the pages of the printer's chosen range (all when none was
     // chosen), drawn for paper. False when the printer could not be started.
     bool Print(QPrinter& printer);

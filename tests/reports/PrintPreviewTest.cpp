@@ -3,17 +3,21 @@
 // window back on every way out.
 #include "PrintWorld.h"
 #include "reports/DiagnosisDialog.h"
+#include "reports/PainterCanvas.h"
 #include "reports/PreviewPane.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"
 #include "reports/ReportFlow.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
+#include <cmath>
 
 namespace cmd = PreviewCommand;
 
@@ -80,6 +84,55 @@ private slots:
         QVERIFY(frame->isVisible());
         QVERIFY(frame->windowState() & Qt::WindowMaximized);
         QVERIFY(!w.mainWindow->isVisible());
+        // Maximised in fact, not only in name: the whole screen.
+        QTRY_COMPARE(frame->frameGeometry().size(), frame->screen()->availableGeometry().size());
+        delete frame;
+    }
+
+    // The pane shows the page exactly as the printer path composes it at the pane's resolution.
+    void thePaneShowsThePrintersPagePixelForPixel_data() {
+        QTest::addColumn<int>("zoomIns");
+        QTest::addColumn<int>("page");
+        QTest::newRow("whole page, page 1") << 0 << 1;
+        QTest::newRow("whole page, trend page") << 0 << 2;
+        QTest::newRow("paper size, page 1") << 1 << 1;
+    }
+    void thePaneShowsThePrintersPagePixelForPixel() {
+        QFETCH(int, zoomIns);
+        QFETCH(int, page);
+        PrintWorld w(Days(2));
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesAndTrend, {0, 1}});
+        PreviewPane* pane = frame->previewPane();
+        for (int i = 0; i < zoomIns; ++i)
+            Click(frame, cmd::ZoomIn);
+        pane->setCurrentPage(page);
+        QCoreApplication::processEvents();
+        const QImage shown =
+            pane->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // The printer path: the print job's sheet and page rectangle, the page callback's
+        // composition, at the pane's pixels per inch.
+        const QPrinter printer(QPrinter::HighResolution);
+        const ReportPaper paper = ReportDocument::PaperOf(printer);
+        const double ppi = pane->pixelsPerInch();
+        const QRect at = pane->pageRectInViewport(page);
+        QImage printed(at.size(), QImage::Format_ARGB32_Premultiplied);
+        printed.setDotsPerMeterX(int(std::lround(ppi / 0.0254)));
+        printed.setDotsPerMeterY(int(std::lround(ppi / 0.0254)));
+        printed.fill(Qt::white);
+        {
+            QPainter painter(&printed);
+            painter.translate(std::lround(paper.printableInches.left() * ppi),
+                              std::lround(paper.printableInches.top() * ppi));
+            PainterCanvas canvas(painter,
+                                 CanvasMapping::ForUnitsPerInch(ppi, ppi, kReportUnitsPerInch));
+            ComposeReportPage(canvas, PrinterReportLayout(), paper.page, page, frame->reportData());
+        }
+        const QRect visible = at.intersected(QRect(QPoint(0, 0), shown.size()));
+        QVERIFY(visible.width() > 100 && visible.height() > 100);
+        QCOMPARE(
+            shown.copy(visible),
+            printed.convertToFormat(QImage::Format_RGB32).copy(visible.translated(-at.topLeft())));
         delete frame;
     }
 
@@ -116,13 +169,20 @@ private slots:
     void twoPagesAndZoomFollowTheirRules() {
         PrintWorld w(Days(4));
         QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1, 2, 3}});
-        PreviewPane* pane = frame->previewPane(); // pages 1, 2-3
+        PreviewPane* pane = frame->previewPane(); // pages 1-2, 3
         QCOMPARE(pane->pageCount(), 3);
         Click(frame, cmd::NumPage);
         QCOMPARE(pane->pagesShown(), 2);
         QCOMPARE(frame->button(cmd::NumPage)->text(), QStringLiteral("&One Page"));
+        QCOMPARE(pane->firstShownPage(), 1);
+        QCOMPARE(pane->lastShownPage(), 2);
+        // Side by side, both pages whole and apart.
+        const QRect left = pane->pageRectInViewport(1), right = pane->pageRectInViewport(2);
+        QVERIFY(!left.isEmpty() && !right.isEmpty());
+        QVERIFY(left.right() < right.left());
+        QVERIFY(pane->viewport()->rect().contains(left.united(right)));
         Click(frame, cmd::Next);
-        QCOMPARE(pane->firstShownPage(), 2);
+        QCOMPARE(pane->firstShownPage(), 3);
         QCOMPARE(pane->lastShownPage(), 3);
         QVERIFY(!frame->button(cmd::Next)->isEnabled());
         Click(frame, cmd::Prev);
