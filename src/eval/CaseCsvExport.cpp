@@ -4,6 +4,8 @@
 #include "eval/DisplayValues.h"
 #include "eval/GliGlobal.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -27,7 +29,6 @@ constexpr int kTextFirstNation = 1163;
 constexpr int kNationCount = 10;
 constexpr int kTextNo = 1152;
 constexpr int kTextYes = 1153;
-static_assert(kTextYes == kTextNo + 1); // Coded() counts from "No" for the values 0 and 1
 
 // The user, the patient, the measured values in slot order without FEF50, the percents in the
 // result view's row order.
@@ -60,7 +61,11 @@ void AddField(RowText& line, std::string_view text) {
     if (line.started)
         row += ',';
     line.started = true;
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    // One pass over the characters (find_first_of searches the set once per character).
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\r' || c == '\n';
+    });
+    if (plain) {
         row += text;
         return;
     }
@@ -89,21 +94,32 @@ std::string TextField(const char* field, std::size_t width) {
     return LanguageFileTextToUtf8(FieldText(field, width));
 }
 
-// A coded value as its text when it has one, else the stored number.
-std::string Coded(const LanguageTable& t, const char* section, std::int32_t v, int firstValue,
-                  int count, int firstTextId) {
-    if (v >= firstValue && v < firstValue + count)
-        return t.text(section, firstTextId + (v - firstValue));
-    return std::to_string(v);
-}
+// The language table's texts of the coded fields, looked up once for the whole file: a folder
+// of many cases would otherwise look up five texts a row.
+class CodedTexts {
+public:
+    explicit CodedTexts(const LanguageTable& t)
+        : male_(t.text("CASE", kTextMale)), female_(t.text("CASE", kTextFemale)),
+          no_(t.text("OTHERDLG", kTextNo)), yes_(t.text("OTHERDLG", kTextYes)) {
+        for (int n = 0; n < kNationCount; ++n)
+            nations_[static_cast<std::size_t>(n)] = t.text("CASE", kTextFirstNation + n);
+    }
+    // Each a coded value as its text when it has one, else the stored number.
+    std::string sex(std::int32_t v) const {
+        return v == 1 ? male_ : v == 0 ? female_ : std::to_string(v);
+    }
+    std::string nation(std::int32_t v) const {
+        return v >= 0 && v < kNationCount ? nations_[static_cast<std::size_t>(v)]
+                                          : std::to_string(v);
+    }
+    std::string noYes(std::int32_t v) const {
+        return v == 0 ? no_ : v == 1 ? yes_ : std::to_string(v);
+    }
 
-std::string SexText(const LanguageTable& t, std::int32_t sex) {
-    if (sex == 1)
-        return t.text("CASE", kTextMale);
-    if (sex == 0)
-        return t.text("CASE", kTextFemale);
-    return std::to_string(sex);
-}
+private:
+    std::string male_, female_, no_, yes_;
+    std::array<std::string, kNationCount> nations_;
+};
 
 std::string StandardText(std::int32_t standard) {
     if (standard >= 1 && standard <= static_cast<std::int32_t>(kStandardListNames.size()))
@@ -118,7 +134,8 @@ std::string PercentField(double measured, double predicted) {
     return Number(measured * 100 / predicted);
 }
 
-std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const LanguageTable& t) {
+std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const LanguageTable& t,
+                const CodedTexts& coded) {
     const CaseHeader& h = e.header;
     const CaseResults& r = e.results;
     RowText row;
@@ -127,16 +144,16 @@ std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const Languag
     AddField(row, LanguageFileTextToUtf8(e.fileName));
     AddField(row, std::to_string(h.number));
     AddField(row, TextField(h.dateTime, sizeof h.dateTime));
-    AddField(row, SexText(t, h.sex));
-    AddField(row, Coded(t, "CASE", h.nation, 0, kNationCount, kTextFirstNation));
+    AddField(row, coded.sex(h.sex));
+    AddField(row, coded.nation(h.nation));
     AddField(row, StandardText(h.standard));
     AddField(row, std::to_string(h.age));
     AddField(row, std::to_string(h.height));
     AddField(row, std::to_string(h.weight));
-    AddField(row, Coded(t, "OTHERDLG", h.drug, 0, 2, kTextNo));
-    AddField(row, Coded(t, "OTHERDLG", h.smoke, 0, 2, kTextNo));
+    AddField(row, coded.noYes(h.drug));
+    AddField(row, coded.noYes(h.smoke));
     AddField(row, TextField(h.deviceSerial, sizeof h.deviceSerial));
-    AddField(row, Coded(t, "OTHERDLG", h.plausible, 0, 2, kTextNo));
+    AddField(row, coded.noYes(h.plausible));
     for (double v : {r.fvc, r.fev1, r.pef, r.fev1Pct, r.fef25, r.fef75, r.fef2575})
         AddField(row, Number(v));
     const PredictedSet predicted = PredictedFor(h);
@@ -174,8 +191,9 @@ bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions
     for (const std::string& name : CaseCsvColumns(options.gli))
         AddField(header, name);
     out << kByteOrderMark << header.text << kLineEnd;
+    const CodedTexts coded(texts);
     for (const CaseEntry& e : cases)
-        out << Row(e, options, texts) << kLineEnd;
+        out << Row(e, options, texts, coded) << kLineEnd;
     out.flush();
     return static_cast<bool>(out);
 }
