@@ -30,6 +30,7 @@ namespace {
 
 constexpr const char* kSection = "SETTING";
 constexpr int kTestOpenBaud = 19200;
+constexpr int kTextUsbCable = 1701; // the serial radio button: the USB cable's link
 
 QString Id(int id) {
     return QString::number(id);
@@ -175,6 +176,7 @@ void SettingsDialog::applyTexts() {
     curveLabel_->setText(t(131));
     bkColour_->setOthersText(t(134));
     curveColour_->setOthersText(t(134));
+    serialRadio_->setText(t(kTextUsbCable));
     bluetoothRadio_->setText(t(199));
     areaRadio_->setText(t(171));
     pointRadio_->setText(t(172));
@@ -213,10 +215,7 @@ void SettingsDialog::layoutControls() {
     Place(curveLabel_, labelLeft, row2, wideLabelRight, rowHeight);
     Place(curveColour_, wideLabelRight, row2, fieldRight, rowHeight);
 
-    // The serial radio button has no text: a box just wide enough for its mark.
-    const int mark =
-        style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, serialRadio_);
-    Place(serialRadio_, labelLeft, row1, labelLeft + mark + 4, rowHeight);
+    Place(serialRadio_, labelLeft, row1, labelLeft + labelWidth, rowHeight);
     Place(portList_, labelLeft + labelWidth, row1, fieldRight, rowHeight);
     Place(bluetoothRadio_, labelLeft, row2, labelLeft + labelWidth, rowHeight);
 

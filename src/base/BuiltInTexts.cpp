@@ -251,6 +251,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
            "typed at login; set a new one."},
     // The Standard list's entry of the device's own equation set.
     {1700, "Device"},
+    // The settings dialog's radio button of the USB cable.
+    {1701, "USB cable"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},
@@ -260,7 +262,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2706, "%Pred."},
     {2707, "Interpretation:"},
     {2708, "Test quality:"},
-    {2709, "The GLI Global 2022 equations do not apply to this patient (they hold for ages 3 to 95 years)."},
+    {2709, "The GLI Global 2022 equations do not apply to this patient (they hold for ages 3 to 95 "
+           "years)."},
     {2710, "Before bronchodilator"},
     {2711, "After bronchodilator"},
     {2712, "Before"},
@@ -268,8 +271,10 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2714, "Change (ml)"},
     {2715, "% of before"},
     {2716, "% of predicted"},
-    {2717, "Significant bronchodilator response: FEV1 or FVC rose by more than 10 % of the predicted value."},
-    {2718, "No significant bronchodilator response: neither FEV1 nor FVC rose by more than 10 % of the predicted value."},
+    {2717, "Significant bronchodilator response: FEV1 or FVC rose by more than 10 % of the "
+           "predicted value."},
+    {2718, "No significant bronchodilator response: neither FEV1 nor FVC rose by more than 10 % of "
+           "the predicted value."},
     {2719, "No verdict: there is no predicted value for this patient."},
     {2720, "(predicted values: GLI Global 2022)"},
     {2721, "(predicted values: the case's standard)"},

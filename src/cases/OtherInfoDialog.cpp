@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace id = OtherInfoDialogId;
 
@@ -39,44 +40,72 @@ OtherInfoDialog::OtherInfoDialog(const OtherInfoDialogContext& context, QWidget*
     smoke_->setCurrentIndex(copy_.smoke == 0 || copy_.smoke == 1 ? copy_.smoke : -1);
     drug_->setCurrentIndex(copy_.drug == 0 || copy_.drug == 1 ? copy_.drug : -1);
     const std::string serial = FieldText(copy_.deviceSerial);
-    const QString shown = serial.empty()
-                              ? QString::fromStdString(ctx_.language.text(kSection, 1158))
-                              : QString::fromStdString(serial);
-    serial_->setText(shown);
-    // The hint is longer than the field: show its start, and all of it on hovering.
+    serial_->setText(QString::fromStdString(serial));
     serial_->setCursorPosition(0);
-    serial_->setToolTip(shown);
+    serial_->setToolTip(serial_->text());
+    // Without a serial number the field stays empty and the hint says why, in full.
+    hint_->setVisible(serial.empty());
+    placeControls();
 }
 
 void OtherInfoDialog::buildControls() {
-    const DialogUnits du(font());
-    setFixedSize(du.size(kTemplateWidth, kTemplateHeight));
-    const auto place = [&](QWidget* w, int controlId, int x, int y, int width, int height) {
+    const auto make = [this](QWidget* w, int controlId) {
         w->setObjectName(Id(controlId));
-        w->setGeometry(du.rect(x, y, width, height));
+        return w;
     };
-    // A drop-down list's template height counts its open list; closed, it is an edit's height.
-    constexpr int kClosedListHeight = 12;
     smokeLabel_ = new QLabel(this);
-    place(smokeLabel_, id::SmokeLabel, 15, 19, 32, 8);
+    make(smokeLabel_, id::SmokeLabel);
     smoke_ = new QComboBox(this);
-    place(smoke_, id::SmokeList, 53, 20, 89, kClosedListHeight);
+    make(smoke_, id::SmokeList);
     drugLabel_ = new QLabel(this);
-    place(drugLabel_, id::DrugLabel, 15, 41, 32, 8);
+    make(drugLabel_, id::DrugLabel);
     drug_ = new QComboBox(this);
-    place(drug_, id::DrugList, 53, 40, 89, kClosedListHeight);
+    make(drug_, id::DrugList);
     serialLabel_ = new QLabel(this);
-    place(serialLabel_, id::SerialLabel, 15, 63, 32, 8);
+    make(serialLabel_, id::SerialLabel);
     serial_ = new QLineEdit(this);
     serial_->setReadOnly(true);
-    place(serial_, id::SerialEdit, 53, 61, 90, 12);
+    make(serial_, id::SerialEdit);
+    hint_ = new QLabel(this);
+    hint_->setObjectName("serialHint");
+    hint_->setWordWrap(true);
+    hint_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ok_ = new QPushButton(this);
     ok_->setDefault(true);
-    place(ok_, id::Ok, 7, 81, 50, 14);
+    make(ok_, id::Ok);
     cancel_ = new QPushButton(this);
-    place(cancel_, id::Cancel, 114, 81, 50, 14);
+    make(cancel_, id::Cancel);
     connect(ok_, &QPushButton::clicked, this, &OtherInfoDialog::onOk);
     connect(cancel_, &QPushButton::clicked, this, &OtherInfoDialog::reject);
+}
+
+void OtherInfoDialog::placeControls() {
+    // The template's places, with the label column as wide as its longest text needs and the
+    // hint's lines between the serial row and the buttons.
+    const DialogUnits du(font());
+    int labels = du.x(32);
+    for (const QLabel* l : {smokeLabel_, drugLabel_, serialLabel_})
+        labels = std::max(labels, l->fontMetrics().horizontalAdvance(l->text()) + 2);
+    const int shift = labels - du.x(32);
+    const int width = du.x(kTemplateWidth) + shift;
+    // A drop-down list's template height counts its open list; closed, it is an edit's height.
+    constexpr int kClosedListHeight = 12;
+    smokeLabel_->setGeometry(du.x(15), du.y(19), labels, du.y(8));
+    smoke_->setGeometry(du.rect(53, 20, 89, kClosedListHeight).translated(shift, 0));
+    drugLabel_->setGeometry(du.x(15), du.y(41), labels, du.y(8));
+    drug_->setGeometry(du.rect(53, 40, 89, kClosedListHeight).translated(shift, 0));
+    serialLabel_->setGeometry(du.x(15), du.y(63), labels, du.y(8));
+    serial_->setGeometry(du.rect(53, 61, 90, 12).translated(shift, 0));
+    int below = 0;
+    if (!hint_->isHidden()) {
+        const int hintWidth = width - 2 * du.x(15);
+        const int hintHeight = hint_->heightForWidth(hintWidth);
+        hint_->setGeometry(du.x(15), du.y(76), hintWidth, hintHeight);
+        below = du.y(76) + hintHeight + du.y(4) - du.y(81);
+    }
+    ok_->setGeometry(du.rect(7, 81, 50, 14).translated(0, std::max(0, below)));
+    cancel_->setGeometry(du.rect(114, 81, 50, 14).translated(shift, std::max(0, below)));
+    setFixedSize(width, du.y(kTemplateHeight) + std::max(0, below));
 }
 
 void OtherInfoDialog::applyTexts() {
@@ -87,6 +116,7 @@ void OtherInfoDialog::applyTexts() {
     smokeLabel_->setText(t(1151));
     drugLabel_->setText(t(1154));
     serialLabel_->setText(t(1156));
+    hint_->setText(t(1158));
     ok_->setText(t(132));
     cancel_->setText(t(133));
     for (QComboBox* list : {smoke_, drug_}) {

@@ -1,6 +1,6 @@
 // The other-information dialog: whether the patient of the main window's current case smokes or
-// takes drugs, and the read-only serial text of the device that recorded the case. OK writes the
-// two choices into the case file's header.
+// takes drugs, and the read-only serial number of the device that recorded the case (or why there
+// is none). OK writes the two choices into the case file's header.
 #pragma once
 
 #include "cases/CaseStore.h"
@@ -45,11 +45,14 @@ public:
     QComboBox* smokeList() const { return smoke_; }
     QComboBox* drugList() const { return drug_; }
     QLineEdit* serialField() const { return serial_; }
+    // Why the serial number is empty; hidden when the case has one.
+    QLabel* serialHint() const { return hint_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
 private:
     void buildControls();
+    void placeControls();
     void applyTexts();
     void onOk();
 
@@ -65,6 +68,7 @@ private:
     QComboBox* drug_ = nullptr;
     QLabel* serialLabel_ = nullptr;
     QLineEdit* serial_ = nullptr;
+    QLabel* hint_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };

@@ -171,6 +171,8 @@ void TrendDialog::buildControls() {
     });
     bkLabel_ = new QLabel(this);
     bkLabel_->setObjectName(Id(id::BkLabel));
+    // Two lines where the column is too narrow for the text in one.
+    bkLabel_->setWordWrap(true);
     bkColour_ = new ColourButton(this);
     bkColour_->setObjectName(Id(id::BkColour));
     bkColour_->setOthersText(QString::fromStdString(others));
@@ -259,7 +261,8 @@ void TrendDialog::layoutControls() {
         colours_[std::size_t(s)]->setGeometry(colRight - colourW, top + 2, colourW, rowH - 8);
     }
     const int bkTop = chartTop + kTrendSeriesCount * rowH + rowH / 2;
-    bkLabel_->setGeometry(colLeft, bkTop, colRight - colLeft - colourW - 4, rowH - 4);
+    bkLabel_->setGeometry(colLeft, bkTop - rowH / 4, colRight - colLeft - colourW - 4,
+                          rowH + rowH / 4);
     bkColour_->setGeometry(colRight - colourW, bkTop + 2, colourW, rowH - 8);
     const int side = std::min(colRight - colLeft, 2 * rowH);
     defaults_->setGeometry(colLeft + (colRight - colLeft - side) / 2, bkTop + rowH + rowH / 4, side,

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <algorithm>
@@ -123,8 +124,11 @@ void BluetoothDialog::Place() {
 }
 
 void BluetoothDialog::FitColumns() {
-    // Each column half the list, except that an address is never cut: the name gives way.
-    const int width = list_->viewport()->width();
+    // Each column half the list, except that an address is never cut: the name gives way. The
+    // list's own width, since its viewport follows only once the dialog is shown.
+    int width = list_->contentsRect().width();
+    if (list_->verticalScrollBar()->isVisibleTo(list_))
+        width -= list_->verticalScrollBar()->width();
     int address = width / 2;
     for (int row = 0; row < list_->rowCount(); ++row)
         if (const QTableWidgetItem* item = list_->item(row, 1))

@@ -10,6 +10,7 @@
 #include "widgets/DialogUnits.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -176,7 +177,10 @@ void OtherDialogTest::serialOrHint() {
     auto dlg = f.open();
     const QString hint = Text(f.texts, 1158);
     QVERIFY(!hint.isEmpty());
-    QCOMPARE(dlg->serialField()->text(), serial.isEmpty() ? hint : serial);
+    QCOMPARE(dlg->serialField()->text(), serial);
+    // The hint, whole and wrapped, where there is no serial number to show.
+    QCOMPARE(dlg->serialHint()->isVisibleTo(dlg.get()), serial.isEmpty());
+    QCOMPARE(dlg->serialHint()->text(), hint);
     QCOMPARE(dlg->windowTitle(), Text(f.texts, 1175));
     if (language == "Chinese")
         QCOMPARE(dlg->okButton()->text(), QStringLiteral("确定"));
@@ -197,7 +201,8 @@ void OtherDialogTest::noCurrentCase() {
     auto dlg = f.open();
     QCOMPARE(dlg->smokeList()->currentIndex(), 0);
     QCOMPARE(dlg->drugList()->currentIndex(), 0);
-    QCOMPARE(dlg->serialField()->text(), Text(f.texts, 1158));
+    QVERIFY(dlg->serialField()->text().isEmpty());
+    QVERIFY(dlg->serialHint()->isVisibleTo(dlg.get()));
     dlg->smokeList()->setCurrentIndex(1);
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
@@ -230,16 +235,31 @@ void OtherDialogTest::vanishedCaseFileIsNotCreated() {
     QCOMPARE(f.session.cases()[0].header.drug, 0);
 }
 
+// The template's rows in dialog units; the label column is as wide as its longest text, and
+// without a serial number the hint's lines push the buttons down.
 void OtherDialogTest::placedInDialogUnits() {
     Folder f;
-    auto dlg = f.openWithoutScan();
+    f.writeCase(1, "SN-1");
+    auto dlg = f.open();
     const DialogUnits du(dlg->font());
-    QCOMPARE(dlg->size(), du.size(171, 102));
+    const int labels = dlg->findChild<QLabel*>("1035")->width();
+    QVERIFY(labels >= du.x(32));
+    const int shift = labels - du.x(32);
+    QCOMPARE(dlg->size(), du.size(171, 102) + QSize(shift, 0));
     QCOMPARE(dlg->okButton()->geometry(), du.rect(7, 81, 50, 14));
-    QCOMPARE(dlg->cancelButton()->geometry(), du.rect(114, 81, 50, 14));
-    QCOMPARE(dlg->serialField()->geometry(), du.rect(53, 61, 90, 12));
-    QCOMPARE(dlg->drugList()->pos(), du.rect(53, 40, 89, 12).topLeft());
+    QCOMPARE(dlg->cancelButton()->geometry(), du.rect(114, 81, 50, 14).translated(shift, 0));
+    QCOMPARE(dlg->serialField()->geometry(), du.rect(53, 61, 90, 12).translated(shift, 0));
+    QCOMPARE(dlg->drugList()->pos(), du.rect(53, 40, 89, 12).topLeft() + QPoint(shift, 0));
     QVERIFY(dlg->okButton()->isDefault());
+    QVERIFY(!dlg->serialHint()->isVisibleTo(dlg.get()));
+
+    Folder without;
+    without.writeCase(1, "");
+    auto hinted = without.open();
+    const QLabel* hint = hinted->serialHint();
+    QVERIFY(hint->geometry().top() > hinted->serialField()->geometry().bottom());
+    QVERIFY(hinted->okButton()->geometry().top() > hint->geometry().bottom());
+    QVERIFY(hinted->height() > hinted->okButton()->geometry().bottom());
 }
 
 QTEST_MAIN(OtherDialogTest)
