@@ -429,8 +429,12 @@ bool MainWindow::event(QEvent* e) {
         const bool both = m->wParam == 0 && m->lParam == 0;
         redrawCharts(both || m->wParam != 0, both || m->lParam != 0);
         redrawBar();
-        if (both)
+        if (both) {
             ApplyTexts();
+            // The GLI setting may have changed: its cells come and go at once.
+            layoutControls();
+            fillReferenceLine();
+        }
         return true;
     }
     if (e->type() == kRedrawBarMessage) {

@@ -7,11 +7,13 @@
 #include "device/PortDiscovery.h"
 #include "device/SerialNumberDialog.h"
 #include "device/SerialPort.h"
+#include "reports/ReportTextIds.h"
 #include "widgets/ColourButton.h"
 #include "widgets/DialogUnits.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -132,6 +134,7 @@ void SettingsDialog::buildControls() {
     bluetoothRadio_ = make(new QRadioButton(this), id::BluetoothRadio, ComPage);
     areaRadio_ = make(new QRadioButton(this), id::AreaRadio, PredictedPage);
     pointRadio_ = make(new QRadioButton(this), id::PointRadio, PredictedPage);
+    gli_ = make(new QCheckBox(this), id::GliBox, PredictedPage);
     hospitalLabel_ = make(new QLabel(this), id::HospitalLabel, HospitalPage);
     hospitalEdit_ = make(new QLineEdit(this), id::HospitalEdit, HospitalPage);
     hospitalEdit_->setMaxLength(static_cast<int>(kSettingTextMaxChars));
@@ -180,6 +183,7 @@ void SettingsDialog::applyTexts() {
     bluetoothRadio_->setText(t(199));
     areaRadio_->setText(t(171));
     pointRadio_->setText(t(172));
+    gli_->setText(t(kTextSettingGli));
     hospitalLabel_->setText(t(188));
     ok_->setText(t(132));
     default_->setText(t(148));
@@ -221,6 +225,8 @@ void SettingsDialog::layoutControls() {
 
     Place(areaRadio_, labelLeft, centred, labelLeft + labelWidth, rowHeight);
     Place(pointRadio_, labelLeft + labelWidth, centred, fieldRight, rowHeight);
+    // Under the two, in the same group: the values the result view and the report compare with.
+    Place(gli_, labelLeft, row2, fieldRight, rowHeight);
 
     const int hospitalLeft = g.left() + g.width() / 18;
     const int hospitalRight = g.left() + g.width() - g.width() / 18;
@@ -250,6 +256,7 @@ void SettingsDialog::fillFromSettings() {
     curveColour_->setColour(s.curveColor);
 
     (s.predicted == 1 ? pointRadio_ : areaRadio_)->setChecked(true);
+    gli_->setChecked(s.gli == 1);
     const bool serial = s.communication == 1;
     (serial ? serialRadio_ : bluetoothRadio_)->setChecked(true);
     portList_->setEnabled(serial);
@@ -287,6 +294,7 @@ void SettingsDialog::onPortChosen(int entry) {
 void SettingsDialog::onOk() {
     SettingChoices c;
     c.predicted = pointRadio_->isChecked() ? 1 : 0;
+    c.gli = gli_->isChecked() ? 1 : 0;
     c.communication = serialRadio_->isChecked() ? 1 : 0;
     c.hospital = hospitalEdit_->text().toStdString();
     c.portNumber = portList_->currentIndex() + 1;

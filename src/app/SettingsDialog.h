@@ -18,6 +18,7 @@
 class ColourButton;
 class LanguageTable;
 class Prompter;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -35,7 +36,7 @@ inline constexpr int Tabs = 1118, LanguageGroup = 1069, LanguageLabel = 1190, La
                      CurveColour = 1057, ComGroup = 1073, SerialRadio = 1151, PortList = 1100,
                      BluetoothRadio = 1152, PredictedGroup = 1074, AreaRadio = 1119,
                      PointRadio = 1120, HospitalGroup = 1075, HospitalLabel = 1149,
-                     HospitalEdit = 1009, Ok = 1, Default = 3, Cancel = 2;
+                     HospitalEdit = 1009, GliBox = 2700, Ok = 1, Default = 3, Cancel = 2;
 } // namespace SettingsDialogId
 
 // What the dialog works on; owned by the application.
@@ -88,6 +89,7 @@ public:
     QRadioButton* bluetoothRadio() const { return bluetoothRadio_; }
     QRadioButton* areaRadio() const { return areaRadio_; }
     QRadioButton* pointRadio() const { return pointRadio_; }
+    QCheckBox* gliBox() const { return gli_; }
     QLineEdit* hospitalEdit() const { return hospitalEdit_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* defaultButton() const { return default_; }
@@ -138,6 +140,7 @@ private:
     QRadioButton* bluetoothRadio_ = nullptr;
     QRadioButton* areaRadio_ = nullptr;
     QRadioButton* pointRadio_ = nullptr;
+    QCheckBox* gli_ = nullptr;
     QLabel* hospitalLabel_ = nullptr;
     QLineEdit* hospitalEdit_ = nullptr;
     QPushButton* ok_ = nullptr;

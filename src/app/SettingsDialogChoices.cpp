@@ -12,6 +12,7 @@ SettingChoices DefaultSettingChoices(int detectedPort) {
     c.predicted = 1;
     c.hospital.clear();
     c.communication = 1;
+    c.gli = 0;
     return c;
 }
 
@@ -30,6 +31,7 @@ IniWriteResult StoreSettingChoices(const SettingChoices& c, SystemSettings& s,
         s.predicted = c.predicted == 1 ? 1 : 0;
         s.hospital = std::string(CutUtf8Chars(c.hospital, kSettingTextMaxChars));
         s.communication = c.communication == 1 ? 1 : 0;
+        s.gli = c.gli == 1 ? 1 : 0;
         return {e};
     }
     // Every key is tried; the first failure is the one reported.
@@ -45,5 +47,6 @@ IniWriteResult StoreSettingChoices(const SettingChoices& c, SystemSettings& s,
     keep(WriteSettingInt(s, settingsFile, "PREDICTED", c.predicted));
     keep(WriteSettingText(s, settingsFile, "HOSPITAL", c.hospital));
     keep(WriteSettingInt(s, settingsFile, "COMMUNICATION", c.communication));
+    keep(WriteSettingInt(s, settingsFile, "GLI", c.gli == 1 ? 1 : 0));
     return result;
 }

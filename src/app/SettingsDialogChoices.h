@@ -17,6 +17,7 @@ struct SettingChoices {
     std::string hospital;
     int communication = 1; // 1 serial port, 0 Bluetooth
     int portNumber = -1;   // 1 … 32, -1 for none
+    int gli = 0; // 1: GLI Global z-scores and interpretation in the result view and report
 };
 
 // The Default button's choices; the port is the one the dialog detected when it opened.
@@ -29,7 +30,7 @@ int PreselectPortEntry(int currentPort, int detectedPort, int entryCount);
 
 // Stores the choices. The port number lives in memory only. When System.ini can be opened for
 // writing, the keys are written in the order BKCOLOR, CURVECOLOR, LANGUAGE (and then the language
-// is switched), PREDICTED, HOSPITAL, COMMUNICATION. When it cannot, nothing is written and the
+// is switched), PREDICTED, HOSPITAL, COMMUNICATION, GLI. When it cannot, nothing is written and the
 // language stays as it was; the other choices still take effect for the run. Returns whether
 // every key was written, else the first failure with the system's reason.
 IniWriteResult StoreSettingChoices(const SettingChoices& choices, SystemSettings& settings,

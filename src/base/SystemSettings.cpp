@@ -31,7 +31,8 @@ constexpr std::array<ColourKey, 9> kColourKeys{{
 
 // Fields that hold a flag: only the value 1 counts as 1.
 bool IsFlagKey(std::string_view key) {
-    return EqualsNoCase(key, "PREDICTED") || EqualsNoCase(key, "COMMUNICATION");
+    return EqualsNoCase(key, "PREDICTED") || EqualsNoCase(key, "COMMUNICATION") ||
+           EqualsNoCase(key, "GLI");
 }
 
 std::optional<IntField> IntFieldOf(std::string_view key) {
@@ -41,6 +42,8 @@ std::optional<IntField> IntFieldOf(std::string_view key) {
         return &SystemSettings::predicted;
     if (EqualsNoCase(key, "COMMUNICATION"))
         return &SystemSettings::communication;
+    if (EqualsNoCase(key, "GLI"))
+        return &SystemSettings::gli;
     return std::nullopt;
 }
 

@@ -71,7 +71,7 @@ Colour ReportRowColour(const CaseHeader& header) {
 }
 
 std::optional<ReportSelection> ConfirmReportSettings(std::vector<int> selectedRows, int rowCount,
-                                                     bool trend) {
+                                                     bool trend, bool bronchodilator) {
     std::erase_if(selectedRows, [rowCount](int row) { return row < 0 || row >= rowCount; });
     std::sort(selectedRows.begin(), selectedRows.end());
     selectedRows.erase(std::unique(selectedRows.begin(), selectedRows.end()), selectedRows.end());
@@ -80,6 +80,27 @@ std::optional<ReportSelection> ConfirmReportSettings(std::vector<int> selectedRo
             return std::nullopt;
         return ReportSelection{ReportMode::TrendOnly, {rowCount - 1}};
     }
+    const bool pair = bronchodilator && selectedRows.size() == 2;
     return ReportSelection{trend ? ReportMode::CasesAndTrend : ReportMode::CasesOnly,
-                           std::move(selectedRows)};
+                           std::move(selectedRows), pair};
+}
+
+bool OffersBronchodilator(const CaseList& cases, std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.size() != 2)
+        return false;
+    for (int r : rows)
+        if (r < 0 || static_cast<std::size_t>(r) >= cases.size())
+            return false;
+    const std::string a = FieldText(cases[static_cast<std::size_t>(rows[0])].header.dateTime);
+    const std::string b = FieldText(cases[static_cast<std::size_t>(rows[1])].header.dateTime);
+    return a.size() >= 10 && b.size() >= 10 && a.compare(0, 10, b, 0, 10) == 0;
+}
+
+Rect BronchodilatorBoxRect(const ReportSettingsLayout& l, int listBottom) {
+    const int gap = l.ok.top - listBottom;
+    const int height = std::min(l.ok.height(), gap * 3 / 4);
+    const int top = listBottom + (gap - height) / 2;
+    return {l.list.left, top, l.list.right, top + height};
 }

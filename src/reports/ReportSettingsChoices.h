@@ -51,5 +51,14 @@ Colour ReportRowColour(const CaseHeader& header);
 // What OK makes of the selected rows (any order) and the trend box: the rows in list order and
 // the mode; with the trend alone the last row of the list, whose case supplies the trend page's
 // patient data. None when nothing is selected and the trend box is clear (MESSAGE/1149).
+// With `bronchodilator` (the box is offered only for two cases of one day) the two cases are
+// reported as a bronchodilator pair.
 std::optional<ReportSelection> ConfirmReportSettings(std::vector<int> selectedRows, int rowCount,
-                                                     bool trend);
+                                                     bool trend, bool bronchodilator = false);
+
+// Whether "Before and after bronchodilator" is offered: exactly two rows of the list chosen whose
+// cases share the day (the first 10 characters of their date-time texts).
+bool OffersBronchodilator(const CaseList& cases, std::vector<int> selectedRows);
+
+// The check box of that choice: under the list, above OK, across the list's width.
+Rect BronchodilatorBoxRect(const ReportSettingsLayout& layout, int listBottom);

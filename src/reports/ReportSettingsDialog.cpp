@@ -3,6 +3,7 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "reports/ReportSettingsChoices.h"
+#include "reports/ReportTextIds.h"
 #include "session/Session.h"
 #include "widgets/DialogUnits.h"
 
@@ -87,6 +88,10 @@ void ReportSettingsDialog::buildControls() {
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     list_->setPalette(pal);
 
+    bronchodilator_ = new QCheckBox(this);
+    named(bronchodilator_, id::Bronchodilator);
+    bronchodilator_->hide();
+
     ok_ = new QPushButton(this);
     named(ok_, id::Ok);
     ok_->setDefault(true);
@@ -95,6 +100,8 @@ void ReportSettingsDialog::buildControls() {
 
     connect(trend_, &QCheckBox::toggled, this, &ReportSettingsDialog::onTrendToggled);
     connect(list_, &QTableWidget::cellDoubleClicked, this, &ReportSettingsDialog::onDoubleClick);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ReportSettingsDialog::onSelectionChanged);
     connect(ok_, &QPushButton::clicked, this, &ReportSettingsDialog::onOk);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -119,6 +126,8 @@ void ReportSettingsDialog::layoutControls() {
     const int frame = 2 * list_->frameWidth();
     const int height = WholeRowListHeight(list_->height() - frame, headerHeight, rowHeight) + frame;
     list_->setFixedHeight(height);
+    const Rect box = BronchodilatorBoxRect(l, list_->geometry().bottom() + 1);
+    bronchodilator_->setGeometry(ToQRect(box));
 }
 
 void ReportSettingsDialog::applyTexts() {
@@ -134,6 +143,8 @@ void ReportSettingsDialog::applyTexts() {
     toLabel_->setText(text(kTextToOld));
     toLabel_->setText(text(kTextTo));
     list_->setHorizontalHeaderLabels({text(kTextTime)});
+    bronchodilator_->setText(
+        QString::fromStdString(ctx_.language.text(kSection, kTextReportSettingBronchodilator)));
     ok_->setText(text(kTextOk));
     cancel_->setText(text(kTextCancel));
 }
@@ -171,6 +182,13 @@ void ReportSettingsDialog::onTrendToggled(bool checked) {
         requestTrend_(*this);
 }
 
+void ReportSettingsDialog::onSelectionChanged() {
+    const bool offered = OffersBronchodilator(ctx_.session.cases(), selectedRows());
+    if (!offered)
+        bronchodilator_->setChecked(false);
+    bronchodilator_->setVisible(offered);
+}
+
 void ReportSettingsDialog::onDoubleClick() {
     // As posted OK and Cancel: the report opens; when OK is refused, Cancel closes the dialog.
     QMetaObject::invokeMethod(this, &ReportSettingsDialog::onOk, Qt::QueuedConnection);
@@ -194,7 +212,8 @@ void ReportSettingsDialog::onOk() {
     if (!isVisible())
         return;
     const std::optional<ReportSelection> selection =
-        ConfirmReportSettings(selectedRows(), list_->rowCount(), trend_->isChecked());
+        ConfirmReportSettings(selectedRows(), list_->rowCount(), trend_->isChecked(),
+                              bronchodilator_->isVisibleTo(this) && bronchodilator_->isChecked());
     if (!selection) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNoSelection), UiText::Of("CASE", 1174));
         return;

@@ -17,8 +17,8 @@ class QTableWidget;
 
 namespace ReportSettingsDialogId {
 inline constexpr int List = 1060, Trend = 1141, FromLabel = 1134, ToLabel = 1144, FromDate = 1146,
-                     ToDate = 1147, UnusedFromPicker = 1142, UnusedToPicker = 1143, Ok = 1,
-                     Cancel = 2;
+                     ToDate = 1147, UnusedFromPicker = 1142, UnusedToPicker = 1143,
+                     Bronchodilator = 2701, Ok = 1, Cancel = 2;
 } // namespace ReportSettingsDialogId
 
 class ReportSettingsDialog : public QDialog {
@@ -41,6 +41,8 @@ public:
     // Controls, for tests and the screenshots.
     QTableWidget* list() const { return list_; }
     QCheckBox* trendBox() const { return trend_; }
+    // Shown only while two cases of one day are chosen.
+    QCheckBox* bronchodilatorBox() const { return bronchodilator_; }
     QLabel* fromDate() const { return fromDate_; }
     QLabel* toDate() const { return toDate_; }
     QPushButton* okButton() const { return ok_; }
@@ -52,6 +54,7 @@ private:
     void applyTexts();
     void fillList();
     void onTrendToggled(bool checked);
+    void onSelectionChanged();
     void onDoubleClick();
     void onOk();
     std::vector<int> selectedRows() const;
@@ -60,6 +63,7 @@ private:
     TrendRequest requestTrend_;
     QTableWidget* list_ = nullptr;
     QCheckBox* trend_ = nullptr;
+    QCheckBox* bronchodilator_ = nullptr;
     QLabel* fromLabel_ = nullptr;
     QLabel* toLabel_ = nullptr;
     QLabel* fromDate_ = nullptr;

@@ -1,13 +1,14 @@
 // The report settings dialog and the diagnosis dialog on the offscreen platform, over real case
 // files, with a scripted prompter: what OK makes of the choices, the trend box, the double click,
 // the refused OK, and the diagnosis note's limits.
+#include "reports/ReportSettingsDialog.h"
+
 #include "PrintWorld.h"
 #include "charts/TrendDialog.h"
 #include "reports/DiagnosisDialog.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportFlow.h"
 #include "reports/ReportSettingsChoices.h"
-#include "reports/ReportSettingsDialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -140,6 +141,33 @@ private slots:
         QVERIFY(preview);
         QCOMPARE(w.session.reportSelection().mode, ReportMode::CasesOnly);
         QCOMPARE(w.session.reportSelection().cases, (std::vector<int>{0, 2, 3}));
+        ClosePreview(preview);
+    }
+
+    void twoCasesOfOneDayOfferTheBronchodilatorPair() {
+        // Two tests on the 3rd of March, one on the 2nd.
+        PrintWorld w({{1, "2011-03-02 09:00"}, {2, "2011-03-03 09:00"}, {3, "2011-03-03 09:40"}});
+        bool shownForOneDay = false, hiddenForTwoDays = false, hiddenForOne = false;
+        PreviewWindow* preview = RunFlow(w, [&](ReportSettingsDialog& dlg) {
+            QCheckBox* box = dlg.bronchodilatorBox();
+            QCOMPARE(box->text(), QStringLiteral("Before and after bronchodilator"));
+            ClickRow(dlg.list(), 0);
+            hiddenForOne = !box->isVisible();
+            ClickRow(dlg.list(), 2, Qt::ControlModifier); // the 2nd of March
+            hiddenForTwoDays = !box->isVisible();
+            ClickRow(dlg.list(), 1);
+            ClickRow(dlg.list(), 0, Qt::ControlModifier);
+            shownForOneDay = box->isVisible();
+            QVERIFY(box->geometry().top() >= dlg.list()->geometry().bottom());
+            QVERIFY(box->geometry().bottom() <= dlg.okButton()->geometry().top());
+            box->setChecked(true);
+            QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+        });
+        QVERIFY(hiddenForOne && hiddenForTwoDays && shownForOneDay);
+        QVERIFY(preview);
+        QCOMPARE(w.session.reportSelection().cases, (std::vector<int>{0, 1}));
+        QVERIFY(w.session.reportSelection().bronchodilator);
+        QCOMPARE(preview->reportView()->PageCount(), 1);
         ClosePreview(preview);
     }
 

@@ -16,6 +16,7 @@
 #include "widgets/ColourPopup.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -94,6 +95,7 @@ private slots:
     void defaultStoresBuiltInChoices_data();
     void defaultStoresBuiltInChoices();
     void okStoresChoicesInOrder();
+    void gliBoxIsStoredAndShownAgain();
     void bluetoothDisablesPortList();
     void languageSwitchReachesTheMainWindow();
     void unwritableSettingsFileKeepsTheLanguage();
@@ -213,7 +215,7 @@ void SettingsDialogTest::okStoresChoicesInOrder() {
     dlg->hospitalEdit()->setText("North Clinic");
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     QCOMPARE(run.storedKeys(), QStringList({"BKCOLOR", "CURVECOLOR", "LANGUAGE", "PREDICTED",
-                                            "HOSPITAL", "COMMUNICATION"}));
+                                            "HOSPITAL", "COMMUNICATION", "GLI"}));
     QCOMPARE(run.stored("BKCOLOR"), std::optional<std::string>("255"));
     QCOMPARE(run.stored("CURVECOLOR"), std::optional<std::string>("16777216"));
     QCOMPARE(run.stored("PREDICTED"), std::optional<std::string>("0"));
@@ -228,6 +230,24 @@ void SettingsDialogTest::okStoresChoicesInOrder() {
     QCOMPARE(again->bkColourButton()->colour(), 0x0000FFu);
     QVERIFY(again->areaRadio()->isChecked());
     QCOMPARE(again->hospitalEdit()->text(), QStringLiteral("North Clinic"));
+}
+
+void SettingsDialogTest::gliBoxIsStoredAndShownAgain() {
+    Run run;
+    auto dlg = run.open();
+    QVERIFY(!dlg->gliBox()->isChecked());
+    QCOMPARE(dlg->gliBox()->text(), QStringLiteral("GLI Global 2022 z-scores and interpretation"));
+    QVERIFY(dlg->pageControls(SettingsDialog::PredictedPage).back() == dlg->gliBox());
+    dlg->gliBox()->setChecked(true);
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    QCOMPARE(run.stored("GLI"), std::optional<std::string>("1"));
+    QCOMPARE(run.settings.gli, 1);
+    auto again = run.open();
+    QVERIFY(again->gliBox()->isChecked());
+    // Default stores the built-in choice: off.
+    QTest::mouseClick(again->defaultButton(), Qt::LeftButton);
+    QCOMPARE(run.stored("GLI"), std::optional<std::string>("0"));
+    QCOMPARE(run.settings.gli, 0);
 }
 
 void SettingsDialogTest::bluetoothDisablesPortList() {

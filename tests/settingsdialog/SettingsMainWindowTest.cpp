@@ -11,7 +11,9 @@
 #include "widgets/PictureButton.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +70,7 @@ class SettingsMainWindowTest : public QObject {
 private slots:
     void okWithAnotherLanguageChangesCaptionsAtOnce();
     void cancelLeavesCaptions();
+    void theGliBoxReachesTheResultViewAtOnce();
 };
 
 void SettingsMainWindowTest::okWithAnotherLanguageChangesCaptionsAtOnce() {
@@ -96,6 +99,25 @@ void SettingsMainWindowTest::cancelLeavesCaptions() {
     QTest::qWait(20);
     QCOMPARE(w.panel->windowTitle(), englishTitle);
     QCOMPARE(w.language.languageFile(), w.paths.languageFolder / "English.txt");
+}
+
+void SettingsMainWindowTest::theGliBoxReachesTheResultViewAtOnce() {
+    Window w;
+    QVERIFY(!w.panel->interpretationLine()->isVisible());
+    QVERIFY(!w.panel->zScoreField(0)->isVisible());
+    QVERIFY(w.openSettings([](SettingsDialog& dlg) {
+        dlg.gliBox()->setChecked(true);
+        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+    }));
+    QCOMPARE(w.settings.gli, 1);
+    QTRY_VERIFY(w.panel->interpretationLine()->isVisible());
+    QVERIFY(w.panel->zScoreField(0)->isVisible());
+    QVERIFY(w.openSettings([](SettingsDialog& dlg) {
+        dlg.gliBox()->setChecked(false);
+        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+    }));
+    QTRY_VERIFY(!w.panel->interpretationLine()->isVisible());
+    QCOMPARE(w.prompter.unexpected(), 0);
 }
 
 QTEST_MAIN(SettingsMainWindowTest)

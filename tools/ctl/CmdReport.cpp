@@ -8,6 +8,7 @@
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
 #include "charts/TrendModel.h"
+#include "reports/ReportBronchodilator.h"
 #include "reports/ReportPdfExport.h"
 
 #include <algorithm>
@@ -25,13 +26,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "  report --folder DIR --user NAME [--cases FILE,FILE...] [--trend] [--physician TEXT]\n"
-    "         [--date YYYY-MM-DD] [--diagnosis-file FILE] --pdf OUT\n"
+    "  report --folder DIR --user NAME [--cases FILE,FILE... | --bronchodilator BEFORE,AFTER]\n"
+    "         [--trend] [--gli | --no-gli] [--physician TEXT] [--date YYYY-MM-DD]\n"
+    "         [--diagnosis-file FILE] --pdf OUT\n"
     "      the report of the cases of DIR (all of them, or the named case files), in list\n"
     "      order, as a PDF file; NAME is the user printed on it, and the ID printed is the\n"
     "      folder's own name when it is a user number; the diagnosis is the physician, the\n"
     "      date (today when not given) and the text of FILE (UTF-8, at most 255 characters);\n"
-    "      --trend adds the trend page in the view the trend dialog opens with";
+    "      --trend adds the trend page in the view the trend dialog opens with;\n"
+    "      --bronchodilator reports two case files of one day before and after a\n"
+    "      bronchodilator (BEFORE the older); --gli adds the GLI Global 2022 band to each case\n"
+    "      (without --gli or --no-gli as GLI=1 in System.ini says)";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "kx30ctl report: %s\n%s\n", message.c_str(), kUsage);
@@ -84,12 +89,19 @@ DiagnosisDate Today() {
 }
 
 int Run(const std::vector<std::string>& args) {
-    std::optional<std::string> folder, user, cases, physician, date, diagnosisFile, pdf;
+    std::optional<std::string> folder, user, cases, physician, date, diagnosisFile, pdf, pair;
     bool trend = false;
+    std::optional<bool> gli;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--trend") {
             trend = true;
+            continue;
+        }
+        if (a == "--gli" || a == "--no-gli") {
+            if (gli)
+                return Usage("--gli or --no-gli given twice");
+            gli = a == "--gli";
             continue;
         }
         std::optional<std::string>* target = a == "--folder"           ? &folder
@@ -99,6 +111,7 @@ int Run(const std::vector<std::string>& args) {
                                              : a == "--date"           ? &date
                                              : a == "--diagnosis-file" ? &diagnosisFile
                                              : a == "--pdf"            ? &pdf
+                                             : a == "--bronchodilator" ? &pair
                                                                        : nullptr;
         if (!target)
             return Usage("unknown argument '" + a + "'");
@@ -112,12 +125,16 @@ int Run(const std::vector<std::string>& args) {
         return Usage(!folder ? "--folder is missing"
                      : !user ? "--user is missing"
                              : "--pdf is missing");
+    if (cases && pair)
+        return Usage("--cases and --bronchodilator go apart");
 
     const AppPaths paths = AppPaths::FromProgramFolder(fs::current_path());
     SystemSettings settings;
     ReadSystemSettings(settings, paths.settingsFile);
     LanguageTable texts(paths.languageFolder);
     texts.SetLanguage(settings.language);
+    if (gli)
+        settings.gli = *gli ? 1 : 0;
     StderrPrompter prompter(texts);
 
     CaseList list;
@@ -133,11 +150,38 @@ int Run(const std::vector<std::string>& args) {
     // with.
     ReportSelection selection{trend ? ReportMode::CasesAndTrend : ReportMode::CasesOnly, {}};
     const TrendView trendView = InitialTrendView(list);
-    std::string missing;
-    const std::optional<std::vector<int>> chosen = ChosenCases(list, cases, missing);
-    if (!chosen)
-        return Usage("--cases: no case file '" + missing + "' in " + *folder);
-    selection.cases = *chosen;
+    if (pair) {
+        const std::size_t comma = pair->find(',');
+        const std::string names[2] = {pair->substr(0, comma),
+                                      comma == std::string::npos ? "" : pair->substr(comma + 1)};
+        if (comma == std::string::npos || names[0].empty() || names[1].empty() ||
+            names[0] == names[1] || names[1].find(',') != std::string::npos)
+            return Usage("--bronchodilator needs two case files BEFORE,AFTER");
+        int index[2] = {-1, -1};
+        for (int k = 0; k < 2; ++k) {
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (list[i].fileName == names[k])
+                    index[k] = static_cast<int>(i);
+            if (index[k] < 0)
+                return Usage("--bronchodilator: no case file '" + names[k] + "' in " + *folder);
+        }
+        const std::string before =
+            FieldText(list[static_cast<std::size_t>(index[0])].header.dateTime);
+        const std::string after =
+            FieldText(list[static_cast<std::size_t>(index[1])].header.dateTime);
+        if (before.substr(0, 10) != after.substr(0, 10))
+            return Usage("--bronchodilator: the two tests are not of one day");
+        if (OrderBronchodilatorPair(list, index[0], index[1]).before != index[0])
+            return Usage("--bronchodilator: " + names[0] + " is not the older test");
+        selection.cases = {std::min(index[0], index[1]), std::max(index[0], index[1])};
+        selection.bronchodilator = true;
+    } else {
+        std::string missing;
+        const std::optional<std::vector<int>> chosen = ChosenCases(list, cases, missing);
+        if (!chosen)
+            return Usage("--cases: no case file '" + missing + "' in " + *folder);
+        selection.cases = *chosen;
+    }
 
     DiagnosisNote note = ClearedDiagnosisNote(Today());
     if (date) {
