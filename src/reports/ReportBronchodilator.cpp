@@ -119,15 +119,15 @@ void DrawPairTable(PageCanvas& c, const ReportLayout& layout, const Rect& band,
     c.SelectFont(Font{kFace, layout.parameterFontHeight, 0, 0, kFontWeightNormal, 0, 0x20});
     c.SetBkMode(BkMode::Transparent);
     const int h = band.height(), B = band.width();
-    const int tm = h / 20, rowH = (h - 2 * tm) / 5;
+    const int tm = h / 20, rowH = (h - 2 * tm) / 6;
     const int p = B / 30, inner = B - 2 * p, left = band.left + p;
     auto row = [&](int r, int x1, int x2) {
         return Rect{x1, band.top + tm + r * rowH, x2, band.top + tm + (r + 1) * rowH};
     };
 
-    // The legend: a stroke in each curve's colour before its text.
+    // The title, then the legend: a stroke in each curve's colour before its text.
     c.DrawText(data.texts.text(kReportTextSection, kTextReportBronchodilator),
-               row(0, left, left + inner / 3), kCell);
+               row(0, left, left + inner), kCell);
     const Colour beforeColour =
         layout.blackCurveOnPaper && c.IsPrinterOutput() ? 0x000000 : data.settings.curveColor;
     const int stroke = inner / 24;
@@ -135,10 +135,10 @@ void DrawPairTable(PageCanvas& c, const ReportLayout& layout, const Rect& band,
         int x;
         Colour colour;
         const std::string& text;
-    } legend[2] = {{left + inner / 3, beforeColour, t.beforeLegend},
-                   {left + 2 * inner / 3, kAfterCurveColour, t.afterLegend}};
+    } legend[2] = {{left, beforeColour, t.beforeLegend},
+                   {left + inner / 2, kAfterCurveColour, t.afterLegend}};
     for (const auto& item : legend) {
-        const Rect r = row(0, item.x, item.x + inner / 3);
+        const Rect r = row(1, item.x, item.x + inner / 2);
         const int y = r.top + r.height() / 2;
         c.SelectPen({PenStyle::Solid, std::max(1, layout.chartTickLength / 5), item.colour});
         c.MoveTo(item.x, y);
@@ -152,10 +152,10 @@ void DrawPairTable(PageCanvas& c, const ReportLayout& layout, const Rect& band,
         for (int i = 0; i < 6; ++i) {
             const int x1 = i == 0 ? left : left + nameWidth + (i - 1) * valueWidth;
             const int x2 = i == 0 ? left + nameWidth : x1 + valueWidth;
-            c.DrawText((*rows[r])[static_cast<std::size_t>(i)], row(r + 1, x1, x2),
+            c.DrawText((*rows[r])[static_cast<std::size_t>(i)], row(r + 2, x1, x2),
                        i == 0 ? kCell : kRightCell);
         }
-    c.DrawText(t.verdict, row(4, left, left + inner), kCell);
+    c.DrawText(t.verdict, row(5, left, left + inner), kCell);
 }
 
 } // namespace

@@ -1,0 +1,219 @@
+// kx30ctl report with GLI and with a bronchodilator pair, read back from the PDF: the LLN and
+// z-score of each case are those of `kx30ctl case` at the printed precision, and the
+// bronchodilator table and verdict hold for changes just under, exactly at and just over 10 % of
+// the predicted FEV1 (exactly 10 % is no significant response). `kx30ctl bronchodilator` gives
+// the same numbers.
+#include "PdfReadBack.h"
+#include "TempFolder.h"
+#include "cases/CaseRecord.h"
+#include "eval/PredictedValues.h"
+
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Ctl(const fs::path& folder, const std::string& args, int* status = nullptr) {
+    const std::string out = RunCommand("cd '" + folder.string() + "' && '" KX30CTL_PATH "' " +
+                                       args + " 2>&1; echo \"status=$?\"");
+    const auto at = out.rfind("status=");
+    if (status)
+        *status = std::atoi(out.c_str() + at + 7);
+    return out.substr(0, at);
+}
+
+std::map<std::string, std::string> Lines(const std::string& text) {
+    std::map<std::string, std::string> values;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (const auto tab = line.find('\t'); tab != std::string::npos)
+            values[line.substr(0, tab)] = line.substr(tab + 1);
+    return values;
+}
+
+std::string Fixed(double v, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
+CaseHeader Patient(int number, const std::string& date, int age, int height) {
+    CaseHeader h = DefaultCaseHeader();
+    h.number = number;
+    h.plausible = 1;
+    h.sex = 1;
+    h.age = age;
+    h.height = height;
+    h.weight = 70;
+    h.standard = 1;
+    h.nation = 2;
+    SetFieldText(h.dateTime, date);
+    SetFieldText(h.fileName, std::to_string(number) + ".dt");
+    return h;
+}
+
+void Write(const fs::path& folder, const CaseHeader& h, double fvc, double fev1) {
+    ASSERT_TRUE(WriteCaseHeader(folder, h));
+    ASSERT_TRUE(AppendCaseResults(folder, std::to_string(h.number) + ".dt",
+                                  CaseResults{fvc, fev1, 7, fev1 / fvc * 100, 5, 4, 2, 3, 0, 0}));
+}
+
+TEST(CtlGliReport, LlnAndZOfEveryCaseAreThoseOfKx30ctlCase) {
+    TempFolder root;
+    const fs::path cases = root / "Case" / "12";
+    fs::create_directories(cases);
+    root.write("System.ini", "[SYSTEM]\nHOSPITAL=City Hospital\n");
+    Write(cases, Patient(1, "2011-03-05 08:15", 35, 170), 4.20, 2.60);
+    Write(cases, Patient(2, "2011-03-06 09:30", 52, 181), 3.10, 2.90);
+    Write(cases, Patient(3, "2011-03-07 10:00", 67, 165), 3.40, 2.70);
+    int status = 0;
+    const std::string err =
+        Ctl(root.path(), "report --folder Case/12 --user Li --gli --pdf out.pdf", &status);
+    ASSERT_EQ(status, 0) << err;
+    const fs::path pdf = root / "out.pdf";
+    // A page a case, the diagnosis under the last.
+    ASSERT_EQ(ReadPdfInfo(pdf)["Pages"], "3");
+    // List order is newest first: page 1 holds case 3.
+    for (int page = 1; page <= 3; ++page) {
+        const int number = 4 - page;
+        const auto gli = Lines(Ctl(root.path(), "case Case/12/" + std::to_string(number) + ".dt"));
+        const std::string text = ReadPdfText(pdf, page);
+        const struct {
+            const char* row;
+            const char* key;
+        } rows[3] = {{"FEV1", "FEV1"}, {"FVC", "FVC"}, {"FEV1/FVC", "FEV1FVC"}};
+        for (const auto& r : rows) {
+            const std::string lln = Fixed(std::stod(gli.at(std::string("GLI_LLN_") + r.key)), 2);
+            const std::string z = Fixed(std::stod(gli.at(std::string("GLI_Z_") + r.key)), 2);
+            const std::string pred = Fixed(std::stod(gli.at(std::string("GLI_PRED_") + r.key)), 2);
+            // Name, measured, predicted, LLN, z in one row of the table.
+            const auto at = text.find(std::string(r.row) + " ");
+            ASSERT_NE(at, std::string::npos) << text;
+            const std::string tail = text.substr(at, 80);
+            EXPECT_NE(tail.find(" " + pred + " " + lln + " " + z + " "), std::string::npos)
+                << "page " << page << " " << r.row << ": " << tail;
+        }
+        EXPECT_NE(text.find("Interpretation: " + gli.at("INTERPRETATION")), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Test quality:"), std::string::npos);
+        EXPECT_NE(text.find("Test session"), std::string::npos);
+    }
+    EXPECT_NE(ReadPdfText(pdf, 3).find("Physician:"), std::string::npos);
+
+    // GLI=1 in System.ini gives the same without the option; --no-gli the classic report.
+    root.write("System.ini", "[SYSTEM]\nHOSPITAL=City Hospital\nGLI=1\n");
+    ASSERT_EQ(
+        (Ctl(root.path(), "report --folder Case/12 --user Li --pdf ini.pdf", &status), status), 0);
+    EXPECT_EQ(ReadPdfInfo(root / "ini.pdf")["Pages"], "3");
+    ASSERT_EQ(
+        (Ctl(root.path(), "report --folder Case/12 --user Li --no-gli --pdf off.pdf", &status),
+         status),
+        0);
+    EXPECT_EQ(ReadPdfInfo(root / "off.pdf")["Pages"], "2");
+    EXPECT_EQ(ReadPdfText(root / "off.pdf", 1).find("LLN"), std::string::npos);
+}
+
+// The FEV1 after of a pair whose change is `percent` of the predicted value; for 10 exactly, a
+// value next to it whose change gives 10 itself in doubles, or NaN when there is none.
+double AfterFor(double before, double predicted, double percent) {
+    const double target = before + predicted * percent / 100;
+    if (percent != 10.0)
+        return target;
+    double down = target, up = target;
+    for (int i = 0; i < 40; ++i) {
+        for (double a : {down, up})
+            if ((a - before) * 100 / predicted == 10.0)
+                return a;
+        down = std::nextafter(down, 0.0);
+        up = std::nextafter(up, 10.0);
+    }
+    return std::nan("");
+}
+
+TEST(CtlGliReport, BronchodilatorTableAndVerdictAroundTenPercentOfPredicted) {
+    TempFolder root;
+    const fs::path cases = root / "Case" / "12";
+    fs::create_directories(cases);
+    root.write("System.ini", "[SYSTEM]\nHOSPITAL=City Hospital\n");
+    struct Pair {
+        double percent;
+        const char* shown;
+        bool significant;
+    } pairs[3] = {{9.9, "+9.9", false}, {10.0, "+10.0", false}, {10.1, "+10.1", true}};
+    const double before = 2.0;
+    for (int k = 0; k < 3; ++k) {
+        const std::string day = "2011-03-0" + std::to_string(k + 1);
+        // A height whose predicted FEV1 lets exactly 10 % be had in doubles.
+        double after = std::nan("");
+        CaseHeader first;
+        for (int height = 175; std::isnan(after) && height < 200; ++height) {
+            first = Patient(2 * k + 1, day + " 09:00", 40, height);
+            after = AfterFor(before, PredictedFor(first)[kFev1], pairs[k].percent);
+        }
+        ASSERT_FALSE(std::isnan(after));
+        CaseHeader second = first;
+        second.number = 2 * k + 2;
+        SetFieldText(second.dateTime, day + " 09:30");
+        SetFieldText(second.fileName, std::to_string(second.number) + ".dt");
+        Write(cases, first, 3.5, before);
+        Write(cases, second, 3.5, after);
+    }
+    for (int k = 0; k < 3; ++k) {
+        const std::string b = std::to_string(2 * k + 1) + ".dt",
+                          a = std::to_string(2 * k + 2) + ".dt";
+        int status = 0;
+        const auto numbers =
+            Lines(Ctl(root.path(), "bronchodilator Case/12/" + b + " Case/12/" + a, &status));
+        ASSERT_EQ(status, 0);
+        const double pct = std::stod(numbers.at("FEV1_CHANGE_PCT_PRED"));
+        if (pairs[k].percent == 10.0)
+            EXPECT_EQ(pct, 10.0);
+        else
+            EXPECT_NEAR(pct, pairs[k].percent, 1e-9);
+        EXPECT_EQ(numbers.at("FVC_CHANGE_ML"), "0");
+        EXPECT_EQ(numbers.at("PREDICTED"), "STANDARD");
+        EXPECT_EQ(numbers.at("SIGNIFICANT"), pairs[k].significant ? "1" : "0") << pairs[k].shown;
+
+        const std::string out = "pair" + std::to_string(k) + ".pdf";
+        const std::string err = Ctl(root.path(),
+                                    "report --folder Case/12 --user Li --bronchodilator " + b +
+                                        "," + a + " --pdf " + out,
+                                    &status);
+        ASSERT_EQ(status, 0) << err;
+        ASSERT_EQ(ReadPdfInfo(root / out)["Pages"], "1");
+        const std::string text = ReadPdfText(root / out, 1);
+        const auto row = text.find("FEV1 " + Fixed(before, 2) + " ");
+        ASSERT_NE(row, std::string::npos) << text;
+        EXPECT_NE(text.substr(row, 60).find(std::string(" ") + pairs[k].shown), std::string::npos)
+            << text.substr(row, 60);
+        const bool yes = text.find("Significant bronchodilator response") != std::string::npos;
+        const bool no = text.find("No significant bronchodilator response") != std::string::npos;
+        EXPECT_EQ(yes, pairs[k].significant) << text;
+        EXPECT_EQ(no, !pairs[k].significant) << text;
+        EXPECT_NE(text.find("Before bronchodilator 2011-03-0" + std::to_string(k + 1) + " 09:00"),
+                  std::string::npos)
+            << text;
+    }
+
+    // The older test first, of one day, and not with --cases.
+    int status = 0;
+    Ctl(root.path(), "report --folder Case/12 --user Li --bronchodilator 2.dt,1.dt --pdf x.pdf",
+        &status);
+    EXPECT_EQ(status, 2);
+    Ctl(root.path(), "report --folder Case/12 --user Li --bronchodilator 1.dt,4.dt --pdf x.pdf",
+        &status);
+    EXPECT_EQ(status, 2);
+    Ctl(root.path(),
+        "report --folder Case/12 --user Li --cases 1.dt --bronchodilator 1.dt,2.dt --pdf x.pdf",
+        &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_FALSE(fs::exists(root / "x.pdf"));
+}
+
+} // namespace
