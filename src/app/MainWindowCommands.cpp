@@ -83,9 +83,14 @@ void MainWindow::onPrint() {
     // The preview outlives this handler (it replaces the hidden main window until it closes), so
     // the context it reads is the window's.
     if (!reportContext_)
-        reportContext_ = std::make_unique<ReportContext>(
-            ReportContext{ctx_.session, ctx_.settings, ctx_.paths.settingsFile, ctx_.language,
-                          ctx_.prompter, ctx_.session.trendView()});
+        reportContext_ =
+            std::make_unique<ReportContext>(ReportContext{.session = ctx_.session,
+                                                          .settings = ctx_.settings,
+                                                          .settingsFile = ctx_.paths.settingsFile,
+                                                          .language = ctx_.language,
+                                                          .prompter = ctx_.prompter,
+                                                          .trendView = ctx_.session.trendView(),
+                                                          .diagnoses = ctx_.users});
     RunReportFlow(this, *reportContext_);
 }
 

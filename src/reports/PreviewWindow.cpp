@@ -84,8 +84,7 @@ PreviewWindow::PreviewWindow(const ReportContext& context, QWidget* mainWindow,
         setWindowIcon(mainWindow->windowIcon());
     setGeometry(200, 200, 300, 300);
 
-    view_ = new ReportDocument([this] { return ReportPageCount(*data_); }, pageCallback_,
-                               this);
+    view_ = new ReportDocument([this] { return ReportPageCount(*data_); }, pageCallback_, this);
     view_->onPdf = [this] { exportPdf(); };
     view_->onDiagnose = [this] { diagnose(); };
 
@@ -185,12 +184,16 @@ void PreviewWindow::printReport() {
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setMinMax(1, view_->PageCount());
-    if (dialog.exec() == QDialog::Accepted && !view_->Print(printer)) {
+    // A cancelled print dialog goes back to the preview, with its pages and diagnosis.
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!view_->Print(printer)) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", kTextCouldNotOpen)
                                  .withSuffix(printer.printerName().toStdString()),
                              ErrorCaption());
+    } else if (actions_.filed) {
+        actions_.filed();
     }
-    // Printed or cancelled, the preview has done its work.
     closePreview();
 }
 
@@ -210,7 +213,10 @@ void PreviewWindow::exportPdf() {
     }
     if (file.isEmpty())
         return;
-    ExportReportPdf(std::filesystem::path(file.toStdU16String()), *data_, ctx_.prompter);
+    if (ExportReportPdf(std::filesystem::path(file.toStdU16String()), *data_, ctx_.prompter) ==
+            PdfExportResult::Written &&
+        actions_.filed)
+        actions_.filed();
 }
 
 void PreviewWindow::diagnose() {

@@ -21,6 +21,8 @@ class QToolBar;
 struct PreviewActions {
     // The Diagnose button: edits the run's diagnosis; true when it changed.
     std::function<bool(QWidget* parent)> diagnose;
+    // The report was printed or written as a PDF file.
+    std::function<void()> filed = {};
 };
 
 class PreviewWindow : public QMainWindow {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+class DiagnosisArchive;
 class LanguageTable;
 class Prompter;
 class Session;
@@ -22,4 +23,7 @@ struct ReportContext {
     // The file the preview's PDF button writes; empty: cancelled. Without it, the platform's save
     // dialog.
     std::function<QString()> choosePdfFile = {};
+    // Where a report's diagnosis is kept when it is printed or exported, and found again for a
+    // report of the same cases; none: nothing is kept.
+    DiagnosisArchive* diagnoses = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "base/Prompter.h"
 #include "charts/TrendDialog.h"
+#include "reports/DiagnosisArchive.h"
 #include "reports/DiagnosisDialog.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportSettingsDialog.h"
@@ -32,6 +33,11 @@ void ChooseTrendRange(ReportSettingsDialog& dialog, const ReportContext& context
                                                .reportSettings = &dates});
 }
 
+// The key of the report the session's selection describes.
+std::string SelectedCasesKey(const ReportContext& context) {
+    return ReportCasesKey(context.session.cases(), context.session.reportSelection());
+}
+
 } // namespace
 
 PreviewWindow* OpenReportPreview(QWidget* mainWindow, const ReportContext& context) {
@@ -40,6 +46,13 @@ PreviewWindow* OpenReportPreview(QWidget* mainWindow, const ReportContext& conte
             [&context](QWidget* parent) {
                 return RunDiagnosisDialog(parent, context.session.diagnosisNote(),
                                           context.language);
+            },
+        .filed =
+            [&context] {
+                if (context.diagnoses)
+                    context.diagnoses->StoreReportDiagnosis(context.session.userId(),
+                                                            SelectedCasesKey(context),
+                                                            context.session.diagnosisNote());
             },
     };
     return new PreviewWindow(context, mainWindow, std::move(actions));
@@ -54,7 +67,12 @@ PreviewWindow* RunReportFlow(QWidget* mainWindow, const ReportContext& context) 
         context, mainWindow, [&context](ReportSettingsDialog& d) { ChooseTrendRange(d, context); });
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
-    // A new report starts with an empty diagnosis dated today, before its pages are drawn.
-    context.session.diagnosisNote() = ClearedDiagnosisNote(TodayDiagnosisDate());
+    // A new report starts with the diagnosis kept for its cases, or else with an empty one dated
+    // today, before its pages are drawn.
+    std::optional<DiagnosisNote> kept;
+    if (context.diagnoses)
+        kept = context.diagnoses->FindReportDiagnosis(context.session.userId(),
+                                                      SelectedCasesKey(context));
+    context.session.diagnosisNote() = kept ? *kept : ClearedDiagnosisNote(TodayDiagnosisDate());
     return OpenReportPreview(mainWindow, context);
 }

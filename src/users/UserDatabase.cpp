@@ -126,6 +126,7 @@ bool UserDatabase::Connected(QSqlDatabase& db) {
     // The server may have been reached for the first time only now.
     if (!options_.readOnly) {
         EnsureServerTable(db);
+        EnsureDiagnosisTable(db);
         hasTable_ = true;
     }
     return db.isOpen();
@@ -404,6 +405,7 @@ void UserDatabase::OpenServer(const UserDatabaseLocation& where, Options options
         return;
     }
     EnsureServerTable(db);
+    EnsureDiagnosisTable(db);
     HashClearPasswords(db);
 }
 
@@ -469,6 +471,7 @@ void UserDatabase::Open(const std::filesystem::path& file, Options options) {
 
     // 4. Create the table, or bring it up to date, and renew what older programs stored.
     EnsureTable(db);
+    EnsureDiagnosisTable(db);
     HashClearPasswords(db);
 }
 

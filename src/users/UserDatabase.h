@@ -6,6 +6,7 @@
 // user, not two; the loser is told MESSAGE/165.
 #pragma once
 
+#include "reports/DiagnosisArchive.h"
 #include "users/UserAccount.h"
 #include "users/UserDatabaseLocation.h"
 
@@ -19,7 +20,7 @@
 class Prompter;
 class QSqlDatabase;
 
-class UserDatabase final : public UserLookup {
+class UserDatabase final : public UserLookup, public DiagnosisArchive {
 public:
     static constexpr const char* kFileName = "ORB_KX30.db";
     static constexpr const char* kTableName = "ORB_KX30";
@@ -79,6 +80,13 @@ public:
     // Removes the row of that ID; false on failure.
     bool DeleteUser(int id);
 
+    // The diagnoses of reports, in a table of their own (KX30_DIAGNOSIS) made at a writable open
+    // like the users' table; a database where it cannot be made keeps no diagnosis.
+    std::optional<DiagnosisNote> FindReportDiagnosis(int userId,
+                                                     const std::string& casesKey) override;
+    bool StoreReportDiagnosis(int userId, const std::string& casesKey,
+                              const DiagnosisNote& note) override;
+
 private:
     // The import of users with their own IDs (UserImport.cpp) runs on this connection.
     friend class UserImportWriter;
@@ -87,6 +95,7 @@ private:
     void fail(const class QSqlError& error);
     void EnsureTable(QSqlDatabase& db);
     void EnsureServerTable(QSqlDatabase& db);
+    void EnsureDiagnosisTable(QSqlDatabase& db);
     void EndSchemaChange(QSqlDatabase& db, bool committed, const class QSqlError& error,
                          const QStringList& duplicates);
     void HashClearPasswords(QSqlDatabase& db);

@@ -98,3 +98,30 @@ TEST(CtlReport, BadArgumentsAndAnUnwritableFile) {
 }
 
 } // namespace
+
+// The diagnosis printed is kept in the user database for those cases: a later report of them
+// without --diagnosis-file prints it again; --no-stored-diagnosis leaves it out, and other cases
+// have none.
+namespace {
+TEST(CtlReport, TheStoredDiagnosisOfTheSameCasesIsUsedAgain) {
+    ProgramFolder p;
+    p.root.write("diagnosis.txt", "Mild obstruction.");
+    CtlRun r = p.run("--folder Case/12 --user Li --cases 1.dt,3.dt --physician 'Dr Wang' "
+                     "--date 2026-12-18 --diagnosis-file diagnosis.txt --pdf first.pdf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(p.root / "ORB_KX30.db"));
+    r = p.run("--folder Case/12 --user Li --cases 1.dt,3.dt --pdf again.pdf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string again = ReadPdfText(p.root / "again.pdf", 2);
+    EXPECT_NE(again.find("Mild obstruction."), std::string::npos) << again;
+    EXPECT_NE(again.find("Physician:Dr Wang"), std::string::npos);
+    EXPECT_NE(again.find("Date:2026-12-18"), std::string::npos);
+
+    r = p.run("--folder Case/12 --user Li --cases 1.dt,3.dt --no-stored-diagnosis --pdf none.pdf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadPdfText(p.root / "none.pdf", 2).find("Mild obstruction."), std::string::npos);
+    r = p.run("--folder Case/12 --user Li --cases 1.dt --pdf other.pdf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadPdfText(p.root / "other.pdf", 1).find("Mild obstruction."), std::string::npos);
+}
+} // namespace

@@ -4,6 +4,7 @@
 // Skipped, with the reason, where the queue cannot be made (not root, packages missing).
 #include "PrintWorld.h"
 #include "PrivateCups.h"
+#include "reports/DiagnosisArchive.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"
 #include "reports/ReportFlow.h"
@@ -15,11 +16,26 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QtTest>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Diagnoses kept in memory, by user and cases.
+class MemoryArchive : public DiagnosisArchive {
+public:
+    std::map<std::pair<int, std::string>, DiagnosisNote> kept;
+    std::optional<DiagnosisNote> FindReportDiagnosis(int user, const std::string& key) override {
+        const auto it = kept.find({user, key});
+        return it == kept.end() ? std::nullopt : std::optional(it->second);
+    }
+    bool StoreReportDiagnosis(int user, const std::string& key, const DiagnosisNote& n) override {
+        kept[{user, key}] = n;
+        return true;
+    }
+};
 
 std::set<fs::path> PdfFiles(const fs::path& folder) {
     std::set<fs::path> files;
@@ -118,20 +134,44 @@ private slots:
         QVERIFY(CountNear(first, QColor(0, 0, 0), 60) > 200);
     }
 
-    void aCancelledPrintDialogPrintsNothingAndBringsTheMainWindowBack() {
+    // A cancelled print dialog goes back to the preview with its pages and the diagnosis typed;
+    // printing then keeps that diagnosis for the report's cases.
+    void aCancelledPrintDialogGoesBackToThePreviewWithItsDiagnosis() {
         if (!skip_.isEmpty())
             QSKIP(qPrintable(skip_));
-        PrintWorld w(Days(1));
-        w.session.reportSelection() = {ReportMode::CasesOnly, {0}};
+        PrintWorld w(Days(3));
+        MemoryArchive archive;
+        w.context.diagnoses = &archive;
+        w.session.reportSelection() = {ReportMode::CasesOnly, {0, 2}};
         QPointer<PreviewWindow> frame = OpenReportPreview(w.mainWindow.get(), w.context);
+        w.session.diagnosisNote().physician = "Dr. Wang";
+        w.session.diagnosisNote().result = "Mild obstruction.";
+        const int pages = frame->reportView()->PageCount();
         QVERIFY(!w.mainWindow->isVisible());
         OnNextModal("QPrintDialog", [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
         QTest::mouseClick(frame->button(PreviewCommand::Print), Qt::LeftButton);
-        QVERIFY(w.mainWindow->isVisible());
-        QTRY_VERIFY(frame.isNull());
+        QTest::qWait(50);
+        QVERIFY(!frame.isNull());
+        QVERIFY(frame->isVisible());
+        QVERIFY(!w.mainWindow->isVisible());
+        QCOMPARE(frame->reportView()->PageCount(), pages);
+        QCOMPARE(w.session.reportSelection().cases, (std::vector<int>{0, 2}));
+        QCOMPARE(w.session.diagnosisNote().physician, std::string("Dr. Wang"));
+        QCOMPARE(frame->reportData().diagnosis.result, std::string("Mild obstruction."));
+        QVERIFY(archive.kept.empty());
         const std::optional<QString> jobs =
             RunTool(QStringLiteral("lpstat"), {"-o", PrivateCups::kQueue});
         QVERIFY(jobs && jobs->trimmed().isEmpty());
+
+        OnNextModal("QPrintDialog", [](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+        QTest::mouseClick(frame->button(PreviewCommand::Print), Qt::LeftButton);
+        QTRY_VERIFY(frame.isNull());
+        QVERIFY(w.mainWindow->isVisible());
+        QCOMPARE(archive.kept.size(), std::size_t(1));
+        const auto& [key, note] = *archive.kept.begin();
+        QCOMPARE(key.first, 7);
+        QCOMPARE(note.physician, std::string("Dr. Wang"));
+        QVERIFY(cups_->WaitForJobs(60));
     }
 
 private:

@@ -8,14 +8,18 @@
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
 #include "charts/TrendModel.h"
+#include "reports/DiagnosisArchive.h"
 #include "reports/ReportBronchodilator.h"
 #include "reports/ReportPdfExport.h"
+#include "users/UserDatabase.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "  report --folder DIR --user NAME [--cases FILE,FILE... | --bronchodilator BEFORE,AFTER]\n"
     "         [--trend] [--gli | --no-gli] [--physician TEXT] [--date YYYY-MM-DD]\n"
-    "         [--diagnosis-file FILE] --pdf OUT\n"
+    "         [--diagnosis-file FILE] [--no-stored-diagnosis] --pdf OUT\n"
     "      the report of the cases of DIR (all of them, or the named case files), in list\n"
     "      order, as a PDF file; NAME is the user printed on it, and the ID printed is the\n"
     "      folder's own name when it is a user number; the diagnosis is the physician, the\n"
@@ -36,7 +40,10 @@ constexpr const char* kUsage =
     "      --trend adds the trend page in the view the trend dialog opens with;\n"
     "      --bronchodilator reports two case files of one day before and after a\n"
     "      bronchodilator (BEFORE the older); --gli adds the GLI Global 2022 band to each case\n"
-    "      (without --gli or --no-gli as GLI=1 in System.ini says)";
+    "      (without --gli or --no-gli as GLI=1 in System.ini says); without --diagnosis-file\n"
+    "      the diagnosis kept in the user database for these cases is used (--physician and\n"
+    "      --date still replace its own), and the one printed is kept there for the next time;\n"
+    "      --no-stored-diagnosis neither uses nor keeps one";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "kx30ctl report: %s\n%s\n", message.c_str(), kUsage);
@@ -63,24 +70,6 @@ private:
     const LanguageTable& texts_;
 };
 
-std::optional<DiagnosisDate> ParseDate(std::string_view text) {
-    DiagnosisDate d;
-    int* parts[] = {&d.year, &d.month, &d.day};
-    std::size_t at = 0;
-    for (int i = 0; i < 3; ++i) {
-        const std::size_t end = i < 2 ? text.find('-', at) : text.size();
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        const auto r = std::from_chars(text.data() + at, text.data() + end, *parts[i]);
-        if (r.ec != std::errc() || r.ptr != text.data() + end)
-            return std::nullopt;
-        at = end + 1;
-    }
-    if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31)
-        return std::nullopt;
-    return d;
-}
-
 DiagnosisDate Today() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -90,12 +79,16 @@ DiagnosisDate Today() {
 
 int Run(const std::vector<std::string>& args) {
     std::optional<std::string> folder, user, cases, physician, date, diagnosisFile, pdf, pair;
-    bool trend = false;
+    bool trend = false, noStored = false;
     std::optional<bool> gli;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--trend") {
             trend = true;
+            continue;
+        }
+        if (a == "--no-stored-diagnosis") {
+            noStored = true;
             continue;
         }
         if (a == "--gli" || a == "--no-gli") {
@@ -183,9 +176,28 @@ int Run(const std::vector<std::string>& args) {
         selection.cases = *chosen;
     }
 
+    // The diagnosis kept for these cases starts the note, unless a file gives its text.
+    const int userId = UserIdOfFolder(*folder);
+    const std::string casesKey = ReportCasesKey(list, selection);
+    static int qtArgc = 1;
+    static char qtArg0[] = "kx30ctl";
+    static char* qtArgv[] = {qtArg0, nullptr};
+    std::optional<QCoreApplication> app;
+    std::unique_ptr<UserDatabase> users;
+    if (!noStored) {
+        // The SQL driver is a plugin, loaded through the application object.
+        if (!QCoreApplication::instance())
+            app.emplace(qtArgc, qtArgv);
+        users = std::make_unique<UserDatabase>(prompter);
+        users->Open(
+            UserDatabaseLocationFor(settings, paths.programFolder / UserDatabase::kFileName));
+    }
     DiagnosisNote note = ClearedDiagnosisNote(Today());
+    if (users && !diagnosisFile)
+        if (const std::optional<DiagnosisNote> kept = users->FindReportDiagnosis(userId, casesKey))
+            note = *kept;
     if (date) {
-        const auto d = ParseDate(*date);
+        const auto d = ParseDiagnosisDate(*date);
         if (!d)
             return Usage("--date needs YYYY-MM-DD, not '" + *date + "'");
         note.date = *d;
@@ -202,14 +214,17 @@ int Run(const std::vector<std::string>& args) {
     const ReportData data{.settings = settings,
                           .texts = texts,
                           .userName = *user,
-                          .userId = UserIdOfFolder(*folder),
+                          .userId = userId,
                           .caseFolder = *folder,
                           .cases = list,
                           .selection = selection,
                           .diagnosis = note,
                           .trend = trend ? &trendView : nullptr};
-    return ExportReportPdf(*pdf, data, prompter) == PdfExportResult::Written ? kExitOk
-                                                                             : kExitFailure;
+    if (ExportReportPdf(*pdf, data, prompter) != PdfExportResult::Written)
+        return kExitFailure;
+    if (users)
+        users->StoreReportDiagnosis(userId, casesKey, note);
+    return kExitOk;
 }
 
 const CtlRegistration reg{"report", kUsage, Run};
