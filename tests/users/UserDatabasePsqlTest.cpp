@@ -89,9 +89,10 @@ TEST_F(PgUserDb, FirstStartCreatesTheTableSecondStartCreatesNothing) {
     }
     EXPECT_TRUE(messages().empty());
     PgRaw raw(*pg_);
+    // The users' table and the table of report diagnoses.
     EXPECT_EQ(raw.column("SELECT table_name FROM information_schema.tables WHERE "
-                         "table_schema = 'public'"),
-              std::vector<std::string>{"orb_kx30"});
+                         "table_schema = 'public' ORDER BY table_name"),
+              (std::vector<std::string>{"kx30_diagnosis", "orb_kx30"}));
     EXPECT_EQ(raw.column("SELECT column_name || ':' || is_identity FROM "
                          "information_schema.columns WHERE table_name = 'orb_kx30' ORDER BY "
                          "ordinal_position"),

@@ -23,7 +23,8 @@ TEST_F(UserDbTest, FirstRunCreatesFileAndTableSecondRunCreatesNothing) {
         EXPECT_EQ(db.ListUserNames(), std::vector<std::string>{"Amy"});
     }
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(RawDb(dbFile()).tables(), std::vector<std::string>{"ORB_KX30"});
+    // The users' table and the table of report diagnoses.
+    EXPECT_EQ(RawDb(dbFile()).tables(), (std::vector<std::string>{"KX30_DIAGNOSIS", "ORB_KX30"}));
 }
 
 TEST_F(UserDbTest, ExistingFileWithoutTheTableGetsIt) {
@@ -37,7 +38,7 @@ TEST_F(UserDbTest, ExistingFileWithoutTheTableGetsIt) {
     EXPECT_GT(db.AddUser("Amy", SomeHash(), 0, tmp.path().string()), 0);
     EXPECT_TRUE(messages().empty());
     RawDb raw(dbFile());
-    EXPECT_EQ(raw.tables(), (std::vector<std::string>{"ORB_KX30", "Other"}));
+    EXPECT_EQ(raw.tables(), (std::vector<std::string>{"KX30_DIAGNOSIS", "ORB_KX30", "Other"}));
     EXPECT_EQ(raw.column("SELECT x FROM Other"), std::vector<std::string>{"42"});
 }
 
