@@ -276,8 +276,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2718, "No significant bronchodilator response: neither FEV1 nor FVC rose by more than 10 % of "
            "the predicted value."},
     {2719, "No verdict: there is no predicted value for this patient."},
-    {2720, "(predicted values: GLI Global 2022)"},
-    {2721, "(predicted values: the case's standard)"},
+    {2720, "Predicted values: GLI Global 2022"},
+    {2721, "Predicted values: the case's standard"},
     {2722, "Bronchodilator response"},
 };
 

@@ -70,8 +70,8 @@ BronchodilatorTable BuildBronchodilatorTable(const ReportData& data,
     t.fvc = Row("FVC", r.fvc);
     t.verdict = text(!r.significant   ? kTextReportNoVerdict
                      : *r.significant ? kTextReportSignificant
-                                      : kTextReportNotSignificant) +
-                "  " + text(r.gli ? kTextReportPredictedGli : kTextReportPredictedStandard);
+                                      : kTextReportNotSignificant);
+    t.basis = text(r.gli ? kTextReportPredictedGli : kTextReportPredictedStandard);
     t.beforeLegend =
         text(kTextReportBefore) + " " + FieldText(Entry(data, pair.before).header.dateTime);
     t.afterLegend =
@@ -127,7 +127,8 @@ void DrawPairTable(PageCanvas& c, const ReportLayout& layout, const Rect& band,
 
     // The title, then the legend: a stroke in each curve's colour before its text.
     c.DrawText(data.texts.text(kReportTextSection, kTextReportBronchodilator),
-               row(0, left, left + inner), kCell);
+               row(0, left, left + inner / 2), kCell);
+    c.DrawText(t.basis, row(0, left + inner / 2, left + inner), kRightCell);
     const Colour beforeColour =
         layout.blackCurveOnPaper && c.IsPrinterOutput() ? 0x000000 : data.settings.curveColor;
     const int stroke = inner / 24;

@@ -28,7 +28,8 @@ struct BronchodilatorTable {
     std::array<std::string, 6> head;       // "", before, after, change ml, % of before, % of pred.
     std::array<std::string, 6> fev1;       // "FEV1", then l with two decimals, ml signed, % one
     std::array<std::string, 6> fvc;        // the same for FVC; "-" where there is no value
-    std::string verdict;                   // the verdict and which predicted values it used
+    std::string verdict;                   // the verdict
+    std::string basis;                     // which predicted values it used
     std::string beforeLegend, afterLegend; // the legend with each test's date-time
 };
 BronchodilatorTable BuildBronchodilatorTable(const ReportData& data,

@@ -77,9 +77,8 @@ TEST(ReportBronchodilator, TableAndVerdictWithTheStandardsPrediction) {
     ASSERT_TRUE(r.significant);
     const std::string verdict = w.texts.text(
         kReportTextSection, *r.significant ? kTextReportSignificant : kTextReportNotSignificant);
-    EXPECT_EQ(t.verdict.rfind(verdict, 0), 0u);
-    EXPECT_NE(t.verdict.find(w.texts.text(kReportTextSection, kTextReportPredictedStandard)),
-              std::string::npos);
+    EXPECT_EQ(t.verdict, verdict);
+    EXPECT_EQ(t.basis, w.texts.text(kReportTextSection, kTextReportPredictedStandard));
     EXPECT_EQ(t.beforeLegend,
               w.texts.text(kReportTextSection, kTextReportBefore) + " 2011-03-07 10:20");
 
