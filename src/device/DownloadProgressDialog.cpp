@@ -41,6 +41,7 @@ DownloadProgressDialog::DownloadProgressDialog(const LanguageTable& texts, QWidg
     dotTimer_.setInterval(200);
     connect(&dotTimer_, &QTimer::timeout, this, &DownloadProgressDialog::OnDotTimer);
     autoClose_.setSingleShot(true);
+    autoClose_.setTimerType(Qt::PreciseTimer); // a coarse timer may close the summary early
     connect(&autoClose_, &QTimer::timeout, this, [this] { accept(); });
 }
 
