@@ -14,10 +14,17 @@ fail() { echo "FAIL: $*"; cat "$dir/err.txt" 2>/dev/null; fails=$((fails + 1)); 
 
 # start_sim ARGS...: starts the simulator, sets $dev to its terminal
 start_sim() {
-    "$sim" "$@" >"$dir/sim.out" 2>/dev/null &
+    # Each simulator has a file of its own: a reused one may still show the last one's terminal
+    # until the new process has truncated it.
+    local out="$dir/sim-${#pids[@]}.out"
+    "$sim" "$@" >"$out" 2>/dev/null &
     pids+=($!)
-    for _ in $(seq 50); do [ -s "$dir/sim.out" ] && break; sleep 0.1; done
-    dev=$(head -n 1 "$dir/sim.out")
+    dev=
+    for _ in $(seq 100); do
+        dev=$(head -n 1 "$out" 2>/dev/null)
+        [ -n "$dev" ] && [ -e "$dev" ] && break
+        sleep 0.1
+    done
 }
 
 mkdir "$dir/cases"

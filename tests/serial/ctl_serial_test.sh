@@ -16,10 +16,17 @@ fail() { echo "FAIL: $*"; cat "$dir/err.txt" 2>/dev/null; fails=$((fails + 1)); 
 # start_sim ARGS...: a simulator recording the chunks into $dir/chunks.txt; sets $dev
 start_sim() {
     rm -f "$dir/chunks.txt"
-    "$sim" --generate 1 --samples 4 --chunk-record "$dir/chunks.txt" "$@" >"$dir/sim.out" 2>/dev/null &
+    # Each simulator has a file of its own: a reused one may still show the last one's terminal
+    # until the new process has truncated it.
+    local out="$dir/sim-${#pids[@]}.out"
+    "$sim" --generate 1 --samples 4 --chunk-record "$dir/chunks.txt" "$@" >"$out" 2>/dev/null &
     pids+=($!)
-    for _ in $(seq 50); do [ -s "$dir/sim.out" ] && break; sleep 0.1; done
-    dev=$(head -n 1 "$dir/sim.out")
+    dev=
+    for _ in $(seq 100); do
+        dev=$(head -n 1 "$out" 2>/dev/null)
+        [ -n "$dev" ] && [ -e "$dev" ] && break
+        sleep 0.1
+    done
 }
 
 # admin set writes the name and a hash, never the password; the other settings stay.
