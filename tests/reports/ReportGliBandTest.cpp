@@ -127,7 +127,8 @@ TEST(ReportGliBand, MarkersAreDrawnAtTheirZAndHeldOnesCarryTheirValue) {
 
     const CanvasCall* low = nullptr;
     const CanvasCall* high = nullptr;
-    for (const CanvasCall& call : c.ops("DrawText")) {
+    const std::vector<CanvasCall> texts = c.ops("DrawText");
+    for (const CanvasCall& call : texts) {
         if (call.text == lowText)
             low = &call;
         if (call.text == highText)
