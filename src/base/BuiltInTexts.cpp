@@ -262,8 +262,7 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2706, "%Pred."},
     {2707, "Interpretation:"},
     {2708, "Test quality:"},
-    {2709, "The GLI Global 2022 equations do not apply to this patient (they hold for ages 3 to 95 "
-           "years)."},
+    {2709, "GLI Global 2022 does not apply to this patient (ages 3 to 95 years only)."},
     {2710, "Before bronchodilator"},
     {2711, "After bronchodilator"},
     {2712, "Before"},
@@ -271,10 +270,9 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2714, "Change (ml)"},
     {2715, "% of before"},
     {2716, "% of predicted"},
-    {2717, "Significant bronchodilator response: FEV1 or FVC rose by more than 10 % of the "
-           "predicted value."},
+    {2717, "Significant bronchodilator response: FEV1 or FVC rose by more than 10 % of predicted."},
     {2718, "No significant bronchodilator response: neither FEV1 nor FVC rose by more than 10 % of "
-           "the predicted value."},
+           "predicted."},
     {2719, "No verdict: there is no predicted value for this patient."},
     {2720, "Predicted values: GLI Global 2022"},
     {2721, "Predicted values: the case's standard"},
