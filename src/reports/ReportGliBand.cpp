@@ -124,7 +124,8 @@ void DrawGliBand(PageCanvas& c, const ReportLayout& layout, const Rect& band,
 
     if (content.applies) {
         // Column heads, then one row per measure.
-        c.DrawText("GLI Global 2022", g.rowRect(0, col[0], col[1]), kCell);
+        // Short enough for the name column on paper; the note below names the reference in full.
+        c.DrawText("GLI 2022", g.rowRect(0, col[0], col[1]), kCell);
         constexpr int kHeads[5] = {kTextReportMeasured, kTextReportPredicted, kTextReportLln,
                                    kTextReportZScore, kTextReportPercentPredicted};
         for (int i = 0; i < 5; ++i)
