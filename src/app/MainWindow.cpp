@@ -21,6 +21,7 @@
 #include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
+#include "widgets/RefillingComboBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -197,7 +198,11 @@ void MainWindow::buildControls() {
     idLabel_ = label(patientBox_, id::IdLabel);
     idValue_ = label(patientBox_, id::IdValue);
     userLabel_ = label(patientBox_, id::UserLabel);
-    userList_ = combo(patientBox_, id::UserList);
+    auto* users = new RefillingComboBox(patientBox_);
+    users->setObjectName(Id(id::UserList));
+    // Users added meanwhile (kx30ctl writes the same database) are there when the list opens.
+    users->setRefill([this] { FillUserList(); });
+    userList_ = users;
     connect(userList_, &QComboBox::activated, this, &MainWindow::onUserChosen);
     genderLabel_ = label(patientBox_, id::GenderLabel);
     gender_ = combo(patientBox_, id::GenderList);

@@ -288,6 +288,9 @@ void MainWindow::FillUserList() {
 
 void MainWindow::onUserChosen(int entry) {
     const std::string name = userList_->itemText(entry).toStdString();
+    // The user shown already: nothing to switch, so nothing to ask.
+    if (ctx_.session.hasUser() && name == ctx_.session.userName())
+        return;
     if (!confirmLeavingCase()) {
         showUser();
         return;

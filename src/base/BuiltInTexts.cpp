@@ -253,6 +253,9 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1700, "Device"},
     // The settings dialog's radio button of the USB cable.
     {1701, "USB cable"},
+    // User management: a new password typed twice.
+    {1702, "The two passwords differ. Please type the same password in both fields."},
+    {1703, "Confirm password:"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

@@ -22,12 +22,15 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <system_error>
 
 namespace {
 constexpr const char* kSection = "USER MANAGE";
+constexpr int kTextConfirmPassword = 1703; // "Confirm password:"
+constexpr int kTextPasswordsDiffer = 1702; // MESSAGE: the two passwords differ
 
 template <typename W> W* Named(W* w, int id) {
     w->setObjectName(QString::number(id));
@@ -102,6 +105,11 @@ void UserManagementDialog::buildControls() {
     // No more than the password dialog accepts, so that every password set here can be typed
     // there.
     passWord_->setMaxLength(int(kMaxPasswordChars));
+    confirmLabel_ = Named(new QLabel(this), id::ConfirmLabel);
+    confirm_ = Named(new QLineEdit(this), id::Confirm);
+    confirm_->setEchoMode(QLineEdit::Password);
+    confirm_->setMaxLength(int(kMaxPasswordChars));
+    confirmLabel_->setBuddy(confirm_);
     remember_ = Named(new QCheckBox(this), id::Remember);
 
     save_ = Named(new QPushButton(this), id::Save);
@@ -118,8 +126,8 @@ void UserManagementDialog::buildControls() {
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse_, &QToolButton::clicked, this, &UserManagementDialog::onBrowse);
 
-    QWidget* order[] = {name_, browse_,  passWord_,   remember_,
-                        save_, newUser_, deleteUser_, cancel_, import_};
+    QWidget* order[] = {name_, browse_,  passWord_,   confirm_, remember_,
+                        save_, newUser_, deleteUser_, cancel_,  import_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -131,6 +139,7 @@ void UserManagementDialog::applyTexts() {
     idLabel_->setText(text(104));
     casePathLabel_->setText(text(181));
     passwordGroup_->setTitle(text(182));
+    confirmLabel_->setText(text(kTextConfirmPassword));
     remember_->setText(text(179));
     save_->setText(text(120));
     newUser_->setText(text(177));
@@ -149,15 +158,21 @@ void UserManagementDialog::layoutControls() {
     casePathLabel_->setGeometry(du.rect(15, 56, 56, 10));
     casePath_->setGeometry(du.rect(74, 54, 152, 13));
     browse_->setGeometry(du.rect(229, 54, 17, 13));
-    passwordGroup_->setGeometry(du.rect(7, 81, 248, 48));
+    // The password group holds the password, its confirmation below it and the remember box;
+    // the rows under it move down by the confirmation's row.
+    constexpr int kConfirmRow = 18;
+    passwordGroup_->setGeometry(du.rect(7, 81, 248, 48 + kConfirmRow));
     passWord_->setGeometry(du.rect(15, 95, 231, 13));
-    remember_->setGeometry(du.rect(15, 113, 231, 11));
-    save_->setGeometry(du.rect(7, 137, 56, 15));
-    newUser_->setGeometry(du.rect(71, 137, 56, 15));
-    deleteUser_->setGeometry(du.rect(135, 137, 56, 15));
-    cancel_->setGeometry(du.rect(199, 137, 56, 15));
-    import_->setGeometry(du.rect(7, 157, 88, 15));
-    setFixedSize(du.size(262, 179));
+    const int confirmLeft = std::max(du.x(74), du.x(15) + confirmLabel_->sizeHint().width() + 4);
+    confirmLabel_->setGeometry(du.x(15), du.y(113), confirmLeft - du.x(15) - 4, du.y(13));
+    confirm_->setGeometry(confirmLeft, du.y(113), du.x(246) - confirmLeft, du.y(13));
+    remember_->setGeometry(du.rect(15, 113 + kConfirmRow, 231, 11));
+    save_->setGeometry(du.rect(7, 137 + kConfirmRow, 56, 15));
+    newUser_->setGeometry(du.rect(71, 137 + kConfirmRow, 56, 15));
+    deleteUser_->setGeometry(du.rect(135, 137 + kConfirmRow, 56, 15));
+    cancel_->setGeometry(du.rect(199, 137 + kConfirmRow, 56, 15));
+    import_->setGeometry(du.rect(7, 157 + kConfirmRow, 88, 15));
+    setFixedSize(du.size(262, 179 + kConfirmRow));
 }
 
 QString UserManagementDialog::defaultCasePath() const {
@@ -175,6 +190,7 @@ void UserManagementDialog::openEdit(const UserAccount& user) {
     original_ = user;
     name_->setText(FromUtf8(user.userName));
     passWord_->clear();
+    confirm_->clear();
     // The password field of Edit mode starts empty, since only a hash is stored.
     passWord_->setPlaceholderText(text(1176));
     remember_->setChecked(user.passWordFlag != 0);
@@ -192,6 +208,7 @@ void UserManagementDialog::onNewUser() {
     deleteUser_->setEnabled(false);
     name_->clear();
     passWord_->clear();
+    confirm_->clear();
     passWord_->setPlaceholderText(QString());
     idValue_->clear();
     remember_->setChecked(false);
@@ -243,7 +260,7 @@ void UserManagementDialog::saveNew() {
         ctx_.prompter.inform(Message(164), ErrorCaption());
         return;
     }
-    if (!fieldsFit() || !nameAcceptable(name))
+    if (!passwordsAgree() || !fieldsFit() || !nameAcceptable(name))
         return;
     if (ctx_.users.FindUserByName(name)) {
         ctx_.prompter.inform(Message(165), ErrorCaption());
@@ -273,6 +290,16 @@ void UserManagementDialog::saveNew() {
     accept();
 }
 
+bool UserManagementDialog::passwordsAgree() {
+    if (passWord_->text() == confirm_->text())
+        return true;
+    ctx_.prompter.inform(Message(kTextPasswordsDiffer), ErrorCaption());
+    passWord_->clear();
+    confirm_->clear();
+    passWord_->setFocus();
+    return false;
+}
+
 bool UserManagementDialog::nameAcceptable(const std::string& name) {
     const FieldCheck check = CheckNewUserName(name);
     if (check != FieldCheck::Fits)
@@ -298,7 +325,7 @@ void UserManagementDialog::saveEdit() {
         ctx_.prompter.inform(Message(163), ErrorCaption());
         return;
     }
-    if (!fieldsFit())
+    if (!passwordsAgree() || !fieldsFit())
         return;
 
     // An empty field keeps the stored password; so does typing the stored one again.

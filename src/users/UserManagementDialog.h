@@ -20,7 +20,8 @@ namespace UserManagementDialogId {
 inline constexpr int InfoGroup = 1113, NameLabel = 1007, Name = 1000, IdLabel = 1114,
                      IdValue = 1115, CasePathLabel = 1116, CasePath = 1009, Browse = 1117,
                      PasswordGroup = 1147, PassWord = 1006, Remember = 1013, Save = 1,
-                     NewUser = 1093, DeleteUser = 1094, Cancel = 2, ImportUsers = 1600;
+                     NewUser = 1093, DeleteUser = 1094, Cancel = 2, ImportUsers = 1600,
+                     ConfirmLabel = 1703, Confirm = 1704;
 } // namespace UserManagementDialogId
 
 class UserManagementDialog : public QDialog {
@@ -39,6 +40,8 @@ public:
     QLineEdit* casePathEdit() const { return casePath_; }
     QToolButton* browseButton() const { return browse_; }
     QLineEdit* passwordEdit() const { return passWord_; }
+    // The new password typed a second time; Save refuses two that differ.
+    QLineEdit* confirmEdit() const { return confirm_; }
     QCheckBox* rememberBox() const { return remember_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* newUserButton() const { return newUser_; }
@@ -73,6 +76,8 @@ private:
     bool nameTakenByOther(const std::string& name);
     // A new or changed name holds no control character (a message says so when it does).
     bool nameAcceptable(const std::string& name);
+    // The password and its confirmation agree; otherwise a message, and both fields are emptied.
+    bool passwordsAgree();
     QString defaultCasePath() const;
 
     UserDialogContext ctx_;
@@ -89,6 +94,8 @@ private:
     QToolButton* browse_ = nullptr;
     QGroupBox* passwordGroup_ = nullptr;
     QLineEdit* passWord_ = nullptr;
+    QLabel* confirmLabel_ = nullptr;
+    QLineEdit* confirm_ = nullptr;
     QCheckBox* remember_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* newUser_ = nullptr;

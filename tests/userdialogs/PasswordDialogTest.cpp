@@ -199,6 +199,7 @@ void PasswordDialogTest::newUserAddsAUserAndTheDialogStaysOpen() {
         QVERIFY(!manage->newUserButton()->isEnabled());
         QTest::keyClicks(manage->nameEdit(), "bea");
         QTest::keyClicks(manage->passwordEdit(), "pw");
+        QTest::keyClicks(manage->confirmEdit(), "pw");
         QTest::mouseClick(manage->saveButton(), Qt::LeftButton);
     });
     QTest::mouseClick(dlg.newUserButton(), Qt::LeftButton);

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     UserManagementDialog add(context, UserManagementDialog::Mode::New);
     add.nameEdit()->setText(chinese ? "李梅" : "Anna Schmidt");
     add.passwordEdit()->setText("secret");
+    add.confirmEdit()->setText("secret");
     add.rememberBox()->setChecked(true);
     const bool ok = Save(password, out + "/password-dialog" + suffix) &&
                     Save(edit, out + "/user-manage-edit" + suffix) &&

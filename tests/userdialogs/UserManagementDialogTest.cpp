@@ -26,6 +26,12 @@ QString Q(const fs::path& p) {
 void Touch(const fs::path& file) {
     std::ofstream(file) << "x";
 }
+
+// A new password as the user types it: once, and again in the confirmation field.
+void TypePassword(UserManagementDialog& dlg, const QString& passWord) {
+    QTest::keyClicks(dlg.passwordEdit(), passWord);
+    QTest::keyClicks(dlg.confirmEdit(), passWord);
+}
 } // namespace
 
 class UserManagementDialogTest : public QObject {
@@ -43,6 +49,8 @@ private slots:
     void saveEditAsksFirstAndCancelWritesNothing();
     void saveEditPassword_data();
     void saveEditPassword();
+    void passwordsTypedTwiceMustAgree_data();
+    void passwordsTypedTwiceMustAgree();
     void renameToAnotherUsersNameIsRefused();
     void nameAddedMeanwhileElsewhereIsRefused();
     void namesWithControlCharactersAreRefused();
@@ -133,7 +141,7 @@ void UserManagementDialogTest::saveNewRefuses() {
     UserManagementDialog dlg(w.context, UserManagementDialog::Mode::New);
     dlg.show();
     QTest::keyClicks(dlg.nameEdit(), name);
-    QTest::keyClicks(dlg.passwordEdit(), passWord);
+    TypePassword(dlg, passWord);
     QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{message});
     QCOMPARE(w.prompter.shown()[0].caption, ErrorCaption());
@@ -154,7 +162,7 @@ void UserManagementDialogTest::saveNewMakesFoldersAndTheUserCurrent() {
     dlg.show();
     QTest::mouseClick(dlg.browseButton(), Qt::LeftButton);
     QTest::keyClicks(dlg.nameEdit(), "Cy");
-    QTest::keyClicks(dlg.passwordEdit(), "pw");
+    TypePassword(dlg, "pw");
     Tick(dlg.rememberBox());
     QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
 
@@ -188,7 +196,7 @@ void UserManagementDialogTest::saveEditWithoutChangeAsksNothing() {
     const UserAccount before = w.row("ann");
     UserManagementDialog dlg(w.context, UserManagementDialog::Mode::Edit);
     dlg.show();
-    QTest::keyClicks(dlg.passwordEdit(), typed);
+    TypePassword(dlg, typed);
     QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
     QVERIFY(w.prompter.shown().empty());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -244,13 +252,62 @@ void UserManagementDialogTest::saveEditPassword() {
     UserManagementDialog dlg(w.context, UserManagementDialog::Mode::Edit);
     dlg.show();
     Tick(dlg.rememberBox()); // a change, so that Save writes
-    QTest::keyClicks(dlg.passwordEdit(), typed);
+    TypePassword(dlg, typed);
     w.prompter.answer(true);
     QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{167}); // never MESSAGE/164 in Edit mode
     const std::string stored = w.row("ann").userPassWord;
     QVERIFY(VerifyPassword(stored, valid.toStdString()));
     QVERIFY(stored.find(typed.isEmpty() ? "Secret" : typed.toStdString()) == std::string::npos);
+}
+
+void UserManagementDialogTest::passwordsTypedTwiceMustAgree_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("passWord");
+    QTest::addColumn<QString>("confirmation");
+    QTest::newRow("new user, two passwords") << false << "pw"
+                                             << "pW";
+    QTest::newRow("new user, no confirmation") << false << "pw"
+                                               << "";
+    QTest::newRow("changed password, two") << true << "NewOne"
+                                           << "NewOne1";
+    QTest::newRow("changed password, confirmation only") << true << ""
+                                                         << "NewOne";
+}
+
+// Save refuses a password and confirmation that differ: a message, both fields emptied, no
+// user added and no password changed.
+void UserManagementDialogTest::passwordsTypedTwiceMustAgree() {
+    QFETCH(bool, edit);
+    QFETCH(QString, passWord);
+    QFETCH(QString, confirmation);
+    UserDialogWorld w;
+    w.addUser("ann", "Secret");
+    w.makeCurrent("ann");
+    const UserAccount before = w.row("ann");
+    UserManagementDialog dlg(w.context, edit ? UserManagementDialog::Mode::Edit
+                                             : UserManagementDialog::Mode::New);
+    dlg.show();
+    if (!edit)
+        QTest::keyClicks(dlg.nameEdit(), "Cy");
+    QTest::keyClicks(dlg.passwordEdit(), passWord);
+    QTest::keyClicks(dlg.confirmEdit(), confirmation);
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{1702});
+    QCOMPARE(w.prompter.shown()[0].caption, ErrorCaption());
+    QVERIFY(dlg.isVisible());
+    QVERIFY(dlg.passwordEdit()->text().isEmpty());
+    QVERIFY(dlg.confirmEdit()->text().isEmpty());
+    QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"ann"});
+    QCOMPARE(w.row("ann").userPassWord, before.userPassWord);
+
+    // Typed the same twice, the password is taken.
+    w.prompter.clear();
+    w.prompter.answer(true);
+    TypePassword(dlg, "Twice");
+    QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
+    QVERIFY(!dlg.isVisible());
+    QVERIFY(VerifyPassword(w.row(edit ? "ann" : "Cy").userPassWord, "Twice"));
 }
 
 void UserManagementDialogTest::renameToAnotherUsersNameIsRefused() {
@@ -294,7 +351,7 @@ void UserManagementDialogTest::nameAddedMeanwhileElsewhereIsRefused() {
     UserManagementDialog dlg(w.context, UserManagementDialog::Mode::New);
     dlg.show();
     QTest::keyClicks(dlg.nameEdit(), "Bob");
-    QTest::keyClicks(dlg.passwordEdit(), "pw");
+    TypePassword(dlg, "pw");
     QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
     // As for a name found by the look: MESSAGE/165, both fields emptied, the dialog stays.
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{165});
@@ -313,7 +370,7 @@ void UserManagementDialogTest::namesWithControlCharactersAreRefused() {
         UserManagementDialog dlg(w.context, UserManagementDialog::Mode::New);
         dlg.show();
         dlg.nameEdit()->setText(name); // pasted: typing cannot enter them
-        QTest::keyClicks(dlg.passwordEdit(), "pw");
+        TypePassword(dlg, "pw");
         QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
         QCOMPARE(w.prompter.shown().size(), size_t(1));
         QVERIFY(w.prompter.shown()[0].text.literal.find("control character") != std::string::npos);

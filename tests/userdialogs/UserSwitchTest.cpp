@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -111,6 +112,8 @@ private slots:
     void userAddedFromThePasswordDialogStaysCurrent();
     void userAddedThenPasswordConfirmedShowsOneUser();
     void deletingTheCurrentUserLeavesNoneCurrent();
+    void choosingTheShownUserAsksNothing();
+    void usersAddedByKx30ctlAppearWhenTheListOpens();
 };
 
 void UserSwitchTest::cancelledPasswordKeepsThePreviousUser() {
@@ -194,6 +197,7 @@ void UserSwitchTest::userAddedFromThePasswordDialogStaysCurrent() {
             QVERIFY(manage);
             QTest::keyClicks(manage->nameEdit(), "cy");
             QTest::keyClicks(manage->passwordEdit(), "c");
+            QTest::keyClicks(manage->confirmEdit(), "c");
             QTest::mouseClick(manage->saveButton(), Qt::LeftButton);
         });
         QTest::mouseClick(dlg->newUserButton(), Qt::LeftButton);
@@ -222,6 +226,7 @@ void UserSwitchTest::userAddedThenPasswordConfirmedShowsOneUser() {
             QVERIFY(manage);
             QTest::keyClicks(manage->nameEdit(), "cy");
             QTest::keyClicks(manage->passwordEdit(), "c");
+            QTest::keyClicks(manage->confirmEdit(), "c");
             QTest::mouseClick(manage->saveButton(), Qt::LeftButton);
         });
         QTest::mouseClick(dlg->newUserButton(), Qt::LeftButton);
@@ -259,6 +264,48 @@ void UserSwitchTest::deletingTheCurrentUserLeavesNoneCurrent() {
     QCOMPARE(w.panel->userList()->currentIndex(), -1);
     QVERIFY(w.panel->idValue()->text().isEmpty());
     QCOMPARE(w.panel->caseList()->rowCount(), 0);
+}
+
+// The user shown, chosen again (with an edit pending): no password, no question to save.
+void UserSwitchTest::choosingTheShownUserAsksNothing() {
+    World w;
+    w.chooseUser("bob", [](QWidget* modal) {
+        auto* dlg = qobject_cast<PasswordDialog*>(modal);
+        QVERIFY(dlg);
+        QTest::keyClicks(dlg->passwordEdit(), "pw");
+        QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    });
+    QCOMPARE(w.dialogsSeen, 1);
+    w.panel->ageEdit()->setText("55");
+    w.prompter.clear();
+    w.chooseUser("bob");
+    QCOMPARE(w.dialogsSeen, 1);
+    QVERIFY(w.prompter.shown().empty());
+    QCOMPARE(w.session.userName(), std::string("bob"));
+    QCOMPARE(w.panel->ageEdit()->text(), QString("55")); // the edit is still there to save
+}
+
+// kx30ctl adds a user to the same database while the window is open: the list has the user
+// the next time it opens, and still shows the current one.
+void UserSwitchTest::usersAddedByKx30ctlAppearWhenTheListOpens() {
+    World w;
+    w.chooseUser("ann");
+    QProcess ctl;
+    ctl.start(QStringLiteral(KX30_BINARY_DIR "/tools/ctl/kx30ctl"),
+              {"--program-folder", QString::fromStdString(w.paths.programFolder.string()), "users",
+               "add", "dora", "--remember", "--password-stdin"});
+    ctl.write("secret\n");
+    ctl.closeWriteChannel();
+    QVERIFY(ctl.waitForFinished(30000));
+    QCOMPARE(ctl.exitCode(), 0);
+    QComboBox* list = w.panel->userList();
+    QCOMPARE(list->findText("dora"), -1);
+    list->showPopup();
+    QVERIFY(list->findText("dora") >= 0);
+    QCOMPARE(list->currentText(), QString("ann"));
+    list->hidePopup();
+    w.chooseUser("dora");
+    QCOMPARE(w.session.userName(), std::string("dora"));
 }
 
 QTEST_MAIN(UserSwitchTest)
