@@ -7,6 +7,7 @@ target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowCases.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowEdits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowFhir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SplashPicture.cpp

@@ -187,6 +187,9 @@ void MainWindow::buildControls() {
     exportCsv_ = new QAction(list_);
     connect(exportCsv_, &QAction::triggered, this, &MainWindow::onExportCsv);
     list_->addAction(exportCsv_);
+    exportFhir_ = new QAction(list_);
+    connect(exportFhir_, &QAction::triggered, this, &MainWindow::onExportFhir);
+    list_->addAction(exportFhir_);
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { onListSelectionChanged(); });
@@ -398,6 +401,7 @@ void MainWindow::ApplyTexts() {
                               QString::fromStdString(t.text("MESSAGE", kButtonTips[k])));
     other_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextOtherTip)));
     exportCsv_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportCsv)));
+    exportFhir_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportFhir)));
     volumeTime_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextVolumeTimeTip)));
     flowVolume_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextFlowVolumeTip)));
     if (hooks_.languageChanged)

@@ -73,6 +73,8 @@ struct MainWindowHooks {
     std::function<void()> transfer;                     // replaces the case download (tests)
     // The file "Export CSV..." writes; empty: cancelled. Without it, the platform's save dialog.
     std::function<QString()> chooseCsvFile;
+    // The same for "Export to FHIR...".
+    std::function<QString()> chooseFhirFile;
     // The texts have been applied again (a language change): the toolkit's own texts follow.
     std::function<void()> languageChanged;
     // Confirms the password of a user whose password is not remembered; without it the switch
@@ -185,6 +187,7 @@ private:
     QString caseTooltip(int row) const;
     // "Export CSV…" of the case list's context menu.
     void onExportCsv();
+    void onExportFhir();
     void redrawBar();
     void redrawCharts(bool volumeTime, bool flowVolume);
     // Gives both charts the shown case (its curve read from its file), or no case.
@@ -261,6 +264,7 @@ private:
     std::array<QLabel*, 7> units_{};
     std::array<QLabel*, 5> percents_{}; // FVC … FEF2575, also the DENOTE entries' order
     QAction* exportCsv_ = nullptr;
+    QAction* exportFhir_ = nullptr;
     std::array<QLabel*, 3> zScores_{}; // GLI z-scores of FVC, FEV1, FEV1/FVC (GLI setting on)
     QLabel* interpretation_ = nullptr; // GLI interpretation and the day's grade (GLI on)
     QString referenceLine_;            // what interpretation_ shows, uncut

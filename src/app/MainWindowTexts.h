@@ -18,6 +18,13 @@ inline constexpr int kTextFlowVolumeTip = 1223;
 inline constexpr int kTextExportCsv = 1224;
 inline constexpr int kTextCsvNotWritten = 1225;
 inline constexpr int kTextCsvFilter = 1226;
+inline constexpr int kTextExportFhir = 1270;     // "Export to FHIR..."
+inline constexpr int kTextFhirNotWritten = 1271; // "The FHIR file could not be written:"
+inline constexpr int kTextFhirFilter = 1272;     // "FHIR files (*.json)"
+inline constexpr int kTextFhirAskSend = 1273;    // "... send ... to the FHIR server %s?"
+inline constexpr int kTextFhirSent = 1274;       // "... %d created, %d already there."
+inline constexpr int kTextFhirRefused = 1275;    // "The FHIR server did not take the export:"
+inline constexpr int kTextFhirNotMade = 1276;    // "The FHIR export could not be made:"
 // Section CASE: the Standard list's entry of standard 4, the device's own set.
 inline constexpr int kTextStandardDevice = 1700;
 

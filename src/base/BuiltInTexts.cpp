@@ -205,6 +205,13 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1251, "No USB connection to the device was found."},
     {1260, "No printer is installed. The report can be saved as a PDF file instead."},
     // The interpretation of GLI z-scores.
+    {1270, "Export to FHIR..."},
+    {1271, "The FHIR file could not be written:"},
+    {1272, "FHIR files (*.json)"},
+    {1273, "The file is written. Send the export to the FHIR server %s as well?"},
+    {1274, "The FHIR server took the export: %d created, %d already there."},
+    {1275, "The FHIR server did not take the export:"},
+    {1276, "The FHIR export could not be made:"},
     {1300, "GLI Global 2022 reference values; age in whole years"},
     {1301, "Normal spirometry"},
     {1302, "Obstruction"},

@@ -200,10 +200,10 @@ bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions
 
 bool ExportCaseCsv(const fs::path& file, const CaseList& cases, const CaseCsvOptions& options) {
     std::ostringstream text;
-    if (!WriteCaseCsv(text, cases, options))
-        return false;
-    const std::string bytes = std::move(text).str();
+    return WriteCaseCsv(text, cases, options) && WriteExportFile(file, std::move(text).str());
+}
 
+bool WriteExportFile(const fs::path& file, std::string_view bytes) {
     // A fresh name beside the target: created exclusively, so nothing that exists is overwritten
     // until the complete file is renamed into place.
     std::random_device random;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class LanguageTable;
@@ -39,3 +40,7 @@ bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions
 // spoils an existing one. False when the file was not written.
 bool ExportCaseCsv(const std::filesystem::path& file, const CaseList& cases,
                    const CaseCsvOptions& options = {});
+
+// The crash-safe write of every export file (CSV, FHIR): `bytes` go to a temporary name in the
+// same folder, renamed over `file` once complete. False when the file was not written.
+bool WriteExportFile(const std::filesystem::path& file, std::string_view bytes);

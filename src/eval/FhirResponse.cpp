@@ -34,6 +34,14 @@ void AddIssues(const Json& outcome, std::vector<std::string>& lines) {
 
 } // namespace
 
+std::size_t FhirBundleEntryCount(std::string_view json) {
+    const Json j = Json::parse(json, nullptr, false);
+    if (!j.is_object())
+        return 0;
+    const auto entries = j.find("entry");
+    return entries != j.end() && entries->is_array() ? entries->size() : 0;
+}
+
 std::vector<std::string> OperationOutcomeIssues(std::string_view json) {
     std::vector<std::string> lines;
     AddIssues(Json::parse(json, nullptr, false), lines);

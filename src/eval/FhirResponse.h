@@ -20,5 +20,8 @@ struct FhirServerAnswer {
 
 FhirServerAnswer JudgeFhirAnswer(int httpStatus, std::string_view body, std::size_t sentEntries);
 
+// The number of entries of a Bundle in JSON text (0 when it is not one).
+std::size_t FhirBundleEntryCount(std::string_view json);
+
 // The issues of an OperationOutcome resource in JSON text; none when it is not one.
 std::vector<std::string> OperationOutcomeIssues(std::string_view json);

@@ -55,15 +55,6 @@ int Report(const FhirPostResult& r) {
     return r.answer.accepted ? kExitOk : kExitFailure;
 }
 
-std::size_t EntryCount(const std::string& json) {
-    // Each entry has one request; counted on the text the export itself wrote.
-    std::size_t n = 0;
-    for (std::size_t at = json.find("\"request\":"); at != std::string::npos;
-         at = json.find("\"request\":", at + 1))
-        ++n;
-    return n;
-}
-
 } // namespace
 
 int RunFhirExport(const std::vector<std::string>& args) {
@@ -149,6 +140,6 @@ int RunFhirExport(const std::vector<std::string>& args) {
     std::optional<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app.emplace(qtArgc, qtArgv);
-    return Report(PostFhirBundle(*post, *built.json, EntryCount(*built.json),
+    return Report(PostFhirBundle(*post, *built.json, FhirBundleEntryCount(*built.json),
                                  std::chrono::seconds(timeoutSeconds)));
 }

@@ -197,13 +197,16 @@ class FhirPostTest(FhirExportTest.__bases__[0]):
             s.stdout.close()
         self.tmp.cleanup()
 
-    def server(self, mode):
+    def server(self, mode, tls=None):
         log = os.path.join(self.root, "%s-%d.log" % (mode, len(self.servers)))
+        env = dict(os.environ, FHIR_SECRET=TOKEN)
+        if tls:
+            env.update(FHIR_TLS_CERT=tls[0], FHIR_TLS_KEY=tls[1])
         s = subprocess.Popen([sys.executable, os.path.join(HERE, "fhir_server.py"), mode, log],
-                             stdout=subprocess.PIPE, text=True,
-                             env=dict(os.environ, FHIR_SECRET=TOKEN))
+                             stdout=subprocess.PIPE, text=True, env=env)
         self.servers.append(s)
-        return "http://127.0.0.1:%s/fhir" % s.stdout.readline().strip(), log
+        scheme = "https" if tls else "http"
+        return "%s://127.0.0.1:%s/fhir" % (scheme, s.stdout.readline().strip()), log
 
     def post(self, url, extra=(), token=TOKEN, timeout=60):
         env = {"KX30_FHIR_TOKEN": token} if token else {}
@@ -230,6 +233,17 @@ class FhirPostTest(FhirExportTest.__bases__[0]):
             self.assertFalse(request["secret_in_cmdline"])
         self.assertEqual(0, self.post(url, token=None).returncode)
         self.assertNotIn("Authorization", self.requests(log)[-1]["headers"])
+
+    def test_a_certificate_the_system_does_not_trust_is_refused(self):
+        cert, key = (os.path.join(self.root, n) for n in ("cert.pem", "key.pem"))
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True)
+        url, log = self.server("accept", tls=(cert, key))
+        r = self.post(url)
+        self.assertEqual(1, r.returncode)
+        self.assertIn(b"nothing was sent to the server", r.stderr)
+        self.assertFalse(os.path.exists(log))  # no request got through
 
     def test_a_rejection_is_shown_and_fails(self):
         url, _ = self.server("reject")

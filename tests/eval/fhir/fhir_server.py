@@ -9,10 +9,12 @@ FHIR_SECRET (never in a command line, where it would find itself)
         silent: the request is read and never answered.
   LOG   a JSON-lines file; one line per request (path, headers, entries, and whether SECRET was
         seen in the command line of any process while the request was handled).
+With FHIR_TLS_CERT and FHIR_TLS_KEY in the environment (PEM files) it speaks HTTPS.
 The port is printed on standard output, then the server runs until it is killed."""
 import http.server
 import json
 import os
+import ssl
 import sys
 import threading
 import urllib.parse
@@ -86,5 +88,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if os.environ.get("FHIR_TLS_CERT"):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.environ["FHIR_TLS_CERT"], os.environ["FHIR_TLS_KEY"])
+    # The handshake happens on the first read, in the request's own thread.
+    server.socket = context.wrap_socket(server.socket, server_side=True,
+                                        do_handshake_on_connect=False)
 print(server.server_address[1], flush=True)
 server.serve_forever()

@@ -1,0 +1,102 @@
+// The case list's "Export to FHIR...": the chosen cases as a FHIR Bundle file, written as the CSV
+// export writes its file, and sent to the clinic's FHIR server (FHIRSERVER) once the operator
+// agrees.
+#include "app/MainWindow.h"
+#include "app/MainWindowTexts.h"
+#include "base/LanguageTable.h"
+#include "base/Prompter.h"
+#include "base/SystemSettings.h"
+#include "eval/CaseCsvExport.h"
+#include "eval/FhirPost.h"
+#include "reports/FhirCaseExport.h"
+#include "session/Session.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// The first `marker` of `text` replaced by `value`; appended when the text has none.
+std::string Filled(std::string text, std::string_view marker, const std::string& value) {
+    const std::size_t at = text.find(marker);
+    return at == std::string::npos ? text + " " + value : text.replace(at, marker.size(), value);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += (out.empty() ? "" : "\n") + line;
+    return out;
+}
+
+} // namespace
+
+void MainWindow::onExportFhir() {
+    const CaseList& cases = ctx_.session.cases();
+    if (cases.empty() || !ctx_.session.hasUser()) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), AppTitle());
+        return;
+    }
+    const QString file =
+        hooks_.chooseFhirFile
+            ? hooks_.chooseFhirFile()
+            : QFileDialog::getSaveFileName(
+                  this, QString::fromStdString(ctx_.language.text("MESSAGE", kTextExportFhir)),
+                  QString::fromStdU16String(
+                      (ctx_.session.caseFolder() / "cases.fhir.json").u16string()),
+                  QString::fromStdString(ctx_.language.text("MESSAGE", kTextFhirFilter)));
+    if (file.isEmpty())
+        return;
+    const std::filesystem::path path(file.toStdU16String());
+
+    // The selected cases, or all of them when none is selected, in list order.
+    std::vector<int> chosen = ctx_.session.selection();
+    std::sort(chosen.begin(), chosen.end());
+    if (chosen.empty())
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            chosen.push_back(static_cast<int>(i));
+    const FhirExportBuilt built = BuildFhirExport({.settings = ctx_.settings,
+                                                   .texts = ctx_.language,
+                                                   .userName = ctx_.session.userName(),
+                                                   .userId = ctx_.session.userId(),
+                                                   .caseFolder = ctx_.session.caseFolder(),
+                                                   .cases = cases,
+                                                   .chosen = chosen});
+    if (!built.json) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextFhirNotMade).withSuffix(built.failure),
+                             ErrorCaption());
+        return;
+    }
+    if (!WriteExportFile(path, *built.json)) {
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextFhirNotWritten).withSuffix(path.string()),
+                             ErrorCaption());
+        return;
+    }
+
+    const std::string& server = ctx_.settings.fhirServer;
+    if (server.empty())
+        return;
+    if (!ctx_.prompter.askYesNo(
+            UiText::Literal(Filled(ctx_.language.text("MESSAGE", kTextFhirAskSend), "%s", server)),
+            PromptCaption()))
+        return;
+    // The answer is awaited in a local event loop; nothing else of the window runs meanwhile.
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const FhirPostResult sent =
+        PostFhirBundle(server, *built.json, FhirBundleEntryCount(*built.json));
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    if (sent.sent && sent.answer.accepted) {
+        std::string text = ctx_.language.text("MESSAGE", kTextFhirSent);
+        text = Filled(text, "%d", std::to_string(sent.answer.created));
+        text = Filled(text, "%d", std::to_string(sent.answer.existing));
+        ctx_.prompter.inform(UiText::Literal(text), AppTitle());
+        return;
+    }
+    ctx_.prompter.inform(UiText::Of("MESSAGE", kTextFhirRefused)
+                             .withSuffix(sent.sent ? Joined(sent.answer.lines) : sent.error),
+                         ErrorCaption());
+}
