@@ -1,6 +1,7 @@
 // The print preview window: the report view (the printable report), the preview pane and the
 // toolbar of nine commands. While it is open the main window is hidden; every way out (Close,
-// the window's close box, after printing or a cancelled print dialog) brings it back.
+// the window's close box, after printing) brings it back. A cancelled print dialog goes back to
+// the preview.
 #pragma once
 
 #include "reports/ReportComposer.h"

@@ -1,7 +1,8 @@
 // How a report is made, in one place: the main window's Print opens the report settings dialog;
 // its trend box opens the trend dialog, whose date range goes back into the settings dialog; its
-// OK starts a new diagnosis and opens the print preview, whose Diagnose opens the diagnosis
-// dialog. The dialogs know nothing of each other: this file joins them.
+// OK starts the report's diagnosis (the one kept for its cases, or an empty one) and opens the
+// print preview, whose Diagnose opens the diagnosis dialog; a report printed or exported keeps
+// its diagnosis. The dialogs know nothing of each other: this file joins them.
 #pragma once
 
 #include "reports/ReportContext.h"
