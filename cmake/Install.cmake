@@ -76,10 +76,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The KX30 companion developers")
 set(CPACK_PACKAGE_CONTACT "The KX30 companion developers <kx30@example.org>" CACHE STRING "Maintainer of the Debian package")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "companion application of the KX30 handheld spirometer")
-set(CPACK_PACKAGE_DESCRIPTION "Downloads forced-expiration tests from the KX30 spirometer over its USB serial bridge,
-keeps each test as a case file per user, and shows the measured values against predicted
-normals with flow-volume and volume-time curves. Includes kx30ctl, the command line for
-scripts, and kx30-devsim, a device simulator for trying the program without a device.")
+set(CPACK_PACKAGE_DESCRIPTION "Downloads forced-expiration tests from the KX30 spirometer over its USB serial bridge
+or over Bluetooth, keeps each test as a case file per user, and shows the measured values
+against predicted normals with flow-volume and volume-time curves, the GLI Global 2022
+z-scores with their interpretation, and the quality of each test and of the day's session.
+Draws a user's trend over time, prints reports with the physician's diagnosis or saves them
+as PDF, and exports cases as CSV or FHIR. Includes kx30ctl, the command line for scripts,
+and kx30-devsim, a device simulator for trying the program without a device.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
