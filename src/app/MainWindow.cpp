@@ -38,6 +38,7 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -287,6 +288,13 @@ void MainWindow::buildControls() {
     connect(buttons_[6], &QToolButton::clicked, this, &MainWindow::onTrendCurve);
     connect(buttons_[7], &QToolButton::clicked, this, &MainWindow::onUser);
 
+    status_ = new QLabel(this);
+    status_->setObjectName("statusLine");
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusTimer_ = new QTimer(this);
+    statusTimer_->setSingleShot(true);
+    connect(statusTimer_, &QTimer::timeout, this, [this] { ShowStatus(QString()); });
+
     // The usual keys of a desktop program; Delete only where it cannot mean a character.
     auto key = [this](QKeySequence sequence, QWidget* owner, Qt::ShortcutContext context,
                       void (MainWindow::*action)()) {
@@ -320,6 +328,9 @@ void MainWindow::layoutControls() {
     flowVolume_->setGeometry(layout_.flowVolumeChart);
     for (int k = 0; k < 8; ++k)
         buttons_[k]->setGeometry(layout_.buttons[k]);
+    status_->setGeometry(layout_.statusLine);
+    ShowStatus(statusText_,
+               statusTimer_->isActive() ? std::max(1, statusTimer_->remainingTime()) : 0);
 
     const int title = fontMetrics().height();
     const PanelRows p = ComputePanelRows(QRect(QPoint(), layout_.patientPanel.size()), 9, title);
@@ -359,6 +370,17 @@ void MainWindow::layoutControls() {
     interpretation_->setGeometry(line);
     interpretation_->setVisible(gli);
     fitReferenceLine();
+}
+
+void MainWindow::ShowStatus(const QString& text, int milliseconds) {
+    statusText_ = text;
+    status_->setText(
+        status_->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(0, status_->width())));
+    status_->setToolTip(status_->text() == text ? QString() : text);
+    if (milliseconds > 0)
+        statusTimer_->start(milliseconds);
+    else
+        statusTimer_->stop();
 }
 
 void MainWindow::resizeEvent(QResizeEvent*) {

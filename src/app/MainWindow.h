@@ -24,6 +24,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
+class QTimer;
 class BluetoothLink;
 struct ReportContext;
 class CurveChartView;
@@ -118,6 +119,9 @@ public:
     int patientHeight() const { return height_; }
     int patientWeight() const { return weight_; }
     MainWindowHooks& hooks() { return hooks_; }
+    // Shows `text` in the status line; it clears itself after `milliseconds` (0: stays until the
+    // next text). A text longer than the line is elided, the whole of it in the tooltip.
+    void ShowStatus(const QString& text, int milliseconds = 0);
 
     // Controls, for the windows that cooperate with this one and for tests.
     QTableWidget* caseList() const { return list_; }
@@ -134,6 +138,7 @@ public:
     QLabel* percentField(int row) const { return percents_[row]; } // rows FVC … FEF2575
     QLabel* zScoreField(int row) const { return zScores_[row]; }   // rows FVC, FEV1, FEV1%
     QLabel* interpretationLine() const { return interpretation_; }
+    QLabel* statusLine() const { return status_; }
     EvaluationBarView* evaluationBar() const { return bar_; }
     CurveChartView* volumeTimeChart() const { return volumeTime_; }
     CurveChartView* flowVolumeChart() const { return flowVolume_; }
@@ -275,4 +280,7 @@ private:
     CurveChartView* flowVolume_ = nullptr;
     std::array<PictureButton*, 8> buttons_{}; // Quit, Print, Transfer, Delete, Save, Setting,
                                               // Trend Curve, User
+    QLabel* status_ = nullptr;
+    QTimer* statusTimer_ = nullptr;
+    QString statusText_; // the whole text, which the line may show elided
 };

@@ -12,6 +12,7 @@
 #include "base/ProgramVersion.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
+#include "cases/ExportFileName.h"
 #include "cases/OtherInfoDialog.h"
 #include "charts/CurveChartView.h"
 #include "charts/TrendDialog.h"
@@ -27,12 +28,13 @@
 #include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
+#include "widgets/SaveFileDialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -183,20 +185,33 @@ void MainWindow::onExportCsv() {
         ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), AppTitle());
         return;
     }
-    const QString file =
-        hooks_.chooseCsvFile
-            ? hooks_.chooseCsvFile()
-            : QFileDialog::getSaveFileName(
-                  this, QString::fromStdString(ctx_.language.text("MESSAGE", kTextExportCsv)),
-                  QString::fromStdU16String((ctx_.session.caseFolder() / "cases.csv").u16string()),
-                  QString::fromStdString(ctx_.language.text("MESSAGE", kTextCsvFilter)));
+    const Session& session = ctx_.session;
+    const std::string user = session.hasUser() ? session.userName() : std::string();
+    const auto text = [this](int id) {
+        return QString::fromStdString(ctx_.language.text("MESSAGE", id));
+    };
+    const QString stem = QString::fromStdString(
+        ExportFileStem(user, session.shownCase() ? &session.shownCase()->header : nullptr,
+                       ctx_.language.text("MESSAGE", kTextCasesStem)));
+    const QString file = hooks_.chooseCsvFile
+                             ? hooks_.chooseCsvFile()
+                             : ChooseSaveFile(this, ctx_.settings, ctx_.paths.settingsFile,
+                                              {.title = text(kTextExportCsv).remove("..."),
+                                               .fileName = stem + ".csv",
+                                               .filter = text(kTextCsvFilter),
+                                               .suffix = "csv"});
     if (file.isEmpty())
         return;
     const std::filesystem::path path(file.toStdU16String());
     CaseCsvOptions options;
     options.gli = ctx_.settings.gli == 1;
     options.texts = &ctx_.language;
-    if (!ExportCaseCsv(path, cases, options))
+    options.userName = user;
+    options.userId = session.hasUser() ? session.userId() : -1;
+    if (!ExportCaseCsv(path, cases, options)) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", kTextCsvNotWritten).withSuffix(path.string()),
                              ErrorCaption());
+        return;
+    }
+    ShowStatus(text(kTextSavedAs).replace("%s", QDir::toNativeSeparators(file)));
 }

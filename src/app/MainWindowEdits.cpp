@@ -182,7 +182,16 @@ void MainWindow::onDelete() {
     }
     if (!confirmLeavingCase())
         return;
-    if (!ctx_.prompter.askOkCancel(UiText::Of("MESSAGE", 140), PromptCaption()))
+    // The count and the user, so that the operator sees what goes; No is the default, as a
+    // delete cannot be undone.
+    const int count = static_cast<int>(session.selection().size());
+    const int textId = session.hasUser()
+                           ? (count == 1 ? kTextDeleteTestOfUser : kTextDeleteTestsOfUser)
+                           : (count == 1 ? kTextDeleteTest : kTextDeleteTests);
+    const std::string user = session.hasUser() ? session.userName() : std::string();
+    const UiText question =
+        UiText::Literal(FillNumbers(ctx_.language.text("MESSAGE", textId), user, count, 0));
+    if (!ctx_.prompter.askYesNoDefaultNo(question, PromptCaption()))
         return;
     const std::vector<FileFailure> failures = session.DeleteSelection();
     if (failures.empty())

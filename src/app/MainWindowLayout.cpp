@@ -25,6 +25,8 @@ MainWindowLayout ComputeMainWindowLayout(int W, int H, int listRowHeight, int li
 
     for (int k = 1; k <= 8; ++k)
         l.buttons[k - 1] = QRect(W - k * (W / 24 + m), buttonTop, W / 24, H / 20);
+    l.statusLine =
+        QRect(panelLeft, buttonTop, std::max(0, l.buttons[7].left() - m - panelLeft), H / 20);
     return l;
 }
 

@@ -13,6 +13,8 @@ struct MainWindowLayout {
     QRect flowVolumeChart;
     // From the right: Quit, Print, Transfer, Delete, Save, Setting, Trend Curve, User.
     std::array<QRect, 8> buttons;
+    // The status line: in the button row, from the panels' left edge to the leftmost button.
+    QRect statusLine;
 };
 
 // `listRowHeight` is the case list's item height and `listFrame` its frame width, so that the

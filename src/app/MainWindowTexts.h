@@ -27,6 +27,11 @@ inline constexpr int kTextFhirRefused = 1275;    // "The FHIR server did not tak
 inline constexpr int kTextFhirNotMade = 1276;    // "The FHIR export could not be made:"
 // Section CASE: the Standard list's entry of standard 4, the device's own set.
 inline constexpr int kTextStandardDevice = 1700;
+// Delete's question: "Delete %d tests of %s?", one test, and the same without a user.
+inline constexpr int kTextDeleteTestsOfUser = 1800;
+inline constexpr int kTextDeleteTestOfUser = 1801;
+inline constexpr int kTextDeleteTests = 1802;
+inline constexpr int kTextDeleteTest = 1803;
 
 // The product name (section CASE): the window title, the About box and the caption of the
 // window's own questions and range messages.

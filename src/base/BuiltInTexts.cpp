@@ -263,6 +263,18 @@ constexpr BuiltIn kBuiltInTexts[] = {
     // User management: a new password typed twice.
     {1702, "The two passwords differ. Please type the same password in both fields."},
     {1703, "Confirm password:"},
+    // Delete, the exports' save dialogs and status line, the preview's title.
+    {1800, "Delete %d tests of %s?"},
+    {1801, "Delete %d test of %s?"},
+    {1802, "Delete %d tests?"},
+    {1803, "Delete %d test?"},
+    {1804, "Saved as %s"},
+    {1805, "PDF files (*.pdf)"},
+    {1806, "Save the report as PDF"},
+    {1807, "%s (Preview)"},
+    {1808, "Print Preview"},
+    {1809, "report"},
+    {1810, "cases"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

@@ -54,11 +54,26 @@ std::optional<ColourField> ColourFieldOf(std::string_view key) {
     return std::nullopt;
 }
 
+// A path is no text to cut: cut, it would name another file.
+bool IsPathKey(std::string_view key) {
+    return EqualsNoCase(key, "DEVICEPATH") || EqualsNoCase(key, "EXPORTFOLDER");
+}
+
+// A line break would end the INI line and start another key: such a path is dropped too.
+std::string PathValue(std::string_view v) {
+    const bool plain = std::none_of(v.begin(), v.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return plain && v.size() <= kSettingPathMaxBytes ? std::string(v) : std::string();
+}
+
 std::optional<TextField> TextFieldOf(std::string_view key) {
     if (EqualsNoCase(key, "LANGUAGE"))
         return &SystemSettings::language;
     if (EqualsNoCase(key, "HOSPITAL"))
         return &SystemSettings::hospital;
+    if (IsPathKey(key))
+        return EqualsNoCase(key, "DEVICEPATH") ? &SystemSettings::devicePath
+                                               : &SystemSettings::exportFolder;
     return std::nullopt;
 }
 
@@ -123,6 +138,9 @@ FileProblem ReadSystemSettings(SystemSettings& s, const std::filesystem::path& f
          {std::pair{"FHIRIDSYSTEM", &s.fhirIdSystem}, std::pair{"FHIRSERVER", &s.fhirServer}})
         if (const std::optional<std::string_view> v = ini->find(kSettingsSection, key))
             *field = std::string(*v);
+    for (std::string_view key : {"DEVICEPATH", "EXPORTFOLDER"})
+        if (const std::optional<std::string_view> v = ini->find(kSettingsSection, key))
+            s.**TextFieldOf(key) = PathValue(*v);
     return FileProblem::None;
 }
 
@@ -166,7 +184,7 @@ IniWriteResult WriteSettingText(SystemSettings& s, const std::filesystem::path& 
     const std::optional<TextField> field = TextFieldOf(key);
     if (!field)
         return NotASetting();
-    s.** field = CutText(value);
+    s.** field = IsPathKey(key) ? PathValue(value) : CutText(value);
     return WriteKey(file, key, s.**field);
 }
 

@@ -46,12 +46,19 @@ struct SystemSettings {
     // main window sends to (empty: the export only writes a file).
     std::string fhirIdSystem;
     std::string fhirServer;
+    // DEVICEPATH: a device path the USB link opens instead of a ttyUSB port (a simulator's
+    // pseudo-terminal, a udev link); empty: the port number or the bridge found.
+    std::string devicePath;
+    // EXPORTFOLDER: the folder the last PDF, CSV or FHIR export was saved in.
+    std::string exportFolder;
 };
 
 // The section of System.ini that holds the settings.
 inline constexpr std::string_view kSettingsSection = "SYSTEM";
 // Texts keep at most this many characters, as they always have across a restart.
 inline constexpr std::size_t kSettingTextMaxChars = 99;
+// Paths (DEVICEPATH, EXPORTFOLDER) are kept whole up to this many bytes; a longer one is dropped.
+inline constexpr std::size_t kSettingPathMaxBytes = 4096;
 
 // Fills `settings` from `file` in the order the program has always read it, each key with the
 // field's current value as default. A file that cannot be read reads nothing (and is not

@@ -3,17 +3,20 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
+#include "cases/ExportFileName.h"
 #include "reports/PreviewPane.h"
 #include "reports/ReportPdfExport.h"
 #include "session/Session.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/SaveFileDialog.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
+#include <QDir>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolBar>
 
 namespace cmd = PreviewCommand;
@@ -23,6 +26,8 @@ namespace {
 constexpr int kToolbarBarId = 59394;
 constexpr int kTextNoPrinter = 1260;
 constexpr int kTextCouldNotOpen = 1148;
+constexpr int kTextPreviewTitle = 1807; // "%s (Preview)"
+constexpr int kTextPrintPreview = 1808; // "Print Preview"
 
 struct ToolButton {
     int command;
@@ -51,8 +56,17 @@ void ComposePrintedPage(QPainter& dc, const CanvasMapping& mapping, const PrintI
 
 } // namespace
 
-QString PreviewWindow::PreviewTitle(const QString& mainTitle) {
-    return mainTitle.isEmpty() ? QStringLiteral("打印预览") : mainTitle + QStringLiteral(" (预览)");
+QString PreviewWindow::PreviewTitle(const LanguageTable& texts, const QString& mainTitle) {
+    if (mainTitle.isEmpty())
+        return QString::fromStdString(texts.text("MESSAGE", kTextPrintPreview));
+    return QString::fromStdString(texts.text("MESSAGE", kTextPreviewTitle))
+        .replace("%s", mainTitle);
+}
+
+QString PreviewWindow::ReportName() const {
+    const CaseEntry* shown = ctx_.session.shownCase();
+    return QString::fromStdString(ExportFileStem(data_->userName, shown ? &shown->header : nullptr,
+                                                 ctx_.language.text("MESSAGE", kTextReportStem)));
 }
 
 PreviewWindow::PreviewWindow(const ReportContext& context, QWidget* mainWindow,
@@ -79,7 +93,7 @@ PreviewWindow::PreviewWindow(const ReportContext& context, QWidget* mainWindow,
         ComposePrintedPage(dc, mapping, info, page, *data_);
     };
 
-    setWindowTitle(PreviewTitle(mainWindow ? mainWindow->windowTitle() : QString()));
+    setWindowTitle(PreviewTitle(ctx_.language, mainWindow ? mainWindow->windowTitle() : QString()));
     if (mainWindow)
         setWindowIcon(mainWindow->windowIcon());
     setGeometry(200, 200, 300, 300);
@@ -178,7 +192,8 @@ void PreviewWindow::printReport() {
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(windowTitle());
+    // The print queue lists the job by the report's name, not the window's.
+    printer.setDocName(ReportName());
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
@@ -198,25 +213,23 @@ void PreviewWindow::printReport() {
 }
 
 void PreviewWindow::exportPdf() {
-    QString file;
-    if (ctx_.choosePdfFile) {
-        file = ctx_.choosePdfFile();
-    } else {
-        QFileDialog dialog(this);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(QStringLiteral("pdf"));
-        dialog.setNameFilters(
-            {QStringLiteral("Chart Files (*.pdf)"), QStringLiteral("All Files (*.*)")});
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            file = dialog.selectedFiles().front();
-    }
+    const auto text = [this](int id) {
+        return QString::fromStdString(ctx_.language.text("MESSAGE", id));
+    };
+    const QString file = ctx_.choosePdfFile ? ctx_.choosePdfFile()
+                                            : ChooseSaveFile(this, ctx_.settings, ctx_.settingsFile,
+                                                             {.title = text(kTextSavePdfTitle),
+                                                              .fileName = ReportName() + ".pdf",
+                                                              .filter = text(kTextPdfFilter),
+                                                              .suffix = "pdf"});
     if (file.isEmpty())
         return;
     if (ExportReportPdf(std::filesystem::path(file.toStdU16String()), *data_, ctx_.prompter) ==
-            PdfExportResult::Written &&
-        actions_.filed)
-        actions_.filed();
+        PdfExportResult::Written) {
+        statusBar()->showMessage(text(kTextSavedAs).replace("%s", QDir::toNativeSeparators(file)));
+        if (actions_.filed)
+            actions_.filed();
+    }
 }
 
 void PreviewWindow::diagnose() {

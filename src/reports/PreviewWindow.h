@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class LanguageTable;
 class PreviewPane;
 class QPushButton;
 class QToolBar;
@@ -39,8 +40,11 @@ public:
     // Routes a toolbar command: the report view first, then the preview pane; the buttons'
     // states are refreshed at once afterwards.
     void OnCommand(int command);
-    // The preview window's title for a main window of that title.
-    static QString PreviewTitle(const QString& mainTitle);
+    // The preview window's title for a main window of that title, in the language of `texts`.
+    static QString PreviewTitle(const LanguageTable& texts, const QString& mainTitle);
+    // The report's name: "<user name> <date of the case shown>", the print job's name and the
+    // PDF file's suggested name.
+    QString ReportName() const;
 
     // Parts, for tests and the screenshots.
     ReportDocument* reportView() const { return view_; }

@@ -19,6 +19,12 @@ bool MessageBoxPrompter::askYesNo(const UiText& text, const UiText& caption) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool MessageBoxPrompter::askYesNoDefaultNo(const UiText& text, const UiText& caption) {
+    return QMessageBox::question(parent_, Q(texts_->text(caption)), Q(texts_->text(text)),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 bool MessageBoxPrompter::askOkCancel(const UiText& text, const UiText& caption) {
     return QMessageBox::question(parent_, Q(texts_->text(caption)), Q(texts_->text(text)),
                                  QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;

@@ -18,6 +18,7 @@ public:
 
     void inform(const UiText& text, const UiText& caption) override;
     bool askYesNo(const UiText& text, const UiText& caption) override;
+    bool askYesNoDefaultNo(const UiText& text, const UiText& caption) override;
     bool askOkCancel(const UiText& text, const UiText& caption) override;
     Answer askYesNoCancel(const UiText& text, const UiText& caption) override;
 

@@ -111,6 +111,30 @@ TEST(SystemSettings, TextsAreCutTo99Characters) {
     EXPECT_EQ(s.hospital, hospital.substr(0, 99 * 3));
 }
 
+// Paths are kept whole, never cut into the name of another file; one that would break the line
+// or is longer than any path is dropped.
+TEST(SystemSettings, PathsAreKeptWholeAndReadBack) {
+    TempFolder tmp;
+    const auto file = tmp / "System.ini";
+    const std::string longFolder = "/home/nurse/" + std::string(150, 'd') + "/Berichte 2011";
+    SystemSettings s;
+    EXPECT_TRUE(WriteSettingText(s, file, "DEVICEPATH", "/dev/pts/7"));
+    EXPECT_TRUE(WriteSettingText(s, file, "EXPORTFOLDER", longFolder));
+    EXPECT_EQ(s.exportFolder, longFolder);
+    SystemSettings restarted;
+    ReadSystemSettings(restarted, file);
+    EXPECT_EQ(restarted.devicePath, "/dev/pts/7");
+    EXPECT_EQ(restarted.exportFolder, longFolder);
+
+    EXPECT_TRUE(WriteSettingText(s, file, "DEVICEPATH", "/dev/pts/7\nDENOTE=3"));
+    EXPECT_EQ(s.devicePath, "");
+    SystemSettings tooLong;
+    ReadSystemSettings(tooLong, tmp.write("System.ini", "[SYSTEM]\nEXPORTFOLDER=/" +
+                                                            std::string(5000, 'x') + "\n"));
+    EXPECT_EQ(tooLong.exportFolder, "");
+    EXPECT_EQ(tooLong.denote, 0);
+}
+
 TEST(SystemSettings, AnUnreadableFileReadsNothing) {
     TempFolder tmp;
     std::filesystem::create_directory(tmp / "System.ini"); // a folder cannot be read as a file

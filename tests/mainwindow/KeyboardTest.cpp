@@ -34,7 +34,8 @@ void KeyboardTest::keysDoWhatTheButtonsDo() {
     w.panel->caseList()->setFocus();
     w.prompter.answer(false);
     QTest::keyClick(w.panel->caseList(), Qt::Key_Delete);
-    QCOMPARE(w.prompter.shownIds(), std::vector<int>{140});
+    QCOMPARE(w.prompter.shown().size(), std::size_t(1));
+    QCOMPARE(w.prompter.shown()[0].text.literal, std::string("Delete 1 test of Alice?"));
 
     // Ctrl+S saves the edit; Alt+S (the Save button's mnemonic) does too.
     w.prompter.clear();

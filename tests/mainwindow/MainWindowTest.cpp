@@ -121,7 +121,11 @@ void MainWindowTest::deleteSelected() {
     w.prompter.answer(confirm);
     w.press(MainWindowId::Delete);
 
-    QCOMPARE(w.prompter.shownIds(), confirm ? (std::vector<int>{140, 142}) : std::vector<int>{140});
+    // The count and the user in the question, and No its default button.
+    QCOMPARE(w.prompter.shownIds(), confirm ? (std::vector<int>{0, 142}) : std::vector<int>{0});
+    QCOMPARE(w.prompter.shown()[0].kind, ScriptedPrompter::Kind::YesNoDefaultNo);
+    QCOMPARE(w.prompter.shown()[0].text.literal,
+             "Delete " + std::to_string(rows.size()) + " tests of Alice?");
     QCOMPARE(w.prompter.unexpected(), 0);
     std::vector<int> listed;
     for (const CaseEntry& e : w.session.cases())

@@ -136,7 +136,7 @@ void RunStateTest::failedDeleteIsReportedAndTheCaseStays() {
     fs::create_directories(w.file(1) / "inside");
     w.prompter.answer(true);
     w.press(MainWindowId::Delete);
-    QCOMPARE(w.prompter.shownIds(), (std::vector<int>{140, 1201}));
+    QCOMPARE(w.prompter.shownIds(), (std::vector<int>{0, 1201}));
     QVERIFY(w.prompter.shown().back().text.suffix.find("1.dt") != std::string::npos);
     QCOMPARE(w.panel->caseList()->rowCount(), 2);
     QCOMPARE(w.session.cases().size(), std::size_t(2));

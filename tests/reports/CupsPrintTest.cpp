@@ -87,14 +87,17 @@ private slots:
         const int pages = ReportPageCount(w.session.reportSelection());
         QPointer<PreviewWindow> frame = OpenReportPreview(w.mainWindow.get(), w.context);
 
-        QString chosenPrinter;
+        QString chosenPrinter, jobName;
         OnNextModal("QPrintDialog", [&](QWidget* modal) {
             auto* dialog = static_cast<QPrintDialog*>(modal);
             chosenPrinter = dialog->printer()->printerName();
+            jobName = dialog->printer()->docName();
             dialog->accept();
         });
         QTest::mouseClick(frame->button(PreviewCommand::Print), Qt::LeftButton);
         QCOMPARE(chosenPrinter, QString::fromUtf8(PrivateCups::kQueue));
+        // The job is named after the report (its user and the date of the case shown).
+        QCOMPARE(jobName, QStringLiteral("Li 2011-03-02"));
         QVERIFY(w.prompter.shown().empty());
         QVERIFY(w.mainWindow->isVisible());
         QTRY_VERIFY(frame.isNull());

@@ -2,6 +2,7 @@
 // languages, the page count and the paging rules, Diagnose with OK and Cancel, and the main
 // window back on every way out.
 #include "PrintWorld.h"
+#include "ScopedEnv.h"
 #include "reports/DiagnosisDialog.h"
 #include "reports/PainterCanvas.h"
 #include "reports/PreviewPane.h"
@@ -9,6 +10,7 @@
 #include "reports/ReportComposer.h"
 #include "reports/ReportFlow.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -16,6 +18,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QtTest>
 #include <cmath>
 
@@ -76,11 +79,19 @@ private slots:
 
     void titleAndWindowsWhileOpen() {
         PrintWorld w(Days(1));
-        QCOMPARE(PreviewWindow::PreviewTitle(QStringLiteral("KX30")),
+        QCOMPARE(PreviewWindow::PreviewTitle(w.language, QStringLiteral("KX30 Spirometer")),
+                 QStringLiteral("KX30 Spirometer (Preview)"));
+        QCOMPARE(PreviewWindow::PreviewTitle(w.language, QString()),
+                 QStringLiteral("Print Preview"));
+        LanguageTable chinese(std::filesystem::path(KX30_SOURCE_DIR) / "lang");
+        chinese.SetLanguage("Chinese");
+        QCOMPARE(PreviewWindow::PreviewTitle(chinese, QStringLiteral("KX30")),
                  QStringLiteral("KX30 (预览)"));
-        QCOMPARE(PreviewWindow::PreviewTitle(QString()), QStringLiteral("打印预览"));
+        QCOMPARE(PreviewWindow::PreviewTitle(chinese, QString()), QStringLiteral("打印预览"));
         QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
-        QCOMPARE(frame->windowTitle(), QStringLiteral("KX30 (预览)"));
+        QCOMPARE(frame->windowTitle(), QStringLiteral("KX30 (Preview)"));
+        // The report's name: the user and the date of the case shown.
+        QCOMPARE(frame->ReportName(), QStringLiteral("Li 2011-03-01"));
         QVERIFY(frame->isVisible());
         QVERIFY(frame->windowState() & Qt::WindowMaximized);
         QVERIFY(!w.mainWindow->isVisible());
@@ -299,6 +310,39 @@ private slots:
         QVERIFY(std::filesystem::file_size(pdf) > 1000);
         QVERIFY(frame && frame->isVisible());
         QVERIFY(w.prompter.shown().empty());
+        QCOMPARE(frame->statusBar()->currentMessage(),
+                 "Saved as " + QString::fromStdString(pdf.string()));
+        delete frame;
+    }
+
+    // Through the save dialog: the documents folder, the report's name, the filter in the
+    // report's language, and the folder kept for the next export.
+    void thePdfSaveDialogSuggestsTheReportsName() {
+        TempFolder home;
+        std::filesystem::create_directories(home / "文档");
+        std::filesystem::create_directories(home / "config");
+        home.write("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n");
+        ScopedEnv homeVar("HOME", home.path().string());
+        ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
+        PrintWorld w(Days(2), "Chinese");
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1}});
+        QString suggested;
+        QStringList filters;
+        OnNextModal("QFileDialog", [&](QWidget* modal) {
+            auto* dialog = static_cast<QFileDialog*>(modal);
+            suggested = dialog->selectedFiles().value(0);
+            filters = dialog->nameFilters();
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Click(frame, cmd::Pdf);
+        QTRY_VERIFY(!suggested.isEmpty());
+        QCOMPARE(suggested, QString::fromStdString((home / "文档").string()) + "/" +
+                                frame->ReportName() + ".pdf");
+        QVERIFY(frame->ReportName().startsWith("Li 2011-03-0"));
+        QCOMPARE(filters, QStringList{"PDF 文件 (*.pdf)"});
+        QVERIFY(std::filesystem::file_size(suggested.toStdString()) > 1000);
+        QCOMPARE(frame->statusBar()->currentMessage(), "已保存为 " + suggested);
+        QCOMPARE(w.settings.exportFolder, (home / "文档").string());
         delete frame;
     }
 

@@ -22,6 +22,11 @@ bool ScriptedPrompter::askYesNo(const UiText& text, const UiText& caption) {
     return next() == Answer::Yes;
 }
 
+bool ScriptedPrompter::askYesNoDefaultNo(const UiText& text, const UiText& caption) {
+    shown_.push_back({Kind::YesNoDefaultNo, text, caption});
+    return next() == Answer::Yes;
+}
+
 bool ScriptedPrompter::askOkCancel(const UiText& text, const UiText& caption) {
     shown_.push_back({Kind::OkCancel, text, caption});
     return next() == Answer::Yes;

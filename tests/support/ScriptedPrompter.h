@@ -17,7 +17,7 @@ public:
     ScriptedPrompter& operator=(const ScriptedPrompter&) = delete;
     ~ScriptedPrompter() override;
 
-    enum class Kind { Inform, YesNo, OkCancel, YesNoCancel };
+    enum class Kind { Inform, YesNo, YesNoDefaultNo, OkCancel, YesNoCancel };
     struct Shown {
         Kind kind;
         UiText text;
@@ -33,6 +33,7 @@ public:
 
     void inform(const UiText& text, const UiText& caption) override;
     bool askYesNo(const UiText& text, const UiText& caption) override;
+    bool askYesNoDefaultNo(const UiText& text, const UiText& caption) override;
     bool askOkCancel(const UiText& text, const UiText& caption) override;
     Answer askYesNoCancel(const UiText& text, const UiText& caption) override;
 
