@@ -359,23 +359,34 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
 
 bool SettingsDialog::administratorKey(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+    if (type == QEvent::WindowDeactivate && watched == this) {
+        // Keys released while another window has the keyboard never reach this dialog.
+        leftCtrlDown_ = leftAltDown_ = false;
         return false;
-    auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || (w != this && !isAncestorOf(w)))
+    }
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool down = type == QEvent::KeyPress;
+    auto* w = qobject_cast<QWidget*>(watched);
+    const bool ours = w && (w == this || isAncestorOf(w));
+    // A release counts wherever it goes (the administrator dialog has the keyboard when the
+    // keys of its chord come up); a press only here.
+    if (!ours && down)
+        return false;
     const bool left = !IsRightHandKey(key->nativeScanCode());
     if (key->key() == Qt::Key_Control && left)
         leftCtrlDown_ = down;
     else if (key->key() == Qt::Key_Alt && left)
         leftAltDown_ = down;
-    if (!down || key->key() != Qt::Key_A || !leftCtrlDown_ || !leftAltDown_)
+    if (!ours || !down || key->key() != Qt::Key_A || !leftCtrlDown_ || !leftAltDown_)
         return false;
     const Qt::KeyboardModifiers held = key->modifiers();
     if (!(held & Qt::ControlModifier) || !(held & Qt::AltModifier))
         return false;
+    // The chord is used up: its keys must be pressed again for the next opening, so a release
+    // that never arrives cannot leave the way open to other keys.
+    leftCtrlDown_ = leftAltDown_ = false;
     if (administratorEntry_)
         administratorEntry_();
     return true;

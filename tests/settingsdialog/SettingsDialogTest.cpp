@@ -518,6 +518,27 @@ void SettingsDialogTest::administratorKeyAndLogin() {
     QCOMPARE(opened, 1);
     QCOMPARE(edit->text(), QStringLiteral("aaa")); // the other keys go on as usual
 
+    // The administrator dialog takes the keyboard: the left keys come up there, or (another
+    // program in front) never reach the program at all. The right-hand keys still open nothing,
+    // and the left ones open it every time.
+    QWidget other;
+    for (bool releasedElsewhere : {true, false}) {
+        press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37);
+        press(QEvent::KeyPress, Qt::Key_Alt, both, 64);
+        press(QEvent::KeyPress, Qt::Key_A, both, 38, "a");
+        if (releasedElsewhere) {
+            QKeyEvent alt(QEvent::KeyRelease, Qt::Key_Alt, Qt::ControlModifier, 64, 0, 0);
+            QKeyEvent ctrl(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37, 0, 0);
+            QApplication::sendEvent(&other, &alt);
+            QApplication::sendEvent(&other, &ctrl);
+        }
+        QCOMPARE(opened, releasedElsewhere ? 2 : 3);
+        chord(105, 108); // right Ctrl, right Alt
+        QCOMPARE(opened, releasedElsewhere ? 2 : 3);
+    }
+    chord(37, 64);
+    QCOMPARE(opened, 4);
+
     // The administrator dialog's message after a correct login opens the serial-number dialog.
     int serialDialogs = 0;
     dlg->setSerialNumberEntry([&] { ++serialDialogs; });
