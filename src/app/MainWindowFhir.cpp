@@ -3,16 +3,19 @@
 // agrees.
 #include "app/MainWindow.h"
 #include "app/MainWindowTexts.h"
+#include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
+#include "cases/ExportFileName.h"
 #include "eval/CaseCsvExport.h"
 #include "eval/FhirPost.h"
 #include "reports/FhirCaseExport.h"
 #include "session/Session.h"
+#include "widgets/SaveFileDialog.h"
 
 #include <QApplication>
-#include <QFileDialog>
+#include <QDir>
 #include <algorithm>
 #include <filesystem>
 
@@ -39,14 +42,20 @@ void MainWindow::onExportFhir() {
         ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), AppTitle());
         return;
     }
-    const QString file =
-        hooks_.chooseFhirFile
-            ? hooks_.chooseFhirFile()
-            : QFileDialog::getSaveFileName(
-                  this, QString::fromStdString(ctx_.language.text("MESSAGE", kTextExportFhir)),
-                  QString::fromStdU16String(
-                      (ctx_.session.caseFolder() / "cases.fhir.json").u16string()),
-                  QString::fromStdString(ctx_.language.text("MESSAGE", kTextFhirFilter)));
+    const auto text = [this](int id) {
+        return QString::fromStdString(ctx_.language.text("MESSAGE", id));
+    };
+    const CaseEntry* shown = ctx_.session.shownCase();
+    const QString stem = QString::fromStdString(
+        ExportFileStem(ctx_.session.userName(), shown ? &shown->header : nullptr,
+                       ctx_.language.text("MESSAGE", kTextCasesStem)));
+    const QString file = hooks_.chooseFhirFile
+                             ? hooks_.chooseFhirFile()
+                             : ChooseSaveFile(this, ctx_.settings, ctx_.paths.settingsFile,
+                                              {.title = text(kTextExportFhir).remove("..."),
+                                               .fileName = stem + ".fhir.json",
+                                               .filter = text(kTextFhirFilter),
+                                               .suffix = "json"});
     if (file.isEmpty())
         return;
     const std::filesystem::path path(file.toStdU16String());
@@ -75,6 +84,7 @@ void MainWindow::onExportFhir() {
         return;
     }
 
+    ShowStatus(text(kTextSavedAs).replace("%s", QDir::toNativeSeparators(file)));
     const std::string& server = ctx_.settings.fhirServer;
     if (server.empty())
         return;

@@ -52,6 +52,21 @@ void ExportCsvDialogTest::suggestsTheUserAndTheDateAndSaysWhereItWent() {
     QCOMPARE(whole, "Saved as " + QString::fromStdString(file.string()));
     QVERIFY(w.panel->statusLine()->text().startsWith("Saved as "));
     QCOMPARE(w.settings.exportFolder, (home / "Documents").string());
+
+    // Export to FHIR uses the same dialog: the folder just used, the same name, its own filter.
+    fs::create_directories(home / "Exports");
+    w.settings.exportFolder = (home / "Exports").string();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        suggested = dialog->selectedFiles().value(0);
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    w.panel->caseList()->actions().value(1)->trigger();
+    QCOMPARE(suggested,
+             QString::fromStdString((home / "Exports" / "Alice 2011-03-01.fhir.json").string()));
+    QCOMPARE(filters, QStringList{"FHIR files (*.json)"});
 }
 
 QTEST_MAIN(ExportCsvDialogTest)
