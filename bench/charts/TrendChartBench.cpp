@@ -1,7 +1,7 @@
 // A user with 10,000 cases over 10 years: building the trend points, and a repaint of the trend
 // chart at 150 days shown (scrolling a day each time) against drawing the visible points' bare
-// polyline on an image of the same size. Prints the figures and fails when the repaint takes more
-// than 3 times the polyline or more than 8 ms.
+// polyline on an image of the same size. Five repetitions; prints min / median / max and fails
+// when the median repaint takes more than 3 times the median polyline or more than 8 ms.
 #include "KeepingReporter.h"
 #include "TrendFixture.h"
 #include "charts/TrendChartView.h"
@@ -116,9 +116,9 @@ void BM_BareVisiblePolyline(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BuildTrendPoints)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RepaintAt150Days)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RepaintAt150Days)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5);
 BENCHMARK(BM_LayoutAt150Days)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_BareVisiblePolyline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BareVisiblePolyline)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5);
 
 } // namespace
 
@@ -133,17 +133,19 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     gFixture.reset();
     const auto build = reporter.millis.find("BM_BuildTrendPoints");
-    const auto repaint = reporter.millis.find("BM_RepaintAt150Days");
-    const auto bare = reporter.millis.find("BM_BareVisiblePolyline");
-    if (repaint == reporter.millis.end() || bare == reporter.millis.end())
+    const auto repaint = reporter.runs.find("BM_RepaintAt150Days");
+    const auto bare = reporter.runs.find("BM_BareVisiblePolyline");
+    if (repaint == reporter.runs.end() || bare == reporter.runs.end())
         return 0; // a filtered run has nothing to compare
-    const double ratio = repaint->second / bare->second;
     if (build != reporter.millis.end())
         std::printf("BuildTrendPoints of %d cases: %.3f ms\n", kCases, build->second);
-    std::printf("repaint at 150 days: %.3f ms (limit 8 ms); bare polyline: %.3f ms; ratio %.2f "
-                "(limit 3)\n",
-                repaint->second, bare->second, ratio);
-    const bool ok = repaint->second <= 8.0 && ratio <= 3.0;
+    const KeptFigures r(repaint->second), b(bare->second);
+    const double ratio = r.median / b.median;
+    std::printf("ms, min / median / max of %zu runs:\n", repaint->second.size());
+    std::printf("  bare polyline        %.3f %.3f %.3f\n", b.min, b.median, b.max);
+    std::printf("  repaint at 150 days  %.3f %.3f %.3f  %.2f x (limits 3 x and 8 ms)\n", r.min,
+                r.median, r.max, ratio);
+    const bool ok = r.median <= 8.0 && ratio <= 3.0;
     std::printf("%s\n", ok ? "within limits" : "OVER LIMIT");
     return ok ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #include "charts/TrendChart.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -18,13 +20,26 @@ void Text(PageCanvas& c, const TrendText& t) {
     c.DrawText(t.text, t.box, t.format);
 }
 
-void Square(PageCanvas& c, Point p, const TrendTarget& target) {
+Rect SquareAt(Point p, const TrendTarget& target) {
     const int side = target.pointSquare;
     const int x = p.x - side / 2, y = p.y - side / 2;
-    if (target.squareOutline)
-        c.Rectangle(x, y, x + side, y + side);
-    else
-        c.FillSolidRect(x, y, side, side, kBlack);
+    return {x, y, x + side, y + side};
+}
+
+// The squares of points; filled ones in one call (a repaint may draw hundreds).
+void Squares(PageCanvas& c, std::span<const Point> points, const TrendTarget& target) {
+    if (target.squareOutline) {
+        for (const Point& p : points) {
+            const Rect r = SquareAt(p, target);
+            c.Rectangle(r.left, r.top, r.right, r.bottom);
+        }
+        return;
+    }
+    std::vector<Rect> rects;
+    rects.reserve(points.size());
+    for (const Point& p : points)
+        rects.push_back(SquareAt(p, target));
+    c.FillRects(rects, kBlack);
 }
 
 } // namespace
@@ -89,7 +104,7 @@ void DrawTrendLayout(PageCanvas& canvas, const TrendFrame& frame, const TrendLay
     canvas.SelectBrush(Brush::Solid(kBlack));
     std::size_t firstClipped = 0;
     if (layout.firstSquareInPlot && !layout.squares.empty()) {
-        Square(canvas, layout.squares[0], target);
+        Squares(canvas, std::span(layout.squares).first(1), target);
         firstClipped = 1;
     }
     {
@@ -105,8 +120,8 @@ void DrawTrendLayout(PageCanvas& canvas, const TrendFrame& frame, const TrendLay
                 canvas.Polyline(layout.joins);
             }
         }
-        for (std::size_t i = firstClipped; i < layout.squares.size(); ++i)
-            Square(canvas, layout.squares[i], target);
+        if (firstClipped < layout.squares.size())
+            Squares(canvas, std::span(layout.squares).subspan(firstClipped), target);
     }
 
     for (const TrendText& y : layout.yLabels)

@@ -30,7 +30,8 @@ const QImage& TrendChartView::composeNow() {
     const double upy = double(kTrendUnitsPerInch) / logicalDpiY();
     QPainter painter(&image_);
     PainterCanvas canvas(
-        painter, CanvasMapping::ForUnitsPerInch(logicalDpiX(), logicalDpiY(), kTrendUnitsPerInch));
+        painter, CanvasMapping::ForUnitsPerInch(logicalDpiX(), logicalDpiY(), kTrendUnitsPerInch),
+        false, &textCache_);
     hovers_ =
         DrawTrendOnScreen(canvas, TrendFrameOnScreen(width(), height(), upx, upy), controls_.view,
                           controls_.screen, controls_.points, copy_, settings_, texts_);

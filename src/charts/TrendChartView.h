@@ -6,6 +6,7 @@
 #include "base/SystemSettings.h"
 #include "charts/TrendControls.h"
 #include "charts/TrendGeometry.h"
+#include "reports/PainterCanvas.h"
 
 #include <QImage>
 #include <QWidget>
@@ -40,6 +41,7 @@ private:
     TrendTexts texts_;
     QImage image_;
     std::vector<TrendHoverEntry> hovers_;
+    PainterTextCache textCache_; // the labels of one paint are mostly those of the last
 };
 
 // The texts the chart takes from outside: the language table's caption and the platform's

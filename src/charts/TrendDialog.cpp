@@ -358,7 +358,7 @@ void TrendDialog::pointAt(QPoint at) {
             right = chart_->width() + W / 15;
             left = right - W / 9;
         }
-        callout_->text = QString::fromStdString(hit->text);
+        callout_->text = QString::fromStdString(TrendHoverText(*hit, controls_.points));
         callout_->setGeometry(left, top, right - left, bottom - top);
         callout_->raise();
         callout_->show();

@@ -94,7 +94,6 @@ int TrendSlotCount(const Rect& plot, int daysShown) {
 }
 
 std::string TrendHoverText(const TrendPoint& point, int series, const CalendarDay& day) {
-    // Formatted by hand: a repaint makes one per point drawn.
     const int value =
         TruncateToInt(point.values[static_cast<std::size_t>(std::clamp(series, 0, 5))]);
     char buf[64];
@@ -126,6 +125,12 @@ std::string TrendHoverText(const TrendPoint& point, int series, const CalendarDa
     *p++ = ':';
     chars(14);
     return std::string(buf, p);
+}
+
+std::string TrendHoverText(const TrendHoverEntry& entry, const TrendPointList& list) {
+    if (entry.point >= list.points.size())
+        return {};
+    return TrendHoverText(list.points[entry.point], entry.series, entry.day);
 }
 
 const TrendHoverEntry* FindHoverEntry(const std::vector<TrendHoverEntry>& entries, Point at,
@@ -260,7 +265,7 @@ TrendLayout ComputeTrendLayout(const TrendFrame& frame, const TrendView& view,
                            yOf(p.values[static_cast<std::size_t>(series)])};
             const bool inside = InsidePlot(plot, at);
             if (inside)
-                out.hovers.push_back({at, TrendHoverText(p, series, day)});
+                out.hovers.push_back({at, i, day, series});
             if (first) {
                 out.firstSquareInPlot = inside;
                 if (inside)

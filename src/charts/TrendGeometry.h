@@ -93,9 +93,13 @@ struct TrendLine {
     bool operator==(const TrendLine&) const = default;
 };
 
+// A point drawn inside the plot. Its text is made only when the pointer is on it (TrendHoverText):
+// a repaint draws hundreds of points and the pointer rests on one.
 struct TrendHoverEntry {
-    Point at; // units while computed; the chart window turns them into window pixels
-    std::string text;
+    Point at;                // units while computed; the chart window turns them into window pixels
+    std::uint32_t point = 0; // index into the point list drawn
+    CalendarDay day;         // the day slot it was drawn in
+    int series = 0;
     bool operator==(const TrendHoverEntry&) const = default;
 };
 
@@ -127,6 +131,8 @@ TrendLayout ComputeTrendLayout(const TrendFrame& frame, const TrendView& view,
 
 // "%d ml\n%d.%m.%Y\nHH:MM" (or l/min) of a point drawn on a day.
 std::string TrendHoverText(const TrendPoint& point, int series, const CalendarDay& day);
+// The same of an entry of the list it was drawn from (empty when the list has changed since).
+std::string TrendHoverText(const TrendHoverEntry& entry, const TrendPointList& list);
 // The first hover entry within `tolerance` of `at` in both directions.
 const TrendHoverEntry* FindHoverEntry(const std::vector<TrendHoverEntry>& entries, Point at,
                                       int tolerance = 2);

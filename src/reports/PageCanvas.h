@@ -120,6 +120,11 @@ public:
     void FillRect(const Rect& r, Colour colour) {
         FillSolidRect(r.left, r.top, r.width(), r.height(), colour);
     }
+    // Many rectangles of one colour, as FillRect would fill them one by one.
+    virtual void FillRects(std::span<const Rect> rects, Colour colour) {
+        for (const Rect& r : rects)
+            FillRect(r, colour);
+    }
 
     // Each select returns the previous value so that the caller can restore it.
     virtual Pen SelectPen(const Pen& pen) = 0;

@@ -70,8 +70,35 @@ QFont InTextFace(QFont font) {
     return font;
 }
 
-PainterCanvas::PainterCanvas(QPainter& painter, CanvasMapping mapping, bool printerOutput)
-    : p_(painter), map_(mapping), printerOutput_(printerOutput), metrics_(QFont()) {
+constexpr qsizetype kMaxTextsPerFont = 2048;
+
+const PainterTextCache::Entry& PainterTextCache::get(const QString& line, const QFont& font,
+                                                     const QString& fontKey,
+                                                     const QFontMetricsF& metrics) {
+    QHash<QString, Entry>& texts = byFont_[fontKey];
+    auto it = texts.find(line);
+    if (it == texts.end()) {
+        if (texts.size() >= kMaxTextsPerFont)
+            texts.clear(); // a bound for a window that shows ever new texts
+        Entry e;
+        e.width = metrics.horizontalAdvance(line);
+        const bool ascii = std::all_of(line.begin(), line.end(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+        });
+        if (ascii && !line.isEmpty()) {
+            QStaticText& t = e.prepared.emplace(line);
+            t.setTextFormat(Qt::PlainText);
+            t.setPerformanceHint(QStaticText::AggressiveCaching);
+            t.prepare(QTransform(), font);
+        }
+        it = texts.insert(line, std::move(e));
+    }
+    return *it;
+}
+
+PainterCanvas::PainterCanvas(QPainter& painter, CanvasMapping mapping, bool printerOutput,
+                             PainterTextCache* texts)
+    : p_(painter), map_(mapping), printerOutput_(printerOutput), metrics_(QFont()), texts_(texts) {
     p_.save();
     p_.setRenderHint(QPainter::Antialiasing, false);
     p_.setRenderHint(QPainter::TextAntialiasing, true);
@@ -173,12 +200,35 @@ void PainterCanvas::Polygon(std::span<const Point> points) {
     p_.drawPolygon(poly, Qt::OddEvenFill);
 }
 
-void PainterCanvas::FillSolidRect(int x, int y, int w, int h, Colour colour) {
+QRect PainterCanvas::fillPixels(int x, int y, int w, int h) const {
     const QPointF a = map(x, y), b = map(x + w, y + h);
     const QRect r(
         QPoint(static_cast<int>(std::lround(a.x())), static_cast<int>(std::lround(a.y()))),
         QPoint(static_cast<int>(std::lround(b.x())) - 1, static_cast<int>(std::lround(b.y())) - 1));
-    p_.fillRect(r.normalized(), ToQColor(colour));
+    return r.normalized();
+}
+
+void PainterCanvas::FillSolidRect(int x, int y, int w, int h, Colour colour) {
+    p_.fillRect(fillPixels(x, y, w, h), ToQColor(colour));
+}
+
+void PainterCanvas::FillRects(std::span<const Rect> rects, Colour colour) {
+    std::vector<QRect> pixels;
+    pixels.reserve(rects.size());
+    for (const Rect& r : rects) {
+        const QRect px = fillPixels(r.left, r.top, r.width(), r.height());
+        if (!px.isEmpty())
+            pixels.push_back(px);
+    }
+    if (pixels.empty())
+        return;
+    // Without a pen and unsmoothed, the painter fills each whole-pixel rectangle as fillRect does.
+    const bool smooth = p_.testRenderHint(QPainter::Antialiasing);
+    p_.setRenderHint(QPainter::Antialiasing, false);
+    p_.setPen(Qt::NoPen);
+    p_.setBrush(ToQColor(colour));
+    p_.drawRects(pixels.data(), static_cast<int>(pixels.size()));
+    p_.setRenderHint(QPainter::Antialiasing, smooth);
 }
 
 Pen PainterCanvas::SelectPen(const Pen& pen) {
@@ -241,11 +291,25 @@ void PainterCanvas::resolveFont() {
     }
     qfont_ = q;
     metrics_ = QFontMetricsF(qfont_, p_.device());
+    if (texts_)
+        fontKey_ = qfont_.key() + QLatin1Char('@') + QString::number(dpiY);
+}
+
+double PainterCanvas::lineWidth(const QString& line) {
+    return texts_ ? texts_->get(line, qfont_, fontKey_, metrics_).width
+                  : metrics_.horizontalAdvance(line);
 }
 
 void PainterCanvas::drawTextLine(const QString& line, QPointF topLeft, double width) {
     if (st_.bkMode == BkMode::Opaque && !line.isEmpty())
         p_.fillRect(QRectF(topLeft, QSizeF(width, metrics_.height())), ToQColor(st_.bkColour));
+    if (texts_ && !line.isEmpty()) {
+        const PainterTextCache::Entry& e = texts_->get(line, qfont_, fontKey_, metrics_);
+        if (e.prepared) {
+            p_.drawStaticText(topLeft, *e.prepared);
+            return;
+        }
+    }
     p_.drawText(QPointF(topLeft.x(), topLeft.y() + metrics_.ascent()), line);
 }
 
@@ -253,7 +317,7 @@ void PainterCanvas::TextOut(int x, int y, std::string_view text) {
     if (text.empty())
         return;
     const QString s = ToQString(text);
-    const double w = metrics_.horizontalAdvance(s);
+    const double w = lineWidth(s);
     double dx = 0;
     if ((st_.align & kTaCenter) == kTaCenter)
         dx = -w / 2;
@@ -294,7 +358,7 @@ int PainterCanvas::DrawText(std::string_view text, Rect& rect, unsigned format) 
     std::vector<double> widths;
     widths.reserve(static_cast<std::size_t>(lines.size()));
     for (const QString& l : lines) {
-        widths.push_back(metrics_.horizontalAdvance(l));
+        widths.push_back(lineWidth(l));
         widest = std::max(widest, widths.back());
     }
     const double total = lh * static_cast<double>(lines.size());
@@ -311,12 +375,15 @@ int PainterCanvas::DrawText(std::string_view text, Rect& rect, unsigned format) 
         else if (format & kDtVCenter)
             y = box.top() + (box.height() - lh) / 2;
     }
-    p_.save();
     p_.setFont(qfont_);
     p_.setPen(ToQColor(st_.textColour));
     const bool overflows = widest > box.width() || y < box.top() || y + total > box.bottom();
-    if (!(format & kDtNoClip) && overflows)
+    // The painter's state is saved only for the clip: most texts fit their box.
+    const bool clip = !(format & kDtNoClip) && overflows;
+    if (clip) {
+        p_.save();
         p_.setClipRect(box, Qt::IntersectClip);
+    }
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const double w = widths[static_cast<std::size_t>(i)];
         double x = box.left();
@@ -327,7 +394,8 @@ int PainterCanvas::DrawText(std::string_view text, Rect& rect, unsigned format) 
         drawTextLine(lines[i], QPointF(x, y), w);
         y += lh;
     }
-    p_.restore();
+    if (clip)
+        p_.restore();
     return logicalHeight;
 }
 

@@ -6,8 +6,11 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPolygonF>
+#include <QStaticText>
+#include <optional>
 #include <vector>
 
 class QPaintDevice;
@@ -34,11 +37,31 @@ void InstallFontSubstitutions();
 // `font` (its size and weight) in kTextFace, for widgets that show values the way the charts do.
 QFont InTextFace(QFont font);
 
+// Texts measured and laid out once per text and font, kept from one composition to the next by
+// the owner of the canvases (a window that repaints the same labels): a canvas with a cache
+// places a text it has met before without shaping it again, and draws a text of one font (ASCII)
+// from its prepared layout. A text that mixes fonts is drawn as before: its prepared layout stands
+// on a baseline of its own.
+class PainterTextCache {
+public:
+    struct Entry {
+        double width = 0;
+        std::optional<QStaticText> prepared; // ASCII texts only
+    };
+    const Entry& get(const QString& line, const QFont& font, const QString& fontKey,
+                     const QFontMetricsF& metrics);
+    void clear() { byFont_.clear(); }
+
+private:
+    QHash<QString, QHash<QString, Entry>> byFont_;
+};
+
 class PainterCanvas final : public PageCanvas {
 public:
     // The painter must be active on its device and outlive the canvas. The canvas leaves the
-    // painter's own save stack as it found it.
-    PainterCanvas(QPainter& painter, CanvasMapping mapping, bool printerOutput = false);
+    // painter's own save stack as it found it. `texts`, when given, outlives the canvas.
+    PainterCanvas(QPainter& painter, CanvasMapping mapping, bool printerOutput = false,
+                  PainterTextCache* texts = nullptr);
     ~PainterCanvas() override;
     PainterCanvas(const PainterCanvas&) = delete;
     PainterCanvas& operator=(const PainterCanvas&) = delete;
@@ -50,6 +73,7 @@ public:
     void Ellipse(const Rect& r) override;
     void Polygon(std::span<const Point> points) override;
     void FillSolidRect(int x, int y, int w, int h, Colour colour) override;
+    void FillRects(std::span<const Rect> rects, Colour colour) override;
 
     Pen SelectPen(const Pen& pen) override;
     Brush SelectBrush(const Brush& brush) override;
@@ -93,9 +117,11 @@ private:
     QPointF mapPixel(int x, int y) const; // rounded to a whole pixel for crisp aliased lines
     QPolygonF mapPoints(std::span<const Point> points) const; // as lines are mapped now
     QRectF mapRect(int x1, int y1, int x2, int y2) const;
+    QRect fillPixels(int x, int y, int w, int h) const; // what FillSolidRect fills
     QPen devicePen() const;
     QBrush deviceBrush() const;
     void resolveFont();
+    double lineWidth(const QString& line);
     void drawTextLine(const QString& line, QPointF topLeft, double width);
 
     QPainter& p_;
@@ -106,4 +132,6 @@ private:
     int painterSaves_ = 0;
     QFont qfont_;
     QFontMetricsF metrics_;
+    PainterTextCache* texts_;
+    QString fontKey_; // the font and the device's resolution, for the text cache
 };

@@ -197,8 +197,8 @@ TEST(TrendGeometry, HoverTextsOfFirstAndLaterPoints) {
     Trend t(TrendCases({{"2011-03-05 09:30", 3.2}, {"2011-03-07 18:05", 2.9051}}));
     TrendLayout l = t.layout(ScreenTrendTarget());
     ASSERT_EQ(l.hovers.size(), 2u);
-    EXPECT_EQ(l.hovers[0].text, "3200 ml\n05.03.2011\n09:30");
-    EXPECT_EQ(l.hovers[1].text, "2905 ml\n07.03.2011\n18:05");
+    EXPECT_EQ(TrendHoverText(l.hovers[0], t.list), "3200 ml\n05.03.2011\n09:30");
+    EXPECT_EQ(TrendHoverText(l.hovers[1], t.list), "2905 ml\n07.03.2011\n18:05");
     EXPECT_EQ(l.hovers[0].at, l.joins[0]);
     EXPECT_EQ(FindHoverEntry(l.hovers, {l.joins[1].x + 2, l.joins[1].y - 2}), &l.hovers[1]);
     EXPECT_EQ(FindHoverEntry(l.hovers, {l.joins[1].x + 3, l.joins[1].y}), nullptr);
@@ -206,7 +206,7 @@ TEST(TrendGeometry, HoverTextsOfFirstAndLaterPoints) {
     t.view.yOffset = 6; // 300 … 700 l/min
     l = t.layout(ScreenTrendTarget());
     ASSERT_EQ(l.hovers.size(), 2u);
-    EXPECT_EQ(l.hovers[0].text, "480 l/min\n05.03.2011\n09:30");
+    EXPECT_EQ(TrendHoverText(l.hovers[0], t.list), "480 l/min\n05.03.2011\n09:30");
 }
 
 TEST(TrendGeometry, YLabelsStopAt18000OnScreenAnd15000OnPaper) {

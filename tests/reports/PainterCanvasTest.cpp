@@ -15,14 +15,14 @@ constexpr int kUnitsPerPixel = 15; // 1440 units per inch at 96 dpi
 
 // A white image with a canvas at 1440 units per inch on it.
 struct Page {
-    QImage image{400, 300, QImage::Format_RGB32};
+    QImage image{420, 300, QImage::Format_RGB32};
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<PainterCanvas> canvas;
-    Page() {
+    explicit Page(PainterTextCache* texts = nullptr) {
         image.fill(Qt::white);
         painter = std::make_unique<QPainter>(&image);
-        canvas =
-            std::make_unique<PainterCanvas>(*painter, CanvasMapping::ForUnitsPerInch(96, 96, 1440));
+        canvas = std::make_unique<PainterCanvas>(
+            *painter, CanvasMapping::ForUnitsPerInch(96, 96, 1440), false, texts);
     }
     const QImage& done() {
         canvas.reset();
@@ -60,6 +60,7 @@ private slots:
     void textSizesFollowTheFont();
     void drawTextAlignment();
     void textOutAlignmentAndEscapement();
+    void keptTextsAndFilledRectanglesDrawTheSamePixels();
 };
 
 void PainterCanvasTest::logicalUnitsMapToPixels() {
@@ -189,6 +190,49 @@ void PainterCanvasTest::textOutAlignmentAndEscapement() {
     QVERIFY(rotated.height() > 2 * rotated.width());
     QVERIFY(rotated.bottom() <= 290 + 2);
     QCOMPARE(img.pixelColor(251, 201), QColor(0, 255, 0));
+}
+
+// A window keeps its texts laid out between paints and fills many squares in one call: the
+// pixels are those of texts shaped anew and squares filled one by one.
+void PainterCanvasTest::keptTextsAndFilledRectanglesDrawTheSamePixels() {
+    const auto draw = [](PainterCanvas& c, bool together) {
+        c.SetBkMode(BkMode::Transparent);
+        const Font faces[] = {{"宋体", 200, 0, 0, kFontWeightNormal},
+                              {"宋体", -260, 0, 0, kFontWeightBold},
+                              {"Times New Roman", 180, 0, 0, kFontWeightNormal}};
+        int y = 100;
+        for (const Font& f : faces) {
+            c.SelectFont(f);
+            for (unsigned format : {kDtLeft | kDtSingleLine, kDtCenter | kDtSingleLine,
+                                    kDtRight | kDtSingleLine | kDtVCenter, kDtWordBreak}) {
+                Rect box{100, y, 2900, y + 400};
+                c.DrawText("Personal best Value: 3200   ml 12mo. 最佳值", box, format);
+                Rect latin{3000, y, 5900, y + 400};
+                c.DrawText("Personal best Value: 3200   l/min", latin, format);
+                y += 450;
+            }
+        }
+        const std::vector<Rect> squares{{4000, 300, 4100, 400},
+                                        {4207, 517, 4307, 617},
+                                        {4413, 733, 4523, 843},
+                                        {4000, 4000, 4000, 4100}};
+        if (together)
+            c.FillRects(squares, 0x000000);
+        else
+            for (const Rect& r : squares)
+                c.FillRect(r, 0x000000);
+    };
+    Page plain;
+    draw(*plain.canvas, false);
+    PainterTextCache texts;
+    Page first(&texts);
+    draw(*first.canvas, true);
+    Page again(&texts); // every text met before
+    draw(*again.canvas, true);
+    const QImage& reference = plain.done();
+    QVERIFY(Ink(reference).width() > 100);
+    QCOMPARE(first.done(), reference);
+    QCOMPARE(again.done(), reference);
 }
 
 QTEST_MAIN(PainterCanvasTest)
