@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -99,7 +100,8 @@ void ReportSettingsDialog::buildControls() {
     named(cancel_, id::Cancel);
 
     connect(trend_, &QCheckBox::toggled, this, &ReportSettingsDialog::onTrendToggled);
-    connect(list_, &QTableWidget::cellDoubleClicked, this, &ReportSettingsDialog::onDoubleClick);
+    // Any double click in the list, on a row or beside the rows, not only one on a cell.
+    list_->viewport()->installEventFilter(this);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ReportSettingsDialog::onSelectionChanged);
     connect(ok_, &QPushButton::clicked, this, &ReportSettingsDialog::onOk);
@@ -187,6 +189,12 @@ void ReportSettingsDialog::onSelectionChanged() {
     if (!offered)
         bronchodilator_->setChecked(false);
     bronchodilator_->setVisible(offered);
+}
+
+bool ReportSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        onDoubleClick(); // posted, so the list takes the click's selection first
+    return QDialog::eventFilter(watched, event);
 }
 
 void ReportSettingsDialog::onDoubleClick() {

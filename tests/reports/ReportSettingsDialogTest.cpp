@@ -214,6 +214,47 @@ private slots:
         QVERIFY(w.mainWindow->isVisible());
     }
 
+    // Anywhere on the row: its right end, its grid line, beside the text.
+    void aDoubleClickAnywhereOnARowOpensThePreview_data() {
+        QTest::addColumn<int>("where");
+        QTest::newRow("right end") << 0;
+        QTest::newRow("grid line") << 1;
+        QTest::newRow("left end") << 2;
+    }
+    void aDoubleClickAnywhereOnARowOpensThePreview() {
+        QFETCH(int, where);
+        PrintWorld w(Days(4));
+        PreviewWindow* preview = RunFlow(w, [where](ReportSettingsDialog& dlg) {
+            QWidget* port = dlg.list()->viewport();
+            const QRect row = dlg.list()->visualRect(dlg.list()->model()->index(2, 0));
+            const QPoint at = where == 0   ? QPoint(port->width() - 1, row.center().y())
+                              : where == 1 ? QPoint(row.center().x(), row.bottom())
+                                           : QPoint(0, row.center().y());
+            QTest::mouseClick(port, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+        });
+        QVERIFY(preview);
+        QCOMPARE(w.session.reportSelection().cases, std::vector<int>{2});
+        ClosePreview(preview);
+    }
+
+    // Beside the rows the click chooses none: OK is refused with its message, and the Cancel
+    // that follows closes the dialog.
+    void aDoubleClickBesideTheRowsIsOkThenCancel() {
+        PrintWorld w(Days(2));
+        ReportSettingsDialog dlg(w.context, w.mainWindow.get());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QWidget* port = dlg.list()->viewport();
+        const QPoint below(port->width() / 2, port->height() - 2);
+        QVERIFY(!dlg.list()->indexAt(below).isValid());
+        QTest::mouseClick(port, Qt::LeftButton, {}, below);
+        QTest::mouseDClick(port, Qt::LeftButton, {}, below);
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(w.prompter.shownIds(), std::vector<int>{1149});
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+
     void okWithNothingToPrintSaysSoAndStaysOpen() {
         PrintWorld w(Days(3));
         ReportSettingsDialog dlg(w.context, w.mainWindow.get());
