@@ -32,7 +32,8 @@ namespace {
 
 constexpr const char* kSection = "SETTING";
 constexpr int kTestOpenBaud = 19200;
-constexpr int kTextUsbCable = 1701; // the serial radio button: the USB cable's link
+constexpr int kTextUsbCable = 1701;      // the serial radio button: the USB cable's link
+constexpr int kTextBadDevicePath = 1811; // "Please choose a port from the list or type a ..."
 
 QString Id(int id) {
     return QString::number(id);
@@ -131,6 +132,9 @@ void SettingsDialog::buildControls() {
     curveColour_ = make(new ColourButton(this), id::CurveColour, CurvePage);
     serialRadio_ = make(new QRadioButton(this), id::SerialRadio, ComPage);
     portList_ = make(new QComboBox(this), id::PortList, ComPage);
+    // A device path may be typed instead of a port, such as a simulator's pseudo-terminal.
+    portList_->setEditable(true);
+    portList_->setInsertPolicy(QComboBox::NoInsert);
     bluetoothRadio_ = make(new QRadioButton(this), id::BluetoothRadio, ComPage);
     areaRadio_ = make(new QRadioButton(this), id::AreaRadio, PredictedPage);
     pointRadio_ = make(new QRadioButton(this), id::PointRadio, PredictedPage);
@@ -251,6 +255,8 @@ void SettingsDialog::fillFromSettings() {
     detectedPort_ = FindBridgePort(ctx_.sysfsRoot);
     portList_->setCurrentIndex(
         PreselectPortEntry(s.comPortNumber, detectedPort_, portList_->count()));
+    if (!s.devicePath.empty())
+        portList_->setEditText(QString::fromStdString(s.devicePath));
 
     bkColour_->setColour(s.bkColor);
     curveColour_->setColour(s.curveColor);
@@ -297,7 +303,17 @@ void SettingsDialog::onOk() {
     c.gli = gli_->isChecked() ? 1 : 0;
     c.communication = serialRadio_->isChecked() ? 1 : 0;
     c.hospital = hospitalEdit_->text().toStdString();
-    c.portNumber = portList_->currentIndex() + 1;
+    const std::optional<PortChoice> port =
+        ReadPortChoice(portList_->currentText().toStdString(), SerialPortListNames());
+    if (!port) {
+        // Nothing is stored: the operator corrects the text or picks a port.
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextBadDevicePath), ErrorCaption());
+        tabs_->setCurrentIndex(ComPage);
+        portList_->setFocus();
+        return;
+    }
+    c.portNumber = port->portNumber;
+    c.devicePath = port->devicePath;
     c.bkColor = bkColour_->colour();
     c.curveColor = curveColour_->colour();
     // With no language files there is nothing to choose: the current language stays.

@@ -5,7 +5,10 @@
 #include "base/SystemSettings.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class LanguageTable;
 
@@ -15,8 +18,9 @@ struct SettingChoices {
     std::string language = "English";
     int predicted = 1; // 1 points, 0 area
     std::string hospital;
-    int communication = 1; // 1 serial port, 0 Bluetooth
-    int portNumber = -1;   // 1 … 32, -1 for none
+    int communication = 1;  // 1 serial port, 0 Bluetooth
+    int portNumber = -1;    // 1 … 32, -1 for none
+    std::string devicePath; // DEVICEPATH: a device path instead of a numbered port; "" for none
     int gli = 0; // 1: GLI Global z-scores and interpretation in the result view and report
 };
 
@@ -28,11 +32,21 @@ SettingChoices DefaultSettingChoices(int detectedPort);
 // past the list.
 int PreselectPortEntry(int currentPort, int detectedPort, int entryCount);
 
-// Stores the choices. The port number lives in memory only. When System.ini can be opened for
-// writing, the keys are written in the order BKCOLOR, CURVECOLOR, LANGUAGE (and then the language
-// is switched), PREDICTED, HOSPITAL, COMMUNICATION, GLI. When it cannot, nothing is written and the
-// language stays as it was; the other choices still take effect for the run. Returns whether
-// every key was written, else the first failure with the system's reason.
+// What the port list's text chooses: one of its entries (the port number n for entry n - 1, no
+// device path), or a device path of its own, which starts with "/". nullopt for anything else.
+struct PortChoice {
+    int portNumber = -1;
+    std::string devicePath;
+};
+std::optional<PortChoice> ReadPortChoice(std::string_view text,
+                                         const std::vector<std::string>& entries);
+
+// Stores the choices. The port number lives in memory only; the device path is DEVICEPATH. When
+// System.ini can be opened for writing, the keys are written in the order BKCOLOR, CURVECOLOR,
+// LANGUAGE (and then the language is switched), PREDICTED, HOSPITAL, COMMUNICATION, GLI,
+// DEVICEPATH. When it cannot, nothing is written and the language stays as it was; the other
+// choices still take effect for the run. Returns whether every key was written, else the first
+// failure with the system's reason.
 IniWriteResult StoreSettingChoices(const SettingChoices& choices, SystemSettings& settings,
                                    const std::filesystem::path& settingsFile,
                                    LanguageTable& language);

@@ -275,6 +275,7 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1808, "Print Preview"},
     {1809, "report"},
     {1810, "cases"},
+    {1811, "Please choose a port from the list or type a device path such as /dev/pts/3."},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

@@ -64,6 +64,8 @@ OpenedLink OpenBridgeLink(std::unique_ptr<ByteStream> port, const std::string& d
 std::string BridgeDevicePath(const SystemSettings& settings, const DeviceLinkOptions& options) {
     if (options.device)
         return *options.device;
+    if (!settings.devicePath.empty())
+        return settings.devicePath;
     const int port =
         settings.comPortNumber >= 0 ? settings.comPortNumber : FindBridgePort(options.sysfsRoot);
     return SerialDevicePath(port);
@@ -78,6 +80,8 @@ OpenedLink OpenDeviceLink(const SystemSettings& settings, const DeviceLinkOption
     std::string device;
     if (options.device) {
         device = *options.device;
+    } else if (!settings.devicePath.empty()) {
+        device = settings.devicePath;
     } else {
         const int port = settings.comPortNumber >= 0 ? settings.comPortNumber
                                                      : FindBridgePort(options.sysfsRoot);

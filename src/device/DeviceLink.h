@@ -49,8 +49,9 @@ struct DeviceLinkOptions {
     LinkOpener bluetooth;
 };
 
-// The device the USB bridge setting names: options.device, else the port number of the setting,
-// else the bridge found in sysfs (KX30_SERIAL_DEVICE replaces the last two); "" for none.
+// The device the USB bridge setting names: options.device, else the setting's DEVICEPATH, else
+// the port number of the setting, else the bridge found in sysfs (KX30_SERIAL_DEVICE replaces the
+// last two); "" for none.
 std::string BridgeDevicePath(const SystemSettings& settings, const DeviceLinkOptions& options);
 
 // The link `settings` choose (COMMUNICATION, the port number), open and ready for a request.

@@ -1,5 +1,7 @@
 // The Transfer button's path with windows: RunTransfer finds the simulator through
-// KX30_SERIAL_DEVICE, shows the progress dialog and downloads into the user's case folder.
+// KX30_SERIAL_DEVICE or the DEVICEPATH of System.ini (the program started from the menu has no
+// environment of the operator's), shows the progress dialog and downloads into the user's case
+// folder.
 #include "Simulator.h"
 #include "TempFolder.h"
 #include "base/AppPaths.h"
@@ -23,17 +25,27 @@ public:
 class TransferWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void downloadsThroughTheSimulator_data() {
+        QTest::addColumn<bool>("fromSettings");
+        QTest::newRow("KX30_SERIAL_DEVICE") << false;
+        QTest::newRow("DEVICEPATH") << true;
+    }
     void downloadsThroughTheSimulator() {
+        QFETCH(bool, fromSettings);
         Simulator sim({"--generate", "3", "--seed", "21", "--samples", "300", "--pace"});
         QVERIFY(!sim.device().empty());
-        ::setenv("KX30_SERIAL_DEVICE", sim.device().c_str(), 1);
+        if (!fromSettings)
+            ::setenv("KX30_SERIAL_DEVICE", sim.device().c_str(), 1);
         TempFolder root;
         AppPaths paths = AppPaths::FromProgramFolder(root.path());
+        SystemSettings settings;
+        if (fromSettings)
+            ReadSystemSettings(
+                settings, root.write("System.ini", "[SYSTEM]\nDEVICEPATH=" + sim.device() + "\n"));
         Session session(paths.defaultCaseFolder);
         session.SwitchUser(UserAccount{4, "Demo", {}, 1, (root / "Users").string()});
         std::filesystem::create_directories(root / "Users");
         LanguageTable texts;
-        SystemSettings settings;
         Demo users;
         PacketDecoder decoder;
         int reloads = 0;

@@ -11,6 +11,7 @@
 #include "base/IniFile.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
+#include "device/DeviceLink.h"
 #include "device/PortDiscovery.h"
 #include "widgets/ColourButton.h"
 #include "widgets/ColourPopup.h"
@@ -107,6 +108,7 @@ private slots:
     void tabsShowOnePageAtATime();
     void pagesAreLaidOutInsideTheirGroups();
     void administratorKeyAndLogin();
+    void aDevicePathIsStoredAndShownAgain();
 };
 
 void SettingsDialogTest::portPreselection_data() {
@@ -215,7 +217,7 @@ void SettingsDialogTest::okStoresChoicesInOrder() {
     dlg->hospitalEdit()->setText("North Clinic");
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     QCOMPARE(run.storedKeys(), QStringList({"BKCOLOR", "CURVECOLOR", "LANGUAGE", "PREDICTED",
-                                            "HOSPITAL", "COMMUNICATION", "GLI"}));
+                                            "HOSPITAL", "COMMUNICATION", "GLI", "DEVICEPATH"}));
     QCOMPARE(run.stored("BKCOLOR"), std::optional<std::string>("255"));
     QCOMPARE(run.stored("CURVECOLOR"), std::optional<std::string>("16777216"));
     QCOMPARE(run.stored("PREDICTED"), std::optional<std::string>("0"));
@@ -546,6 +548,34 @@ void SettingsDialogTest::administratorKeyAndLogin() {
     QCOMPARE(serialDialogs, 0);
     QTRY_COMPARE(serialDialogs, 1);
     dlg->reject();
+}
+
+// A device path typed into the port list (a simulator's pseudo-terminal) is DEVICEPATH; a port
+// from the list clears it; a text that is neither says so and stores nothing.
+void SettingsDialogTest::aDevicePathIsStoredAndShownAgain() {
+    Run run;
+    auto dlg = run.open();
+    QVERIFY(dlg->portList()->isEditable());
+    dlg->portList()->setEditText(" /dev/pts/9 ");
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    QCOMPARE(run.stored("DEVICEPATH"), std::optional<std::string>("/dev/pts/9"));
+    QCOMPARE(run.settings.devicePath, std::string("/dev/pts/9"));
+    QCOMPARE(BridgeDevicePath(run.settings, {}), std::string("/dev/pts/9"));
+
+    auto again = run.open();
+    QCOMPARE(again->portList()->currentText(), QStringLiteral("/dev/pts/9"));
+    for (const char* bad : {"COM3", "pts/9", ""}) {
+        again->portList()->setEditText(bad);
+        QTest::mouseClick(again->okButton(), Qt::LeftButton);
+        QCOMPARE(run.prompter.shownIds(), std::vector<int>{1811});
+        QCOMPARE(run.settings.devicePath, std::string("/dev/pts/9"));
+        run.prompter.clear();
+    }
+    again->portList()->setCurrentIndex(4);
+    QTest::mouseClick(again->okButton(), Qt::LeftButton);
+    QCOMPARE(run.stored("DEVICEPATH"), std::optional<std::string>(""));
+    QCOMPARE(run.settings.comPortNumber, 5);
+    QCOMPARE(BridgeDevicePath(run.settings, {}), std::string("/dev/ttyUSB4"));
 }
 
 QTEST_MAIN(SettingsDialogTest)
