@@ -153,6 +153,7 @@ void PdfCanvas::BeginPage() {
     if (!page)
         return;
     lib_->page = page;
+    clips_ = 0;
     HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(kPdfSheetWidthPt));
     HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(kPdfSheetHeightPt));
     // Logical (x, y) is handed over as (x, -y): it lands at 0.12·x, 842 - 0.12·y points.
@@ -170,6 +171,7 @@ void PdfCanvas::EndPage() {
     // Saved states do not outlive their page: the PDF's own save stack is per page.
     if (!saved_.empty())
         RestoreDC(1);
+    dropClips(0);
     lib_->page = nullptr;
 }
 
@@ -386,8 +388,37 @@ bool PdfCanvas::SetSmoothing(bool on) {
     return std::exchange(st_.smooth, on);
 }
 
+void PdfCanvas::IntersectClipRect(const Rect& r) {
+    if (!drawing() || r.width() <= 0 || r.height() <= 0)
+        return;
+    HPDF_Page_GSave(lib_->page);
+    ++clips_;
+    HPDF_Page_Rectangle(lib_->page, X(r.left), Y(r.bottom), X(r.width()),
+                        static_cast<HPDF_REAL>(r.height()));
+    HPDF_Page_Clip(lib_->page);
+    HPDF_Page_EndPath(lib_->page);
+}
+
+void PdfCanvas::ResetClip() {
+    dropClips(saved_.empty() ? 0 : saved_.back().clips);
+}
+
+void PdfCanvas::dropClips(int depth) {
+    if (clips_ <= depth)
+        return;
+    while (clips_ > depth) {
+        if (drawing())
+            HPDF_Page_GRestore(lib_->page);
+        --clips_;
+    }
+    if (drawing()) {
+        HPDF_Page_SetLineWidth(lib_->page, static_cast<HPDF_REAL>(st_.lineWidth));
+        applyDash();
+    }
+}
+
 int PdfCanvas::SaveDC() {
-    Saved s{st_, nullptr};
+    Saved s{st_, nullptr, clips_};
     if (drawing()) {
         HPDF_Page_GSave(lib_->page);
         s.page = lib_->page;
@@ -404,6 +435,8 @@ bool PdfCanvas::RestoreDC(int saved) {
     while (static_cast<int>(saved_.size()) >= target) {
         const Saved s = saved_.back();
         saved_.pop_back();
+        // The clips made since this save come off first: their saves lie above it.
+        dropClips(s.page == lib_->page ? s.clips : 0);
         st_ = s.state;
         // Only a save made on this page has a library state to restore.
         if (drawing() && s.page == lib_->page)

@@ -67,9 +67,11 @@ public:
     int DrawText(std::string_view text, Rect& rect, unsigned format) override;
     Size GetTextExtent(std::string_view text) override;
 
-    // The PDF is drawn without clipping: the report's PDF layout keeps its curves inside.
-    void IntersectClipRect(const Rect&) override {}
-    void ResetClip() override {}
+    // A clipping path on the page. The PDF takes a clip back only by restoring the graphics state
+    // saved before it, so each clip is a library save of its own: ResetClip undoes the clips made
+    // since the last SaveDC, RestoreDC those made since its save.
+    void IntersectClipRect(const Rect& r) override;
+    void ResetClip() override;
     int SaveDC() override;
     bool RestoreDC(int saved) override;
 
@@ -138,8 +140,13 @@ private:
     struct Saved {
         State state;
         const void* page = nullptr; // the page whose graphics state was saved with it, if any
+        int clips = 0;              // clips in force on the page when it was saved
     };
+    // Restores the library state saved before each clip above `depth`, then carries the line
+    // width and dash of the canvas state over, which those restores took back.
+    void dropClips(int depth);
     std::vector<Saved> saved_;
+    int clips_ = 0; // clip saves on the current page
     Point current_;
     std::unordered_map<char32_t, GlyphCode> codes_;
     std::array<std::array<double, 256>, 7> latinWidths_{}; // per face, 1/1000 em; < 0 unknown

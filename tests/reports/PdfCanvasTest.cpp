@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -171,6 +172,72 @@ TEST(PdfCanvas, SelectionsReturnWhatWasSelectedBefore) {
     EXPECT_FALSE(c.RestoreDC(saved));
     c.EndPage();
     EXPECT_TRUE(c.Save().has_value());
+}
+
+// The page as pdftoppm renders it in grey at 36 dpi (half a pixel per point).
+struct GreyPage {
+    int width = 0, height = 0;
+    std::string pixels;
+    explicit GreyPage(const OnePage& page) {
+        const std::filesystem::path out = page.folder / "page";
+        RunCommand("pdftoppm -r 36 -gray -singlefile '" + page.file.string() + "' '" +
+                   out.string() + "'");
+        std::ifstream in(out.string() + ".pgm", std::ios::binary);
+        std::string magic;
+        int maxValue = 0;
+        in >> magic >> width >> height >> maxValue;
+        in.get();
+        pixels.assign(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ("P5", magic);
+        EXPECT_EQ(std::size_t(width) * std::size_t(height), pixels.size());
+    }
+    // Dark at logical (x, y)?
+    bool dark(int x, int y) const {
+        const int px = static_cast<int>(x * kPt / 2), py = static_cast<int>(y * kPt / 2);
+        if (px < 0 || py < 0 || px >= width || py >= height)
+            return false;
+        return static_cast<unsigned char>(
+                   pixels[std::size_t(py) * std::size_t(width) + std::size_t(px)]) < 128;
+    }
+};
+
+// A clip cuts what is drawn after it, lines and fills alike, until ResetClip or the RestoreDC of a
+// save made before it; what came before it stays whole.
+TEST(PdfCanvas, AClipRectCutsLaterDrawingUntilResetOrRestored) {
+    const OnePage page([](PdfCanvas& c) {
+        c.SelectPen({PenStyle::Solid, 60, 0x000000});
+        c.MoveTo(0, 1000);
+        c.LineTo(5000, 1000);
+        const int saved = c.SaveDC();
+        c.IntersectClipRect({2000, 0, 3000, 7000});
+        c.MoveTo(0, 2000);
+        c.LineTo(5000, 2000);
+        c.FillSolidRect(0, 3000, 5000, 100, 0x000000);
+        c.IntersectClipRect({0, 0, 2500, 7000}); // within the first: 2000..2500
+        c.MoveTo(0, 3500);
+        c.LineTo(5000, 3500);
+        c.ResetClip();
+        c.MoveTo(0, 4000);
+        c.LineTo(5000, 4000);
+        c.IntersectClipRect({2000, 0, 3000, 7000});
+        c.RestoreDC(saved);
+        c.MoveTo(0, 5000);
+        c.LineTo(5000, 5000);
+    });
+    const GreyPage grey(page);
+    ASSERT_GT(grey.width, 0);
+    struct Row {
+        int y;
+        bool left, middle, right; // at x 1000, 2300, 4000
+    };
+    for (const Row& r : {Row{1000, true, true, true}, Row{2000, false, true, false},
+                         Row{3050, false, true, false}, Row{3500, false, true, false},
+                         Row{4000, true, true, true}, Row{5000, true, true, true}}) {
+        EXPECT_EQ(r.left, grey.dark(1000, r.y)) << "y " << r.y;
+        EXPECT_EQ(r.middle, grey.dark(2300, r.y)) << "y " << r.y;
+        EXPECT_EQ(r.right, grey.dark(4000, r.y)) << "y " << r.y;
+    }
+    EXPECT_FALSE(grey.dark(2700, 3500)) << "the inner clip also cuts within the outer one";
 }
 
 TEST(PdfCanvas, LibraryErrorIsCollectedAndTheDocumentIsNotGiven) {
