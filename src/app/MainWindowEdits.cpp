@@ -152,6 +152,7 @@ void MainWindow::onSave() {
     }
     // The folder is read again: a list that changed behind the window's back is shown as it is.
     session.RescanKeepingIndex();
+    ShowStatus(QString::fromStdString(ctx_.language.text("MESSAGE", kTextSaved)), kSavedShownMs);
 }
 
 void MainWindow::reportFailures(const std::vector<FileFailure>& failures, int messageId) {

@@ -27,6 +27,9 @@ inline constexpr int kTextFhirRefused = 1275;    // "The FHIR server did not tak
 inline constexpr int kTextFhirNotMade = 1276;    // "The FHIR export could not be made:"
 // Section CASE: the Standard list's entry of standard 4, the device's own set.
 inline constexpr int kTextStandardDevice = 1700;
+// The status line after Save, and how long it says so.
+inline constexpr int kTextSaved = 1705;
+inline constexpr int kSavedShownMs = 3000;
 // Delete's question: "Delete %d tests of %s?", one test, and the same without a user.
 inline constexpr int kTextDeleteTestsOfUser = 1800;
 inline constexpr int kTextDeleteTestOfUser = 1801;

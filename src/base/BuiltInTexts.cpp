@@ -263,6 +263,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
     // User management: a new password typed twice.
     {1702, "The two passwords differ. Please type the same password in both fields."},
     {1703, "Confirm password:"},
+    // The status line after Save.
+    {1705, "Saved"},
     // Delete, the exports' save dialogs and status line, the preview's title.
     {1800, "Delete %d tests of %s?"},
     {1801, "Delete %d test of %s?"},

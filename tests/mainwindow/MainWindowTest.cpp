@@ -53,6 +53,7 @@ private slots:
     void valueWithoutListEntryKeptOnSave_data();
     void valueWithoutListEntryKeptOnSave();
     void leavingAnUneditedDeviceCaseAsksNothing();
+    void saveSaysSavedForAFewSeconds();
     void enterMovesDownTheList();
     void denoteChoiceIsStored();
     void userWithoutRememberedPasswordIsRefused();
@@ -266,6 +267,18 @@ void MainWindowTest::leavingAnUneditedDeviceCaseAsksNothing() {
     w.panel->ApplyTexts();
     QCOMPARE(standard->currentIndex(), 3);
     QCOMPARE(standard->currentText(), QString::fromUtf8("设备"));
+}
+
+// Save says so in the status line, and the line clears itself a few seconds later.
+void MainWindowTest::saveSaysSavedForAFewSeconds() {
+    World w({{1, "2011-03-01 10:00", 30}});
+    w.chooseUser("Alice");
+    w.clickRow(0);
+    w.panel->ageEdit()->setText("31");
+    w.press(MainWindowId::Save);
+    QVERIFY(w.prompter.shown().empty());
+    QCOMPARE(w.panel->statusLine()->text(), QString("Saved"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.panel->statusLine()->text().isEmpty(), 10000);
 }
 
 void MainWindowTest::enterMovesDownTheList() {

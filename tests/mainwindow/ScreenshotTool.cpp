@@ -4,6 +4,7 @@
 // saves a picture of the window. Run under Xvfb for the README's screenshots, for example:
 //   xvfb-run -s "-screen 0 1600x900x24" kx30-mainwindow-shot --folder DIR --language Chinese
 //       --cases DOWNLOADED --out docs/screenshots/main-window-chinese.png
+#include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "app/ToolkitLanguage.h"
@@ -99,6 +100,7 @@ const Demo kDemos[] = {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    SetUpApplication(app); // the faces of the charts and panels, as the program has them
     fs::path folder = "shot-work";
     std::string language = "English";
     QString out = "main-window.png";
