@@ -49,9 +49,19 @@ const TrendTarget& PdfTrendTarget() {
     return t;
 }
 
+namespace {
+constexpr int kTextFirstMonthName = 1812;         // "January" … "December"
+constexpr int kTextFirstMonthAbbreviation = 1824; // "Jan." … "Dec"
+} // namespace
+
 TrendTexts TrendTextsOf(const LanguageTable& language) {
     TrendTexts t;
     t.personalBest = language.text("TREND CURVE", 197);
+    for (std::size_t m = 0; m < 12; ++m) {
+        t.monthNames[m] = language.text("TREND CURVE", kTextFirstMonthName + static_cast<int>(m));
+        t.monthAbbreviations[m] =
+            language.text("TREND CURVE", kTextFirstMonthAbbreviation + static_cast<int>(m));
+    }
     return t;
 }
 
@@ -168,10 +178,14 @@ TrendLayout ComputeTrendLayout(const TrendFrame& frame, const TrendView& view,
                      head, kDtLeft | kDtVCenter | kDtSingleLine, kTrendTitleColour};
         out.seriesName = TrendText{s.label, head, kDtCenter | kDtVCenter | kDtSingleLine, 0};
         const CalendarDay origin = LocalDayOf(view.origin);
-        std::string month;
-        MonthAbbreviation(origin.month, month);
+        const std::string& month =
+            texts.monthAbbreviations[static_cast<std::size_t>(std::clamp(origin.month, 1, 12) - 1)];
+        // Above the month labels' row with a gap, so that "2011   Mar." and a "March 2011" of
+        // the first slots never touch.
+        const int labelTop = plot.bottom + w / 24;
+        const int originBottom = std::min(t.bottom - 100, labelTop - std::max(1, w / 200));
         out.originMonth = TrendText{Format("%d   ", origin.year) + month,
-                                    {t.left, plot.bottom, t.right, t.bottom - 100},
+                                    {t.left, plot.bottom, t.right, originBottom},
                                     kDtLeft | kDtBottom | kDtSingleLine,
                                     kTrendTitleColour};
     }
@@ -226,10 +240,13 @@ TrendLayout ComputeTrendLayout(const TrendFrame& frame, const TrendView& view,
         const CalendarDay day = CalendarDayAfter(originDay, k);
         const bool weekend = day.weekday == 0 || day.weekday == 6;
         if (view.dayMode) {
-            out.dayNumbers.push_back({Format("%d", day.day),
-                                      {left, plot.bottom, left + slotW, t.bottom},
-                                      kDtCenter | kDtSingleLine,
-                                      weekend ? kTrendWeekendColour : 0x000000});
+            // The extra last slot reaches past the target: its number stays inside it.
+            const int right = std::min(left + slotW, t.right);
+            if (right > left)
+                out.dayNumbers.push_back({Format("%d", day.day),
+                                          {left, plot.bottom, right, t.bottom},
+                                          kDtCenter | kDtSingleLine,
+                                          weekend ? kTrendWeekendColour : 0x000000});
             if (day.weekday == 0)
                 out.calendarLines.push_back(
                     {{{left + slotW, plot.top}, {left + slotW, plot.bottom}},

@@ -51,11 +51,15 @@ struct TrendTexts {
     std::array<std::string, 12> monthNames{"January",   "February", "March",    "April",
                                            "May",       "June",     "July",     "August",
                                            "September", "October",  "November", "December"};
+    // The first month's abbreviation of a page ("2011   Mar.").
+    std::array<std::string, 12> monthAbbreviations{"Jan.", "Feb.", "Mar.",  "Apr.", "May",  "Jun",
+                                                   "Jul.", "Aug",  "Sept.", "Oct.", "Nov.", "Dec"};
 };
 
 class LanguageTable;
-// The caption from the language table and English month names; the window layer replaces the
-// month names by the platform's (TrendChartView.h, TrendTextsFor).
+// The caption and the month names from the language table (TREND CURVE/1812.., the report's
+// language); the window layer replaces the month names by the platform's (TrendChartView.h,
+// TrendTextsFor).
 TrendTexts TrendTextsOf(const LanguageTable& language);
 
 // The target rectangle and its plot.

@@ -353,3 +353,27 @@ TEST(TrendDraw, TheTitleFollowsTheLanguage) {
     EXPECT_EQ(t.layout(ScreenTrendTarget()).title.text, "个人最佳值： 3000   ml");
     EXPECT_EQ(TrendTextsOf(LanguageTable{}).personalBest, "Personal best Value:");
 }
+
+// The printed and PDF trend: month names in the report's language, the extra last slot's day
+// number inside the band, and the first month's name clear of a month label below it.
+TEST(TrendGeometry, PageLabelsInTheReportsLanguageInsideTheBandAndApart) {
+    Trend t(TrendCases({{"2011-03-03 09:00", 4.0}}), "2011-03-25 00:00");
+    LanguageTable chinese(std::filesystem::path(KX30_SOURCE_DIR) / "lang");
+    chinese.SetLanguage("Chinese");
+    t.texts = TrendTextsOf(chinese);
+    for (const TrendTarget* target : {&PrinterTrendTarget(), &PdfTrendTarget()}) {
+        const TrendLayout l = t.layout(*target);
+        ASSERT_TRUE(l.originMonth);
+        EXPECT_EQ(l.originMonth->text, "2011   3月");
+        ASSERT_FALSE(l.monthLabels.empty());
+        EXPECT_EQ(l.monthLabels[0].text, "四月 2011");
+        EXPECT_LT(l.originMonth->box.bottom, l.monthLabels[0].box.top);
+        ASSERT_FALSE(l.dayNumbers.empty());
+        for (const TrendText& d : l.dayNumbers)
+            EXPECT_LE(d.box.right, kBand.right) << d.text;
+    }
+    // The built-in table is English, the abbreviation as it always was.
+    t.texts = TrendTextsOf(LanguageTable());
+    EXPECT_EQ(t.layout().originMonth->text, "2011   Mar.");
+    EXPECT_EQ(t.layout().monthLabels[0].text, "April 2011");
+}

@@ -53,16 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "73a959d03a0df131"},
-        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "9cbc3a2fce32578e"},
+                "86fa9cb23abeef26"},
+        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "97a290f04f40ff97"},
         OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "82fd7c3ba465b8d8"},
         OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "36c9aff3d121b1c4"},
         OffCase{"PdfThreeCasesAndTrend",
                 true,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "736a034a38d87522"},
-        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "ab70cd21f17d2a15"}),
+                "ad2ad93b00a04674"},
+        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "997356a59dcdd9fe"}),
     [](const testing::TestParamInfo<OffCase>& info) { return std::string(info.param.name); });
 
 } // namespace
