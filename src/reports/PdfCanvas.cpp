@@ -168,6 +168,7 @@ void PdfCanvas::BeginPage() {
 void PdfCanvas::EndPage() {
     if (!lib_->page)
         return;
+    endLines();
     // Saved states do not outlive their page: the PDF's own save stack is per page.
     if (!saved_.empty())
         RestoreDC(1);
@@ -222,19 +223,54 @@ void PdfCanvas::MoveTo(int x, int y) {
     current_ = {x, y};
 }
 
-// Every line is stroked on its own, so nothing of a path is ever left open between calls.
+// Lines drawn one after another with one pen make one path, stroked once when anything else is
+// drawn or set (endLines): a curve of a thousand segments costs its corners and one stroke, not a
+// thousand colours, moves and strokes. A line that starts where the last one ended continues its
+// subpath (round joins where round caps met before); one that goes on straight from it, or is
+// no line at all, only moves the subpath's end, which draws the same.
 void PdfCanvas::LineTo(int x, int y) {
     const Point from = current_;
-    current_ = {x, y};
+    const Point to{x, y};
+    current_ = to;
     if (!drawing() || st_.pen.style == PenStyle::Null)
         return;
-    applyStroke();
+    if (linesOpen_ && from == linesEnd_) {
+        const long dx1 = linesEnd_.x - linesCorner_.x, dy1 = linesEnd_.y - linesCorner_.y;
+        const long dx2 = to.x - linesEnd_.x, dy2 = to.y - linesEnd_.y;
+        const bool straightOn =
+            (dx1 == 0 && dy1 == 0) || (dx1 * dy2 == dy1 * dx2 && dx1 * dx2 + dy1 * dy2 >= 0);
+        if (!straightOn) {
+            HPDF_Page_LineTo(lib_->page, X(linesEnd_.x), Y(linesEnd_.y));
+            linesCorner_ = linesEnd_;
+        }
+        linesEnd_ = to;
+        return;
+    }
+    if (linesOpen_) {
+        HPDF_Page_LineTo(lib_->page, X(linesEnd_.x), Y(linesEnd_.y));
+    } else {
+        applyStroke();
+        HPDF_Page_SetLineJoin(lib_->page, HPDF_ROUND_JOIN);
+        linesOpen_ = true;
+    }
     HPDF_Page_MoveTo(lib_->page, X(from.x), Y(from.y));
-    HPDF_Page_LineTo(lib_->page, X(x), Y(y));
+    linesCorner_ = from;
+    linesEnd_ = to;
+}
+
+void PdfCanvas::endLines() {
+    if (!linesOpen_)
+        return;
+    linesOpen_ = false;
+    if (!drawing())
+        return;
+    HPDF_Page_LineTo(lib_->page, X(linesEnd_.x), Y(linesEnd_.y));
     HPDF_Page_Stroke(lib_->page);
+    HPDF_Page_SetLineJoin(lib_->page, HPDF_MITER_JOIN);
 }
 
 void PdfCanvas::Polyline(std::span<const Point> points) {
+    endLines();
     if (points.empty())
         return;
     current_ = points.back();
@@ -260,6 +296,7 @@ void PdfCanvas::strokeOrNot(bool fill) {
 }
 
 void PdfCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    endLines();
     if (!drawing())
         return;
     const bool fill = !st_.brush.hollow;
@@ -271,6 +308,7 @@ void PdfCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 }
 
 void PdfCanvas::Ellipse(const Rect& r) {
+    endLines();
     const int w = r.width(), h = r.height();
     if (!drawing() || w <= 0 || h <= 0)
         return;
@@ -284,6 +322,7 @@ void PdfCanvas::Ellipse(const Rect& r) {
 }
 
 void PdfCanvas::Polygon(std::span<const Point> points) {
+    endLines();
     if (!drawing() || points.size() < 2)
         return;
     const bool fill = !st_.brush.hollow;
@@ -305,6 +344,7 @@ void PdfCanvas::Polygon(std::span<const Point> points) {
 }
 
 void PdfCanvas::FillSolidRect(int x, int y, int w, int h, Colour colour) {
+    endLines();
     if (!drawing())
         return;
     // Outlined in its own colour with a 1-unit solid line, so that neighbouring fills meet.
@@ -323,6 +363,7 @@ void PdfCanvas::DrawSmoothLine(int x1, int y1, int x2, int y2, Colour colour) {
 }
 
 void PdfCanvas::DrawSmoothPolyline(std::span<const Point> points, Colour colour) {
+    endLines();
     if (!drawing() || points.size() < 2)
         return;
     HPDF_Page_GSave(lib_->page);
@@ -339,6 +380,10 @@ void PdfCanvas::DrawSmoothPolyline(std::span<const Point> points, Colour colour)
 // ---- State --------------------------------------------------------------------------------------
 
 Pen PdfCanvas::SelectPen(const Pen& pen) {
+    // The same pen again leaves the open lines open: nothing of the library's state changes.
+    if (linesOpen_ && pen == st_.pen)
+        return pen;
+    endLines();
     Pen previous = std::exchange(st_.pen, pen);
     if (pen.width > 0)
         st_.lineWidth = pen.width;
@@ -389,6 +434,7 @@ bool PdfCanvas::SetSmoothing(bool on) {
 }
 
 void PdfCanvas::IntersectClipRect(const Rect& r) {
+    endLines();
     if (!drawing() || r.width() <= 0 || r.height() <= 0)
         return;
     HPDF_Page_GSave(lib_->page);
@@ -400,6 +446,7 @@ void PdfCanvas::IntersectClipRect(const Rect& r) {
 }
 
 void PdfCanvas::ResetClip() {
+    endLines();
     dropClips(saved_.empty() ? 0 : saved_.back().clips);
 }
 
@@ -418,6 +465,7 @@ void PdfCanvas::dropClips(int depth) {
 }
 
 int PdfCanvas::SaveDC() {
+    endLines();
     Saved s{st_, nullptr, clips_};
     if (drawing()) {
         HPDF_Page_GSave(lib_->page);
@@ -428,6 +476,7 @@ int PdfCanvas::SaveDC() {
 }
 
 bool PdfCanvas::RestoreDC(int saved) {
+    endLines();
     const int depth = static_cast<int>(saved_.size());
     const int target = saved < 0 ? depth + saved + 1 : saved; // -1 is the last save
     if (target < 1 || target > depth)
@@ -630,6 +679,7 @@ void PdfCanvas::showGlyphs(const std::vector<PlacedGlyph>& glyphs, double baseli
 }
 
 void PdfCanvas::TextOut(int x, int y, std::string_view text) {
+    endLines();
     if (text.empty() || !drawing())
         return;
     const std::vector<Glyph> glyphs = shape(text);
@@ -658,6 +708,7 @@ void PdfCanvas::TextOut(int x, int y, std::string_view text) {
 }
 
 int PdfCanvas::DrawText(std::string_view text, Rect& rect, unsigned format) {
+    endLines();
     if (text.empty() || rect.width() <= 0)
         return 0;
     const double size = st_.size;

@@ -69,7 +69,7 @@ public:
 
     // A clipping path on the page. The PDF takes a clip back only by restoring the graphics state
     // saved before it, so each clip is a library save of its own: ResetClip undoes the clips made
-    // since the last SaveDC, RestoreDC those made since its save.
+    // since the last SaveDC, RestoreDC those made since its save. Each ends the open lines first.
     void IntersectClipRect(const Rect& r) override;
     void ResetClip() override;
     int SaveDC() override;
@@ -124,6 +124,9 @@ private:
     };
 
     bool drawing() const;
+    // Strokes the lines drawn since the last stroke; every operation that draws anything else,
+    // or changes the library's state, calls it first.
+    void endLines();
     void applyStroke();
     void applyDash();
     void strokeOrNot(bool fill);
@@ -148,6 +151,9 @@ private:
     std::vector<Saved> saved_;
     int clips_ = 0; // clip saves on the current page
     Point current_;
+    bool linesOpen_ = false; // a path of LineTo segments waits for its stroke
+    Point linesCorner_;      // the last point written of the open subpath
+    Point linesEnd_;         // its end, not yet written
     std::unordered_map<char32_t, GlyphCode> codes_;
     std::array<std::array<double, 256>, 7> latinWidths_{}; // per face, 1/1000 em; < 0 unknown
 };

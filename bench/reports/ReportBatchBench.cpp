@@ -1,0 +1,174 @@
+// `kx30ctl report` of a folder of 1,000 cases of 1,500 samples (500 pages) against a plain cairo
+// program drawing the same curves into a PDF file (bench_cairo_curves), each run as a process five
+// times in turn; and the memory the report takes per page beyond a one-case report, against the
+// bytes a page takes in the file. Prints min / median / max and fails (exit 1) when the report's
+// median time passes the cairo program's. The memory figure is printed against its limit of
+// 3 times the file's bytes per page but does not fail the run yet: the PDF library keeps every
+// page's content uncompressed until the document is saved, and the report is then copied whole.
+//   build/bench/reports/bench_report_batch [CASES]   (KX30_BENCH_KEEP=1 leaves the folder)
+#include "CurveFixture.h"
+#include "cases/CaseRecord.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDefaultCases = 1000;
+constexpr int kSamples = 1500;
+constexpr int kRuns = 5;
+constexpr double kMemoryLimit = 3.0;
+
+struct Run {
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+// One run of `argv` in `dir` with its output thrown away; exits when it fails.
+Run Spawn(const std::vector<std::string>& args, const fs::path& dir) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        std::exit(2);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.peakKiB = usage.ru_maxrss;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", args.front().c_str());
+        std::exit(2);
+    }
+    return r;
+}
+
+struct Figures {
+    double min, median, max;
+};
+
+Figures Of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
+// Pages of a PDF file: its page objects.
+int PageCount(const fs::path& pdf) {
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int pages = 0;
+    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+         at = bytes.find("/Type /Page", at + 1))
+        pages += bytes.compare(at, 12, "/Type /Pages") != 0;
+    return pages;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int cases = argc > 1 ? std::atoi(argv[1]) : kDefaultCases;
+    if (cases < 2) {
+        std::fprintf(stderr, "usage: bench_report_batch [CASES]\n");
+        return 2;
+    }
+    char tmpl[] = "/tmp/kx30-bench-report-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 2;
+    const fs::path root = tmpl, folder = root / "7";
+    fs::create_directories(folder);
+    for (int n = 1; n <= cases; ++n) {
+        const GeneratedCurve curve = MakeExpirationCurve(kSamples, 3.0 + (n % 40) * 0.05, 8.0);
+        CaseHeader h = DefaultCaseHeader();
+        h.number = n;
+        h.plausible = 1;
+        h.stepVolume = curve.stepVolume;
+        char date[32];
+        std::snprintf(date, sizeof date, "%d-%02d-%02d 09:30", 2010 + n / 336 % 50, 1 + n / 28 % 12,
+                      1 + n % 28);
+        SetFieldText(h.dateTime, date);
+        const std::string name = std::to_string(n) + ".dt";
+        SetFieldText(h.fileName, name);
+        WriteCaseHeader(folder, h);
+        AppendCaseResults(folder, name,
+                          CaseResults{3.5, 2.9, 7.8, 82, 6.5, 4.2, 2.0, 3.6, kSamples, 0});
+        for (const CurveSample& s : curve.samples)
+            AppendCurveSample(folder, name, s);
+    }
+    const std::string dir = folder.string();
+    const auto report = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> args{KX30CTL,
+                                      "report",
+                                      "--folder",
+                                      dir,
+                                      "--user",
+                                      "Li",
+                                      "--no-stored-diagnosis",
+                                      "--pdf",
+                                      (root / out).string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    const std::vector<std::string> peer{CAIRO_PEER, dir, (root / "cairo.pdf").string()};
+
+    std::vector<double> ours, cairo, peaks;
+    for (int i = 0; i < kRuns; ++i) {
+        const Run r = Spawn(report("all.pdf", {}), root);
+        ours.push_back(r.seconds);
+        peaks.push_back(double(r.peakKiB));
+        cairo.push_back(Spawn(peer, root).seconds);
+    }
+    std::vector<double> onePeaks;
+    for (int i = 0; i < kRuns; ++i)
+        onePeaks.push_back(double(Spawn(report("one.pdf", {"--cases", "1.dt"}), root).peakKiB));
+
+    const int pages = PageCount(root / "all.pdf"), onePages = PageCount(root / "one.pdf");
+    const double fileBytesPerPage = double(fs::file_size(root / "all.pdf")) / pages;
+    const Figures o = Of(ours), c = Of(cairo), peak = Of(peaks), onePeak = Of(onePeaks);
+    const double growthPerPage = (peak.median - onePeak.median) * 1024 / (pages - onePages);
+    std::error_code ec;
+    if (std::getenv("KX30_BENCH_KEEP"))
+        std::printf("folder %s\n", root.c_str());
+    else
+        fs::remove_all(root, ec);
+
+    std::printf("%d cases, %d pages; min / median / max of %d runs\n", cases, pages, kRuns);
+    std::printf("  cairo, the same curves        %8.3f %8.3f %8.3f s\n", c.min, c.median, c.max);
+    std::printf("  kx30ctl report                %8.3f %8.3f %8.3f s   %.2f x (limit 1)\n", o.min,
+                o.median, o.max, o.median / c.median);
+    std::printf("  peak memory, the report       %8.1f %8.1f %8.1f MiB\n", peak.min / 1024,
+                peak.median / 1024, peak.max / 1024);
+    std::printf("  peak memory, one case         %8.1f %8.1f %8.1f MiB\n", onePeak.min / 1024,
+                onePeak.median / 1024, onePeak.max / 1024);
+    const bool memoryOk = growthPerPage <= kMemoryLimit * fileBytesPerPage;
+    std::printf("  growth per page %.1f KB; file %.1f KB a page; %.2f x (limit %.0f%s)\n",
+                growthPerPage / 1024, fileBytesPerPage / 1024, growthPerPage / fileBytesPerPage,
+                kMemoryLimit, memoryOk ? "" : "; not met, not yet enforced");
+    const bool ok = o.median <= c.median;
+    std::printf("%s\n", ok ? "within limits" : "OVER LIMIT");
+    return ok ? 0 : 1;
+}
