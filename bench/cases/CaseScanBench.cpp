@@ -4,17 +4,16 @@
 // the figures and fails (exit 1) when the scan takes more than 1.5 times the floor, or when the
 // pool is not at least 5 times faster than one thread on the slow folder.
 //   build/bench/cases/bench_case_scan [--benchmark_min_time=2]
-// The delay comes from open() below, which this executable puts in front of the C library's for
-// every caller in it (the scan included); nothing of it is in the program.
+// The delay comes from the slow-opens shim (bench/support/SlowOpens.h), which this executable puts
+// in front of the C library's open() for every caller in it (the scan included).
+#include "SlowOpens.h"
 #include "cases/CaseRecord.h"
 #include "cases/CaseStore.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -25,38 +24,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-
-namespace {
-std::atomic<bool> gSlowOpens{false};
-std::atomic<long> gSlowOpenCount{0};
-
-using OpenFunction = int (*)(const char*, int, ...);
-
-int DelayedOpen(const char* path, int flags, mode_t mode) {
-    static const auto real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open"));
-    if (gSlowOpens.load(std::memory_order_relaxed)) {
-        gSlowOpenCount.fetch_add(1, std::memory_order_relaxed);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return real(path, flags, mode);
-}
-} // namespace
-
-// Every open() of this executable, the scan's included, comes here; __open_2 is what a fortified
-// build calls instead.
-extern "C" int open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
-    return DelayedOpen(path, flags, mode);
-}
-extern "C" int __open_2(const char* path, int flags) {
-    return DelayedOpen(path, flags, 0);
-}
 
 namespace {
 
@@ -149,12 +116,11 @@ void BM_ScanCaseFolderOneThread(benchmark::State& state) {
 
 // The folder on a share with a round trip of 1 ms per open.
 void SlowScan(benchmark::State& state, unsigned threads) {
-    gSlowOpens = true;
-    gSlowOpenCount = 0;
+    slow_opens::Enable(true);
     ScanAll(state, threads);
-    gSlowOpens = false;
+    slow_opens::Enable(false);
     // The delay must have reached the scan's own opens, or the figures say nothing.
-    if (gSlowOpenCount < kCases)
+    if (slow_opens::Opens() < kCases)
         std::abort();
 }
 

@@ -1,8 +1,11 @@
-// A whole download from kx30-devsim pacing at 115200 bit/s: the wall time from the start byte to
-// the end of the transfer against the stream's wire time (bytes × 10 / 115200), in the same run.
-// Prints both and the ratio; exits 1 when the ratio is above 1.05.
+// A whole download from kx30-devsim pacing at 115200 bit/s into a folder whose opens cost 1 ms
+// (as on a slow share; bench/support/SlowOpens.h): the wall time from the start byte to the end
+// of the transfer against the stream's wire time (bytes × 10 / 115200), in the same run. Prints
+// both, the ratio and the opens of case files per test; exits 1 when the ratio is above 1.05 or
+// a test took more than 4 opens of case files.
 // Usage: bench_download [TESTS [SAMPLES]]   (default 50 tests of 1,500 samples)
 #include "Simulator.h"
+#include "SlowOpens.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "device/CaseDownload.h"
@@ -86,7 +89,10 @@ int main(int argc, char** argv) {
     LanguageTable texts;
     CaseDownload engine(decoder, prompter, texts);
     BlockingProgress progress;
+    slow_opens::Enable(true);
     const auto r = engine.Download(timed, folder, progress, {});
+    slow_opens::Enable(false);
+    const long caseOpens = slow_opens::CaseFileOpens();
 
     std::filesystem::remove_all(folder);
 
@@ -96,7 +102,11 @@ int main(int argc, char** argv) {
     std::printf("tests %s x %s samples: %zu bytes, %d cases\n", tests.c_str(), samples.c_str(),
                 timed.received, r.casesKept);
     std::printf("wall %.3f s, wire %.3f s, ratio %.4f (limit 1.05)\n", wall, wire, ratio);
-    const bool ok = r.outcome == DownloadOutcome::Finished && ratio <= 1.05;
+    const double opensPerTest = r.casesKept > 0 ? double(caseOpens) / r.casesKept : 0;
+    std::printf("opens of case files: %ld (%.2f per test, limit 4; all opens %ld)\n", caseOpens,
+                opensPerTest, slow_opens::Opens());
+    const bool ok = r.outcome == DownloadOutcome::Finished && ratio <= 1.05 && r.casesKept > 0 &&
+                    opensPerTest <= 4.0;
     if (!ok)
         std::printf("FAILED\n");
     return ok ? 0 : 1;

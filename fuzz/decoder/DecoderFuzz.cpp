@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto open = decoder.unfinishedCase();
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = e.path().filename().string();
-        const bool pending = open && name == PendingCaseFileName(*open);
+        const bool pending = (open && IsPendingCaseName(name)) || name == kFolderLockName;
         if (!pending && (name.size() < 4 || name.substr(name.size() - 3) != ".dt"))
             std::abort();
         std::filesystem::remove(e.path(), ec);

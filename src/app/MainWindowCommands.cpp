@@ -141,7 +141,8 @@ void MainWindow::onOther() {
     // The dialog edits the case the panels show, which is the selected one.
     if (CurrentCaseIndex() != shownIndex())
         onCaseChosen();
-    OtherInfoDialog dialog(OtherInfoDialogContext{ctx_.session, ctx_.language}, this);
+    OtherInfoDialog dialog(OtherInfoDialogContext{ctx_.session, ctx_.language, &ctx_.prompter},
+                           this);
     dialog.exec();
 }
 

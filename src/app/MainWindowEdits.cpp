@@ -160,7 +160,8 @@ void MainWindow::reportFailures(const std::vector<FileFailure>& failures, int me
     for (const FileFailure& f : failures) {
         if (!lines.empty())
             lines += '\n';
-        lines += (f.fileName.empty() ? std::string("?") : f.fileName) + ": " + f.reason;
+        lines += (f.fileName.empty() ? std::string("?") : f.fileName) + ": " +
+                 (f.reasonText != 0 ? ctx_.language.text("MESSAGE", f.reasonText) : f.reason);
     }
     ctx_.prompter.inform(UiText::Of("MESSAGE", messageId).withSuffix(lines), ErrorCaption());
 }

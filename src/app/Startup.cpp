@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "base/FolderFiles.h"
+
 #include <system_error>
 
 StartupState RunStartup(const std::filesystem::path& programFolder,
@@ -21,5 +23,5 @@ bool EnsureDefaultCaseFolder(const AppPaths& paths) {
     if (std::filesystem::symlink_status(paths.defaultCaseFolder, ec).type() !=
         std::filesystem::file_type::not_found)
         return std::filesystem::is_directory(paths.defaultCaseFolder, ec);
-    return std::filesystem::create_directory(paths.defaultCaseFolder, ec);
+    return !MakeFolder(paths.defaultCaseFolder);
 }

@@ -204,7 +204,6 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1250, "The device %s stopped answering."},
     {1251, "No USB connection to the device was found."},
     {1260, "No printer is installed. The report can be saved as a PDF file instead."},
-    // The interpretation of GLI z-scores.
     {1270, "Export to FHIR..."},
     {1271, "The FHIR file could not be written:"},
     {1272, "FHIR files (*.json)"},
@@ -212,6 +211,11 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1274, "The FHIR server took the export: %d created, %d already there."},
     {1275, "The FHIR server did not take the export:"},
     {1276, "The FHIR export could not be made:"},
+    // Files the program refuses to write, and inputs too long to read.
+    {1290, "it is a symbolic link; nothing was written through it."},
+    {1291, "it is not a regular file; nothing was written."},
+    {1292, "The diagnosis file is longer than 64 KiB and was not read:"},
+    // The interpretation of GLI z-scores.
     {1300, "GLI Global 2022 reference values; age in whole years"},
     {1301, "Normal spirometry"},
     {1302, "Obstruction"},

@@ -1,5 +1,6 @@
 // The file side of the INI layer: reading only regular files of a bounded size, and writing one
 // key so that the file keeps its mode, its owner, its links and every other byte.
+#include "base/FolderFiles.h"
 #include "base/IniFile.h"
 
 #include <cerrno>
@@ -140,9 +141,13 @@ std::optional<std::error_code> ReplaceBesides(const std::filesystem::path& targe
 // sees half of it; its mode is the one a new file gets.
 std::error_code CreateNew(const std::filesystem::path& target, std::string_view text) {
     const std::filesystem::path temp = TempNameBeside(target);
-    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out)
         return LastError();
+    // It holds the administrator's hash and the Bluetooth passkey: the user's only, or the
+    // group's of a shared folder.
+    ApplyModes(out.get(), ModesOfFolder(target.parent_path().empty() ? "." : target.parent_path()),
+               false);
     std::error_code e = WriteAll(out.get(), text, 0);
     if (!e && ::fsync(out.get()) != 0)
         e = LastError();
@@ -219,8 +224,14 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file,
 }
 
 std::error_code ProbeIniFileForWriting(const std::filesystem::path& file) {
-    Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                 0666));
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int raw = ::open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+    if (raw >= 0)
+        ApplyModes(raw, ModesOfFolder(file.parent_path().empty() ? "." : file.parent_path()),
+                   false);
+    else if (errno == EEXIST)
+        raw = ::open(file.c_str(), kFlags);
+    Fd fd(raw);
     if (!fd)
         return LastError();
     struct stat st {};

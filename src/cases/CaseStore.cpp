@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/FolderFiles.h"
 #include "cases/CaseDate.h"
 #include "cases/CaseOrder.h"
 #include "cases/CaseRecordFile.h"
@@ -141,38 +142,6 @@ private:
     std::size_t base_ = 0;
 };
 
-constexpr std::string_view kPendingPrefix = ".kx30-download-";
-constexpr std::string_view kPendingSuffix = ".part";
-
-// The process id in a hidden download file's name ".kx30-download-<pid>-<n>@<host>.part" (older
-// versions wrote no "@<host>": this machine's); nullopt for any other name and for a file of
-// another machine.
-std::optional<long> PendingOwner(std::string_view name, std::string_view ownHost) {
-    if (!name.starts_with(kPendingPrefix) || !name.ends_with(kPendingSuffix))
-        return std::nullopt;
-    name.remove_prefix(kPendingPrefix.size());
-    name.remove_suffix(kPendingSuffix.size());
-    if (const std::size_t at = name.find('@'); at != std::string_view::npos) {
-        if (name.substr(at + 1) != ownHost)
-            return std::nullopt;
-        name = name.substr(0, at);
-    }
-    const std::size_t dash = name.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == name.size())
-        return std::nullopt;
-    long pid = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        if (i == dash)
-            continue;
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        if (i < dash)
-            pid = pid * 10 + (c - '0');
-    }
-    return pid;
-}
-
 bool IsGone(const fs::path& p) {
     std::error_code ec;
     return fs::symlink_status(p, ec).type() == fs::file_type::not_found;
@@ -289,18 +258,22 @@ std::error_code RewriteCaseHeader(const fs::path& folder, CaseList& list, std::s
                                   const CaseHeader& header) {
     if (index >= list.size() || !IsPlainFileName(list[index].fileName))
         return std::make_error_code(std::errc::invalid_argument);
-    const fs::path file = folder / list[index].fileName;
-    std::error_code ec;
-    const fs::file_status st = fs::status(file, ec);
-    if (fs::is_directory(st))
-        return std::make_error_code(std::errc::is_a_directory);
-    if (!fs::is_regular_file(st))
-        return ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory);
+    FdResult dir = OpenFolder(folder);
+    if (!dir)
+        return dir.error;
+    // Never through a link, never into a device or FIFO someone put under a listed name.
+    FdResult file = OpenRegularAt(dir.fd.get(), list[index].fileName, O_WRONLY);
+    if (!file)
+        return file.error;
     // The format keeps the header at the start of the file, so it is rewritten in place; flushed,
     // so that "saved" means on the disk.
-    const auto bytes = EncodeCaseHeader(header);
-    if (std::error_code wec = WriteFileBlock(file, bytes, BlockWrite::UpdateExisting, true))
-        return wec;
+    std::error_code ec = WriteAllAt(file.fd.get(), EncodeCaseHeader(header), 0);
+    if (!ec)
+        ec = SyncFd(file.fd.get());
+    if (std::error_code cec = file.fd.close(); !ec)
+        ec = cec;
+    if (ec)
+        return ec;
     list[index].header = header;
     return {};
 }
@@ -337,87 +310,10 @@ bool DeleteCaseFile(const fs::path& folder, std::string_view fileName) {
     return RemoveNonFolder(folder / std::string(fileName));
 }
 
-std::string PendingCaseFileName(int number) {
-    return std::string(kPendingPrefix) + std::to_string(CurrentProcessId()) + "-" +
-           std::to_string(number) + "@" + CurrentHostName() + std::string(kPendingSuffix);
-}
-
-CommittedCase CommitPendingCase(const fs::path& folder, int number) {
-    const fs::path pending = folder / PendingCaseFileName(number);
-    const auto failed = [number](std::error_code ec) {
-        CommittedCase c;
-        c.error = ec;
-        c.number = number;
-        return c;
-    };
-    // Flushed before a name is taken, so that the new name stands empty for as short as possible.
-    if (std::error_code ec = FlushFile(pending))
-        return failed(ec);
-    // The exclusive creation decides between workstations: only the one that created the empty
-    // "<n>.dt" puts its test there.
-    int n = number;
-    fs::path target;
-    for (;;) {
-        target = folder / (std::to_string(n) + ".dt");
-        const std::error_code ec = CreateFileExclusive(target);
-        if (!ec)
-            break;
-        if (ec != std::errc::file_exists)
-            return failed(ec);
-        if (n == INT_MAX)
-            return failed(std::make_error_code(std::errc::value_too_large));
-        ++n;
-    }
-    const auto release = [&](std::error_code ec) {
-        std::error_code rec;
-        fs::remove(target, rec);
-        return failed(ec);
-    };
-    if (n != number) {
-        const std::optional<CaseRecord> rec = ReadCaseFile(pending);
-        if (!rec)
-            return release(std::make_error_code(std::errc::io_error));
-        CaseHeader header = rec->header;
-        header.number = n;
-        SetFieldText(header.fileName, std::to_string(n) + ".dt");
-        if (std::error_code ec =
-                WriteFileBlock(pending, EncodeCaseHeader(header), BlockWrite::UpdateExisting, true))
-            return release(ec);
-    }
-    if (std::error_code ec = RenameReplacing(pending, target))
-        return release(ec);
-    // The test's data is on the disk already; a folder that cannot be flushed (some file systems
-    // refuse it) only leaves the new name to the system's own write-back.
-    FlushFolder(folder);
-    CommittedCase done;
-    done.number = n;
-    return done;
-}
-
-bool DeleteUnfinishedDownload(const fs::path& folder, int number) {
-    return RemoveNonFolder(folder / PendingCaseFileName(number));
-}
-
-int RemoveStalePendingCases(const fs::path& folder) {
-    int removed = 0;
-    std::error_code ec;
-    std::vector<fs::path> stale;
-    const std::string host = CurrentHostName();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const auto pid = PendingOwner(name, host);
-        if (pid && (*pid == CurrentProcessId() || !ProcessRuns(*pid)))
-            stale.push_back(it->path());
-    }
-    for (const fs::path& p : stale)
-        removed += RemoveNonFolder(p) ? 1 : 0;
-    return removed;
-}
-
 bool EnsureFolder(const fs::path& folder) {
     std::error_code ec;
     if (IsGone(folder))
-        fs::create_directory(folder, ec);
+        MakeFolder(folder);
     return fs::is_directory(folder, ec);
 }
 

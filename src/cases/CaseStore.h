@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cases/CaseRecord.h"
+#include "cases/PendingCase.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -36,7 +37,8 @@ inline constexpr unsigned kScanThreads = 8;
 int NextCaseNumber(const std::filesystem::path& folder);
 
 // Rewrites the first 204 bytes of the case file of list[index] in place (only when the file exists;
-// it is never created), flushed to the disk before it returns, and stores `header` at that index.
+// it is never created, and a link or anything but a regular file is refused with FileRefusal),
+// flushed to the disk before it returns, and stores `header` at that index.
 // False when the header was not written, and then the list is unchanged.
 bool SaveCaseHeader(const std::filesystem::path& folder, CaseList& list, std::size_t index,
                     const CaseHeader& header);
@@ -52,36 +54,8 @@ std::error_code RemoveCaseFile(const std::filesystem::path& folder, std::string_
 // The same for a scanned name inside `folder`; a name that would leave the folder is refused.
 bool DeleteCaseFile(const std::filesystem::path& folder, std::string_view fileName);
 
-// A test being downloaded is written under a hidden name of this program, machine and process in
-// its case folder, and becomes "<n>.dt" only once it is complete and on the disk: a crash at any
-// byte leaves the whole test or no visible case. The scan and the numbering ignore hidden names.
-// The machine's name keeps two workstations downloading into one shared folder apart.
-std::string PendingCaseFileName(int number);
-
-// The number a committed test was stored under.
-struct CommittedCase : WriteResult {
-    int number = 0;
-};
-
-// Makes the hidden file of `number` a case: flushes its data, creates "<n>.dt" exclusively
-// (O_CREAT|O_EXCL) for the first n from `number` on that no file or folder holds, so that a test
-// another workstation stored meanwhile is never replaced; when n is not `number` the header's
-// number and file name are rewritten to n; then the hidden file replaces that empty file and the
-// folder is flushed. On failure the hidden file stays and no new "<n>.dt" is left behind.
-CommittedCase CommitPendingCase(const std::filesystem::path& folder, int number);
-
-// Removes the hidden file of case `number` of this process (a download that ended mid-case).
-// Visible case files are never touched. True when a file was removed.
-bool DeleteUnfinishedDownload(const std::filesystem::path& folder, int number);
-
-// Removes the hidden files that downloads of this program on this machine left in `folder` when
-// they were killed: those of processes that no longer run, and this process's own (no download of
-// it is running when the next one starts). Another machine's files are never touched: its
-// processes cannot be seen from here. The number removed.
-int RemoveStalePendingCases(const std::filesystem::path& folder);
-
-// Creates the folder (last level only) when nothing of that name exists. True when the folder
-// exists afterwards.
+// Creates the folder (last level only) when nothing of that name exists, with the modes of its
+// parent (CreationModes). True when the folder exists afterwards.
 bool EnsureFolder(const std::filesystem::path& folder);
 
 // Deletes everything below `folder`, then the folder itself; true when the folder is gone.

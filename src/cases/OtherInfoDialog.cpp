@@ -1,6 +1,7 @@
 #include "cases/OtherInfoDialog.h"
 
 #include "base/LanguageTable.h"
+#include "base/Prompter.h"
 #include "session/Session.h"
 #include "widgets/DialogUnits.h"
 
@@ -135,7 +136,13 @@ void OtherInfoDialog::onOk() {
         toFile.drug = copy_.drug;
         toFile.smoke = copy_.smoke;
         // The list keeps its own form of the header (its date text is the normalised one).
-        ctx_.session.SaveHeader(i, toFile, copy_);
+        const auto failure = ctx_.session.SaveHeader(i, toFile, copy_);
+        if (failure && failure->reasonText != 0 && ctx_.prompter)
+            ctx_.prompter->inform(
+                UiText::Of("MESSAGE", kTextCaseFileNotSaved)
+                    .withSuffix(failure->fileName + ": " +
+                                ctx_.language.text("MESSAGE", failure->reasonText)),
+                ErrorCaption());
     }
     accept();
 }

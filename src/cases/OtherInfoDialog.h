@@ -11,11 +11,15 @@
 #include <optional>
 
 class LanguageTable;
+class Prompter;
 class Session;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+// MESSAGE text that heads the reason a header was not written.
+inline constexpr int kTextCaseFileNotSaved = 1200; // "The case file could not be saved:"
 
 // Control ids of the dialog, kept as the controls' object names.
 namespace OtherInfoDialogId {
@@ -28,6 +32,9 @@ inline constexpr int SmokeLabel = 1023, SmokeList = 1153, DrugLabel = 1035, Drug
 struct OtherInfoDialogContext {
     Session& session;
     const LanguageTable& language;
+    // Says why a header was not written when the program refused the file (a link, a device);
+    // a case file that is gone is passed over without a message.
+    Prompter* prompter = nullptr;
 };
 
 class OtherInfoDialog : public QDialog {

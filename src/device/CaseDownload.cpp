@@ -1,5 +1,6 @@
 #include "device/CaseDownload.h"
 
+#include "base/FolderFiles.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "cases/CaseStore.h"
@@ -24,8 +25,7 @@ std::error_code UnusableFolderReason(const fs::path& folder) {
     if (fs::exists(fs::symlink_status(folder, ec)))
         return FolderExists(folder) ? std::error_code{}
                                     : std::make_error_code(std::errc::not_a_directory);
-    fs::create_directory(folder, ec);
-    return ec;
+    return MakeFolder(folder);
 }
 
 // Ends the worker thread on every path out of Download, even an exception.
@@ -228,7 +228,7 @@ DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFold
         // Only a test that was started and not ended is incomplete; the last number may as well
         // belong to a test the device ended just before the link went.
         if (const auto open = decoder_.unfinishedCase())
-            if (DeleteUnfinishedDownload(caseFolder, *open))
+            if (decoder_.RemoveUnfinishedCase())
                 result.deletedCase = open;
     }
     if (failure == Failure::Write) {

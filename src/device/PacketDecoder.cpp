@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -118,7 +120,7 @@ void PacketDecoder::NoteWrite(const WriteResult& r) {
 // A case that can no longer be completed leaves no file behind.
 void PacketDecoder::DiscardOpenCase() {
     if (caseOpen_ && fileStarted_)
-        DeleteUnfinishedDownload(folder_, caseNumber_);
+        pending_.Discard(target_);
     caseOpen_ = false;
     fileStarted_ = false;
 }
@@ -132,12 +134,16 @@ void PacketDecoder::CaseStart() {
     }
     // A number taken meanwhile (another workstation on a shared folder) is passed over; the
     // commit takes the next free one again should it be taken before the test ends.
-    std::error_code ec;
+    if (!target_.isOpen())
+        target_.Open(folder_); // a decoder fed without a download's reset
+    const auto taken = [this](int n) {
+        struct stat st {};
+        return ::fstatat(target_.fd(), (std::to_string(n) + ".dt").c_str(), &st,
+                         AT_SYMLINK_NOFOLLOW) == 0;
+    };
     do
         ++caseNumber_;
-    while (caseNumber_ < INT_MAX &&
-           std::filesystem::symlink_status(folder_ / (std::to_string(caseNumber_) + ".dt"), ec)
-                   .type() != std::filesystem::file_type::not_found);
+    while (caseNumber_ < INT_MAX && target_.isOpen() && taken(caseNumber_));
     header_ = CaseHeader{};
     header_.number = caseNumber_;
     SetFieldText(header_.fileName, std::to_string(caseNumber_) + ".dt");
@@ -147,7 +153,6 @@ void PacketDecoder::CaseStart() {
     header_.stepVolume = d(5) * 256 + d(4);
     header_.standard = d(6) & 0x0F;
     header_.sex = (d(6) & 0xF0) == 0 ? 1 : 0;
-    pendingName_ = PendingCaseFileName(caseNumber_);
     caseOpen_ = true;
     caseBroken_ = false;
     fileStarted_ = false;
@@ -178,9 +183,10 @@ void PacketDecoder::Results1() {
     if (results_.fvc > 10.0 || results_.pef > 16.0)
         header_.plausible = 0;
     std::memcpy(header_.deviceSerial, serial_.data(), sizeof header_.deviceSerial);
-    if (!caseBroken_) {
+    // One file per test, made by its first results; header and results are written at its end.
+    if (!caseBroken_ && !fileStarted_) {
         fileStarted_ = true;
-        NoteWrite(WriteCaseHeader(folder_, pendingName_, header_));
+        NoteWrite({pending_.Begin(target_, caseNumber_)});
     }
 }
 
@@ -191,8 +197,6 @@ void PacketDecoder::Results2() {
     results_.fef75 = (d(3) * 256 + d(2)) * 0.01;
     results_.fef2575 = (d(5) * 256 + d(4)) * 0.01;
     results_.sampleCount = sampleCountHigh_ + d(6);
-    if (fileStarted_ && !caseBroken_)
-        NoteWrite(AppendCaseResults(folder_, pendingName_, results_));
 }
 
 void PacketDecoder::Sample() {
@@ -205,7 +209,7 @@ void PacketDecoder::Sample() {
     s.time = static_cast<std::int32_t>(raw - kSampleTimeOffset); // wraps in 32 bits
     s.step = stepCounter_;
     if (fileStarted_ && !caseBroken_)
-        NoteWrite(AppendCurveSample(folder_, pendingName_, s));
+        NoteWrite({pending_.AppendSample(s)});
     if (stepCounter_ < INT_MAX)
         ++stepCounter_;
 }
@@ -217,15 +221,21 @@ void PacketDecoder::CaseEnd() {
     stepCounter_ = 0;
     if (!caseOpen_)
         return;
+    if (fileStarted_ && !caseBroken_)
+        NoteWrite({pending_.Finish(header_, results_)});
     if (caseBroken_) {
         DiscardOpenCase();
         return;
     }
     if (fileStarted_) {
+        // Another download into this folder compares and stores its tests after this one, and
+        // sees what this one stored.
+        const DownloadFolder::StoreLock lock = target_.LockForStore();
+        stored_.Refresh(target_.fd());
         // Compared while still hidden: a test the folder holds already never becomes visible.
-        if (stored_.FindSame(folder_, pendingName_, header_)) {
+        if (stored_.FindSame(target_.fd(), pending_.fd(), header_)) {
             // Its number is used again only when its hidden file is really gone.
-            if (DeleteUnfinishedDownload(folder_, caseNumber_))
+            if (pending_.Discard(target_))
                 --caseNumber_;
             ++casesAlreadyStored_;
             caseOpen_ = false;
@@ -233,7 +243,7 @@ void PacketDecoder::CaseEnd() {
             return;
         }
         // Another workstation may have taken the number meanwhile: the next free one is used.
-        const CommittedCase committed = CommitPendingCase(folder_, caseNumber_);
+        const CommittedCase committed = CommitPendingCase(target_, pending_, caseNumber_, header_);
         if (!committed) {
             // Still open: the download removes its hidden file and says what happened.
             NoteWrite(committed);
@@ -280,6 +290,8 @@ void PacketDecoder::ResetForDownload(const std::filesystem::path& caseFolder,
     caseNumber_ = highestCaseNumber;
     casesKept_ = 0;
     casesAlreadyStored_ = 0;
+    pending_.Discard(target_); // a test left open by an earlier download
+    target_.Open(caseFolder);
     stored_.Load(caseFolder);
     caseOpen_ = false;
     caseBroken_ = false;
@@ -293,6 +305,14 @@ void PacketDecoder::FinishDownload() {
     transferFinished_ = true;
     sampleCountHigh_ = 0;
     stepCounter_ = 0;
+    // No file stays open between downloads; a hidden file still open is a stale one for the next
+    // download's sweep.
+    pending_.Release();
+    target_.Close();
+}
+
+bool PacketDecoder::RemoveUnfinishedCase() {
+    return caseOpen_ && fileStarted_ && pending_.Discard(target_);
 }
 
 std::string PacketDecoder::serialText() const {

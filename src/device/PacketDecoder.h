@@ -1,11 +1,14 @@
 // The device's packet stream, decoded one byte at a time into case files. Works on bytes alone
 // and never touches a port, so any recorded stream can be replayed through it. A test is written
-// under its hidden name (PendingCaseFileName) and becomes "<n>.dt" at its CmdCaseEnd, unless the
-// folder holds the same test already (StoredTests): then the hidden file is removed and its number
-// is free for the next test.
+// under its hidden name (PendingCase: one descriptor per test, the samples appended, header and
+// results written at its end) and becomes "<n>.dt" at its CmdCaseEnd, unless the folder holds the
+// same test already (StoredTests): then the hidden file is removed and its number is free for the
+// next test. The comparison and the store happen under the folder's lock, so two downloads into
+// one folder store a test once.
 #pragma once
 
 #include "cases/CaseRecord.h"
+#include "cases/PendingCase.h"
 #include "cases/StoredTests.h"
 
 #include <array>
@@ -50,11 +53,14 @@ public:
 
     // Start of a download into `caseFolder`: serial text cleared, counters and flags cleared,
     // case numbering continues after `highestCaseNumber`, the folder's stored tests are read for
-    // the comparison. The partial packet is kept: the first command byte discards it.
+    // the comparison, the folder is opened for the download. The partial packet is kept: the
+    // first command byte discards it.
     void ResetForDownload(const std::filesystem::path& caseFolder, int highestCaseNumber);
     // End of a download (whatever the outcome): completed count 0, finished flag set, sample
-    // count high part and step counter 0.
+    // count high part and step counter 0; the folder is closed.
     void FinishDownload();
+    // Removes the hidden file of the case that was started and not ended; true when one went.
+    bool RemoveUnfinishedCase();
 
     const std::filesystem::path& caseFolder() const { return folder_; }
     int caseNumber() const { return caseNumber_; }
@@ -121,7 +127,8 @@ private:
     bool caseOpen_ = false;    // started and not ended
     bool caseBroken_ = false;  // a block of the open case failed; write nothing more of it
     bool fileStarted_ = false; // the open case's hidden file was begun (by its first results)
-    std::string pendingName_;  // that file's name
+    DownloadFolder target_;    // the folder, open from ResetForDownload to FinishDownload
+    PendingCase pending_;      // the open case's hidden file
     bool writeFailed_ = false;
     std::error_code writeError_;
     std::array<char, 20> serial_{};

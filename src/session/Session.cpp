@@ -9,7 +9,7 @@ namespace {
 const std::string kNoName;
 
 FileFailure FailureOf(const std::string& fileName, const std::error_code& ec) {
-    return {fileName, ec.message()};
+    return {fileName, ec.message(), FileRefusalText(ec)};
 }
 } // namespace
 

@@ -21,6 +21,7 @@
 struct FileFailure {
     std::string fileName;
     std::string reason;
+    int reasonText = 0; // MESSAGE text of a reason the program gives itself (FileRefusalText)
 };
 
 class Session {

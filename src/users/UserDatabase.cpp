@@ -1,5 +1,6 @@
 #include "users/UserDatabase.h"
 
+#include "base/FolderFiles.h"
 #include "base/Prompter.h"
 #include "users/PasswordHash.h"
 #include "users/UserFields.h"
@@ -11,6 +12,7 @@
 #include <QVariant>
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <sodium.h>
 #include <system_error>
@@ -413,17 +415,18 @@ void UserDatabase::Open(const std::filesystem::path& file, Options options) {
     server_ = false;
     options_ = options;
     hasTable_ = true;
-    // 1. Create the file when it is missing; an empty file is an empty database. Appending
-    //    never truncates a file that appeared in the meantime.
+    // 1. Create the file when it is missing; an empty file is an empty database. Exclusive, so a
+    //    file or link that appeared in the meantime is never truncated or followed; the user's
+    //    only (or a shared folder's group's), as the passwords' hashes are in it.
     std::error_code ec;
     if (!options.readOnly && !std::filesystem::exists(file, ec)) {
-        errno = 0;
-        std::ofstream create(file, std::ios::binary | std::ios::app);
-        if (!create) {
-            const int err = errno;
-            fail(file.string() + ": " +
-                 (err ? std::generic_category().message(err) : std::string("cannot be created")));
-        }
+        UniqueFd create(
+            ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (create)
+            ApplyModes(create.get(),
+                       ModesOfFolder(file.has_parent_path() ? file.parent_path() : "."), false);
+        else if (errno != EEXIST)
+            fail(file.string() + ": " + std::generic_category().message(errno));
     }
 
     // 2. Open the connection.
@@ -602,8 +605,7 @@ int UserDatabase::AddUser(std::string_view name, std::string_view passWordHash, 
 
     // The base folder one level deep, the row's CasePath, then the user's own folder; a folder
     // that cannot be made stays missing (the download reports a missing case folder).
-    std::error_code ec;
-    std::filesystem::create_directory(PathFromUtf8(casePath), ec);
+    MakeFolder(PathFromUtf8(casePath));
     {
         QSqlQuery q(db);
         if (!q.prepare("UPDATE ORB_KX30 SET CasePath = ? WHERE ID = ?"))
@@ -613,7 +615,7 @@ int UserDatabase::AddUser(std::string_view name, std::string_view passWordHash, 
         if (!q.exec())
             return abandon(q.lastError());
     }
-    std::filesystem::create_directory(UserCaseFolder(casePath, id), ec);
+    MakeFolder(UserCaseFolder(casePath, id));
     if (!db.commit())
         return abandon(db.lastError());
     return id;

@@ -338,3 +338,26 @@ TEST(IniFile, ALinkWhoseFileIsMissingStaysALink) {
 }
 
 } // namespace
+
+// System.ini holds the administrator's hash and the Bluetooth passkey: made new under the usual
+// umask it is the user's only, in a group-shared folder the group's (never anyone else's), both
+// when a key is written and when the file is only probed for writing.
+TEST(IniFile, ANewFileIsTheUsersOnlyOrTheSharedFoldersGroups) {
+    const mode_t old = ::umask(022);
+    for (const bool shared : {false, true}) {
+        TempFolder dir;
+        if (shared) {
+            ASSERT_EQ(::chmod(dir.path().c_str(), 02770), 0);
+        }
+        const fs::path written = dir / "System.ini";
+        const fs::path probed = dir / "Probe.ini";
+        ASSERT_TRUE(WriteIniString(written, "SYSTEM", "DENOTE", "1"));
+        ASSERT_FALSE(ProbeIniFileForWriting(probed));
+        for (const fs::path& p : {written, probed}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(p.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, shared ? 0660u : 0600u) << p;
+        }
+    }
+    ::umask(old);
+}

@@ -371,7 +371,7 @@ TEST(CaseStore, SaveRewritesOnlyTheHeaderOfAnExistingFile) {
     EXPECT_FALSE(SaveCaseHeader(dir.path(), list, 1, again)); // no such index
     EXPECT_EQ(RewriteCaseHeader(dir.path(), list, 0, again), std::errc::no_such_file_or_directory);
     fs::create_directory(dir / "4.dt");
-    EXPECT_EQ(RewriteCaseHeader(dir.path(), list, 0, again), std::errc::is_a_directory);
+    EXPECT_EQ(RewriteCaseHeader(dir.path(), list, 0, again), FileRefusal::NotRegular);
 }
 
 TEST(CaseStore, NextCaseNumber) {
@@ -398,82 +398,6 @@ TEST(CaseStore, NextCaseNumber) {
     EXPECT_EQ(NextCaseNumber(dir / "missing"), 0);
 }
 
-// Only the hidden file of that case goes: a visible case of that number may be another
-// program's complete test.
-TEST(CaseStore, DeleteUnfinishedDownloadRemovesThatCasesHiddenFileOnly) {
-    TempFolder dir;
-    dir.write("5.dt", "x");
-    dir.write(PendingCaseFileName(5), "partial");
-    dir.write(PendingCaseFileName(15), "partial");
-    fs::create_directory(dir / PendingCaseFileName(6));
-    EXPECT_TRUE(DeleteUnfinishedDownload(dir.path(), 5));
-    EXPECT_FALSE(fs::exists(dir / PendingCaseFileName(5)));
-    EXPECT_TRUE(fs::exists(dir / "5.dt"));
-    EXPECT_TRUE(fs::exists(dir / PendingCaseFileName(15)));
-    EXPECT_FALSE(DeleteUnfinishedDownload(dir.path(), 5));
-    EXPECT_FALSE(DeleteUnfinishedDownload(dir.path(), 6)); // a folder is no case file
-    EXPECT_TRUE(fs::is_directory(dir / PendingCaseFileName(6)));
-}
-
-// The hidden file becomes "<n>.dt", never over a file of that name; the scan and the numbering
-// do not see it before.
-TEST(CaseStore, CommitMakesTheHiddenFileTheCase) {
-    TempFolder dir;
-    dir.write(PendingCaseFileName(2), "whole test");
-    CaseList list;
-    ASSERT_TRUE(ScanCaseFolder(dir.path(), list));
-    EXPECT_TRUE(list.empty());
-    EXPECT_EQ(NextCaseNumber(dir.path()), 0);
-    const CommittedCase c = CommitPendingCase(dir.path(), 2);
-    ASSERT_TRUE(c);
-    EXPECT_EQ(c.number, 2);
-    EXPECT_EQ(ReadAll(dir / "2.dt"), "whole test");
-    EXPECT_FALSE(fs::exists(dir / PendingCaseFileName(2)));
-    EXPECT_EQ(CommitPendingCase(dir.path(), 3).error, std::errc::no_such_file_or_directory);
-    EXPECT_FALSE(fs::exists(dir / "3.dt"));
-}
-
-// Another workstation stored tests 4 and 5 (and a folder took 6) while this one received its
-// test 4: it becomes 7, with number and file name of its header to match and every other byte as
-// received; the stored tests are untouched.
-TEST(CaseStore, CommitTakesTheNextFreeNumberWhenTheNumberIsTaken) {
-    TempFolder dir;
-    dir.write("4.dt", "other workstation's 4");
-    dir.write("5.dt", "other workstation's 5");
-    fs::create_directory(dir / "6.dt");
-    CaseHeader h = Header(4, "2024-03-05 10:15");
-    SetFieldText(h.deviceSerial, "KX30-A");
-    WriteCase(dir, PendingCaseFileName(4), h, 3);
-    const std::string received = ReadAll(dir / PendingCaseFileName(4));
-
-    const CommittedCase c = CommitPendingCase(dir.path(), 4);
-    ASSERT_TRUE(c) << c.error.message();
-    EXPECT_EQ(c.number, 7);
-    EXPECT_EQ(ReadAll(dir / "4.dt"), "other workstation's 4");
-    EXPECT_EQ(ReadAll(dir / "5.dt"), "other workstation's 5");
-    EXPECT_TRUE(fs::is_directory(dir / "6.dt"));
-    const std::string stored = ReadAll(dir / "7.dt");
-    CaseHeader expected = h;
-    expected.number = 7;
-    SetFieldText(expected.fileName, "7.dt");
-    const auto eb = EncodeCaseHeader(expected);
-    ASSERT_EQ(stored.size(), received.size());
-    EXPECT_EQ(stored.substr(0, kCaseHeaderSize), std::string(eb.begin(), eb.end()));
-    EXPECT_EQ(stored.substr(kCaseHeaderSize), received.substr(kCaseHeaderSize));
-    EXPECT_FALSE(fs::exists(dir / PendingCaseFileName(4)));
-}
-
-// A number no file can take leaves the hidden file and no empty case behind.
-TEST(CaseStore, CommitWithoutAFreeNumberLeavesNoEmptyCase) {
-    TempFolder dir;
-    const std::string last = std::to_string(INT_MAX);
-    dir.write(last + ".dt", "stored");
-    dir.write(PendingCaseFileName(INT_MAX), "whole test");
-    EXPECT_EQ(CommitPendingCase(dir.path(), INT_MAX).error, std::errc::value_too_large);
-    EXPECT_EQ(ReadAll(dir / (last + ".dt")), "stored");
-    EXPECT_TRUE(fs::exists(dir / PendingCaseFileName(INT_MAX)));
-}
-
 // Exclusive creation: fails for a file, a folder and a dangling link of that name, and never
 // follows the link.
 TEST(CaseStore, CreateFileExclusiveFailsForAnyExistingName) {
@@ -487,21 +411,6 @@ TEST(CaseStore, CreateFileExclusiveFailsForAnyExistingName) {
     EXPECT_EQ(ReadAll(dir / "file.dt"), "kept");
     EXPECT_FALSE(CreateFileExclusive(dir / "new.dt"));
     EXPECT_EQ(fs::file_size(dir / "new.dt"), 0u);
-}
-
-// Hidden files of another machine on a shared folder are its running downloads: its processes
-// cannot be seen from here, so they stay whatever their process id.
-TEST(CaseStore, StaleHiddenFilesOfAnotherMachineStay) {
-    TempFolder dir;
-    const std::string own = PendingCaseFileName(3);
-    const std::string other = ".kx30-download-999999999-3@" + CurrentHostName() + "x.part";
-    const std::string ownDead = ".kx30-download-999999999-4@" + CurrentHostName() + ".part";
-    for (const std::string& name : {own, other, ownDead})
-        dir.write(name, "partial");
-    EXPECT_EQ(RemoveStalePendingCases(dir.path()), 2);
-    EXPECT_FALSE(fs::exists(dir / own));
-    EXPECT_FALSE(fs::exists(dir / ownDead));
-    EXPECT_TRUE(fs::exists(dir / other));
 }
 
 TEST(CaseStore, EnsureFolderCreatesTheLastLevelOnly) {
@@ -583,4 +492,27 @@ TEST(CaseStore, ParallelScanListsAsOneThreadDoes) {
         ASSERT_TRUE(ScanCaseFolder(dir.path(), many, threads));
         EXPECT_EQ(Summary(many), Summary(one)) << threads << " threads";
     }
+}
+
+// A listed case that is a link or a FIFO is never written through (and a FIFO without a reader
+// does not block the save); the reason names what it is.
+TEST(CaseStore, SaveRefusesALinkAndAnythingNotRegular) {
+    TempFolder dir;
+    WriteCase(dir, "4.dt", Header(4, "2011-03-01 10:00"), 2);
+    CaseList list;
+    ASSERT_TRUE(ScanCaseFolder(dir.path(), list));
+    const std::string secret = "private, not a case";
+    dir.write("secret", secret);
+    fs::remove(dir / "4.dt");
+    fs::create_symlink(dir / "secret", dir / "4.dt");
+    CaseHeader edited = list[0].header;
+    edited.weight = 99;
+    EXPECT_EQ(RewriteCaseHeader(dir.path(), list, 0, edited), FileRefusal::IsLink);
+    EXPECT_EQ(FileRefusalText(RewriteCaseHeader(dir.path(), list, 0, edited)), kTextIsLink);
+    EXPECT_EQ(ReadAll(dir / "secret"), secret);
+    fs::remove(dir / "4.dt");
+    ASSERT_EQ(::mkfifo((dir / "4.dt").c_str(), 0600), 0);
+    EXPECT_EQ(RewriteCaseHeader(dir.path(), list, 0, edited), FileRefusal::NotRegular);
+    EXPECT_EQ(FileRefusalText(RewriteCaseHeader(dir.path(), list, 0, edited)), kTextNotRegular);
+    EXPECT_NE(list[0].header.weight, 99);
 }

@@ -1,5 +1,6 @@
 #include "device/CaseDownload.h"
 
+#include "PendingFiles.h"
 #include "ProtocolKit.h"
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
@@ -309,13 +310,17 @@ TEST_F(CaseDownloadTest, MissingBaseFolderAsksForTheProgramsCaseFolder) {
 
 // The folder disappears during the third test, before its file was begun: the download stops,
 // says which folder and why, and says nothing of a removed test; the first two stay as they were
-// (they moved with the folder).
+// (they were moved elsewhere before the folder went).
 TEST_F(CaseDownloadTest, AWriteFailureStopsAndSaysOnlyWhatWasDone) {
     FakeDevice device(stream);
     const fs::path moved = root / "moved";
     device.afterByte = [&](std::size_t n) {
-        if (n == EndOfTest(1) + 3)
-            fs::rename(caseFolder, moved);
+        if (n != EndOfTest(1) + 3)
+            return;
+        fs::create_directory(moved);
+        for (const auto& e : fs::directory_iterator(caseFolder))
+            fs::rename(e.path(), moved / e.path().filename());
+        fs::remove(caseFolder);
     };
     const auto r = Run(device);
     EXPECT_EQ(r.outcome, DownloadOutcome::WriteFailed);
@@ -328,21 +333,21 @@ TEST_F(CaseDownloadTest, AWriteFailureStopsAndSaysOnlyWhatWasDone) {
                   "\nTests kept from this download: 2");
     EXPECT_EQ(kit::ReadFile(moved / "1.dt"), kit::ExpectedCaseFile(tests[0], 1));
     EXPECT_EQ(kit::ReadFile(moved / "2.dt"), kit::ExpectedCaseFile(tests[1], 2));
-    EXPECT_EQ(std::distance(fs::directory_iterator(moved), fs::directory_iterator()), 2);
+    EXPECT_EQ(EntriesBesidesLock(moved), 2);
     EXPECT_FALSE(fs::exists(caseFolder));
     EXPECT_LT(device.consumed(), stream.size());
 }
 
-// The disk fills up in the middle of the second test (its hidden file now leads to /dev/full):
-// the message says the disk is full and that this test was not kept, and only the first stays.
+// The disk fills up in the middle of the second test (its hidden file's descriptor now leads to
+// /dev/full): the message says the disk is full and that this test was not kept, and only the
+// first stays.
 TEST_F(CaseDownloadTest, AFullDiskIsNamedWithTheTestThatWasNotKept) {
     FakeDevice device(stream);
-    const fs::path pending = caseFolder / PendingCaseFileName(2);
     device.afterByte = [&](std::size_t n) {
         if (n == EndOfTest(0) + 40) {
-            ASSERT_TRUE(fs::exists(pending));
-            fs::remove(pending);
-            fs::create_symlink("/dev/full", pending);
+            const fs::path pending = PendingFileOf(caseFolder, 2);
+            ASSERT_FALSE(pending.empty());
+            ASSERT_TRUE(FillDiskUnder(pending));
         }
     };
     const auto r = Run(device);
@@ -354,7 +359,7 @@ TEST_F(CaseDownloadTest, AFullDiskIsNamedWithTheTestThatWasNotKept) {
               caseFolder.string() + "\nthe disk is full\nThe test being received was not kept.\n"
                                     "Tests kept from this download: 1");
     EXPECT_EQ(File(1), kit::ExpectedCaseFile(tests[0], 1));
-    EXPECT_EQ(std::distance(fs::directory_iterator(caseFolder), fs::directory_iterator()), 1);
+    EXPECT_EQ(EntriesBesidesLock(caseFolder), 1);
 }
 
 // A case folder that is a file: the same message, with the system's reason and nothing done.
@@ -394,7 +399,8 @@ TEST_F(CaseDownloadTest, HiddenFilesOfKilledDownloadsAreRemovedFirst) {
     if (ended == 0)
         ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    const std::string own = PendingCaseFileName(9);
+    const std::string own =
+        PendingCasePrefix(9) + "0123456789abcdef@" + CurrentHostName() + ".part";
     const std::string dead = ".kx30-download-" + std::to_string(ended) + "-2.part";
     const std::string running = ".kx30-download-1-5.part"; // init runs as long as the machine
     for (const std::string& name : {own, dead, running})

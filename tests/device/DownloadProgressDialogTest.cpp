@@ -1,5 +1,6 @@
 #include "device/DownloadProgressDialog.h"
 
+#include "PendingFiles.h"
 #include "ProtocolKit.h"
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
@@ -234,9 +235,7 @@ private slots:
             QVERIFY(details.contains("Test 1: 0 samples"));
             QVERIFY(samplesMoved);
         }
-        QCOMPARE(int(std::distance(std::filesystem::directory_iterator(folder.path()),
-                                   std::filesystem::directory_iterator())),
-                 3);
+        QCOMPARE(int(EntriesBesidesLock(folder.path())), 3);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "device/PacketDecoder.h"
 
+#include "PendingFiles.h"
 #include "ProtocolKit.h"
 #include "TempFolder.h"
 #include "cases/CaseStore.h"
@@ -48,8 +49,8 @@ TEST_P(DecoderExamples, Stream) {
 
 // The file of case `number`: its hidden one while it is being received, else "<n>.dt".
 std::filesystem::path CaseFileOf(const std::filesystem::path& folder, int number) {
-    const auto pending = folder / PendingCaseFileName(number);
-    return std::filesystem::exists(pending) ? pending : folder / (std::to_string(number) + ".dt");
+    const auto pending = PendingFileOf(folder, number);
+    return !pending.empty() ? pending : folder / (std::to_string(number) + ".dt");
 }
 
 std::vector<CurveSample> Samples(const std::filesystem::path& folder, int number) {
@@ -105,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NEAR(d.workingResults().fvc, 4.12, 1e-12);
                         EXPECT_NEAR(d.workingResults().fev1, 3.35, 1e-12);
                         EXPECT_NEAR(d.workingResults().pef, 7.80, 1e-12);
-                        EXPECT_TRUE(std::filesystem::exists(folder / PendingCaseFileName(1)));
-                        EXPECT_FALSE(std::filesystem::exists(folder / PendingCaseFileName(2)));
+                        EXPECT_FALSE(PendingFileOf(folder, 1).empty());
+                        EXPECT_TRUE(PendingFileOf(folder, 2).empty());
                     }},
         DecoderCase{"DeviceInfoFast", Packet(9, {12, 1, 0}),
                     [](const PacketDecoder& d, const auto&) {
@@ -243,7 +244,7 @@ TEST(PacketDecoder, StepNumbersRestartAfterEachCaseAndDownload) {
     for (auto b : Concat({kStart, kResults1}))
         decoder.DecodeByte(b);
     EXPECT_EQ(decoder.caseNumber(), 8);
-    EXPECT_TRUE(std::filesystem::exists(folder / PendingCaseFileName(8)));
+    EXPECT_FALSE(PendingFileOf(folder.path(), 8).empty());
 }
 
 // Fed byte by byte, the stream never shows a case that is not whole: "<n>.dt" appears at its
@@ -271,7 +272,7 @@ TEST(PacketDecoder, ATestIsVisibleOnlyWhenWhole) {
         whole = visible;
     }
     EXPECT_EQ(whole, tests.size());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+    EXPECT_EQ(EntriesBesidesLock(folder.path()), 3);
 }
 
 // A test the device starts again, or ends the transfer in, before its end leaves no file.
@@ -369,7 +370,7 @@ TEST(PacketDecoder, FuzzFindingsLeaveOnlyCaseFiles) {
         const auto open = decoder.unfinishedCase();
         for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
             const std::string file = e.path().filename().string();
-            if (open && file == PendingCaseFileName(*open))
+            if ((open && IsPendingCaseName(file)) || file == kFolderLockName)
                 continue;
             ASSERT_TRUE(file.ends_with(".dt")) << name << ": " << file;
             const auto rec = ReadCaseFile(e.path());

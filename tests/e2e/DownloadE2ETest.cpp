@@ -1,5 +1,6 @@
 // Downloads over a pseudo-terminal from kx30-devsim through the real serial port, the engine and
 // the decoder, as the Transfer button and kx30ctl run them.
+#include "PendingFiles.h"
 #include "ScriptedPrompter.h"
 #include "Simulator.h"
 #include "TempFolder.h"
@@ -69,11 +70,12 @@ struct E2E : testing::Test {
         return engine.Transfer(request, users, folder,
                                [&] { return OpenDeviceLink(settings, options); }, progress, {});
     }
-    // The names in the folder, hidden ones included.
+    // The names in the folder, hidden ones included (the downloads' lock file apart).
     std::set<std::string> Names() const {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(folder))
-            names.insert(e.path().filename().string());
+            if (e.path().filename() != kFolderLockName)
+                names.insert(e.path().filename().string());
         return names;
     }
     void ExpectCase(int number, const kit::StoredTest& t, const std::string& serial = {}) {
@@ -119,11 +121,11 @@ TEST_F(E2E, StopInTheThirdTestKeepsTheFirstTwo) {
     // 1,000 samples a test: about half a second each at the line's real rate.
     Simulator sim({"--generate", "5", "--seed", "8", "--samples", "1000", "--pace"});
     const fs::path third = CaseFile(folder, 3);
-    const fs::path thirdReceiving = folder / PendingCaseFileName(3);
+    fs::path thirdReceiving;
+    // Its samples are written in blocks: the third test is under way once its hidden file is.
     progress.stopWhen = [&] {
-        std::error_code ec;
-        return fs::file_size(thirdReceiving, ec) > kCaseSamplesOffset + 100 * kCurveSampleSize &&
-               !ec;
+        thirdReceiving = PendingFileOf(folder, 3);
+        return !thirdReceiving.empty();
     };
     const auto r = Download(sim.device());
     EXPECT_EQ(r.outcome, DownloadOutcome::Stopped);

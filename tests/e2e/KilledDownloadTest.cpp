@@ -3,6 +3,7 @@
 // download into it removes what the killed one left and numbers its tests after the whole ones.
 #include "Simulator.h"
 #include "TempFolder.h"
+#include "cases/PendingCase.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +65,8 @@ Listing Check(const fs::path& folder, const std::vector<kit::StoredTest>& tests,
     Listing l;
     for (const auto& e : fs::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
+        if (name == kFolderLockName)
+            continue;
         if (name.front() == '.') {
             ++l.hidden;
             continue;

@@ -3,6 +3,7 @@
 // same case numbers. Every test of both devices must be stored once, whole, in a file of its own.
 #include "Simulator.h"
 #include "TempFolder.h"
+#include "cases/PendingCase.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -78,6 +79,8 @@ TEST(SharedFolderE2E, TwoDownloadsIntoOneFolderStoreEveryTestOnce) {
     int files = 0;
     for (const auto& e : fs::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
+        if (name == kFolderLockName)
+            continue;
         ASSERT_NE(name.front(), '.') << "a hidden file was left: " << name;
         if (name == "2.dt") {
             EXPECT_EQ(kit::ReadFile(e.path()), "stored before");

@@ -41,7 +41,7 @@ grep -q "3 tests received, 3 of them new" "$dir/err.txt" || fail "download: no c
 # The same tests again: nothing is stored twice, and the summary says so.
 "$ctl" download --folder "$dir/cases" --device "$dev" 2>"$dir/err.txt"
 [ $? = 0 ] || fail "second download: non-zero status"
-[ "$(ls -A "$dir/cases" | tr '\n' ' ')" = "4.dt 5.dt 6.dt 7.dt " ] ||
+[ "$(ls -A -I .kx30-lock "$dir/cases" | tr '\n' ' ')" = "4.dt 5.dt 6.dt 7.dt " ] ||
     fail "second download: left $(ls -A "$dir/cases" | tr '\n' ' ')"
 grep -q "3 tests received, 0 of them new" "$dir/err.txt" || fail "second download: no count"
 grep -q "3 of them were in this case folder already" "$dir/err.txt" ||
@@ -72,7 +72,7 @@ mkdir "$dir/dropped"
 start_sim --generate 3 --seed 5 --samples 200 --drop-after 2000
 "$ctl" download --folder "$dir/dropped" --device "$dev" 2>"$dir/err.txt"
 [ $? = 1 ] || fail "dropped link: status not 1"
-[ "$(ls -A "$dir/dropped")" = 1.dt ] || fail "dropped link: left $(ls -A "$dir/dropped" | tr '\n' ' ')"
+[ "$(ls -A -I .kx30-lock "$dir/dropped")" = 1.dt ] || fail "dropped link: left $(ls -A "$dir/dropped" | tr '\n' ' ')"
 grep -q "1 test kept in $dir/dropped, the unfinished one removed" "$dir/err.txt" ||
     fail "dropped link: no summary"
 

@@ -7,6 +7,7 @@
 #include "app/EvaluationBarView.h"
 #include "app/MainWindowEvents.h"
 #include "cases/OtherInfoDialog.h"
+#include "cases/PendingCase.h"
 #include "charts/CurveChartView.h"
 #include "charts/TrendDialog.h"
 #include "eval/PredictedValues.h"
@@ -29,7 +30,8 @@ namespace {
 std::map<std::string, std::string> Files(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(folder))
-        files[e.path().filename().string()] = FileBytes(e.path());
+        if (e.path().filename() != kFolderLockName)
+            files[e.path().filename().string()] = FileBytes(e.path());
     return files;
 }
 

@@ -1,6 +1,7 @@
 // The other-information dialog on the offscreen platform: what it shows for a case, that OK
 // changes only the drug and smoke bytes of the case file, the serial hint in the current
 // language, and the cases where nothing may be written.
+#include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "base/IniFile.h"
 #include "base/LanguageTable.h"
@@ -34,6 +35,7 @@ struct Folder {
     fs::path language = temp.path() / "Language";
     LanguageTable texts{language};
     Session session{temp.path() / "Case"};
+    ScriptedPrompter prompter;
     int current = 0;
 
     Folder() {
@@ -83,7 +85,7 @@ struct Folder {
         return openWithoutScan();
     }
     std::unique_ptr<OtherInfoDialog> openWithoutScan() {
-        return std::make_unique<OtherInfoDialog>(OtherInfoDialogContext{session, texts});
+        return std::make_unique<OtherInfoDialog>(OtherInfoDialogContext{session, texts, &prompter});
     }
 };
 
@@ -114,6 +116,7 @@ private slots:
     void noCurrentCase();
     void cancelWritesNothing();
     void vanishedCaseFileIsNotCreated();
+    void listedLinkIsNotWrittenThrough();
     void placedInDialogUnits();
 };
 
@@ -232,6 +235,25 @@ void OtherDialogTest::vanishedCaseFileIsNotCreated() {
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     QVERIFY(!fs::exists(file));
+    QCOMPARE(f.session.cases()[0].header.drug, 0);
+}
+
+// A listed case that is a link (another account sharing the folder may plant one): nothing is
+// written where it points, and the message says why.
+void OtherDialogTest::listedLinkIsNotWrittenThrough() {
+    Folder f;
+    const fs::path file = f.writeCase(1, "KX30-000123");
+    const fs::path elsewhere = f.temp.path() / "elsewhere";
+    fs::rename(file, elsewhere);
+    fs::create_symlink(elsewhere, file);
+    const std::string before = Bytes(elsewhere);
+    auto dlg = f.open();
+    QCOMPARE(f.session.cases().size(), std::size_t(1));
+    dlg->drugList()->setCurrentIndex(1);
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    QCOMPARE(Bytes(elsewhere), before);
+    QCOMPARE(f.prompter.shownIds(), std::vector<int>{1200});
+    QCOMPARE(f.prompter.shown()[0].text.suffix, "1.dt: " + f.texts.text("MESSAGE", kTextIsLink));
     QCOMPARE(f.session.cases()[0].header.drug, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "users/UserFields.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -244,4 +245,24 @@ TEST_F(UserDbTest, NoPasswordReachesTheFile) {
         EXPECT_EQ(bytes.find(renewed), std::string::npos) << entry.path();
     }
     EXPECT_TRUE(messages().empty());
+}
+
+// The database holds the passwords' hashes, and the case folders patient data: made new under
+// the usual umask they are the user's only.
+TEST_F(UserDbTest, ANewDatabaseAndCaseFoldersAreTheUsersOnly) {
+    const mode_t old = ::umask(022);
+    {
+        UserDatabase db(prompter);
+        db.Open(dbFile());
+        const int id = db.AddUser("Amy", SomeHash(), 0, (tmp / "Case").string());
+        ASSERT_GT(id, 0);
+        for (const auto& [path, mode] : {std::pair{dbFile(), 0600u},
+                                         {tmp / "Case", 0700u},
+                                         {tmp / "Case" / std::to_string(id), 0700u}}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+            EXPECT_EQ(st.st_mode & 07777, mode) << path;
+        }
+    }
+    ::umask(old);
 }
