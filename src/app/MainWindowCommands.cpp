@@ -8,6 +8,7 @@
 #include "app/MainWindowTexts.h"
 #include "app/SettingsDialog.h"
 #include "base/AppPaths.h"
+#include "base/FolderFiles.h"
 #include "base/LanguageTable.h"
 #include "base/ProgramVersion.h"
 #include "base/Prompter.h"
@@ -209,9 +210,13 @@ void MainWindow::onExportCsv() {
     options.texts = &ctx_.language;
     options.userName = user;
     options.userId = session.hasUser() ? session.userId() : -1;
-    if (!ExportCaseCsv(path, cases, options)) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextCsvNotWritten).withSuffix(path.string()),
-                             ErrorCaption());
+    if (const std::error_code ec = WriteCaseCsvFile(path, cases, options)) {
+        const int why = FileRefusalText(ec);
+        ctx_.prompter.inform(
+            UiText::Of("MESSAGE", kTextCsvNotWritten)
+                .withSuffix(path.string() +
+                            (why ? "\n" + ctx_.language.text("MESSAGE", why) : std::string())),
+            ErrorCaption());
         return;
     }
     ShowStatus(text(kTextSavedAs).replace("%s", QDir::toNativeSeparators(file)));

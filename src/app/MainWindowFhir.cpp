@@ -4,6 +4,8 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowTexts.h"
 #include "base/AppPaths.h"
+#include "base/ExportFile.h"
+#include "base/FolderFiles.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
@@ -78,9 +80,13 @@ void MainWindow::onExportFhir() {
                              ErrorCaption());
         return;
     }
-    if (!WriteExportFile(path, *built.json)) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextFhirNotWritten).withSuffix(path.string()),
-                             ErrorCaption());
+    if (const std::error_code ec = WriteExportFile(path, *built.json)) {
+        const int why = FileRefusalText(ec);
+        ctx_.prompter.inform(
+            UiText::Of("MESSAGE", kTextFhirNotWritten)
+                .withSuffix(path.string() +
+                            (why ? "\n" + ctx_.language.text("MESSAGE", why) : std::string())),
+            ErrorCaption());
         return;
     }
 

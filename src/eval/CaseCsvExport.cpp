@@ -1,5 +1,6 @@
 #include "eval/CaseCsvExport.h"
 
+#include "base/ExportFile.h"
 #include "base/LanguageTable.h"
 #include "eval/DisplayValues.h"
 #include "eval/GliGlobal.h"
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
-#include <random>
 #include <span>
 #include <sstream>
 #include <string_view>
@@ -49,6 +49,16 @@ constexpr std::string_view kGliColumns[] = {
 };
 // clang-format on
 
+// Text a spreadsheet would read as a formula: it begins with "=", "+", "-", "@", a tab or a
+// carriage return and is not a number (such as -1.5).
+bool LooksLikeFormula(std::string_view field) {
+    if (field.empty() || std::string_view("=+-@\t\r").find(field[0]) == std::string_view::npos)
+        return false;
+    double v = 0;
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), v);
+    return !(r.ec == std::errc() && r.ptr == field.data() + field.size() && std::isfinite(v));
+}
+
 // One row as it is being written; a row may start with an empty field.
 struct RowText {
     std::string text;
@@ -61,15 +71,20 @@ void AddField(RowText& line, std::string_view text) {
     if (line.started)
         row += ',';
     line.started = true;
+    const bool guard = LooksLikeFormula(text);
     // One pass over the characters (find_first_of searches the set once per character).
     const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
         return c == ',' || c == '"' || c == '\r' || c == '\n';
     });
     if (plain) {
+        if (guard)
+            row += '\'';
         row += text;
         return;
     }
     row += '"';
+    if (guard)
+        row += '\'';
     for (char c : text) {
         if (c == '"')
             row += '"';
@@ -198,36 +213,18 @@ bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions
     return static_cast<bool>(out);
 }
 
-bool ExportCaseCsv(const fs::path& file, const CaseList& cases, const CaseCsvOptions& options) {
+std::error_code WriteCaseCsvFile(const fs::path& file, const CaseList& cases,
+                                 const CaseCsvOptions& options) {
     std::ostringstream text;
-    return WriteCaseCsv(text, cases, options) && WriteExportFile(file, std::move(text).str());
+    if (!WriteCaseCsv(text, cases, options))
+        return std::make_error_code(std::errc::io_error);
+    return WriteExportFile(file, std::move(text).str());
 }
 
-bool WriteExportFile(const fs::path& file, std::string_view bytes) {
-    // A fresh name beside the target: created exclusively, so nothing that exists is overwritten
-    // until the complete file is renamed into place.
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const fs::path temp = file.parent_path() / ("." + file.filename().string() + "." +
-                                                    std::to_string(random() % 1000000) + ".part");
-        std::FILE* f = std::fopen(temp.string().c_str(), "wbx");
-        if (!f) {
-            std::error_code ec;
-            if (fs::exists(temp, ec))
-                continue; // taken: try another name
-            return false;
-        }
-        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-        std::error_code ec;
-        if (ok)
-            fs::rename(temp, file, ec);
-        if (!ok || ec) {
-            fs::remove(temp, ec);
-            return false;
-        }
-        return true;
-    }
-    return false;
+bool ExportCaseCsv(const fs::path& file, const CaseList& cases, const CaseCsvOptions& options) {
+    return !WriteCaseCsvFile(file, cases, options);
+}
+
+std::string SpreadsheetSafe(std::string_view field) {
+    return LooksLikeFormula(field) ? "'" + std::string(field) : std::string(field);
 }

@@ -5,7 +5,10 @@
 // and a column of zeros would read as a result.
 // RFC 4180: fields with a comma, quote or line break are quoted, quotes doubled, lines end in
 // CR LF. UTF-8 with a byte-order mark, so spreadsheet programs read Chinese texts right. Numbers
-// never depend on the locale: the decimal point is always ".".
+// never depend on the locale: the decimal point is always ".". A text field (not a number) that
+// begins with "=", "+", "-", "@", a tab or a carriage return gets a leading apostrophe, so that a
+// spreadsheet never reads it as a formula (a case file name or a device serial could plant one);
+// numbers, negative ones included, stay numbers.
 #pragma once
 
 #include "cases/CaseStore.h"
@@ -14,6 +17,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 class LanguageTable;
@@ -35,12 +39,16 @@ std::vector<std::string> CaseCsvColumns(bool gli);
 // Writes the whole CSV (byte-order mark included) to `out`; false when the stream failed.
 bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions& options = {});
 
-// Writes the CSV to `file`: first under a temporary name in the same folder, renamed over `file`
-// once complete, so a failure (full disk, missing folder) never leaves a partial file behind or
-// spoils an existing one. False when the file was not written.
+// Writes the CSV to `file` by the rules of WriteExportFile (base/ExportFile.h): complete or not at
+// all, the replaced file's mode, owner and group kept, a link written where it points, anything
+// but a regular file refused (FileRefusal::NotRegular). The system's reason when it was not
+// written.
+std::error_code WriteCaseCsvFile(const std::filesystem::path& file, const CaseList& cases,
+                                 const CaseCsvOptions& options = {});
+// The same; false when the file was not written.
 bool ExportCaseCsv(const std::filesystem::path& file, const CaseList& cases,
                    const CaseCsvOptions& options = {});
 
-// The crash-safe write of every export file (CSV, FHIR): `bytes` go to a temporary name in the
-// same folder, renamed over `file` once complete. False when the file was not written.
-bool WriteExportFile(const std::filesystem::path& file, std::string_view bytes);
+// The field as a spreadsheet must see it: text that a spreadsheet would take for a formula gets a
+// leading apostrophe; a number is left as it is.
+std::string SpreadsheetSafe(std::string_view field);

@@ -1,8 +1,9 @@
 // Writes the whole report into one PDF file: every page of the composer with the PDF layout, on a
 // PdfCanvas, with the document information filled in. The file appears under its name only when
-// it is complete: it is written under a temporary name in the same folder and renamed at the end,
-// so a failure (the library, a full disk, a vanished folder) never leaves half a report behind,
-// nor damages a file that was there before.
+// it is complete (by the rules of ExportFile, base/ExportFile.h): a failure (the library, a full
+// disk, a vanished folder) never leaves half a report behind, nor damages a file that was there
+// before; the replaced file keeps its mode, owner and group, a link is written where it points,
+// and a device, FIFO, socket or folder is refused, saying so.
 #pragma once
 
 #include "base/Prompter.h"
@@ -16,7 +17,8 @@
 
 enum class PdfExportResult {
     Written,
-    CouldNotOpen, // the file could not be created; MESSAGE/1148 and the path were shown
+    CouldNotOpen, // the file could not be created or is no regular file; MESSAGE/1148, the path
+                  // and what it is were shown
     Failed,       // writing failed; the same message with the cause was shown
 };
 

@@ -210,3 +210,31 @@ TEST(CaseCsv, ExportReplacesAFileOnlyWhenComplete) {
 }
 
 } // namespace
+
+// Text a spreadsheet would take for a formula (a case file's name, a device serial, a user's
+// name) reads back with a leading apostrophe in Python's csv module; negative numbers stay
+// numbers.
+TEST(CaseCsv, FormulaLikeTextIsWrittenAsTextAndNumbersStayNumbers) {
+    CaseList list{Entry("=1+1.dt", "2011-03-01 10:00", "@SUM(A1)"),
+                  Entry("2.dt", "2011-03-05 09:30", "\tTAB")};
+    list[0].header.age = -3;
+    list[0].results.fev1 = -0.5;
+    TempFolder dir;
+    const fs::path file = dir / "cases.csv";
+    ASSERT_TRUE(ExportCaseCsv(file, list, {.userName = "-Li", .userId = 3}));
+    const std::string script =
+        "import csv, sys\n"
+        "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
+        "head, a, b = rows[0], rows[1], rows[2]\n"
+        "col = lambda r, name: r[head.index(name)]\n"
+        "assert col(a, 'File') == \"'=1+1.dt\", col(a, 'File')\n"
+        "assert col(a, 'Device serial') == \"'@SUM(A1)\", col(a, 'Device serial')\n"
+        "assert col(b, 'Device serial') == \"'\\tTAB\", col(b, 'Device serial')\n"
+        "assert col(a, 'User') == \"'-Li\", col(a, 'User')\n"
+        "assert col(a, 'Age (years)') == '-3' and float(col(a, 'Age (years)')) == -3\n"
+        "assert [f for f in a if f.startswith(\"'-\")] == [\"'-Li\"], a\n"
+        "assert any(f == '-0.5' for f in a), a\n";
+    const fs::path py = dir.write("check.py", script);
+    const std::string cmd = "python3 '" + py.string() + "' '" + file.string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadWholeFile(file).value_or("");
+}

@@ -3,6 +3,7 @@
 #include "PdfReadBack.h"
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
+#include "base/FolderFiles.h"
 
 #include <csignal>
 #include <fstream>
@@ -118,7 +119,12 @@ TEST(ReportPdfExport, UnwritablePathShowsCouldNotOpenAndLeavesNoFile) {
         x.prompter.clear();
         EXPECT_EQ(x.run(file), PdfExportResult::CouldNotOpen) << file;
         ASSERT_EQ(x.prompter.shown().size(), 1u);
-        EXPECT_EQ(x.texts.text(x.prompter.shown()[0].text), "Could not open " + file.string());
+        // A folder is no file to replace, and the message says so.
+        const std::string why = file.filename() == "taken.pdf"
+                                    ? "\n" + x.texts.text("MESSAGE", kTextNotRegular)
+                                    : std::string();
+        EXPECT_EQ(x.texts.text(x.prompter.shown()[0].text),
+                  "Could not open " + file.string() + why);
         EXPECT_EQ(x.prompter.shown()[0].caption, UiText::Of("CASE", 1174));
     }
     EXPECT_EQ(x.files(), std::vector<std::string>{"taken.pdf"});

@@ -45,6 +45,9 @@ constexpr const char* kUsage =
     "      --date still replace its own), and the one printed is kept there for the next time;\n"
     "      --no-stored-diagnosis neither uses nor keeps one";
 
+constexpr std::uintmax_t kDiagnosisFileMaxBytes = 64 * 1024;
+constexpr int kTextDiagnosisFileTooLong = 1292; // "The diagnosis file is longer than 64 KiB ..."
+
 int Usage(const std::string& message) {
     std::fprintf(stderr, "kx30ctl report: %s\n%s\n", message.c_str(), kUsage);
     return kExitUsage;
@@ -205,10 +208,13 @@ int Run(const std::vector<std::string>& args) {
     if (physician)
         SetPhysician(note, *physician);
     if (diagnosisFile) {
-        const std::optional<std::string> text = ReadWholeFile(*diagnosisFile);
-        if (!text)
+        // The note holds 255 characters: a longer file is a mistake, and is never read whole.
+        const RegularFileBytes text = ReadRegularFile(*diagnosisFile, kDiagnosisFileMaxBytes);
+        if (text.problem == FileProblem::TooLarge)
+            return Usage(texts.text("MESSAGE", kTextDiagnosisFileTooLong) + " " + *diagnosisFile);
+        if (text.problem != FileProblem::None)
             return Usage(*diagnosisFile + ": cannot be read");
-        SetDiagnosisResult(note, *text);
+        SetDiagnosisResult(note, text.bytes);
     }
 
     const ReportData data{.settings = settings,

@@ -1,5 +1,6 @@
 // kx30ctl: the companion's core from the command line, for scripts and clinics.
 #include "CtlCommand.h"
+#include "base/ExportFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +68,8 @@ bool IsProgramFolder(const fs::path& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // An export cut short by Ctrl-C, a kill or a closed terminal leaves no temporary file.
+    RemoveExportTemporariesOnSignals();
     int first = 1;
     const std::string option = "--program-folder";
     std::optional<std::string> chosen;

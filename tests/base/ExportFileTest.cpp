@@ -1,0 +1,162 @@
+// Export files on real files, links, FIFOs and devices: what an export replaces keeps its mode,
+// owner and group, a link is written where it points, anything but a regular file is refused, and
+// temporary files of killed exports are swept.
+#include "base/ExportFile.h"
+
+#include "OtherAccount.h"
+#include "TempFolder.h"
+#include "base/FolderFiles.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+struct stat Stat(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st;
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// Under the usual umask: a 0600 file stays 0600 (and a 0640 one 0640), a new file in a private
+// folder is 0600, and in a group-shared folder 0660 with the folder's group.
+TEST(ExportFile, KeepsTheModeOfWhatItReplacesAndANewFileIsPrivate) {
+    const mode_t old = ::umask(022);
+    TempFolder dir;
+    for (const mode_t mode : {0600u, 0640u}) {
+        const fs::path file = dir.write("report.pdf", "old");
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        ASSERT_FALSE(WriteExportFile(file, "new"));
+        EXPECT_EQ(ReadAll(file), "new");
+        EXPECT_EQ(Stat(file).st_mode & 07777, mode);
+    }
+    ASSERT_FALSE(WriteExportFile(dir / "fresh.csv", "x"));
+    EXPECT_EQ(Stat(dir / "fresh.csv").st_mode & 07777, 0600u);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 02770), 0);
+    ASSERT_FALSE(WriteExportFile(dir / "shared.csv", "x"));
+    EXPECT_EQ(Stat(dir / "shared.csv").st_mode & 07777, 0660u);
+    EXPECT_EQ(Stat(dir / "shared.csv").st_gid, Stat(dir.path()).st_gid);
+    EXPECT_EQ(Names(dir.path()),
+              (std::vector<std::string>{"fresh.csv", "report.pdf", "shared.csv"}));
+    ::umask(old);
+}
+
+// A file of another account the user may write keeps that account as owner and group.
+TEST(ExportFile, KeepsTheOwnerAndGroupOfWhatItReplaces) {
+    const auto other = MakeOtherAccount();
+    if (!other)
+        GTEST_SKIP() << kNeedsRoot;
+    TempFolder dir;
+    const fs::path file = dir.write("report.pdf", "old");
+    ASSERT_EQ(::chown(file.c_str(), other->uid, other->gid), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+    ASSERT_FALSE(WriteExportFile(file, "new"));
+    EXPECT_EQ(ReadAll(file), "new");
+    const struct stat st = Stat(file);
+    EXPECT_EQ(st.st_uid, other->uid);
+    EXPECT_EQ(st.st_gid, other->gid);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+}
+
+// A link is written where it points (through a chain of links, relative and absolute) and stays
+// a link; a dangling link makes its file.
+TEST(ExportFile, ALinkIsWrittenWhereItPointsAndStays) {
+    TempFolder dir;
+    fs::create_directory(dir / "real");
+    dir.write("real/report.pdf", "old");
+    fs::create_symlink("real/report.pdf", dir / "second");
+    fs::create_symlink(dir / "second", dir / "report.pdf");
+    ASSERT_FALSE(WriteExportFile(dir / "report.pdf", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "report.pdf"));
+    EXPECT_TRUE(fs::is_symlink(dir / "second"));
+    EXPECT_EQ(ReadAll(dir / "real" / "report.pdf"), "new");
+    EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"report.pdf"});
+
+    fs::create_symlink("real/later.csv", dir / "later.csv");
+    ASSERT_FALSE(WriteExportFile(dir / "later.csv", "made"));
+    EXPECT_TRUE(fs::is_symlink(dir / "later.csv"));
+    EXPECT_EQ(ReadAll(dir / "real" / "later.csv"), "made");
+}
+
+// A FIFO, a folder and a device are refused at once, and stay what they were. The device is a
+// null device of the test's own (as root), so that a faulty export never replaces the machine's
+// /dev/null.
+TEST(ExportFile, AnythingButARegularFileIsRefused) {
+    TempFolder dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.pdf");
+    std::vector<fs::path> targets{dir / "fifo", dir / "folder.pdf"};
+    if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        targets.push_back(dir / "null");
+    for (const fs::path& p : targets) {
+        const struct stat before = Stat(p);
+        EXPECT_EQ(WriteExportFile(p, "x"), FileRefusal::NotRegular) << p;
+        const struct stat after = Stat(p);
+        EXPECT_EQ(after.st_mode, before.st_mode) << p;
+        EXPECT_EQ(after.st_ino, before.st_ino) << p;
+        EXPECT_EQ(after.st_rdev, before.st_rdev) << p;
+    }
+    EXPECT_EQ(Names(dir.path()).size(), targets.size());
+}
+
+// Temporary files of exports of processes that ended go at the next export into the folder; a
+// running process's, another machine's and a link named like one stay.
+TEST(ExportFile, TheNextExportSweepsTemporariesOfEndedProcesses) {
+    TempFolder dir;
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string host = CurrentHostName();
+    const std::string dead =
+        ".report.pdf.kx30-export-" + std::to_string(ended) + "-0123456789abcdef@" + host + ".part";
+    const std::string running = ".report.pdf.kx30-export-1-0123456789abcdef@" + host + ".part";
+    const std::string elsewhere =
+        ".a.csv.kx30-export-" + std::to_string(ended) + "-0123456789abcdef@" + host + "x.part";
+    const std::string link =
+        ".b.csv.kx30-export-" + std::to_string(ended) + "-0123456789abcdef@" + host + ".part";
+    for (const std::string& name : {dead, running, elsewhere})
+        dir.write(name, "");
+    fs::create_symlink(dir / "target", dir / link);
+    ASSERT_FALSE(WriteExportFile(dir / "cases.csv", "x"));
+    EXPECT_FALSE(fs::exists(dir / dead));
+    EXPECT_TRUE(fs::exists(dir / running));
+    EXPECT_TRUE(fs::exists(dir / elsewhere));
+    EXPECT_TRUE(fs::is_symlink(dir / link));
+}
+
+// An export that is not committed leaves nothing; one under way has its temporary file beside
+// the target, named so that no other account can foretell it.
+TEST(ExportFile, AnUncommittedExportLeavesNothing) {
+    TempFolder dir;
+    std::vector<std::string> seen;
+    for (int k = 0; k < 2; ++k) {
+        ExportFile file;
+        ASSERT_FALSE(file.Begin(dir / "report.pdf"));
+        const auto names = Names(dir.path());
+        ASSERT_EQ(names.size(), 1u);
+        seen.push_back(names[0]);
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_TRUE(Names(dir.path()).empty());
+}
