@@ -141,6 +141,9 @@ FileProblem ReadSystemSettings(SystemSettings& s, const std::filesystem::path& f
     for (std::string_view key : {"DEVICEPATH", "EXPORTFOLDER"})
         if (const std::optional<std::string_view> v = ini->find(kSettingsSection, key))
             s.**TextFieldOf(key) = PathValue(*v);
+    s.dbTimeout = readInt("DBTIMEOUT", s.dbTimeout);
+    if (s.dbTimeout < 1 || s.dbTimeout > 3600)
+        s.dbTimeout = SystemSettings{}.dbTimeout;
     return FileProblem::None;
 }
 

@@ -51,6 +51,9 @@ struct SystemSettings {
     std::string devicePath;
     // EXPORTFOLDER: the folder the last PDF, CSV or FHIR export was saved in.
     std::string exportFolder;
+    // DBTIMEOUT: seconds any statement on the server may run or wait for a lock (and the connect
+    // may take) before it fails, 1 to 3600; anything else is the default.
+    int dbTimeout = 5;
 };
 
 // The section of System.ini that holds the settings.

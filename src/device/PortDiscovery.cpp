@@ -20,8 +20,12 @@ std::optional<std::string> ReadAttribute(const fs::path& file) {
     std::ifstream in(file);
     if (!in)
         return std::nullopt;
-    std::string line;
-    std::getline(in, line);
+    // An attribute is one short line; a file that is no attribute is never read whole.
+    constexpr std::size_t kMaxAttribute = 4096;
+    std::string line(kMaxAttribute, '\0');
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<std::size_t>(in.gcount()));
+    line.resize(std::min(line.size(), line.find('\n')));
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
         line.pop_back();
     return line;

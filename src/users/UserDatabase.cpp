@@ -52,6 +52,12 @@ bool IsUniqueViolation(const QSqlError& e) {
            (code == "19" && e.databaseText().contains("UNIQUE"));
 }
 
+// A statement the server cancelled at DBTIMEOUT, or a lock it gave up waiting for.
+bool IsTimeOut(const QSqlError& e) {
+    const QString code = e.nativeErrorCode();
+    return code == "57014" || code == "55P03";
+}
+
 // A write transaction from its start: in a file it waits for other writers (up to the busy
 // time-out) instead of failing half-way when two programs change the schema at once; a server
 // locks rows as they are written.
@@ -309,8 +315,15 @@ void UserDatabase::HashClearPasswords(QSqlDatabase& db) {
     std::vector<Clear> clear;
     {
         QSqlQuery q(db);
-        if (!q.exec("SELECT ID, UserPassWord FROM ORB_KX30"))
+        if (!q.exec("SELECT ID, UserPassWord FROM ORB_KX30")) {
+            // A table locked past DBTIMEOUT: said once, and the run goes on without users
+            // rather than waiting that long again for every lookup.
+            if (IsTimeOut(q.lastError())) {
+                fail(q.lastError());
+                timedOut_ = true;
+            }
             return; // a damaged table; the lookups report it
+        }
         while (q.next()) {
             const QVariant stored = q.value(1);
             if (!IsPasswordHash(stored.toString().toStdString()))
@@ -387,9 +400,16 @@ void UserDatabase::OpenServer(const UserDatabaseLocation& where, Options options
         db.setUserName(Q(where.user));
         // No password here: libpq reads ~/.pgpass or PGPASSWORD.
         db.setPassword(QString());
-        // The server's notices ("already exists, skipping") are no message for the user.
-        db.setConnectOptions("connect_timeout=5;application_name=kx30;"
-                             "options='-c client_min_messages=warning'");
+        // The server's notices ("already exists, skipping") are no message for the user. No
+        // statement runs or waits for a lock longer than DBTIMEOUT: a table another session
+        // holds locked is a failure with the server's text, not a program that hangs.
+        const int seconds = where.timeoutSeconds > 0 ? where.timeoutSeconds : 5;
+        const QString ms = QString::number(seconds * 1000);
+        db.setConnectOptions(QString("connect_timeout=%1;application_name=kx30;"
+                                     "options='-c client_min_messages=warning -c "
+                                     "statement_timeout=%2 -c lock_timeout=%2'")
+                                 .arg(seconds)
+                                 .arg(ms));
         open_ = db.open();
         if (!open_) {
             fail(ErrorText(db.lastError()));
@@ -480,7 +500,7 @@ void UserDatabase::Open(const std::filesystem::path& file, Options options) {
 
 std::vector<UserAccount> UserDatabase::ListUsers() {
     std::vector<UserAccount> users;
-    if (!hasTable_)
+    if (!hasTable_ || timedOut_)
         return users;
     QSqlDatabase db = connection();
     if (!Connected(db))
@@ -506,7 +526,7 @@ std::vector<std::string> UserDatabase::ListUserNames() {
 }
 
 std::optional<UserAccount> UserDatabase::FindUserByName(std::string_view name) {
-    if (name.empty() || !hasTable_)
+    if (name.empty() || !hasTable_ || timedOut_)
         return std::nullopt;
     QSqlDatabase db = connection();
     if (!Connected(db))

@@ -112,6 +112,7 @@ private:
     std::string connection_; // the Qt connection name, unique per object
     bool open_ = false;
     bool hasTable_ = true;
+    bool timedOut_ = false; // the opening ran into DBTIMEOUT: no lookups for the rest of the run
     bool server_ = false;
     Options options_;
 };

@@ -21,6 +21,7 @@ UserDatabaseLocation UserDatabaseLocationFor(const SystemSettings& settings,
         where.port = settings.dbPort;
         where.name = settings.dbName;
         where.user = settings.dbUser;
+        where.timeoutSeconds = settings.dbTimeout;
     } else {
         where.driver = UserDatabaseLocation::Driver::Unknown;
     }

@@ -16,6 +16,7 @@ struct UserDatabaseLocation {
     int port = 0; // 0: libpq's default
     std::string name;
     std::string user;
+    int timeoutSeconds = 5;    // DBTIMEOUT: per statement, per lock wait and for the connect
     std::string driverSetting; // DBDRIVER as written, for the message when it is Unknown
 };
 

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -359,6 +360,54 @@ TEST_F(PgUserDb, TwentyConcurrentKx30ctlAdds) {
     const std::string listed = ReadBytes(tmp / "list.txt");
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 21);
     EXPECT_FALSE(fs::exists(tmp / UserDatabase::kFileName)); // no file was made beside it
+}
+
+// A table another session holds locked: kx30ctl users list and the window's start-up (the
+// database opened and its users listed, as the main window does) fail within DBTIMEOUT with the
+// server's text, once, instead of waiting for the lock.
+TEST_F(PgUserDb, ALockedTableFailsWithinTheTimeOut) {
+    {
+        UserDatabase db(prompter);
+        Open(db);
+        ASSERT_GT(db.AddUser("Amy", SomeHash(), 0, base()), 0);
+    }
+    PgRaw holder(*pg_);
+    holder.column("BEGIN");
+    holder.column("LOCK TABLE orb_kx30 IN ACCESS EXCLUSIVE MODE");
+    constexpr int kSeconds = 2;
+    using Clock = std::chrono::steady_clock;
+
+    {
+        std::ofstream ini(tmp / "System.ini");
+        ini << pg_->settingsText() << "DBTIMEOUT=" << kSeconds << "\n";
+    }
+    const auto listStarted = Clock::now();
+    const pid_t list = ::fork();
+    if (list == 0) {
+        if (::chdir(tmp.path().c_str()) != 0)
+            ::_exit(126);
+        const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        ::execl(KX30CTL, KX30CTL, "users", "list", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    EXPECT_EQ(ExitStatus(list), 1);
+    const auto listTook = Clock::now() - listStarted;
+    EXPECT_GE(listTook, std::chrono::milliseconds(kSeconds * 1000 - 100));
+    EXPECT_LT(listTook, std::chrono::seconds(kSeconds + 3));
+    EXPECT_NE(ReadBytes(tmp / "err.txt").find("canceling statement due to"), std::string::npos)
+        << ReadBytes(tmp / "err.txt");
+
+    UserDatabaseLocation where = pg_->location();
+    where.timeoutSeconds = kSeconds;
+    const auto started = Clock::now();
+    UserDatabase db(prompter);
+    db.Open(where);
+    EXPECT_TRUE(db.ListUserNames().empty());
+    const auto took = Clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(kSeconds + 3));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find("canceling statement due to"), std::string::npos) << messages()[0];
 }
 
 } // namespace

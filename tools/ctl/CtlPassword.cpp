@@ -43,8 +43,18 @@ public:
     EchoOff& operator=(const EchoOff&) = delete;
 };
 
+// One line; a password is short, so a longer line (or an endless stream) is refused unread.
 bool ReadLine(Secret& out) {
-    if (!std::getline(std::cin, out.text))
+    constexpr std::size_t kMaxLine = 4096;
+    out.text.clear();
+    out.text.reserve(kMaxLine); // no reallocation leaves a copy of the password behind
+    int c = 0;
+    while ((c = std::cin.get()) != std::char_traits<char>::eof() && c != '\n') {
+        if (out.text.size() == kMaxLine)
+            return false;
+        out.text.push_back(static_cast<char>(c));
+    }
+    if (c == std::char_traits<char>::eof() && out.text.empty())
         return false;
     if (!out.text.empty() && out.text.back() == '\r')
         out.text.pop_back();
