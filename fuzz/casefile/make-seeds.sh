@@ -5,7 +5,7 @@ set -euo pipefail
 ctl=$1 sim=$2 dir=$3
 mkdir -p "$dir"
 work=$(mktemp -d)
-trap 'kill "$simpid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "$simpid" 2>/dev/null || true; rm -rf "$work"' EXIT
 "$sim" --generate 4 --samples 30 --serial KX30-FUZZ-0000017 --once >"$work/dev" 2>/dev/null &
 simpid=$!
 for _ in $(seq 50); do [ -s "$work/dev" ] && break; sleep 0.1; done
