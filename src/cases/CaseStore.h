@@ -29,7 +29,10 @@ using CaseList = std::vector<CaseEntry>;
 bool ScanCaseFolder(const std::filesystem::path& folder, CaseList& list);
 // The same with at most `threads` threads reading (1: this thread alone).
 bool ScanCaseFolder(const std::filesystem::path& folder, CaseList& list, unsigned threads);
-inline constexpr unsigned kScanThreads = 8;
+// Six: enough to wait out a share's round trips together (about 6 times one thread), few enough
+// that on a local disk the threads do not queue on the kernel's file table (eight were slower
+// there).
+inline constexpr unsigned kScanThreads = 6;
 
 // The highest case number present in `folder` (0 when there is none). Names whose number does not
 // fit an int are ignored: no case file of that name can ever be written. When the result is
