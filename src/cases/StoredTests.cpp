@@ -42,10 +42,13 @@ void StoredTests::Load(const fs::path& folder) {
         return;
     for (const CaseEntry& e : list) {
         // A file shorter than a header is another download's "<n>.dt" that its test is about to
-        // replace: it is read again by a later Refresh.
+        // replace: it is read again by a later Refresh. So is one the scan read as zeros: it may
+        // have been that placeholder when it was read and the test by the time of the stat, and
+        // no test has a step volume of 0.
         struct stat st {};
-        if (::stat((folder / e.fileName).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size < static_cast<off_t>(kCaseHeaderSize))
+        if (e.header.stepVolume == 0 ||
+            (::stat((folder / e.fileName).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+             st.st_size < static_cast<off_t>(kCaseHeaderSize)))
             continue;
         Add(e.fileName, e.header);
     }
