@@ -55,9 +55,6 @@ constexpr Equation operator+(Equation x, double k) {
 constexpr Equation operator-(Equation x, double k) {
     return x - Equation{.c = k};
 }
-constexpr Equation operator+(double k, Equation x) {
-    return Equation{.c = k} + x;
-}
 constexpr Equation operator-(double k, Equation x) {
     return Equation{.c = k} - x;
 }
