@@ -17,6 +17,7 @@
 #endif
 
 #include "base/FolderFiles.h"
+#include "base/ParallelRuns.h"
 #include "cases/CaseDate.h"
 #include "cases/CaseOrder.h"
 #include "cases/CaseRecordFile.h"
@@ -187,44 +188,21 @@ bool ScanCaseFolder(const fs::path& folder, CaseList& list, unsigned threads) {
     const std::size_t count = names.size();
     CaseList scanned(count);
     std::vector<std::int64_t> keys(count);
-    constexpr std::size_t kRun = 16;
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        FolderReader reader(folder);
-        CaseDateNormaliser normalise;
-        for (;;) {
-            const std::size_t begin = next.fetch_add(kRun, std::memory_order_relaxed);
-            if (begin >= count)
-                return;
-            for (std::size_t i = begin; i < std::min(begin + kRun, count); ++i) {
-                CaseEntry& e = scanned[i];
-                if (auto rec = reader.read(names[i])) {
-                    e.header = rec->header;
-                    e.results = rec->results;
-                }
-                e.fileName = std::move(names[i]);
-                // Each date is normalised once; the sort compares the keys.
-                const NormalisedCaseDate date = normalise(FieldText(e.header.dateTime));
-                SetFieldText(e.header.dateTime, date.text);
-                keys[i] = date.key;
+    ForEachInParallelRuns(count, threads, [&] {
+        return [&, reader = FolderReader(folder),
+                normalise = CaseDateNormaliser()](std::size_t i) mutable {
+            CaseEntry& e = scanned[i];
+            if (auto rec = reader.read(names[i])) {
+                e.header = rec->header;
+                e.results = rec->results;
             }
-        }
-    };
-    {
-        const std::size_t runs = (count + kRun - 1) / kRun;
-        const std::size_t helpers =
-            std::min<std::size_t>(std::max(threads, 1u), runs) - (runs > 0 ? 1 : 0);
-        std::vector<std::jthread> pool;
-        pool.reserve(helpers);
-        for (std::size_t k = 0; k < helpers; ++k) {
-            try {
-                pool.emplace_back(work);
-            } catch (const std::system_error&) {
-                break; // no thread to be had: the ones running, and this one, read the rest
-            }
-        }
-        work();
-    } // the pool joins here
+            e.fileName = std::move(names[i]);
+            // Each date is normalised once; the sort compares the keys.
+            const NormalisedCaseDate date = normalise(FieldText(e.header.dateTime));
+            SetFieldText(e.header.dateTime, date.text);
+            keys[i] = date.key;
+        };
+    });
     list.reserve(count);
     for (std::size_t index : NewestFirstOrder(keys))
         list.push_back(std::move(scanned[index]));

@@ -1,5 +1,6 @@
 #include "eval/SessionGrade.h"
 
+#include "base/ParallelRuns.h"
 #include "cases/CaseDate.h"
 
 #include <algorithm>
@@ -50,33 +51,10 @@ DayGrade GradeOfDay(std::string date, std::span<const SessionTest> tests) {
 // Every case of the list graded from its curve, in list order. A small pool of threads reads the
 // curves, as the folder scan reads the headers: on a share each file costs a round trip.
 std::vector<SessionTest> AssessAll(const std::filesystem::path& folder, const CaseList& list) {
-    const std::size_t count = list.size();
-    std::vector<SessionTest> tests(count);
-    constexpr std::size_t kRun = 16;
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (;;) {
-            const std::size_t begin = next.fetch_add(kRun, std::memory_order_relaxed);
-            if (begin >= count)
-                return;
-            for (std::size_t i = begin; i < std::min(begin + kRun, count); ++i)
-                tests[i] = TestOf(folder, list[i]);
-        }
-    };
-    {
-        const std::size_t runs = (count + kRun - 1) / kRun;
-        const std::size_t helpers = runs > 1 ? std::min<std::size_t>(kScanThreads, runs) - 1 : 0;
-        std::vector<std::jthread> pool;
-        pool.reserve(helpers);
-        for (std::size_t k = 0; k < helpers; ++k) {
-            try {
-                pool.emplace_back(work);
-            } catch (const std::system_error&) {
-                break; // no thread to be had: the ones running, and this one, grade the rest
-            }
-        }
-        work();
-    } // the pool joins here
+    std::vector<SessionTest> tests(list.size());
+    ForEachInParallelRuns(list.size(), kScanThreads, [&] {
+        return [&](std::size_t i) { tests[i] = TestOf(folder, list[i]); };
+    });
     return tests;
 }
 
