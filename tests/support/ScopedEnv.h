@@ -1,6 +1,10 @@
 // Sets (or, with nullptr, removes) an environment variable for one scope and restores it after.
+// Through Qt's own calls, which hold the lock Qt's readers take: Qt Test's watchdog thread reads
+// the environment at every test function, and a plain setenv beside it can crash that read.
 #pragma once
 
+#include <QByteArray>
+#include <QtGlobal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -11,16 +15,16 @@ public:
         if (const char* old = std::getenv(name))
             old_ = old;
         if (value)
-            ::setenv(name, value, 1);
+            qputenv(name, QByteArray(value));
         else
-            ::unsetenv(name);
+            qunsetenv(name);
     }
     ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
     ~ScopedEnv() {
         if (old_)
-            ::setenv(name_, old_->c_str(), 1);
+            qputenv(name_, QByteArray(old_->c_str()));
         else
-            ::unsetenv(name_);
+            qunsetenv(name_);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

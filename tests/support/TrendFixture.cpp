@@ -1,5 +1,7 @@
 #include "TrendFixture.h"
 
+#include <QByteArray>
+#include <QtGlobal>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -34,14 +36,15 @@ CaseList TrendCases(std::initializer_list<TrendCase> oldestFirst) {
 ScopedTimeZone::ScopedTimeZone(const char* zone) {
     if (const char* old = std::getenv("TZ"))
         old_ = old;
-    ::setenv("TZ", zone, 1);
+    // Qt's call, as in ScopedEnv: Qt Test's watchdog thread reads the environment meanwhile.
+    qputenv("TZ", QByteArray(zone));
     tzset();
 }
 
 ScopedTimeZone::~ScopedTimeZone() {
     if (old_)
-        ::setenv("TZ", old_->c_str(), 1);
+        qputenv("TZ", QByteArray(old_->c_str()));
     else
-        ::unsetenv("TZ");
+        qunsetenv("TZ");
     tzset();
 }
