@@ -2,9 +2,8 @@
 // program drawing the same curves into a PDF file (bench_cairo_curves), each run as a process five
 // times in turn; and the memory the report takes per page beyond a one-case report, against the
 // bytes a page takes in the file. Prints min / median / max and fails (exit 1) when the report's
-// median time passes the cairo program's. The memory figure is printed against its limit of
-// 3 times the file's bytes per page but does not fail the run yet: the PDF library keeps every
-// page's content uncompressed until the document is saved, and the report is then copied whole.
+// median time passes the cairo program's, or when the median peak memory grows by more than
+// 3 times the file's bytes for each page beyond the first.
 //   build/bench/reports/bench_report_batch [CASES]   (KX30_BENCH_KEEP=1 leaves the folder)
 #include "CurveFixture.h"
 #include "cases/CaseRecord.h"
@@ -167,8 +166,8 @@ int main(int argc, char** argv) {
     const bool memoryOk = growthPerPage <= kMemoryLimit * fileBytesPerPage;
     std::printf("  growth per page %.1f KB; file %.1f KB a page; %.2f x (limit %.0f%s)\n",
                 growthPerPage / 1024, fileBytesPerPage / 1024, growthPerPage / fileBytesPerPage,
-                kMemoryLimit, memoryOk ? "" : "; not met, not yet enforced");
-    const bool ok = o.median <= c.median;
+                kMemoryLimit, memoryOk ? "" : "; OVER");
+    const bool ok = o.median <= c.median && memoryOk;
     std::printf("%s\n", ok ? "within limits" : "OVER LIMIT");
     return ok ? 0 : 1;
 }

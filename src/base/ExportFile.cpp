@@ -139,6 +139,7 @@ void ExportFile::Discard() {
     if (folderFd_ >= 0 && !tempName_.empty())
         ::unlinkat(folderFd_, tempName_.c_str(), 0);
     tempName_.clear();
+    std::string().swap(inPlaceBytes_);
     // Only now: a signal before the file is gone still removes it.
     Unregister(slot_);
     slot_ = -1;
@@ -150,6 +151,9 @@ void ExportFile::Discard() {
 std::error_code ExportFile::Begin(const fs::path& target) {
     Discard();
     inPlace_ = false;
+    written_ = 0;
+    inPlaceBytes_.clear();
+    failed_.clear();
     if (target.filename().empty())
         return std::make_error_code(std::errc::is_a_directory);
     std::error_code ec;
@@ -216,13 +220,42 @@ std::error_code ExportFile::Begin(const fs::path& target) {
     return {};
 }
 
-std::error_code ExportFile::Commit(std::string_view bytes) {
+std::error_code ExportFile::Append(std::string_view bytes) {
     if (folderFd_ < 0 || fd_ < 0)
         return std::make_error_code(std::errc::bad_file_descriptor);
+    if (failed_)
+        return failed_;
+    if (inPlace_) {
+        inPlaceBytes_.append(bytes);
+        return {};
+    }
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
-    std::error_code ec;
+    failed_ = WriteAllAt(fd_, data, written_);
+    if (!failed_)
+        written_ += static_cast<std::int64_t>(bytes.size());
+    return failed_;
+}
+
+std::error_code ExportFile::Commit(std::string_view bytes) {
+    if (std::error_code ec = Append(bytes)) {
+        Discard();
+        return ec;
+    }
+    return Commit();
+}
+
+std::error_code ExportFile::Commit() {
+    if (folderFd_ < 0 || fd_ < 0)
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    std::error_code ec = failed_;
+    if (ec) {
+        Discard();
+        return ec;
+    }
     if (inPlace_) {
+        const std::span<const std::uint8_t> data(
+            reinterpret_cast<const std::uint8_t*>(inPlaceBytes_.data()), inPlaceBytes_.size());
         FdResult f = OpenRegularAt(folderFd_, name_, O_WRONLY);
         if (!f)
             ec = f.error;
@@ -237,9 +270,7 @@ std::error_code ExportFile::Commit(std::string_view bytes) {
         Discard();
         return ec;
     }
-    ec = WriteAllAt(fd_, data, 0);
-    if (!ec)
-        ec = SyncFd(fd_);
+    ec = SyncFd(fd_);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && !ec && errno != EINTR)

@@ -16,6 +16,7 @@
 //   of an export under way before the process ends.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,8 +31,13 @@ public:
 
     // Checks the target and makes the temporary file. On failure nothing was made.
     std::error_code Begin(const std::filesystem::path& target);
-    // Writes `bytes` and puts them in the target's place; the temporary file is gone afterwards
+    // Writes the next `bytes` of the file, after those appended before, so that a large export
+    // need not be held whole. A failure is kept and returned again by Commit.
+    std::error_code Append(std::string_view bytes);
+    // Puts what was appended in the target's place; the temporary file is gone afterwards
     // whatever the outcome.
+    std::error_code Commit();
+    // Append and Commit in one.
     std::error_code Commit(std::string_view bytes);
     // Where the bytes go: the target with its links followed (valid after Begin).
     const std::filesystem::path& destination() const { return destination_; }
@@ -47,6 +53,9 @@ private:
     std::string name_;
     bool replaces_ = false;
     bool inPlace_ = false;
+    std::int64_t written_ = 0;
+    std::string inPlaceBytes_; // held until Commit: the target itself is rewritten only then
+    std::error_code failed_;
 };
 
 // Begin and Commit in one.

@@ -1,5 +1,6 @@
 #include "reports/PdfCanvas.h"
 
+#include "reports/PdfDocumentStreams.h"
 #include "reports/Utf8Char.h"
 
 #include <algorithm>
@@ -173,28 +174,25 @@ void PdfCanvas::EndPage() {
     if (!saved_.empty())
         RestoreDC(1);
     dropClips(0);
+    // Held compressed from now on, as the file will hold it.
+    if (lib_->ok())
+        PackFinishedPage(lib_->page);
     lib_->page = nullptr;
 }
 
-std::optional<std::vector<std::uint8_t>> PdfCanvas::Save() {
+bool PdfCanvas::SaveTo(const PdfSink& sink) {
     EndPage();
     if (!lib_->ok())
-        return std::nullopt;
-    if (HPDF_SaveToStream(lib_->doc) != HPDF_OK || !lib_->ok())
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes(HPDF_GetStreamSize(lib_->doc));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        HPDF_UINT32 n = static_cast<HPDF_UINT32>(bytes.size() - done);
-        const HPDF_STATUS st = HPDF_ReadFromStream(lib_->doc, bytes.data() + done, &n);
-        done += n;
-        if (st == HPDF_STREAM_EOF || n == 0)
-            break;
-        if (st != HPDF_OK)
-            return std::nullopt;
-    }
-    HPDF_ResetStream(lib_->doc);
-    if (done != bytes.size())
+        return false;
+    return SaveDocumentTo(lib_->doc, sink) && lib_->ok();
+}
+
+std::optional<std::vector<std::uint8_t>> PdfCanvas::Save() {
+    std::vector<std::uint8_t> bytes;
+    if (!SaveTo([&](std::span<const std::uint8_t> piece) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            return true;
+        }))
         return std::nullopt;
     return bytes;
 }

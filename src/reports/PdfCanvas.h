@@ -7,6 +7,7 @@
 #pragma once
 
 #include "reports/PageCanvas.h"
+#include "reports/PdfSink.h"
 
 #include <array>
 #include <cstdint>
@@ -42,6 +43,9 @@ public:
     // Starts a new A4 page with the logical mapping; drawing happens only between the two.
     void BeginPage();
     void EndPage();
+    // Writes the whole document into `sink` (ending the page drawn); false when the library
+    // failed at any point or the sink refused a piece.
+    bool SaveTo(const PdfSink& sink);
     // The whole document as bytes; nullopt when the library failed at any point.
     std::optional<std::vector<std::uint8_t>> Save();
 

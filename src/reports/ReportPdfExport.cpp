@@ -18,11 +18,8 @@ UiText CouldNotOpen(const ReportData& data, const std::filesystem::path& path) {
     return UiText::Literal(data.texts.text("MESSAGE", kTextCouldNotOpen) + " " + path.string());
 }
 
-} // namespace
-
-std::optional<std::vector<std::uint8_t>> RenderReportPdf(const ReportData& data,
-                                                         std::string& error) {
-    PdfCanvas canvas;
+// Every page composed on `canvas`, each compressed as soon as it is finished.
+void ComposeReportPdf(PdfCanvas& canvas, const ReportData& data) {
     canvas.SetInfo(PdfInfoKey::Creator, kDocumentInfo);
     canvas.SetInfo(PdfInfoKey::Author, kDocumentInfo);
     canvas.SetInfo(PdfInfoKey::Title, kDocumentInfo);
@@ -35,7 +32,15 @@ std::optional<std::vector<std::uint8_t>> RenderReportPdf(const ReportData& data,
         ComposeReportPage(canvas, layout, kPdfReportPage, page, data);
         canvas.EndPage();
     }
-    const std::optional<std::vector<std::uint8_t>> bytes = canvas.Save();
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> RenderReportPdf(const ReportData& data,
+                                                         std::string& error) {
+    PdfCanvas canvas;
+    ComposeReportPdf(canvas, data);
+    std::optional<std::vector<std::uint8_t>> bytes = canvas.Save();
     if (!bytes)
         error = canvas.errorText();
     return bytes;
@@ -57,12 +62,18 @@ PdfExportResult ExportReportPdf(const std::filesystem::path& path, const ReportD
         return PdfExportResult::Failed;
     };
 
-    std::string error;
-    const std::optional<std::vector<std::uint8_t>> bytes = RenderReportPdf(data, error);
-    if (!bytes)
-        return fail(error);
-    if (const std::error_code ec = file.Commit(
-            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))
+    PdfCanvas canvas;
+    ComposeReportPdf(canvas, data);
+    // Written as the library saves it: a report of many pages is never held whole twice.
+    std::error_code writeError;
+    const bool saved = canvas.SaveTo([&](std::span<const std::uint8_t> piece) {
+        writeError = file.Append(
+            std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+        return !writeError;
+    });
+    if (!saved)
+        return fail(writeError ? writeError.message() : canvas.errorText());
+    if (const std::error_code ec = file.Commit())
         return fail(ec.message());
     return PdfExportResult::Written;
 }

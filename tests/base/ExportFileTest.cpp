@@ -160,3 +160,37 @@ TEST(ExportFile, AnUncommittedExportLeavesNothing) {
     EXPECT_NE(seen[0], seen[1]);
     EXPECT_TRUE(Names(dir.path()).empty());
 }
+
+// A large export arrives in pieces. They make the file in their order; a file of another account
+// that is rewritten in place is not touched before the commit, so an export abandoned half-way
+// (the report failed after its first pieces) leaves it whole.
+TEST(ExportFile, PiecesMakeTheFileAndAFileRewrittenInPlaceWaitsForTheCommit) {
+    TempFolder dir;
+    ExportFile fresh;
+    ASSERT_FALSE(fresh.Begin(dir / "report.pdf"));
+    for (const char* piece : {"%PDF", "-1.3\n", "", "%%EOF\n"})
+        ASSERT_FALSE(fresh.Append(piece));
+    ASSERT_FALSE(fresh.Commit());
+    EXPECT_EQ(ReadAll(dir / "report.pdf"), "%PDF-1.3\n%%EOF\n");
+
+    const auto other = MakeOtherAccount();
+    if (!other)
+        GTEST_SKIP() << kNeedsRoot;
+    const fs::path shared = dir.write("shared.pdf", "the report before");
+    ASSERT_EQ(::chown(shared.c_str(), other->uid, other->gid), 0);
+    {
+        ExportFile abandoned;
+        ASSERT_FALSE(abandoned.Begin(shared));
+        ASSERT_FALSE(abandoned.Append("half a rep"));
+        EXPECT_EQ(ReadAll(shared), "the report before");
+    }
+    EXPECT_EQ(ReadAll(shared), "the report before");
+    ExportFile replacing;
+    ASSERT_FALSE(replacing.Begin(shared));
+    ASSERT_FALSE(replacing.Append("the new "));
+    ASSERT_FALSE(replacing.Append("report"));
+    ASSERT_FALSE(replacing.Commit());
+    EXPECT_EQ(ReadAll(shared), "the new report");
+    EXPECT_EQ(Stat(shared).st_uid, other->uid);
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"report.pdf", "shared.pdf"}));
+}

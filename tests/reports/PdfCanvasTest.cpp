@@ -3,6 +3,7 @@
 #include "PdfReadBack.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -238,6 +239,50 @@ TEST(PdfCanvas, AClipRectCutsLaterDrawingUntilResetOrRestored) {
         EXPECT_EQ(r.right, grey.dark(4000, r.y)) << "y " << r.y;
     }
     EXPECT_FALSE(grey.dark(2700, 3500)) << "the inner clip also cuts within the outer one";
+}
+
+// Each page is compressed when it ends and the document is saved through the sink in pieces:
+// every page of a long document still reads back, and a sink that refuses a piece stops the save.
+TEST(PdfCanvas, FinishedPagesReadBackAndTheSaveArrivesInPieces) {
+    constexpr int kPages = 40;
+    PdfCanvas c;
+    for (int page = 1; page <= kPages; ++page) {
+        c.BeginPage();
+        c.SelectFont(Font{"宋体", kHeight});
+        c.SaveDC();
+        c.IntersectClipRect({0, 0, 5000, 7000});
+        c.TextOut(500, 500, "page " + std::to_string(page) + " 肺活量");
+        unsigned noise = static_cast<unsigned>(page); // a curve's worth of segments that
+        for (int x = 0; x < 4000; x += 4) {           // compress poorly, so pieces are many
+            noise = noise * 1103515245u + 12345u;
+            c.LineTo(500 + x, 2000 + static_cast<int>(noise >> 16) % 3000);
+        }
+        c.EndPage(); // with the save and the clip still in force
+    }
+    TempFolder folder;
+    const auto file = folder / "long.pdf";
+    std::ofstream out(file, std::ios::binary);
+    std::size_t pieces = 0, largest = 0;
+    ASSERT_TRUE(c.SaveTo([&](std::span<const std::uint8_t> piece) {
+        ++pieces;
+        largest = std::max(largest, piece.size());
+        out.write(reinterpret_cast<const char*>(piece.data()),
+                  static_cast<std::streamsize>(piece.size()));
+        return true;
+    })) << c.errorText();
+    out.close();
+    EXPECT_GT(pieces, 1u);
+    EXPECT_LE(largest, 64u * 1024u + 4096u);
+    EXPECT_EQ(ReadPdfInfo(file)["Pages"], std::to_string(kPages));
+    for (int page : {1, 17, kPages})
+        EXPECT_EQ(ReadPdfText(file, page), "page " + std::to_string(page) + " 肺活量");
+
+    int calls = 0;
+    EXPECT_FALSE(c.SaveTo([&](std::span<const std::uint8_t>) {
+        ++calls;
+        return false;
+    }));
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(PdfCanvas, LibraryErrorIsCollectedAndTheDocumentIsNotGiven) {
