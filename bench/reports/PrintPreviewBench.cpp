@@ -25,6 +25,7 @@
 #include <QPrinter>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -89,7 +90,12 @@ struct Fixture {
     ~Fixture() { delete frame; }
 
     // The page as the preview shows it, in screen pixels.
-    QSize shownPageSize() const { return frame->previewPane()->pageRectInViewport(1).size(); }
+    // The size a page is shown at: that of the page in view (page 1 is out of view once the
+    // leafing benchmarks have left the pane on a later page).
+    QSize shownPageSize() const {
+        const PreviewPane* pane = frame->previewPane();
+        return pane->pageRectInViewport(pane->currentPage()).size();
+    }
 };
 
 std::unique_ptr<Fixture> gFixture;
@@ -148,6 +154,10 @@ void BM_QImagePerPage(benchmark::State& state) {
     const QPrinter printer(QPrinter::HighResolution);
     const ReportPaper paper = ReportDocument::PaperOf(printer);
     const double dpi = gFixture->frame->previewPane()->pixelsPerInch();
+    if (size.isEmpty()) { // a figure of nothing drawn would pass the limits for nothing
+        std::fprintf(stderr, "no page in view to measure\n");
+        std::exit(2);
+    }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         for (int p = 1; p <= gPages; ++p) {
