@@ -1,5 +1,8 @@
 #include "app/SplashPicture.h"
 
+#include "base/IniFile.h"
+
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
@@ -7,6 +10,8 @@
 #include <QTimer>
 
 namespace {
+constexpr std::uintmax_t kMaxPictureBytes = 32u << 20;
+
 class SplashPopup : public QWidget {
 public:
     SplashPopup(const QImage& image, QWidget* owner)
@@ -27,7 +32,14 @@ private:
 } // namespace
 
 SplashPicture::SplashPicture(const std::filesystem::path& file) {
-    QImageReader reader(QString::fromStdString(file.string()));
+    // Read by us first: a pipe or a device in the picture's place would block Qt's reader, and
+    // with it the start of the program.
+    const std::optional<std::string> bytes = ReadWholeFile(file, kMaxPictureBytes);
+    if (!bytes)
+        return;
+    QByteArray data(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     image_ = reader.read();
 }

@@ -29,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -476,6 +477,9 @@ void MainWindowTest::splashPictureShownAndGone() {
     QVERIFY(!missing.hasPicture());
     missing.show(nullptr, 50);
     QVERIFY(!missing.popup());
+    // A pipe in the picture's place (nobody writes to it) is no picture, and does not block.
+    QCOMPARE(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
+    QVERIFY(!SplashPicture(folder / "pipe.jpg").hasPicture());
 
     QWidget owner;
     SplashPicture splash(folder / "KX30.jpg");
