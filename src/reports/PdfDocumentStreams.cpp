@@ -5,7 +5,6 @@
 #include <hpdf_objects.h>
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
-
 #include <vector>
 
 namespace {

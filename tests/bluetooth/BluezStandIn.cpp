@@ -1,5 +1,9 @@
 #include "BluezStandIn.h"
 
+// The bus address goes through Qt's calls, which hold the lock Qt Test's watchdog takes to read
+// the environment.
+#include <QByteArray>
+#include <QtGlobal>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -134,7 +138,7 @@ BluezStandIn::BluezStandIn(const StandInConfig& config) {
         why_ = "dbus-daemon did not start";
         return;
     }
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray(address_.c_str()));
     if (!config.withDaemon) {
         ready_ = true;
         return;
@@ -178,9 +182,9 @@ BluezStandIn::~BluezStandIn() {
     Stop(daemon_);
     Stop(bus_);
     if (oldAddress_)
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", oldAddress_->c_str(), 1);
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray(oldAddress_->c_str()));
     else
-        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 std::vector<std::string> BluezStandIn::events() const {

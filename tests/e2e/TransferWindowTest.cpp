@@ -2,6 +2,7 @@
 // KX30_SERIAL_DEVICE or the DEVICEPATH of System.ini (the program started from the menu has no
 // environment of the operator's), shows the progress dialog and downloads into the user's case
 // folder.
+#include "ScopedEnv.h"
 #include "Simulator.h"
 #include "TempFolder.h"
 #include "base/AppPaths.h"
@@ -14,6 +15,7 @@
 
 #include <QTest>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 class Demo : public UserLookup {
@@ -34,8 +36,9 @@ private slots:
         QFETCH(bool, fromSettings);
         Simulator sim({"--generate", "3", "--seed", "21", "--samples", "300", "--pace"});
         QVERIFY(!sim.device().empty());
+        std::optional<ScopedEnv> device;
         if (!fromSettings)
-            ::setenv("KX30_SERIAL_DEVICE", sim.device().c_str(), 1);
+            device.emplace("KX30_SERIAL_DEVICE", sim.device());
         TempFolder root;
         AppPaths paths = AppPaths::FromProgramFolder(root.path());
         SystemSettings settings;
@@ -52,7 +55,7 @@ private slots:
         TransferContext context{nullptr, texts, settings, paths,
                                 session, users, decoder,  [&] { ++reloads; }};
         const DownloadResult r = RunTransfer(context);
-        ::unsetenv("KX30_SERIAL_DEVICE");
+        device.reset();
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
         QCOMPARE(reloads, 1);
         const auto tests = GeneratedTests(3, 21, 300);

@@ -1,5 +1,6 @@
 // The main window's Transfer button against the device simulator on a pseudo-terminal: the
 // download lands in the current user's folder and the list is reloaded with the new cases.
+#include "ScopedEnv.h"
 #include "ScriptedPrompter.h"
 #include "Simulator.h"
 #include "TempFolder.h"
@@ -32,7 +33,7 @@ private slots:
     void transferAddsTheDownloadedCases() {
         Simulator sim({"--generate", "3", "--seed", "7", "--samples", "200", "--version", "13"});
         QVERIFY(!sim.device().empty());
-        ::setenv("KX30_SERIAL_DEVICE", sim.device().c_str(), 1);
+        const ScopedEnv device("KX30_SERIAL_DEVICE", sim.device());
 
         TempFolder folder;
         AppPaths paths = AppPaths::FromProgramFolder(folder.path());
@@ -74,7 +75,6 @@ private slots:
         watchdog.start(500);
         QTest::mouseClick(panel.button(MainWindowId::Transfer), Qt::LeftButton);
         watchdog.stop();
-        ::unsetenv("KX30_SERIAL_DEVICE");
         QVERIFY(!messageShown);
 
         QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 // Other >> act on it, failures of the files are reported, and what is drawn follows what is stored.
 #include "FaceProbe.h"
 #include "MainWindowWorld.h"
+#include "ScopedEnv.h"
 #include "app/AboutDialog.h"
 #include "app/ApplicationSetup.h"
 #include "app/EvaluationBarView.h"
@@ -23,6 +24,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -255,17 +257,17 @@ void RunStateTest::aboutTextKeepsTheDecimalPoint() {
                              QString::fromStdString((locales / "de_DE.UTF-8").string())});
     if (!make.waitForFinished(30000) || make.exitCode() != 0)
         QSKIP("localedef could not make a de_DE locale (package locales missing)");
-    ::setenv("LOCPATH", locales.path().c_str(), 1);
+    std::optional<ScopedEnv> locpath(std::in_place, "LOCPATH", locales.path().string());
     const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
     if (!set) {
-        ::unsetenv("LOCPATH");
+        locpath.reset();
         QSKIP("the de_DE locale could not be loaded");
     }
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     const std::string text = AboutText(1.3, 115200);
     std::setlocale(LC_ALL, "C");
-    ::unsetenv("LOCPATH");
+    locpath.reset();
     QCOMPARE(std::string(probe), std::string("1,5")); // the locale really is a comma locale
     QCOMPARE(text, std::string("KX30 1.3 Version (B_115200)"));
 }
