@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 #include <fstream>
@@ -67,7 +68,15 @@ QString Choose(SystemSettings& settings, const fs::path& ini, Seen& seen, const 
 
 class ExportDialogsTest : public QObject {
     Q_OBJECT
+    // Qt keeps the file dialog's own settings in the configuration folder it found first, for
+    // the whole process: one that outlives every test function, or the second function's dialog
+    // would make the first function's folder again after it was removed.
+    TempFolder settings_;
 private slots:
+    void initTestCase() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(settings_.path().string()));
+    }
     void opensInTheDocumentsFolderThenInTheOneLastUsed();
     void withoutADocumentsFolderItOpensAtHome();
     void deleteQuestionDefaultsToNo();
