@@ -24,6 +24,8 @@ inline constexpr double kPdfPointsPerUnit = 0.12;
 inline constexpr double kPdfSheetWidthPt = 595; // A4 portrait
 inline constexpr double kPdfSheetHeightPt = 842;
 
+struct PdfLibrary;
+
 enum class PdfInfoKey { Creator, Author, Title, Subject, Keywords };
 
 class PdfCanvas final : public PageCanvas {
@@ -87,8 +89,6 @@ public:
     // The font size in logical units that the current font has (0.9 × |height|).
     double fontSize() const { return st_.size; }
 
-    struct Library; // the libharu handles, hidden from the includers
-
 private:
     enum class Face {
         Chinese,
@@ -142,7 +142,7 @@ private:
     void showGlyphs(const std::vector<PlacedGlyph>& glyphs, double baseline, int originX,
                     int originY, int escapement);
 
-    std::unique_ptr<Library> lib_;
+    std::unique_ptr<PdfLibrary> lib_; // the libharu handles, hidden from the includers
     State st_;
     struct Saved {
         State state;
