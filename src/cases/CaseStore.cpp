@@ -137,10 +137,74 @@ public:
 #endif
     }
 
+    // The same, and the curve's samples as ReadCurveSamples reads them, through the one open:
+    // the header, the results and a short curve come in one read.
+    std::optional<CaseRecord> readWithCurve(const std::string& name,
+                                            std::vector<CurveSample>& samples) {
+        samples.clear();
+#ifdef _WIN32
+        std::optional<CaseRecord> rec = ReadCaseFile(folder_ / name);
+        if (rec)
+            samples = ReadCurveSamples(folder_ / name, rec->results);
+        return rec;
+#else
+        prefix_.resize(base_);
+        prefix_ += name;
+        const int fd = ::open(prefix_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return std::nullopt;
+        if (bytes_.size() < kFirstRead)
+            bytes_.resize(kFirstRead);
+        std::size_t got = 0;
+        bool atEnd = false;
+        // Reads on until `want` bytes are in or the file ends; what is missing stays short.
+        const auto fill = [&](std::size_t want) {
+            if (bytes_.size() < want)
+                bytes_.resize(want);
+            while (got < want && !atEnd) {
+                const ssize_t n = ::read(fd, bytes_.data() + got, want - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    atEnd = true;
+                else
+                    got += static_cast<std::size_t>(n);
+            }
+        };
+        fill(kFirstRead);
+        std::array<std::uint8_t, kCaseSamplesOffset> head{}; // a short file reads zeros
+        std::copy_n(bytes_.begin(), std::min(got, head.size()), head.begin());
+        CaseRecord rec;
+        rec.header = DecodeCaseHeader(
+            std::span<const std::uint8_t, kCaseHeaderSize>(head.data(), kCaseHeaderSize));
+        rec.results = DecodeCaseResults(std::span<const std::uint8_t, kCaseResultsSize>(
+            head.data() + kCaseHeaderSize, kCaseResultsSize));
+        // As ReadCurveSamples: never more than the device sends, whatever the count says.
+        const std::size_t wanted =
+            rec.results.sampleCount <= 0
+                ? 0
+                : static_cast<std::size_t>(std::min<std::int64_t>(
+                      rec.results.sampleCount, static_cast<std::int64_t>(kMaxCurveSamples)));
+        fill(kCaseSamplesOffset + wanted * kCurveSampleSize);
+        ::close(fd);
+        const std::size_t whole =
+            got > kCaseSamplesOffset ? (got - kCaseSamplesOffset) / kCurveSampleSize : 0;
+        samples.reserve(std::min(wanted, whole));
+        for (std::size_t i = 0; i < std::min(wanted, whole); ++i)
+            samples.push_back(DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
+                bytes_.data() + kCaseSamplesOffset + i * kCurveSampleSize, kCurveSampleSize)));
+        return rec;
+#endif
+    }
+
 private:
+    // Header, results and a curve of up to 1,500 samples.
+    static constexpr std::size_t kFirstRead = kCaseSamplesOffset + 1500 * kCurveSampleSize;
+
     fs::path folder_;
     std::string prefix_;
     std::size_t base_ = 0;
+    std::vector<std::uint8_t> bytes_;
 };
 
 bool IsGone(const fs::path& p) {
@@ -176,7 +240,11 @@ bool ScanCaseFolder(const fs::path& folder, CaseList& list) {
     return ScanCaseFolder(folder, list, kScanThreads);
 }
 
-bool ScanCaseFolder(const fs::path& folder, CaseList& list, unsigned threads) {
+namespace {
+
+// The scan behind both forms: with a visit, each file's curve is read through the same open and
+// handed over on the reading thread.
+bool Scan(const fs::path& folder, CaseList& list, unsigned threads, const CurveScan* curves) {
     list.clear();
     std::vector<std::string> names;
     if (!ListCaseNames(folder, names))
@@ -186,13 +254,17 @@ bool ScanCaseFolder(const fs::path& folder, CaseList& list, unsigned threads) {
     // Each file goes to its own slot, so the threads never share one and the order stays that of
     // the names. Small runs of files per claim keep the shared counter out of the way.
     const std::size_t count = names.size();
+    if (curves)
+        curves->begin(count);
     CaseList scanned(count);
     std::vector<std::int64_t> keys(count);
     ForEachInParallelRuns(count, threads, [&] {
-        return [&, reader = FolderReader(folder),
-                normalise = CaseDateNormaliser()](std::size_t i) mutable {
+        return [&, reader = FolderReader(folder), normalise = CaseDateNormaliser(),
+                samples = std::vector<CurveSample>()](std::size_t i) mutable {
             CaseEntry& e = scanned[i];
-            if (auto rec = reader.read(names[i])) {
+            const std::optional<CaseRecord> rec =
+                curves ? reader.readWithCurve(names[i], samples) : reader.read(names[i]);
+            if (rec) {
                 e.header = rec->header;
                 e.results = rec->results;
             }
@@ -201,12 +273,27 @@ bool ScanCaseFolder(const fs::path& folder, CaseList& list, unsigned threads) {
             const NormalisedCaseDate date = normalise(FieldText(e.header.dateTime));
             SetFieldText(e.header.dateTime, date.text);
             keys[i] = date.key;
+            if (curves)
+                curves->visit(i, e, samples);
         };
     });
+    const std::vector<std::size_t> order = NewestFirstOrder(keys);
     list.reserve(count);
-    for (std::size_t index : NewestFirstOrder(keys))
+    for (std::size_t index : order)
         list.push_back(std::move(scanned[index]));
+    if (curves)
+        curves->end(order);
     return true;
+}
+
+} // namespace
+
+bool ScanCaseFolder(const fs::path& folder, CaseList& list, unsigned threads) {
+    return Scan(folder, list, threads, nullptr);
+}
+
+bool ScanCaseFolderWithCurves(const fs::path& folder, CaseList& list, const CurveScan& curves) {
+    return Scan(folder, list, kScanThreads, &curves);
 }
 
 int NextCaseNumber(const fs::path& folder) {

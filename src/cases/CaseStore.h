@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,6 +35,24 @@ bool ScanCaseFolder(const std::filesystem::path& folder, CaseList& list, unsigne
 // that on a local disk the threads do not queue on the kernel's file table (eight were slower
 // there).
 inline constexpr unsigned kScanThreads = 6;
+
+// What a scan that reads the curves too does with them. The files are numbered in the order the
+// folder listed them (0 to count - 1): `begin` is told the count before any file is read; `visit`
+// is called on a reading thread for each file with its number, the case as it will be listed
+// (its date normalised; all zero when the file could not be read) and its samples, as
+// ReadCurveSamples reads them; `end` is told, for each place of the finished list, the number of
+// the file listed there.
+struct CurveScan {
+    std::function<void(std::size_t count)> begin;
+    std::function<void(std::size_t file, const CaseEntry& entry,
+                       std::span<const CurveSample> samples)>
+        visit;
+    std::function<void(std::span<const std::size_t> listed)> end;
+};
+// ScanCaseFolder that also reads every case's curve through the same open of its file: one open
+// a case where a scan and then a read of each curve take two (a share pays a round trip for each).
+bool ScanCaseFolderWithCurves(const std::filesystem::path& folder, CaseList& list,
+                              const CurveScan& curves);
 
 // The highest case number present in `folder` (0 when there is none). Names whose number does not
 // fit an int are ignored: no case file of that name can ever be written. When the result is

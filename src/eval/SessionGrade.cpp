@@ -109,8 +109,10 @@ TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry
                              entry.header.stepVolume);
 }
 
-std::vector<DayGrade> GradeCaseDays(const std::filesystem::path& folder, const CaseList& list) {
-    const std::vector<SessionTest> tests = AssessAll(folder, list);
+namespace {
+
+// The days of `list`, newest first, from the cases' tests in list order.
+std::vector<DayGrade> GradeDays(const CaseList& list, std::span<const SessionTest> tests) {
     std::map<std::string, std::vector<SessionTest>, std::greater<>> days;
     CaseDateNormaliser normalise;
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -120,6 +122,33 @@ std::vector<DayGrade> GradeCaseDays(const std::filesystem::path& folder, const C
     for (auto& [date, tests] : days)
         out.push_back(GradeOfDay(date, tests));
     return out;
+}
+
+} // namespace
+
+std::vector<DayGrade> GradeCaseDays(const std::filesystem::path& folder, const CaseList& list) {
+    return GradeDays(list, AssessAll(folder, list));
+}
+
+std::optional<std::vector<DayGrade>> ScanAndGradeCaseDays(const std::filesystem::path& folder,
+                                                          CaseList& list) {
+    std::vector<SessionTest> byFile, tests;
+    const CurveScan curves{
+        .begin = [&](std::size_t count) { byFile.resize(count); },
+        .visit =
+            [&](std::size_t file, const CaseEntry& e, std::span<const CurveSample> samples) {
+                byFile[file] = {AssessTestQuality(samples, e.header.stepVolume).acceptable,
+                                e.results.fvc, e.results.fev1, e.header.age};
+            },
+        .end =
+            [&](std::span<const std::size_t> listed) {
+                tests.reserve(listed.size());
+                for (std::size_t file : listed)
+                    tests.push_back(byFile[file]);
+            }};
+    if (!ScanCaseFolderWithCurves(folder, list, curves))
+        return std::nullopt;
+    return GradeDays(list, tests);
 }
 
 std::optional<DayGrade> GradeDayOf(const std::filesystem::path& folder, const CaseList& list,

@@ -53,6 +53,10 @@ TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry
 // Every day of a scanned case folder, newest first. Each case's samples are read from the file
 // under its scanned name; a case whose samples cannot be read is not acceptable.
 std::vector<DayGrade> GradeCaseDays(const std::filesystem::path& folder, const CaseList& list);
+// ScanCaseFolder and GradeCaseDays in one pass, each file opened once; nullopt (and an empty
+// list) when the folder cannot be read.
+std::optional<std::vector<DayGrade>> ScanAndGradeCaseDays(const std::filesystem::path& folder,
+                                                          CaseList& list);
 
 // The grade of the day of list[index] (the cases of the list that share its date); nullopt for
 // an index outside the list.

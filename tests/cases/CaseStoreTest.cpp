@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sys/stat.h>
@@ -492,6 +493,80 @@ TEST(CaseStore, ParallelScanListsAsOneThreadDoes) {
         ASSERT_TRUE(ScanCaseFolder(dir.path(), many, threads));
         EXPECT_EQ(Summary(many), Summary(one)) << threads << " threads";
     }
+}
+
+// The scan that reads the curves too lists what the plain scan lists and hands every file over
+// once, with the samples ReadCurveSamples reads: curves shorter and longer than its first read, a
+// count beyond what the file holds or the device sends, a sample cut short, unreadable entries.
+TEST(CaseStore, ScanWithCurvesListsAsTheScanDoesAndReadsEachCurveAsReadCurveSamples) {
+    TempFolder dir;
+    const int lengths[] = {0, 1, 1499, 1500, 1501, 5000, 17};
+    for (int n = 1; n <= 7; ++n)
+        WriteCase(dir, std::to_string(n) + ".dt", Header(n, "2021-05-0" + std::to_string(n)),
+                  lengths[n - 1]);
+    const auto overstated = [&](const std::string& name, int count, int present, int extra) {
+        CaseResults r{};
+        r.sampleCount = count;
+        const auto hb = EncodeCaseHeader(Header(9, "2021-06-01 08:00"));
+        const auto rb = EncodeCaseResults(r);
+        std::string bytes(hb.begin(), hb.end());
+        bytes.append(rb.begin(), rb.end());
+        for (int k = 0; k < present; ++k) {
+            const auto sb = EncodeCurveSample({k, 3 * k});
+            bytes.append(sb.begin(), sb.end());
+        }
+        bytes.append(std::size_t(extra), '\x7f'); // part of one more sample
+        dir.write(name, bytes);
+    };
+    overstated("more.dt", 400, 300, 5);
+    overstated("huge.dt", 2'000'000, 70'000, 0); // the device sends at most 65,535
+    dir.write("short.dt", "abc");
+    fs::create_symlink(dir / "nowhere", dir / "broken.dt");
+
+    CaseList plain, list;
+    ASSERT_TRUE(ScanCaseFolder(dir.path(), plain));
+    std::size_t files = 0;
+    std::vector<std::vector<CurveSample>> curves;
+    std::vector<int> visits;
+    std::vector<std::size_t> listed;
+    std::mutex lock;
+    const CurveScan scan{
+        .begin =
+            [&](std::size_t count) {
+                files = count;
+                curves.resize(count);
+                visits.resize(count);
+            },
+        .visit =
+            [&](std::size_t file, const CaseEntry&, std::span<const CurveSample> samples) {
+                const std::lock_guard guard(lock);
+                curves[file].assign(samples.begin(), samples.end());
+                ++visits[file];
+            },
+        .end =
+            [&](std::span<const std::size_t> order) { listed.assign(order.begin(), order.end()); }};
+    ASSERT_TRUE(ScanCaseFolderWithCurves(dir.path(), list, scan));
+    EXPECT_EQ(Summary(list), Summary(plain));
+    ASSERT_EQ(files, 11u);
+    EXPECT_EQ(visits, std::vector<int>(11, 1));
+    ASSERT_EQ(listed.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::vector<CurveSample> expected =
+            ReadCurveSamples(dir.path(), list[i].fileName, list[i].results);
+        const std::vector<CurveSample>& got = curves[listed[i]];
+        EXPECT_TRUE(got == expected) << list[i].fileName;
+    }
+    const auto at = [&](const std::string& name) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].fileName == name)
+                return curves[listed[i]].size();
+        return std::size_t(-1);
+    };
+    EXPECT_EQ(at("6.dt"), 5000u);
+    EXPECT_EQ(at("more.dt"), 300u);
+    EXPECT_EQ(at("huge.dt"), kMaxCurveSamples);
+    EXPECT_EQ(at("short.dt"), 0u);
+    EXPECT_EQ(at("broken.dt"), 0u);
 }
 
 // A listed case that is a link or a FIFO is never written through (and a FIFO without a reader

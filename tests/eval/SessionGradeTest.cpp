@@ -53,6 +53,13 @@ std::vector<DayCase> Days() {
 }
 
 // The row's name in test listings, in place of its bytes.
+std::vector<std::string> Names(const CaseList& list) {
+    std::vector<std::string> out;
+    for (const CaseEntry& e : list)
+        out.push_back(e.fileName);
+    return out;
+}
+
 void PrintTo(const DayCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -115,6 +122,20 @@ TEST(CaseDays, OneLinePerDateNewestFirst) {
             }
     }
     EXPECT_FALSE(GradeDayOf(dir.path(), list, list.size()));
+
+    // The scan that grades as it reads: the same list and the same days.
+    CaseList scanned;
+    const auto inOnePass = ScanAndGradeCaseDays(dir.path(), scanned);
+    ASSERT_TRUE(inOnePass);
+    ASSERT_EQ(Names(scanned), Names(list));
+    ASSERT_EQ(inOnePass->size(), days.size());
+    for (std::size_t d = 0; d < days.size(); ++d) {
+        EXPECT_EQ((*inOnePass)[d].date, days[d].date);
+        EXPECT_EQ(GradeLetter((*inOnePass)[d].grade), GradeLetter(days[d].grade));
+        EXPECT_EQ((*inOnePass)[d].acceptable, days[d].acceptable);
+        EXPECT_EQ((*inOnePass)[d].cases, days[d].cases);
+    }
+    EXPECT_FALSE(ScanAndGradeCaseDays(dir / "no such folder", scanned));
 
     // A header saved into the list keeps the text it was given: 31 February is 3 March.
     CaseList edited = list;

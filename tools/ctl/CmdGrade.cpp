@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,11 +29,12 @@ int Run(const std::vector<std::string>& args) {
         return kExitUsage;
     }
     CaseList list;
-    if (!ScanCaseFolder(folder, list)) {
+    const std::optional<std::vector<DayGrade>> days = ScanAndGradeCaseDays(folder, list);
+    if (!days) {
         std::fprintf(stderr, "kx30ctl grade: %s: the folder cannot be read\n", args[0].c_str());
         return kExitUsage;
     }
-    for (const DayGrade& day : GradeCaseDays(folder, list))
+    for (const DayGrade& day : *days)
         std::printf("%s\n", DayGradeLine(day).c_str());
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "kx30ctl: cannot write the output\n");
