@@ -1,15 +1,46 @@
 #include "reports/PdfDocumentStreams.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+constexpr std::size_t kPieceBytes = 64 * 1024;
+} // namespace
+
+#ifdef HPDF_SHARED
+// A library used as a DLL hides its records: the pages stay as the library keeps them, and the
+// document is saved into its memory stream and handed over from there in pieces.
+
+bool PackFinishedPage(HPDF_Page) {
+    return true;
+}
+
+bool SaveDocumentTo(HPDF_Doc doc, const PdfSink& sink) {
+    if (!doc || HPDF_SaveToStream(doc) != HPDF_OK)
+        return false;
+    const HPDF_UINT32 size = HPDF_GetStreamSize(doc);
+    std::vector<std::uint8_t> piece(kPieceBytes);
+    HPDF_UINT32 done = 0;
+    while (done < size) {
+        HPDF_UINT32 n = static_cast<HPDF_UINT32>(std::min<std::size_t>(piece.size(), size - done));
+        HPDF_ReadFromStream(doc, piece.data(), &n); // the end of the stream is no failure here
+        if (n == 0 || !sink(std::span<const std::uint8_t>(piece.data(), n)))
+            break;
+        done += n;
+    }
+    HPDF_ResetStream(doc);
+    return done == size;
+}
+
+#else
+
 #include <hpdf_conf.h>
 #include <hpdf_gstate.h>
 #include <hpdf_objects.h>
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
-#include <vector>
 
 namespace {
-
-constexpr std::size_t kPieceBytes = 64 * 1024;
 
 // What the library itself writes for a stream it compresses, after "/Length n 0 R".
 HPDF_STATUS WriteFlateFilter(HPDF_Dict, HPDF_Stream stream) {
@@ -102,3 +133,5 @@ bool SaveDocumentTo(HPDF_Doc doc, const PdfSink& sink) {
         return false;
     return outlet.flush();
 }
+
+#endif
