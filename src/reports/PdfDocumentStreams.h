@@ -8,7 +8,9 @@
 // - save the document through a sink instead of the memory stream, so that it is never held
 //   whole a second time.
 // They depend on the library's record layouts; the tests that read the pages back (poppler) and
-// the report benchmark's memory figure show when a library version breaks them.
+// the report benchmark's memory figure show when a library version breaks them. Against the
+// library used as a DLL (HPDF_SHARED), whose records are hidden, pages are left as they are and
+// the save goes through the library's memory stream: correct, but held as before.
 #pragma once
 
 #include "reports/PdfSink.h"
