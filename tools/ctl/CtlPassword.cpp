@@ -12,11 +12,20 @@ namespace {
 termios gSavedTerminal;
 volatile std::sig_atomic_t gEchoOff = 0;
 
+// What SIGINT and SIGTERM did before the prompt (the default, or the clean-up of an export under
+// way); they do it again afterwards, and on a signal at the prompt once the echo is back.
+constexpr int kPromptSignals[] = {SIGINT, SIGTERM};
+struct sigaction gBefore[2];
+bool gInstalled[2] = {false, false};
+
 extern "C" void RestoreTerminalAndExit(int sig) {
     if (gEchoOff)
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    gEchoOff = 0;
+    for (int i = 0; i < 2; ++i)
+        if (kPromptSignals[i] == sig)
+            sigaction(sig, &gBefore[i], nullptr);
+    raise(sig);
 }
 
 // Echo stays off only while a password is typed.
@@ -28,16 +37,26 @@ public:
         termios t = gSavedTerminal;
         t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         t.c_lflag |= ECHONL;
-        std::signal(SIGINT, RestoreTerminalAndExit);
-        std::signal(SIGTERM, RestoreTerminalAndExit);
+        for (int i = 0; i < 2; ++i) {
+            // An ignored signal (nohup) stays ignored.
+            gInstalled[i] = sigaction(kPromptSignals[i], nullptr, &gBefore[i]) == 0 &&
+                            gBefore[i].sa_handler != SIG_IGN;
+            if (gInstalled[i]) {
+                struct sigaction sa {};
+                sa.sa_handler = RestoreTerminalAndExit;
+                sigemptyset(&sa.sa_mask);
+                sigaction(kPromptSignals[i], &sa, nullptr);
+            }
+        }
         gEchoOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) == 0;
     }
     ~EchoOff() {
         if (gEchoOff)
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
         gEchoOff = 0;
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        for (int i = 0; i < 2; ++i)
+            if (gInstalled[i])
+                sigaction(kPromptSignals[i], &gBefore[i], nullptr);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
