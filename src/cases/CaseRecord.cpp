@@ -225,12 +225,11 @@ std::optional<CaseRecord> ReadCaseFile(const std::filesystem::path& file) {
 std::vector<CurveSample> ReadCurveSamples(const std::filesystem::path& file,
                                           const CaseResults& results) {
     std::vector<CurveSample> out;
-    if (results.sampleCount <= 0)
+    // A file's size says nothing of what it holds (a sparse file reads zeros): only the capped
+    // count sizes what is read.
+    const std::size_t wanted = CurveSamplesToRead(results);
+    if (wanted == 0)
         return out;
-    // The device sends at most kMaxCurveSamples; a larger count is a damaged file, and a file's
-    // size says nothing of what it holds (a sparse file reads zeros), so neither sizes a buffer.
-    const auto wanted = static_cast<std::size_t>(
-        std::min<std::int64_t>(results.sampleCount, static_cast<std::int64_t>(kMaxCurveSamples)));
     std::array<std::uint8_t, kSampleReadChunk * kCurveSampleSize> raw; // only what was read is used
     const auto decode = [&](std::size_t got) {
         for (std::size_t i = 0; i < got; ++i)

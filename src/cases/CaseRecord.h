@@ -2,6 +2,7 @@
 // byte layout (little-endian, fixed width) and the writers the packet decoder uses.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -117,8 +118,17 @@ WriteResult AppendCurveSample(const std::filesystem::path& folder, std::string_v
 // 276 bytes reads zeros for what is missing.
 std::optional<CaseRecord> ReadCaseFile(const std::filesystem::path& file);
 
-// The curve samples of a case file: at most results.sampleCount and never more than
-// kMaxCurveSamples, fewer when the file is shorter, none for a negative count.
+// How many curve samples a reader takes from a file with these results: results.sampleCount,
+// but never more than kMaxCurveSamples (a larger count is a damaged file), none for a negative
+// count. A file shorter than that gives fewer.
+inline std::size_t CurveSamplesToRead(const CaseResults& results) {
+    if (results.sampleCount <= 0)
+        return 0;
+    return static_cast<std::size_t>(
+        std::min<std::int64_t>(results.sampleCount, static_cast<std::int64_t>(kMaxCurveSamples)));
+}
+
+// The curve samples of a case file: CurveSamplesToRead of them, fewer when the file is shorter.
 std::vector<CurveSample> ReadCurveSamples(const std::filesystem::path& file,
                                           const CaseResults& results);
 inline std::vector<CurveSample> ReadCurveSamples(const std::filesystem::path& folder,

@@ -109,43 +109,27 @@ public:
     }
 
     std::optional<CaseRecord> read(const std::string& name) {
-#ifdef _WIN32
-        return ReadCaseFile(folder_ / name);
-#else
-        prefix_.resize(base_);
-        prefix_ += name;
-        const int fd = ::open(prefix_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return std::nullopt;
-        std::array<std::uint8_t, kCaseSamplesOffset> buf{};
-        std::size_t got = 0;
-        while (got < buf.size()) {
-            const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break; // a short file reads zeros for what is missing
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        CaseRecord rec;
-        rec.header = DecodeCaseHeader(
-            std::span<const std::uint8_t, kCaseHeaderSize>(buf.data(), kCaseHeaderSize));
-        rec.results = DecodeCaseResults(std::span<const std::uint8_t, kCaseResultsSize>(
-            buf.data() + kCaseHeaderSize, kCaseResultsSize));
-        return rec;
-#endif
+        return readFile(name, nullptr);
     }
 
     // The same, and the curve's samples as ReadCurveSamples reads them, through the one open:
     // the header, the results and a short curve come in one read.
     std::optional<CaseRecord> readWithCurve(const std::string& name,
                                             std::vector<CurveSample>& samples) {
-        samples.clear();
+        return readFile(name, &samples);
+    }
+
+private:
+    // Header, results and a curve of up to 1,500 samples.
+    static constexpr std::size_t kFirstRead = kCaseSamplesOffset + 1500 * kCurveSampleSize;
+
+    std::optional<CaseRecord> readFile(const std::string& name, std::vector<CurveSample>* samples) {
+        if (samples)
+            samples->clear();
 #ifdef _WIN32
         std::optional<CaseRecord> rec = ReadCaseFile(folder_ / name);
-        if (rec)
-            samples = ReadCurveSamples(folder_ / name, rec->results);
+        if (rec && samples)
+            *samples = ReadCurveSamples(folder_ / name, rec->results);
         return rec;
 #else
         prefix_.resize(base_);
@@ -153,8 +137,6 @@ public:
         const int fd = ::open(prefix_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return std::nullopt;
-        if (bytes_.size() < kFirstRead)
-            bytes_.resize(kFirstRead);
         std::size_t got = 0;
         bool atEnd = false;
         // Reads on until `want` bytes are in or the file ends; what is missing stays short.
@@ -171,7 +153,7 @@ public:
                     got += static_cast<std::size_t>(n);
             }
         };
-        fill(kFirstRead);
+        fill(samples ? kFirstRead : kCaseSamplesOffset);
         std::array<std::uint8_t, kCaseSamplesOffset> head{}; // a short file reads zeros
         std::copy_n(bytes_.begin(), std::min(got, head.size()), head.begin());
         CaseRecord rec;
@@ -179,27 +161,22 @@ public:
             std::span<const std::uint8_t, kCaseHeaderSize>(head.data(), kCaseHeaderSize));
         rec.results = DecodeCaseResults(std::span<const std::uint8_t, kCaseResultsSize>(
             head.data() + kCaseHeaderSize, kCaseResultsSize));
-        // As ReadCurveSamples: never more than the device sends, whatever the count says.
-        const std::size_t wanted =
-            rec.results.sampleCount <= 0
-                ? 0
-                : static_cast<std::size_t>(std::min<std::int64_t>(
-                      rec.results.sampleCount, static_cast<std::int64_t>(kMaxCurveSamples)));
-        fill(kCaseSamplesOffset + wanted * kCurveSampleSize);
+        if (samples) {
+            const std::size_t wanted = CurveSamplesToRead(rec.results);
+            fill(kCaseSamplesOffset + wanted * kCurveSampleSize);
+            const std::size_t whole =
+                got > kCaseSamplesOffset ? (got - kCaseSamplesOffset) / kCurveSampleSize : 0;
+            samples->reserve(std::min(wanted, whole));
+            for (std::size_t i = 0; i < std::min(wanted, whole); ++i)
+                samples->push_back(
+                    DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
+                        bytes_.data() + kCaseSamplesOffset + i * kCurveSampleSize,
+                        kCurveSampleSize)));
+        }
         ::close(fd);
-        const std::size_t whole =
-            got > kCaseSamplesOffset ? (got - kCaseSamplesOffset) / kCurveSampleSize : 0;
-        samples.reserve(std::min(wanted, whole));
-        for (std::size_t i = 0; i < std::min(wanted, whole); ++i)
-            samples.push_back(DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
-                bytes_.data() + kCaseSamplesOffset + i * kCurveSampleSize, kCurveSampleSize)));
         return rec;
 #endif
     }
-
-private:
-    // Header, results and a curve of up to 1,500 samples.
-    static constexpr std::size_t kFirstRead = kCaseSamplesOffset + 1500 * kCurveSampleSize;
 
     fs::path folder_;
     std::string prefix_;
