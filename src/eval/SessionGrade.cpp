@@ -34,8 +34,13 @@ struct Limits {
     double close, near, far; // l: A and B, C, D
 };
 
+SessionTest TestOf(const CaseEntry& e, std::span<const CurveSample> samples) {
+    return {AssessTestQuality(samples, e.header.stepVolume).acceptable, e.results.fvc,
+            e.results.fev1, e.header.age};
+}
+
 SessionTest TestOf(const std::filesystem::path& folder, const CaseEntry& e) {
-    return {AssessCaseEntry(folder, e).acceptable, e.results.fvc, e.results.fev1, e.header.age};
+    return TestOf(e, ReadCurveSamples(folder, e.fileName, e.results));
 }
 
 DayGrade GradeOfDay(std::string date, std::span<const SessionTest> tests) {
@@ -135,11 +140,8 @@ std::optional<std::vector<DayGrade>> ScanAndGradeCaseDays(const std::filesystem:
     std::vector<SessionTest> byFile, tests;
     const CurveScan curves{
         .begin = [&](std::size_t count) { byFile.resize(count); },
-        .visit =
-            [&](std::size_t file, const CaseEntry& e, std::span<const CurveSample> samples) {
-                byFile[file] = {AssessTestQuality(samples, e.header.stepVolume).acceptable,
-                                e.results.fvc, e.results.fev1, e.header.age};
-            },
+        .visit = [&](std::size_t file, const CaseEntry& e,
+                     std::span<const CurveSample> samples) { byFile[file] = TestOf(e, samples); },
         .end =
             [&](std::span<const std::size_t> listed) {
                 tests.reserve(listed.size());
