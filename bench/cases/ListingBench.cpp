@@ -4,6 +4,8 @@
 // which grades every curve, the whole file). Five runs each; prints min / median / max and fails
 // (exit 1) when a command's median passes 1.5 times its floor's median.
 //   build/bench/cases/bench_listings [CASES] [--keep]   (--keep leaves the folder, for a profiler)
+#include "KeptFigures.h"
+#include "TimedRun.h"
 #include "cases/CaseRecord.h"
 
 #include <algorithm>
@@ -14,14 +16,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -134,41 +132,18 @@ double OpenAndRead(const Folder& folder, std::size_t bytes) {
     return Seconds(start);
 }
 
-// One run of kx30ctl with its output thrown away; aborts when it fails.
+// One run of kx30ctl with its output thrown away: its wall time.
 double RunCtl(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(KX30CTL));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const Clock::time_point start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, KX30CTL, &actions, nullptr, argv.data(), environ) != 0)
-        std::abort();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double s = Seconds(start);
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "kx30ctl %s failed\n", args.front().c_str());
-        std::exit(2);
-    }
-    return s;
+    std::vector<std::string> argv{KX30CTL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTimed(argv).seconds;
 }
 
-struct Figures {
-    double min, median, max;
-};
-
-template <class F> Figures Measure(F run) {
+template <class F> KeptFigures Measure(F run) {
     std::vector<double> t;
     for (int i = 0; i < kRuns; ++i)
         t.push_back(run());
-    std::sort(t.begin(), t.end());
-    return {t.front(), t[t.size() / 2], t.back()};
+    return KeptFigures(std::move(t));
 }
 
 } // namespace
@@ -187,12 +162,12 @@ int main(int argc, char** argv) {
     const std::string dir = folder.path.string();
     OpenAndRead(folder, 0); // every file in the page cache before anything is timed
 
-    const Figures header = Measure([&] { return OpenAndRead(folder, kCaseSamplesOffset); });
-    const Figures whole = Measure([&] { return OpenAndRead(folder, 0); });
+    const KeptFigures header = Measure([&] { return OpenAndRead(folder, kCaseSamplesOffset); });
+    const KeptFigures whole = Measure([&] { return OpenAndRead(folder, 0); });
     struct Command {
         const char* name;
         std::vector<std::string> args;
-        const Figures& floor;
+        const KeptFigures& floor;
     };
     const Command commands[] = {
         {"cases", {"cases", dir}, header},
@@ -207,7 +182,7 @@ int main(int argc, char** argv) {
                 whole.median * 1e3, whole.max * 1e3);
     bool ok = true;
     for (const Command& c : commands) {
-        const Figures f = Measure([&] { return RunCtl(c.args); });
+        const KeptFigures f = Measure([&] { return RunCtl(c.args); });
         const double ratio = f.median / c.floor.median;
         const bool within = ratio <= kLimit;
         ok = ok && within;

@@ -6,24 +6,18 @@
 // 3 times the file's bytes for each page beyond the first.
 //   build/bench/reports/bench_report_batch [CASES]   (KX30_BENCH_KEEP=1 leaves the folder)
 #include "CurveFixture.h"
+#include "KeptFigures.h"
+#include "TimedRun.h"
 #include "cases/CaseRecord.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -33,48 +27,6 @@ constexpr int kDefaultCases = 1000;
 constexpr int kSamples = 1500;
 constexpr int kRuns = 5;
 constexpr double kMemoryLimit = 3.0;
-
-struct Run {
-    double seconds = 0;
-    long peakKiB = 0;
-};
-
-// One run of `argv` in `dir` with its output thrown away; exits when it fails.
-Run Spawn(const std::vector<std::string>& args, const fs::path& dir) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        std::exit(2);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Run r;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.peakKiB = usage.ru_maxrss;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", args.front().c_str());
-        std::exit(2);
-    }
-    return r;
-}
-
-struct Figures {
-    double min, median, max;
-};
-
-Figures Of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
-}
 
 // Pages of a PDF file: its page objects.
 int PageCount(const fs::path& pdf) {
@@ -136,18 +88,18 @@ int main(int argc, char** argv) {
 
     std::vector<double> ours, cairo, peaks;
     for (int i = 0; i < kRuns; ++i) {
-        const Run r = Spawn(report("all.pdf", {}), root);
+        const TimedRun r = RunTimed(report("all.pdf", {}), root);
         ours.push_back(r.seconds);
         peaks.push_back(double(r.peakKiB));
-        cairo.push_back(Spawn(peer, root).seconds);
+        cairo.push_back(RunTimed(peer, root).seconds);
     }
     std::vector<double> onePeaks;
     for (int i = 0; i < kRuns; ++i)
-        onePeaks.push_back(double(Spawn(report("one.pdf", {"--cases", "1.dt"}), root).peakKiB));
+        onePeaks.push_back(double(RunTimed(report("one.pdf", {"--cases", "1.dt"}), root).peakKiB));
 
     const int pages = PageCount(root / "all.pdf"), onePages = PageCount(root / "one.pdf");
     const double fileBytesPerPage = double(fs::file_size(root / "all.pdf")) / pages;
-    const Figures o = Of(ours), c = Of(cairo), peak = Of(peaks), onePeak = Of(onePeaks);
+    const KeptFigures o(ours), c(cairo), peak(peaks), onePeak(onePeaks);
     const double growthPerPage = (peak.median - onePeak.median) * 1024 / (pages - onePages);
     std::error_code ec;
     if (std::getenv("KX30_BENCH_KEEP"))

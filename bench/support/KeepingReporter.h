@@ -2,26 +2,12 @@
 // benchmark's main can compare them and give its verdict; with repetitions it keeps every run.
 #pragma once
 
-#include <algorithm>
+#include "KeptFigures.h"
+
 #include <benchmark/benchmark.h>
 #include <map>
 #include <string>
 #include <vector>
-
-// min / median / max of a benchmark's repetitions.
-struct KeptFigures {
-    double min = 0, median = 0, max = 0;
-    KeptFigures() = default;
-    explicit KeptFigures(std::vector<double> values) {
-        if (values.empty())
-            return;
-        std::sort(values.begin(), values.end());
-        min = values.front();
-        max = values.back();
-        const std::size_t n = values.size();
-        median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    }
-};
 
 class KeepingReporter : public benchmark::ConsoleReporter {
 public:
