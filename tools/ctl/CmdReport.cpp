@@ -2,6 +2,7 @@
 // settings (System.ini) and language files of the current folder, for clinics that file reports
 // in batches.
 #include "CtlCommand.h"
+#include "CtlQtApplication.h"
 #include "base/AppPaths.h"
 #include "base/IniFile.h"
 #include "base/LanguageTable.h"
@@ -13,7 +14,6 @@
 #include "reports/ReportPdfExport.h"
 #include "users/UserDatabase.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -182,15 +182,11 @@ int Run(const std::vector<std::string>& args) {
     // The diagnosis kept for these cases starts the note, unless a file gives its text.
     const int userId = UserIdOfFolder(*folder);
     const std::string casesKey = ReportCasesKey(list, selection);
-    static int qtArgc = 1;
-    static char qtArg0[] = "kx30ctl";
-    static char* qtArgv[] = {qtArg0, nullptr};
     std::optional<QCoreApplication> app;
     std::unique_ptr<UserDatabase> users;
     if (!noStored) {
         // The SQL driver is a plugin, loaded through the application object.
-        if (!QCoreApplication::instance())
-            app.emplace(qtArgc, qtArgv);
+        EnsureQtApplication(app);
         users = std::make_unique<UserDatabase>(prompter);
         users->Open(
             UserDatabaseLocationFor(settings, paths.programFolder / UserDatabase::kFileName));

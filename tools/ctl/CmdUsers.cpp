@@ -4,6 +4,7 @@
 // as one line of standard input, and only their hash is stored.
 #include "CtlCommand.h"
 #include "CtlPassword.h"
+#include "CtlQtApplication.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
@@ -12,7 +13,6 @@
 #include "users/UserFields.h"
 #include "users/UserImport.h"
 
-#include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -337,13 +337,8 @@ int Run(const std::vector<std::string>& argv) {
         std::fprintf(stderr, "usage: kx30ctl COMMAND [ARGS...]\n%s\n", kUsage);
         return kExitUsage;
     }
-    // The SQL driver is a plugin, loaded through the application object.
-    static int qtArgc = 1;
-    static char qtArg0[] = "kx30ctl";
-    static char* qtArgv[] = {qtArg0, nullptr};
     std::optional<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app.emplace(qtArgc, qtArgv);
+    EnsureQtApplication(app);
 
     StderrPrompter prompter;
     if (args->sub == "list")

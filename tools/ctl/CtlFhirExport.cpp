@@ -1,6 +1,7 @@
 #include "CtlFhirExport.h"
 
 #include "CtlCommand.h"
+#include "CtlQtApplication.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
@@ -8,7 +9,6 @@
 #include "eval/FhirPost.h"
 #include "reports/FhirCaseExport.h"
 
-#include <QCoreApplication>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -134,12 +134,8 @@ int RunFhirExport(const std::vector<std::string>& args) {
         return kExitOk;
     }
 
-    static int qtArgc = 1;
-    static char qtArg0[] = "kx30ctl";
-    static char* qtArgv[] = {qtArg0, nullptr};
     std::optional<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app.emplace(qtArgc, qtArgv);
+    EnsureQtApplication(app);
     return Report(PostFhirBundle(*post, *built.json, FhirBundleEntryCount(*built.json),
                                  std::chrono::seconds(timeoutSeconds)));
 }
