@@ -3,6 +3,7 @@
 // a private bus. Regenerate with
 //   xvfb-run -a build/tests/bluetooth/bluetooth_screenshots docs/screenshots
 #include "BluezStandIn.h"
+#include "ScreenshotSupport.h"
 #include "ScriptedPrompter.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
@@ -16,24 +17,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool Grab(QWidget& w, const fs::path& file) {
-    const bool ok = w.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", file.string().c_str());
-    return ok;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+    const std::optional<fs::path> outFolder = ScreenshotFolder(argc, argv);
+    if (!outFolder)
         return 2;
-    }
-    const fs::path out = argv[1];
-    fs::create_directories(out);
+    const fs::path out = *outFolder;
 
     StandInConfig config;
     StandInDevice device;
@@ -66,11 +55,11 @@ int main(int argc, char** argv) {
         if (!QTest::qWaitForWindowExposed(&dlg))
             return 1;
         QTest::qWait(1500);
-        ok = Grab(dlg, out / ("bluetooth-scan" + suffix + ".png")) && ok;
+        ok = SaveScreenshot(dlg, out / ("bluetooth-scan" + suffix + ".png"), false) && ok;
         if (!QTest::qWaitFor([&] { return dlg.connectButton()->isEnabled(); }, 15000))
             return 1;
         QTest::qWait(300);
-        ok = Grab(dlg, out / ("bluetooth-found" + suffix + ".png")) && ok;
+        ok = SaveScreenshot(dlg, out / ("bluetooth-found" + suffix + ".png"), false) && ok;
         dlg.reject();
     }
     return ok ? 0 : 1;

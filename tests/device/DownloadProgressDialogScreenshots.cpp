@@ -4,6 +4,7 @@
 // with
 //   xvfb-run -a build/tests/device/download_progress_dialog_screenshots docs/screenshots
 #include "DevicePackets.h"
+#include "ScreenshotSupport.h"
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "TestGenerator.h"
@@ -38,12 +39,10 @@ public:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+    const std::optional<fs::path> outFolder = ScreenshotFolder(argc, argv);
+    if (!outFolder)
         return 2;
-    }
-    const fs::path out = argv[1];
-    fs::create_directories(out);
+    const fs::path out = *outFolder;
     const auto tests = devsim::GenerateTests(5, 5, 200);
     const std::vector<devsim::StoredTest> firstThree(tests.begin(), tests.begin() + 3);
 
@@ -75,19 +74,13 @@ int main(int argc, char** argv) {
             static const QRegularExpression later("[2-5]\\D+[1-9]\\d\\d?\\D");
             if (!receivingShot && dlg.detailText().contains(later)) {
                 receivingShot = true;
-                const bool saved =
-                    dlg.grab().save(QString::fromStdString(receiving.string()), "PNG");
-                std::printf("%s %s\n", saved ? "wrote" : "could not write",
-                            receiving.string().c_str());
-                ok = saved && ok;
+                ok = SaveScreenshot(dlg, receiving, false) && ok;
             }
             if (!dlg.showsSummary())
                 return;
             watch.stop();
             QTest::qWait(300);
-            const bool saved = dlg.grab().save(QString::fromStdString(file.string()), "PNG");
-            std::printf("%s %s\n", saved ? "wrote" : "could not write", file.string().c_str());
-            ok = saved && ok;
+            ok = SaveScreenshot(dlg, file, false) && ok;
             QTest::mouseClick(dlg.stopButton(), Qt::LeftButton);
         });
         watch.start();

@@ -1,6 +1,7 @@
 // Writes pictures of the administrator dialog and the serial-number dialog (English and Chinese
 // texts) into a folder, for docs/screenshots. Not a test; regenerate with
 //   xvfb-run -a build/tests/serial/serial_dialog_screenshots docs/screenshots
+#include "ScreenshotSupport.h"
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "base/LanguageTable.h"
@@ -17,28 +18,14 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool Save(QWidget& w, const fs::path& file) {
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
-        return false;
-    QTest::qWait(50);
-    const bool ok = w.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", file.string().c_str());
-    return ok;
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+    const std::optional<fs::path> outFolder = ScreenshotFolder(argc, argv);
+    if (!outFolder)
         return 2;
-    }
-    const fs::path out = argv[1];
-    fs::create_directories(out);
+    const fs::path out = *outFolder;
 
     TempFolder folder;
     const fs::path languages = folder / "Language";
@@ -53,7 +40,7 @@ int main(int argc, char** argv) {
     AdminLoginDialog admin(AdminLoginDialogContext{folder / "System.ini", prompter, nullptr});
     admin.nameEdit()->setText("servic");
     admin.passwordEdit()->setText("k3y4s3rv1ce000");
-    ok = Save(admin, out / "admin-dialog.png") && ok;
+    ok = SaveScreenshot(admin, out / "admin-dialog.png") && ok;
 
     for (const char* lang : {"English", "Chinese"}) {
         language.SetLanguage(lang);
@@ -61,7 +48,7 @@ int main(int argc, char** argv) {
         serial.serialEdit()->setText("KX30A1B2C3D4E5");
         const std::string name = std::string("serial-number-dialog") +
                                  (std::string(lang) == "Chinese" ? "-chinese" : "") + ".png";
-        ok = Save(serial, out / name) && ok;
+        ok = SaveScreenshot(serial, out / name) && ok;
     }
     return ok ? 0 : 1;
 }

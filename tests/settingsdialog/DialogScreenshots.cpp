@@ -1,6 +1,7 @@
 // Writes pictures of the settings dialog's five pages and of the other-information dialog into
 // a folder, for docs/screenshots. Not a test; regenerate with
 //   xvfb-run -a build/tests/settingsdialog/dialog_screenshots docs/screenshots
+#include "ScreenshotSupport.h"
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "app/SettingsDialog.h"
@@ -21,28 +22,14 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool Save(QWidget& w, const fs::path& file) {
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
-        return false;
-    QTest::qWait(50);
-    const bool ok = w.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", file.string().c_str());
-    return ok;
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+    const std::optional<fs::path> outFolder = ScreenshotFolder(argc, argv);
+    if (!outFolder)
         return 2;
-    }
-    const fs::path out = argv[1];
-    fs::create_directories(out);
+    const fs::path out = *outFolder;
 
     TempFolder folder;
     AppPaths paths = AppPaths::FromProgramFolder(folder.path());
@@ -61,7 +48,7 @@ int main(int argc, char** argv) {
         SettingsDialog dlg(
             SettingsDialogContext{settings, paths, language, prompter, folder / "sys", {}});
         dlg.tabs()->setCurrentIndex(p);
-        ok = Save(dlg, out / (std::string("settings-") + pages[p] + ".png")) && ok;
+        ok = SaveScreenshot(dlg, out / (std::string("settings-") + pages[p] + ".png")) && ok;
     }
 
     // One case of user 1 (base folder: the program folder), and then none shown.
@@ -76,12 +63,12 @@ int main(int argc, char** argv) {
     session.SwitchUser(UserAccount{1, "u", {}, 1, paths.programFolder.string()});
     {
         OtherInfoDialog dlg(OtherInfoDialogContext{session, language});
-        ok = Save(dlg, out / "other-info.png") && ok;
+        ok = SaveScreenshot(dlg, out / "other-info.png") && ok;
     }
     session.ShowCase(-1);
     {
         OtherInfoDialog dlg(OtherInfoDialogContext{session, language});
-        ok = Save(dlg, out / "other-info-no-serial.png") && ok;
+        ok = SaveScreenshot(dlg, out / "other-info-no-serial.png") && ok;
     }
     // The same in Chinese.
     language.SetLanguage("Chinese");
@@ -89,11 +76,11 @@ int main(int argc, char** argv) {
         SettingsDialog dlg(
             SettingsDialogContext{settings, paths, language, prompter, folder / "sys", {}});
         dlg.tabs()->setCurrentIndex(SettingsDialog::CurvePage);
-        ok = Save(dlg, out / "settings-curve-chinese.png") && ok;
+        ok = SaveScreenshot(dlg, out / "settings-curve-chinese.png") && ok;
     }
     {
         OtherInfoDialog dlg(OtherInfoDialogContext{session, language});
-        ok = Save(dlg, out / "other-info-no-serial-chinese.png") && ok;
+        ok = SaveScreenshot(dlg, out / "other-info-no-serial-chinese.png") && ok;
     }
     return ok ? 0 : 1;
 }
