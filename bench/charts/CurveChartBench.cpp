@@ -4,7 +4,7 @@
 #include "CurveFixture.h"
 #include "KeepingReporter.h"
 #include "charts/CurveChartView.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 
 #include <QApplication>
 #include <QImage>

@@ -6,7 +6,7 @@
 #include "TrendFixture.h"
 #include "charts/TrendChartView.h"
 #include "charts/TrendControls.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 
 #include <QApplication>
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "KeepingReporter.h"
 #include "charts/CurveChartView.h"
 #include "eval/TestQuality.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 
 #include <QApplication>
 #include <QImage>

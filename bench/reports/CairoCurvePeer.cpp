@@ -4,7 +4,7 @@
 //   bench_cairo_curves FOLDER OUT.pdf
 #include "cases/CaseStore.h"
 #include "charts/CurveChartGeometry.h"
-#include "reports/PdfCanvas.h"
+#include "canvas/PdfCanvas.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>

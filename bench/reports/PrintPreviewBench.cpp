@@ -12,7 +12,7 @@
 #include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
 #include "charts/TrendView.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 #include "reports/PreviewPane.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"

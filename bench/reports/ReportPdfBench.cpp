@@ -4,8 +4,8 @@
 #include "CurveFixture.h"
 #include "KeepingReporter.h"
 #include "TempFolder.h"
-#include "reports/PainterCanvas.h"
-#include "reports/PdfCanvas.h"
+#include "canvas/PainterCanvas.h"
+#include "canvas/PdfCanvas.h"
 #include "reports/ReportPdfExport.h"
 
 #include <QGuiApplication>

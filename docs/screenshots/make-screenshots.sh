@@ -17,20 +17,20 @@ for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
 
 for language in English Chinese; do
   lower=$(echo "$language" | tr '[:upper:]' '[:lower:]')
-  xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/mainwindow/kx30-mainwindow-shot" \
+  xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/app/mainwindow/kx30-mainwindow-shot" \
     --folder "$work/$language" --language "$language" --cases "$work/cases" \
     --out "$root/docs/screenshots/main-window-$lower.png" \
     --message-out "$root/docs/screenshots/message-box-$lower.png"
 done
 # The result view with GLI=1: z-scores, the interpretation and the day's grade.
-xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/mainwindow/kx30-mainwindow-shot" \
+xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/app/mainwindow/kx30-mainwindow-shot" \
   --folder "$work/gli" --language English --cases "$work/cases" --gli 1 \
   --out "$root/docs/screenshots/main-window-gli.png"
 
 # The trend dialog for a user with four months of cases (generated; no device needed).
 for language in English Chinese; do
   lower=$(echo "$language" | tr '[:upper:]' '[:lower:]')
-  QT_QPA_PLATFORM=offscreen "$build/tests/trenddialog/kx30-trend-shot" --language "$language" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/charts/trenddialog/kx30-trend-shot" --language "$language" \
     --out "$root/docs/screenshots/trend-dialog-$lower.png"
 done
 

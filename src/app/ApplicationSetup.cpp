@@ -1,6 +1,6 @@
 #include "app/ApplicationSetup.h"
 
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 
 #include <QApplication>
 

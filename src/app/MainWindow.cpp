@@ -16,7 +16,7 @@
 #include "device/PacketDecoder.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 #include "reports/ReportContext.h"
 #include "session/Session.h"
 #include "users/UserDatabase.h"

@@ -22,7 +22,7 @@
 #include "device/BluetoothTransfer.h"
 #include "device/CaseDownloadRun.h"
 #include "device/PacketDecoder.h"
-#include "eval/CaseCsvExport.h"
+#include "export/CaseCsvExport.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
 #include "reports/ReportFlow.h"

@@ -10,9 +10,9 @@
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
 #include "cases/ExportFileName.h"
-#include "eval/CaseCsvExport.h"
-#include "eval/FhirPost.h"
-#include "reports/FhirCaseExport.h"
+#include "export/CaseCsvExport.h"
+#include "export/FhirPost.h"
+#include "export/FhirCaseExport.h"
 #include "session/Session.h"
 #include "widgets/SaveFileDialog.h"
 

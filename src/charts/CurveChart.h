@@ -6,7 +6,7 @@
 #include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
 #include "charts/CurveChartGeometry.h"
-#include "reports/PageCanvas.h"
+#include "canvas/PageCanvas.h"
 
 #include <span>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "cases/CaseRecord.h"
-#include "reports/PageCanvas.h"
+#include "canvas/PageCanvas.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "charts/CurveChartView.h"
 
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "base/SystemSettings.h"
 #include "charts/TrendGeometry.h"
 #include "charts/TrendModel.h"
-#include "reports/PageCanvas.h"
+#include "canvas/PageCanvas.h"
 
 #include <vector>
 

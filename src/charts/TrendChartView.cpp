@@ -1,7 +1,7 @@
 #include "charts/TrendChartView.h"
 
 #include "base/LanguageTable.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 
 #include <QLocale>
 #include <QPainter>

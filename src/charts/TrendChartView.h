@@ -6,7 +6,7 @@
 #include "base/SystemSettings.h"
 #include "charts/TrendControls.h"
 #include "charts/TrendGeometry.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 
 #include <QImage>
 #include <QWidget>

@@ -5,7 +5,7 @@
 
 #include "charts/CurveChartGeometry.h"
 #include "charts/TrendModel.h"
-#include "reports/PageCanvas.h"
+#include "canvas/PageCanvas.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "cases/CaseStore.h"
 #include "charts/CurveChart.h"
 #include "charts/CurveChartGeometry.h"
-#include "reports/PageCanvas.h"
+#include "canvas/PageCanvas.h"
 #include "reports/ReportTypes.h"
 
 #include <vector>

@@ -10,7 +10,7 @@
 #include "cases/CaseStore.h"
 #include "charts/CurveChartGeometry.h"
 #include "eval/PredictedValues.h"
-#include "reports/PageCanvas.h"
+#include "canvas/PageCanvas.h"
 #include "reports/ReportData.h"
 #include "reports/ReportTypes.h"
 

@@ -3,8 +3,8 @@
 // It never draws on screen; the preview pane composes the same pages into images.
 #pragma once
 
-#include "reports/PageCanvas.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PageCanvas.h"
+#include "canvas/PainterCanvas.h"
 
 #include <QRectF>
 #include <QSizeF>

@@ -2,7 +2,7 @@
 
 #include "base/ExportFile.h"
 #include "base/FolderFiles.h"
-#include "reports/PdfCanvas.h"
+#include "canvas/PdfCanvas.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "reports/ReportSettingsChoices.h"
 
-#include "reports/Utf8Char.h"
+#include "canvas/Utf8Char.h"
 
 #include <algorithm>
 

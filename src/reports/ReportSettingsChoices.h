@@ -5,7 +5,7 @@
 
 #include "base/Colour.h"
 #include "cases/CaseStore.h"
-#include "reports/PageCanvas.h"
+#include "canvas/PageCanvas.h"
 #include "reports/ReportTypes.h"
 
 #include <optional>

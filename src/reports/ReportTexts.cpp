@@ -5,7 +5,7 @@
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
 #include "reports/ReportComposer.h"
-#include "reports/Utf8Char.h"
+#include "canvas/Utf8Char.h"
 
 #include <cstdio>
 

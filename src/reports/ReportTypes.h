@@ -3,7 +3,7 @@
 // PDF file differ (ReportLayout). Plain values; the run state owns the selection and the note.
 #pragma once
 
-#include "reports/PageCanvas.h"
+#include "canvas/PageCanvas.h"
 
 #include <string>
 #include <string_view>

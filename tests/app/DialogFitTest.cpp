@@ -21,7 +21,7 @@
 #include "device/DownloadProgressDialog.h"
 #include "device/SerialNumberDialog.h"
 #include "reports/DiagnosisDialog.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 #include "reports/ReportContext.h"
 #include "reports/ReportSettingsDialog.h"
 #include "session/Session.h"

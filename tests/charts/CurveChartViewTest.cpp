@@ -2,7 +2,7 @@
 
 #include "CurveFixture.h"
 #include "TempFolder.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 
 #include <QApplication>
 #include <QMouseEvent>

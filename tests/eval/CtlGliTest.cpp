@@ -3,7 +3,7 @@
 #include "TempFolder.h"
 #include "base/LanguageTable.h"
 #include "cases/CaseRecord.h"
-#include "eval/CaseCsvExport.h"
+#include "export/CaseCsvExport.h"
 #include "eval/CaseDisplayText.h"
 #include "eval/GliGlobal.h"
 #include "eval/GliText.h"

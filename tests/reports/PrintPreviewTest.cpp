@@ -4,7 +4,7 @@
 #include "PrintWorld.h"
 #include "ScopedEnv.h"
 #include "reports/DiagnosisDialog.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 #include "reports/PreviewPane.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"

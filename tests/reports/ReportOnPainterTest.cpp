@@ -1,7 +1,7 @@
 // A report page composed for the printer and drawn through PainterCanvas, the back-end of the
 // printer and the preview: the watermark shows in its paper or preview colour.
 #include "TempFolder.h"
-#include "reports/PainterCanvas.h"
+#include "canvas/PainterCanvas.h"
 #include "reports/ReportComposer.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 // force at each call, for tests of drawing routines.
 #pragma once
 
-#include "reports/PageCanvas.h"
+#include "canvas/PageCanvas.h"
 
 #include <string>
 #include <vector>

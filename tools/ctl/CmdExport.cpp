@@ -4,7 +4,7 @@
 #include "CtlCommand.h"
 #include "CtlFhirExport.h"
 #include "cases/CaseStore.h"
-#include "eval/CaseCsvExport.h"
+#include "export/CaseCsvExport.h"
 
 #include <algorithm>
 #include <cstdio>

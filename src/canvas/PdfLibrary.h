@@ -1,0 +1,46 @@
+// The libharu handles of one PdfCanvas, and the small conversions both halves of the canvas (the
+// drawing in PdfCanvas.cpp, the text in PdfCanvasText.cpp) use. Included by those two only.
+#pragma once
+
+#include "canvas/PageCanvas.h"
+
+#include <array>
+#include <hpdf.h>
+#include <iconv.h>
+
+struct PdfLibrary {
+    HPDF_Doc doc = nullptr;
+    HPDF_Page page = nullptr;
+    std::array<HPDF_Font, 7> fonts{};
+    bool cnsLoaded = false;
+    HPDF_STATUS error = 0;
+    HPDF_STATUS detail = 0;
+    iconv_t toGbk = reinterpret_cast<iconv_t>(-1);
+
+    static void OnError(HPDF_STATUS error, HPDF_STATUS detail, void* self) {
+        auto* lib = static_cast<PdfLibrary*>(self);
+        if (lib->error == 0) {
+            lib->error = error;
+            lib->detail = detail;
+        }
+    }
+    bool ok() const { return doc != nullptr && error == 0; }
+};
+
+inline void SetRgb(HPDF_Page page, Colour c, bool stroke, bool fill) {
+    const HPDF_REAL r = static_cast<HPDF_REAL>(c & 0xFF) / 255.0f;
+    const HPDF_REAL g = static_cast<HPDF_REAL>((c >> 8) & 0xFF) / 255.0f;
+    const HPDF_REAL b = static_cast<HPDF_REAL>((c >> 16) & 0xFF) / 255.0f;
+    if (stroke)
+        HPDF_Page_SetRGBStroke(page, r, g, b);
+    if (fill)
+        HPDF_Page_SetRGBFill(page, r, g, b);
+}
+
+// Logical (x, y) in the page's mapping, which turns y upwards.
+inline HPDF_REAL Y(double y) {
+    return static_cast<HPDF_REAL>(-y);
+}
+inline HPDF_REAL X(double x) {
+    return static_cast<HPDF_REAL>(x);
+}
