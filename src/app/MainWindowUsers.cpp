@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/MainWindowEvents.h"
+#include "session/Session.h"
 #include "users/PasswordDialog.h"
 #include "users/UserDatabase.h"
 #include "users/UserManagementDialog.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 class MainWindow;
+class Session;
 
 // The main window as the user dialogs see it.
 class MainWindowUsers : public UserPanel {

@@ -2,7 +2,7 @@
 
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
-#include "session/Session.h"
+#include "cases/ShownCase.h"
 #include "widgets/DialogUnits.h"
 
 #include <QComboBox>
@@ -28,11 +28,11 @@ OtherInfoDialog::OtherInfoDialog(const OtherInfoDialogContext& context, QWidget*
     setModal(true);
     buildControls();
 
-    if (const CaseEntry* entry = ctx_.session.shownCase()) {
+    if (const CaseEntry* entry = ctx_.shown.shownCase()) {
         copy_ = entry->header;
         if (IsPlainFileName(entry->fileName))
             if (const std::optional<CaseRecord> stored =
-                    ReadCaseFile(ctx_.session.caseFolder() / entry->fileName))
+                    ReadCaseFile(ctx_.shown.caseFolder() / entry->fileName))
                 fileHeader_ = stored->header;
     }
 
@@ -130,13 +130,13 @@ void OtherInfoDialog::onOk() {
     // No selection counts as "No".
     copy_.drug = drug_->currentIndex() == 1 ? 1 : 0;
     copy_.smoke = smoke_->currentIndex() == 1 ? 1 : 0;
-    if (ctx_.session.shownCase()) {
-        const auto i = static_cast<std::size_t>(ctx_.session.shownIndex());
+    if (ctx_.shown.shownCase()) {
+        const auto i = static_cast<std::size_t>(ctx_.shown.shownIndex());
         CaseHeader toFile = fileHeader_.value_or(copy_);
         toFile.drug = copy_.drug;
         toFile.smoke = copy_.smoke;
         // The list keeps its own form of the header (its date text is the normalised one).
-        const auto failure = ctx_.session.SaveHeader(i, toFile, copy_);
+        const auto failure = ctx_.shown.SaveHeader(i, toFile, copy_);
         if (failure && failure->reasonText != 0 && ctx_.prompter)
             ctx_.prompter->inform(
                 UiText::Of("MESSAGE", kTextCaseFileNotSaved)

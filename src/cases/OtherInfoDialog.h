@@ -12,7 +12,7 @@
 
 class LanguageTable;
 class Prompter;
-class Session;
+class ShownCase;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -27,10 +27,10 @@ inline constexpr int SmokeLabel = 1023, SmokeList = 1153, DrugLabel = 1035, Drug
                      SerialLabel = 1157, SerialEdit = 1009, Ok = 1, Cancel = 2;
 } // namespace OtherInfoDialogId
 
-// The run's case list and the case shown in the main window; the dialog reads the shown case
-// when it opens and again on OK.
+// The case shown in the main window (the run's Session); the dialog reads the shown case when it
+// opens and again on OK.
 struct OtherInfoDialogContext {
-    Session& session;
+    ShownCase& shown;
     const LanguageTable& language;
     // Says why a header was not written when the program refused the file (a link, a device);
     // a case file that is gone is passed over without a message.

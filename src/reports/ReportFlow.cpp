@@ -1,8 +1,9 @@
+#include "reports/ReportCasesKey.h"
 #include "reports/ReportFlow.h"
 
 #include "base/Prompter.h"
 #include "charts/TrendDialog.h"
-#include "reports/DiagnosisArchive.h"
+#include "users/DiagnosisArchive.h"
 #include "reports/DiagnosisDialog.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportSettingsDialog.h"

@@ -38,26 +38,6 @@ std::string Int(int v) {
 
 // ---- Records ------------------------------------------------------------------------------------
 
-void SetPhysician(DiagnosisNote& note, std::string_view name) {
-    note.physician = std::string(CutUtf8Chars(name, kPhysicianMaxChars));
-}
-
-void SetDiagnosisResult(DiagnosisNote& note, std::string_view text) {
-    note.result = std::string(CutUtf8Chars(text, kDiagnosisResultMaxChars));
-}
-
-DiagnosisNote ClearedDiagnosisNote(DiagnosisDate today) {
-    DiagnosisNote note;
-    note.date = today;
-    return note;
-}
-
-std::string FormatDiagnosisDate(const DiagnosisDate& d) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return buf;
-}
-
 ReportLayout PrinterReportLayout() {
     return ReportLayout{};
 }

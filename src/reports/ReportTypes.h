@@ -4,55 +4,8 @@
 #pragma once
 
 #include "canvas/PageCanvas.h"
-
-#include <string>
-#include <string_view>
-#include <vector>
-
-enum class ReportMode {
-    CasesOnly,     // one slot per selected case
-    TrendOnly,     // one trend slot, with the patient data of the last selected case
-    CasesAndTrend, // one slot per selected case, then the trend slot
-};
-
-struct ReportSelection {
-    ReportMode mode = ReportMode::CasesOnly;
-    // Positions in the case list, in list order. Holds at least one entry while a report is drawn.
-    std::vector<int> cases;
-    // Two cases of one day compared before and after a bronchodilator (the older one is before):
-    // one slot for the pair in place of their case slots. Ignored unless exactly two cases are
-    // chosen and the mode is not TrendOnly.
-    bool bronchodilator = false;
-};
-
-// Whether the selection reports a bronchodilator pair.
-inline bool IsBronchodilatorReport(const ReportSelection& s) {
-    return s.bronchodilator && s.mode != ReportMode::TrendOnly && s.cases.size() == 2;
-}
-
-struct DiagnosisDate {
-    int year = 2000;
-    int month = 1;
-    int day = 1;
-    bool operator==(const DiagnosisDate&) const = default;
-};
-
-inline constexpr std::size_t kPhysicianMaxChars = 49;
-inline constexpr std::size_t kDiagnosisResultMaxChars = 255;
-
-struct DiagnosisNote {
-    std::string physician; // at most kPhysicianMaxChars characters
-    DiagnosisDate date;
-    std::string result; // at most kDiagnosisResultMaxChars characters; lines end in "\n"
-};
-
-// Setters that keep the limits in characters, never cutting one.
-void SetPhysician(DiagnosisNote& note, std::string_view name);
-void SetDiagnosisResult(DiagnosisNote& note, std::string_view text);
-// An empty note dated `today`, as a new report starts.
-DiagnosisNote ClearedDiagnosisNote(DiagnosisDate today);
-// "%Y-%m-%d".
-std::string FormatDiagnosisDate(const DiagnosisDate& date);
+#include "session/ReportSelection.h"
+#include "users/DiagnosisNote.h"
 
 enum class ReportBackEnd { Printer, Pdf };
 

@@ -5,9 +5,13 @@
 #pragma once
 
 #include "cases/CaseStore.h"
+#include "cases/FileFailure.h"
+#include "cases/ShownCase.h"
 #include "charts/CurveChartGeometry.h"
 #include "charts/TrendView.h"
-#include "reports/ReportTypes.h"
+#include "session/ReportSelection.h"
+#include "users/CurrentUser.h"
+#include "users/DiagnosisNote.h"
 #include "users/UserAccount.h"
 
 #include <cstddef>
@@ -17,14 +21,9 @@
 #include <string>
 #include <vector>
 
-// What a failed file operation names: the file and the system's reason.
-struct FileFailure {
-    std::string fileName;
-    std::string reason;
-    int reasonText = 0; // MESSAGE text of a reason the program gives itself (FileRefusalText)
-};
-
-class Session {
+// The dialogs below this floor reach the shown case and the current user through the two
+// interfaces it implements.
+class Session : public ShownCase, public CurrentUser {
 public:
     // What changed, for the observers.
     enum Change : unsigned {
@@ -48,22 +47,25 @@ public:
 
     // --- The current user. ---
     bool hasUser() const { return user_.has_value(); }
-    const std::string& userName() const;
+    const std::string& userName() const override;
     int userId() const { return user_ ? user_->id : -1; }
-    const std::filesystem::path& caseFolder() const { return caseFolder_; }
+    const std::filesystem::path& caseFolder() const override { return caseFolder_; }
     const std::filesystem::path& defaultCaseFolder() const { return defaultCaseFolder_; }
 
     // Makes `user` current: its name, its ID and its case folder (base folder / ID, the one
     // place that derives a case folder from a user), then reads that folder. The previous
     // selection and shown case go. False when the folder could not be read (the list is empty).
-    bool SwitchUser(const UserAccount& user, CaseBase base = CaseBase::UserFolder);
+    bool SwitchUser(const UserAccount& user, CaseBase base);
+    bool SwitchUser(const UserAccount& user) override {
+        return SwitchUser(user, CaseBase::UserFolder);
+    }
     // The current user's cases go to the program's default case folder from now on (the
     // download offers it when the user's base folder is gone); the list is read there.
     bool UseProgramCaseFolder();
     // No user: the default case folder and an empty list, as at start.
-    void ClearUser();
+    void ClearUser() override;
     // The current user's row was renamed; nothing else changes.
-    void RenameUser(const std::string& name);
+    void RenameUser(const std::string& name) override;
     // The case folder the current user would have with `base`; empty without a user.
     std::filesystem::path CaseFolderFor(CaseBase base) const;
 
@@ -72,14 +74,14 @@ public:
     // Reads the case folder again. The shown case and the selection become the first case
     // (none when the list is empty). Without a user the list stays empty. False when the folder
     // could not be read.
-    bool Rescan();
+    bool Rescan() override;
     // As Rescan, but the shown index stays where it was (clamped), as after a download or a
     // Save; when the list kept its length the selection stays too.
     bool RescanKeepingIndex();
 
     // --- The case shown and the selection; the shown case is always the highest selected. ---
     // -1 when nothing is shown (the default patient).
-    int shownIndex() const { return shown_; }
+    int shownIndex() const override { return shown_; }
     const std::vector<int>& selection() const { return selection_; }
     // The highest selected index; 0 when nothing is selected; -1 when the list is empty or no
     // user is current.
@@ -93,7 +95,7 @@ public:
     // Selects the shown case alone again without showing anything anew (the operator stayed).
     void ShowCaseSelection(int index);
     // The case shown, or null.
-    const CaseEntry* shownCase() const;
+    const CaseEntry* shownCase() const override;
 
     // --- Changes to the stored cases. ---
     // Writes `header` as the header of the shown case's file. On failure the list is unchanged.
@@ -101,7 +103,7 @@ public:
     // The same for any listed case. `listForm`, when given, is what the list keeps instead of
     // `header` (the other-information dialog writes the file's own form back).
     std::optional<FileFailure> SaveHeader(std::size_t index, const CaseHeader& header,
-                                          const std::optional<CaseHeader>& listForm = {});
+                                          const std::optional<CaseHeader>& listForm = {}) override;
     // Deletes the files of the selected cases. A case whose file could not be removed stays in
     // the list, so the list stays true to the disk; its failure is returned.
     std::vector<FileFailure> DeleteSelection();

@@ -6,7 +6,7 @@
 // user, not two; the loser is told MESSAGE/165.
 #pragma once
 
-#include "reports/DiagnosisArchive.h"
+#include "users/DiagnosisArchive.h"
 #include "users/UserAccount.h"
 #include "users/UserDatabaseLocation.h"
 

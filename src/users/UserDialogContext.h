@@ -1,5 +1,5 @@
 // What the password dialog and user management work on: the user database, the texts, the run's
-// Session (current user and case folder) and the main window they are modal over.
+// current user and case folder (the Session) and the main window they are modal over.
 #pragma once
 
 #include <QString>
@@ -9,7 +9,7 @@
 class LanguageTable;
 class Prompter;
 class QWidget;
-class Session;
+class CurrentUser;
 class UserDatabase;
 struct AppPaths;
 
@@ -35,7 +35,7 @@ struct UserDialogContext {
     const LanguageTable& language;
     Prompter& prompter;
     const AppPaths& paths;
-    Session& session; // the current user; user management switches and clears it
+    CurrentUser& currentUser; // the run's current user; user management switches and clears it
     UserPanel& panel;
     FolderChooser chooseFolder; // empty: the platform's own dialog
 };

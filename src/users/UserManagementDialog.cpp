@@ -4,7 +4,7 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "cases/CaseStore.h"
-#include "session/Session.h"
+#include "users/CurrentUser.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
@@ -68,7 +68,7 @@ UserManagementDialog::UserManagementDialog(const UserDialogContext& context, Mod
 
     std::optional<UserAccount> user;
     if (mode == Mode::Edit)
-        user = ctx_.users.FindUserByName(ctx_.session.userName());
+        user = ctx_.users.FindUserByName(ctx_.currentUser.userName());
     if (user)
         openEdit(*user);
     else
@@ -285,7 +285,7 @@ void UserManagementDialog::saveNew() {
         reject();
         return;
     }
-    ctx_.session.SwitchUser(UserAccount{id, name, *hash, remember_->isChecked() ? 1 : 0, casePath});
+    ctx_.currentUser.SwitchUser(UserAccount{id, name, *hash, remember_->isChecked() ? 1 : 0, casePath});
     ctx_.panel.RefillUserList();
     accept();
 }
@@ -366,16 +366,16 @@ void UserManagementDialog::saveEdit() {
         return;
 
     if (nameChanged) {
-        ctx_.session.RenameUser(name);
+        ctx_.currentUser.RenameUser(name);
         ctx_.panel.RefillUserList();
     }
     if (folderChanged) {
         // The user's cases stay where they are; the new folder is made as adding a user makes
         // it, so that downloads have somewhere to go.
         EnsureFolder(PathFromUtf8(casePath));
-        ctx_.session.SwitchUser(updated);
-        if (EnsureFolder(ctx_.session.caseFolder()))
-            ctx_.session.Rescan();
+        ctx_.currentUser.SwitchUser(updated);
+        if (EnsureFolder(ctx_.currentUser.caseFolder()))
+            ctx_.currentUser.Rescan();
     }
     accept();
 }
@@ -384,7 +384,7 @@ void UserManagementDialog::onDeleteUser() {
     if (!ctx_.prompter.askOkCancel(Message(168), PromptCaption()))
         return;
     // The row as it is now (a failed lookup has been reported): its number and its own folder.
-    const std::optional<UserAccount> user = ctx_.users.FindUserByName(ctx_.session.userName());
+    const std::optional<UserAccount> user = ctx_.users.FindUserByName(ctx_.currentUser.userName());
     if (!user || !ctx_.users.DeleteUser(user->id))
         return;
 
@@ -397,7 +397,7 @@ void UserManagementDialog::onDeleteUser() {
 
     onNewUser();
     // No user is current: back to the state of the start, with the default case folder.
-    ctx_.session.ClearUser();
+    ctx_.currentUser.ClearUser();
     ctx_.panel.RefillUserList();
 }
 

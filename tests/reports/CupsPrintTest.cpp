@@ -4,7 +4,7 @@
 // Skipped, with the reason, where the queue cannot be made (not root, packages missing).
 #include "PrintWorld.h"
 #include "PrivateCups.h"
-#include "reports/DiagnosisArchive.h"
+#include "users/DiagnosisArchive.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"
 #include "reports/ReportFlow.h"

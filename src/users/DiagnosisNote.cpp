@@ -1,16 +1,28 @@
-#include "reports/DiagnosisArchive.h"
+#include "users/DiagnosisNote.h"
+
+#include "base/IniFile.h"
 
 #include <charconv>
+#include <cstdio>
 
-std::string ReportCasesKey(const CaseList& cases, const ReportSelection& selection) {
-    std::string key = selection.mode == ReportMode::TrendOnly ? "trend\n" : "";
-    for (int index : selection.cases) {
-        if (index < 0 || static_cast<std::size_t>(index) >= cases.size())
-            return {};
-        const CaseEntry& e = cases[static_cast<std::size_t>(index)];
-        key += e.fileName + '\t' + FieldText(e.header.dateTime) + '\n';
-    }
-    return key;
+void SetPhysician(DiagnosisNote& note, std::string_view name) {
+    note.physician = std::string(CutUtf8Chars(name, kPhysicianMaxChars));
+}
+
+void SetDiagnosisResult(DiagnosisNote& note, std::string_view text) {
+    note.result = std::string(CutUtf8Chars(text, kDiagnosisResultMaxChars));
+}
+
+DiagnosisNote ClearedDiagnosisNote(DiagnosisDate today) {
+    DiagnosisNote note;
+    note.date = today;
+    return note;
+}
+
+std::string FormatDiagnosisDate(const DiagnosisDate& d) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
 }
 
 std::optional<DiagnosisDate> ParseDiagnosisDate(std::string_view text) {
