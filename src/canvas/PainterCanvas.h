@@ -2,6 +2,7 @@
 // preview later. The caller chooses its logical units; the mapping turns them into device pixels.
 #pragma once
 
+#include "canvas/CanvasState.h"
 #include "canvas/PageCanvas.h"
 
 #include <QFont>
@@ -101,15 +102,8 @@ public:
     const CanvasMapping& mapping() const { return map_; }
 
 private:
-    struct State {
-        Pen pen;
-        Brush brush;
-        Font font;
-        Colour textColour = 0x000000;
-        Colour bkColour = 0xFFFFFF;
-        BkMode bkMode = BkMode::Opaque;
-        unsigned align = kTaLeft | kTaTop;
-        bool smooth = false;
+    // The current point is saved and restored with the rest.
+    struct State : CanvasState {
         Point current;
     };
 

@@ -6,6 +6,7 @@
 // the document's bytes.
 #pragma once
 
+#include "canvas/CanvasState.h"
 #include "canvas/PageCanvas.h"
 #include "canvas/PdfSink.h"
 
@@ -99,18 +100,12 @@ private:
         HelveticaBold,
         HelveticaOblique
     };
-    struct State {
-        Pen pen;
+    struct State : CanvasState {
+        // A page fills nothing until a brush is chosen.
+        State() { brush = Brush::Hollow(); }
         double lineWidth = 1.0;
-        Brush brush = Brush::Hollow();
-        Font font;
         Face face = Face::Chinese;
         double size = 10.0;
-        Colour textColour = 0x000000;
-        Colour bkColour = 0xFFFFFF;
-        BkMode bkMode = BkMode::Opaque;
-        unsigned align = kTaLeft | kTaTop;
-        bool smooth = false;
     };
     // One character of a text: its bytes in the font it is shown in, and its advance.
     struct Glyph {
