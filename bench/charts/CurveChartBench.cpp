@@ -3,8 +3,8 @@
 // figures and fails when the redraw takes more than 3 times the polylines or more than 8 ms.
 #include "CurveFixture.h"
 #include "KeepingReporter.h"
-#include "charts/CurveChartView.h"
 #include "canvas/PainterCanvas.h"
+#include "charts/CurveChartView.h"
 
 #include <QApplication>
 #include <QImage>

@@ -4,9 +4,9 @@
 // when the median repaint takes more than 3 times the median polyline or more than 8 ms.
 #include "KeepingReporter.h"
 #include "TrendFixture.h"
+#include "canvas/PainterCanvas.h"
 #include "charts/TrendChartView.h"
 #include "charts/TrendControls.h"
-#include "canvas/PainterCanvas.h"
 
 #include <QApplication>
 #include <QImage>

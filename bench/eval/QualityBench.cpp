@@ -5,9 +5,9 @@
 #include "AllocationCounter.h"
 #include "CurveFixture.h"
 #include "KeepingReporter.h"
+#include "canvas/PainterCanvas.h"
 #include "charts/CurveChartView.h"
 #include "eval/TestQuality.h"
-#include "canvas/PainterCanvas.h"
 
 #include <QApplication>
 #include <QImage>

@@ -2,9 +2,9 @@
 // and draws the same curves (each case's volume-time and flow-volume curve, computed by the same
 // core functions, two cases a page) into a PDF file, and nothing else: no texts, grids or tables.
 //   bench_cairo_curves FOLDER OUT.pdf
+#include "canvas/PdfCanvas.h"
 #include "cases/CaseStore.h"
 #include "charts/CurveChartGeometry.h"
-#include "canvas/PdfCanvas.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>

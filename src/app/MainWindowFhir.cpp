@@ -11,8 +11,8 @@
 #include "base/SystemSettings.h"
 #include "cases/ExportFileName.h"
 #include "export/CaseCsvExport.h"
-#include "export/FhirPost.h"
 #include "export/FhirCaseExport.h"
+#include "export/FhirPost.h"
 #include "session/Session.h"
 #include "widgets/SaveFileDialog.h"
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "base/SystemSettings.h"
+#include "canvas/PageCanvas.h"
 #include "cases/CaseRecord.h"
 #include "charts/CurveChartGeometry.h"
-#include "canvas/PageCanvas.h"
 
 #include <span>
 

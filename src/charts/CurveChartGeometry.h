@@ -4,8 +4,8 @@
 // Chart coordinates are 1440 units per inch, origin at the chart's top-left, y downwards.
 #pragma once
 
-#include "cases/CaseRecord.h"
 #include "canvas/PageCanvas.h"
+#include "cases/CaseRecord.h"
 
 #include <array>
 #include <cstdint>

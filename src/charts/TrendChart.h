@@ -4,9 +4,9 @@
 #pragma once
 
 #include "base/SystemSettings.h"
+#include "canvas/PageCanvas.h"
 #include "charts/TrendGeometry.h"
 #include "charts/TrendModel.h"
-#include "canvas/PageCanvas.h"
 
 #include <vector>
 

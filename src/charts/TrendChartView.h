@@ -4,9 +4,9 @@
 #pragma once
 
 #include "base/SystemSettings.h"
+#include "canvas/PainterCanvas.h"
 #include "charts/TrendControls.h"
 #include "charts/TrendGeometry.h"
-#include "canvas/PainterCanvas.h"
 
 #include <QImage>
 #include <QWidget>

@@ -3,9 +3,9 @@
 // computation; TrendChart.h draws it on a PageCanvas. y grows downwards.
 #pragma once
 
+#include "canvas/PageCanvas.h"
 #include "charts/CurveChartGeometry.h"
 #include "charts/TrendModel.h"
-#include "canvas/PageCanvas.h"
 
 #include <array>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // recorded. Reading past the end behaves as a read time-out.
 #pragma once
 
+#include "device/ByteStream.h"
+
 #include <cstddef>
 #include <vector>
-
-#include "device/ByteStream.h"
 
 class MemoryStream : public ByteStream {
 public:

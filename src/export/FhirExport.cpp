@@ -3,8 +3,8 @@
 #include "base/LanguageTable.h"
 #include "base/NameUuid.h"
 #include "cases/CaseDate.h"
-#include "export/FhirCodes.h"
 #include "eval/GliGlobal.h"
+#include "export/FhirCodes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 // draw their charts from these.
 #pragma once
 
+#include "canvas/PageCanvas.h"
 #include "cases/CaseStore.h"
 #include "charts/CurveChart.h"
 #include "charts/CurveChartGeometry.h"
-#include "canvas/PageCanvas.h"
 #include "reports/ReportTypes.h"
 
 #include <vector>

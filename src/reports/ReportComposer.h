@@ -7,10 +7,10 @@
 
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
+#include "canvas/PageCanvas.h"
 #include "cases/CaseStore.h"
 #include "charts/CurveChartGeometry.h"
 #include "eval/PredictedValues.h"
-#include "canvas/PageCanvas.h"
 #include "reports/ReportData.h"
 #include "reports/ReportTypes.h"
 

@@ -1,13 +1,13 @@
-#include "reports/ReportCasesKey.h"
 #include "reports/ReportFlow.h"
 
 #include "base/Prompter.h"
 #include "charts/TrendDialog.h"
-#include "users/DiagnosisArchive.h"
 #include "reports/DiagnosisDialog.h"
 #include "reports/PreviewWindow.h"
+#include "reports/ReportCasesKey.h"
 #include "reports/ReportSettingsDialog.h"
 #include "session/Session.h"
+#include "users/DiagnosisArchive.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/Colour.h"
-#include "cases/CaseStore.h"
 #include "canvas/PageCanvas.h"
+#include "cases/CaseStore.h"
 #include "reports/ReportTypes.h"
 
 #include <optional>

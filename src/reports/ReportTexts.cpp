@@ -1,11 +1,11 @@
 // The texts a report page shows: the report records, the case's display strings, the parameter
 // cells and the wrapping of the diagnosis.
 #include "base/IniFile.h"
+#include "canvas/Utf8Char.h"
 #include "charts/TrendModel.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
 #include "reports/ReportComposer.h"
-#include "canvas/Utf8Char.h"
 
 #include <cstdio>
 

@@ -285,7 +285,8 @@ void UserManagementDialog::saveNew() {
         reject();
         return;
     }
-    ctx_.currentUser.SwitchUser(UserAccount{id, name, *hash, remember_->isChecked() ? 1 : 0, casePath});
+    ctx_.currentUser.SwitchUser(
+        UserAccount{id, name, *hash, remember_->isChecked() ? 1 : 0, casePath});
     ctx_.panel.RefillUserList();
     accept();
 }

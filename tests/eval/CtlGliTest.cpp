@@ -3,10 +3,10 @@
 #include "TempFolder.h"
 #include "base/LanguageTable.h"
 #include "cases/CaseRecord.h"
-#include "export/CaseCsvExport.h"
 #include "eval/CaseDisplayText.h"
 #include "eval/GliGlobal.h"
 #include "eval/GliText.h"
+#include "export/CaseCsvExport.h"
 
 #include <algorithm>
 #include <cstdlib>

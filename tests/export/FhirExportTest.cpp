@@ -6,9 +6,9 @@
 #include "ScopedEnv.h"
 #include "base/NameUuid.h"
 #include "cases/CaseRecord.h"
+#include "eval/GliGlobal.h"
 #include "export/FhirCodes.h"
 #include "export/FhirResponse.h"
-#include "eval/GliGlobal.h"
 
 #include <ctime>
 #include <gtest/gtest.h>

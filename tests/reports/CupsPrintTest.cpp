@@ -4,10 +4,10 @@
 // Skipped, with the reason, where the queue cannot be made (not root, packages missing).
 #include "PrintWorld.h"
 #include "PrivateCups.h"
-#include "users/DiagnosisArchive.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"
 #include "reports/ReportFlow.h"
+#include "users/DiagnosisArchive.h"
 
 #include <QDir>
 #include <QImage>

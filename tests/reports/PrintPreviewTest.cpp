@@ -3,8 +3,8 @@
 // window back on every way out.
 #include "PrintWorld.h"
 #include "ScopedEnv.h"
-#include "reports/DiagnosisDialog.h"
 #include "canvas/PainterCanvas.h"
+#include "reports/DiagnosisDialog.h"
 #include "reports/PreviewPane.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportComposer.h"

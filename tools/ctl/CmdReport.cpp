@@ -9,10 +9,10 @@
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
 #include "charts/TrendModel.h"
-#include "users/DiagnosisArchive.h"
-#include "reports/ReportCasesKey.h"
 #include "reports/ReportBronchodilator.h"
+#include "reports/ReportCasesKey.h"
 #include "reports/ReportPdfExport.h"
+#include "users/DiagnosisArchive.h"
 #include "users/UserDatabase.h"
 
 #include <algorithm>

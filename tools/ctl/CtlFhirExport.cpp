@@ -6,8 +6,8 @@
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
-#include "export/FhirPost.h"
 #include "export/FhirCaseExport.h"
+#include "export/FhirPost.h"
 
 #include <charconv>
 #include <cstdio>

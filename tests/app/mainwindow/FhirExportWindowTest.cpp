@@ -83,7 +83,7 @@ void FhirExportWindowTest::writesTheSelectedCasesOrSaysWhyNot() {
     exportFhir->trigger();
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{1271});
     QCOMPARE(FileBytes(target), oneBytes); // the earlier file is untouched
-    chosen.clear();                                  // cancelled: nothing happens
+    chosen.clear();                        // cancelled: nothing happens
     exportFhir->trigger();
     QCOMPARE(w.prompter.shown().size(), std::size_t(1));
 }

@@ -6,9 +6,9 @@
 #include "TrendFixture.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
+#include "canvas/PainterCanvas.h"
 #include "charts/TrendChartView.h"
 #include "charts/TrendDialog.h"
-#include "canvas/PainterCanvas.h"
 #include "widgets/PictureButton.h"
 
 #include <QApplication>

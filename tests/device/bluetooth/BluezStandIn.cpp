@@ -166,10 +166,10 @@ BluezStandIn::BluezStandIn(const StandInConfig& config) {
     json << "]}\n";
     std::ofstream(folder_ / "config.json") << json.str();
 
-    daemon_ =
-        Spawn({KX30_SYSTEM_PYTHON, std::string(KX30_SOURCE_DIR) + "/tests/device/bluetooth/fake_bluez.py",
-               (folder_ / "config.json").string()},
-              out);
+    daemon_ = Spawn({KX30_SYSTEM_PYTHON,
+                     std::string(KX30_SOURCE_DIR) + "/tests/device/bluetooth/fake_bluez.py",
+                     (folder_ / "config.json").string()},
+                    out);
     const std::string line = daemon_ > 0 ? FirstLine(out, std::chrono::seconds(20)) : "";
     if (out >= 0)
         ::close(out);
