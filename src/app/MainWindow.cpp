@@ -11,13 +11,10 @@
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
 #include "charts/CurveChartView.h"
-#include "device/BluetoothLink.h"
-#include "device/BluetoothTransfer.h"
-#include "device/PacketDecoder.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
+#include "app/MainWindowServices.h"
 #include "canvas/PainterCanvas.h"
-#include "reports/ReportContext.h"
 #include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
@@ -107,14 +104,13 @@ private:
     const MainWindow& panel_;
 };
 
-MainWindow::MainWindow(const MainWindowContext& context, MainWindowHooks hooks, QWidget* parent)
-    : QWidget(parent), ctx_(context), hooks_(std::move(hooks)),
-      decoder_(std::make_unique<PacketDecoder>()) {
+MainWindow::MainWindow(const MainWindowContext& context, QWidget* parent)
+    : QWidget(parent), ctx_(context) {
     setObjectName("102");
     setWindowIcon(KitIcon("kx30"));
     // The About entry, where a toolkit without a system menu offers it: the window's own
     // context menu.
-    const std::string aboutText(LanguageTable::BuiltInText(101));
+    const std::string aboutText(LanguageTable::BuiltInText(kTextAbout));
     if (!aboutText.empty()) {
         auto* about = new QAction(QString::fromStdString(aboutText), this);
         connect(about, &QAction::triggered, this, &MainWindow::ShowAbout);
@@ -426,8 +422,7 @@ void MainWindow::ApplyTexts() {
     exportFhir_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportFhir)));
     volumeTime_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextVolumeTimeTip)));
     flowVolume_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextFlowVolumeTip)));
-    if (hooks_.languageChanged)
-        hooks_.languageChanged();
+    ctx_.services.TextsApplied(*this);
     // Entry = stored sex value: 0 female, 1 male.
     refillKeepingSelection(gender_, {t.text("CASE", 123), t.text("CASE", 122)});
     std::vector<std::string> nations;

@@ -36,6 +36,13 @@ inline constexpr int kTextDeleteTestOfUser = 1801;
 inline constexpr int kTextDeleteTests = 1802;
 inline constexpr int kTextDeleteTest = 1803;
 
+// "About …(&A)...": the About entry, whose words are the About box's title (built in only).
+inline constexpr int kTextAbout = 101;
+// "OK", the caption of the About box's button (every dialog's OK, e.g. section SETTING).
+inline constexpr int kTextOk = 132;
+// "There are no tests.": Print and the exports with an empty list.
+inline constexpr int kTextNoCases = 1147;
+
 // The product name (section CASE): the window title, the About box and the caption of the
 // window's own questions and range messages.
 inline constexpr int kTextProductName = 1174;
