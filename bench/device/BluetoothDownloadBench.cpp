@@ -119,8 +119,9 @@ void BluetoothDownload(benchmark::State& state) {
         TransferRequest request;
         request.userName = "bench";
         request.programFolder = root.path();
+        request.caseFolder = folder;
         const DownloadResult r =
-            engine.Transfer(request, users, folder, [&] { return bluetooth.Open(); }, progress, {});
+            engine.Transfer(request, users, [&] { return bluetooth.Open(); }, progress, {});
 
         const double wall =
             std::chrono::duration<double>(bluetooth.last - bluetooth.started).count();

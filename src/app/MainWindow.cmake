@@ -9,7 +9,9 @@ target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowEdits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowFhir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowUsers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RunObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SplashPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolkitLanguage.cpp
 )

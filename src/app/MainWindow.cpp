@@ -5,6 +5,7 @@
 
 #include "app/EvaluationBarView.h"
 #include "app/MainWindowEvents.h"
+#include "app/MainWindowServices.h"
 #include "app/MainWindowTexts.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
@@ -12,12 +13,8 @@
 #include "base/SystemSettings.h"
 #include "canvas/PainterCanvas.h"
 #include "charts/CurveChartView.h"
-#include "device/BluetoothLink.h"
-#include "device/BluetoothTransfer.h"
-#include "device/PacketDecoder.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
-#include "reports/ReportContext.h"
 #include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
@@ -47,7 +44,6 @@ constexpr int kButtonIds[8] = {
     MainWindowId::Save, MainWindowId::Setting, MainWindowId::TrendCurve, MainWindowId::User};
 constexpr const char* kButtonIcons[8] = {"quit", "print",   "transfer", "delete",
                                          "save", "setting", "trend",    "user"};
-constexpr int kButtonTexts[8] = {116, 117, 118, 119, 120, 121, 195, 194};
 // The mnemonic letter of each button (Alt + letter), in the same order.
 constexpr char kButtonKeys[8] = {'Q', 'P', 'T', 'D', 'S', 'G', 'R', 'U'};
 
@@ -107,14 +103,13 @@ private:
     const MainWindow& panel_;
 };
 
-MainWindow::MainWindow(const MainWindowContext& context, MainWindowHooks hooks, QWidget* parent)
-    : QWidget(parent), ctx_(context), hooks_(std::move(hooks)),
-      decoder_(std::make_unique<PacketDecoder>()) {
+MainWindow::MainWindow(const MainWindowContext& context, QWidget* parent)
+    : QWidget(parent), ctx_(context) {
     setObjectName("102");
     setWindowIcon(KitIcon("kx30"));
     // The About entry, where a toolkit without a system menu offers it: the window's own
     // context menu.
-    const std::string aboutText(LanguageTable::BuiltInText(101));
+    const std::string aboutText(LanguageTable::BuiltInText(kTextAbout));
     if (!aboutText.empty()) {
         auto* about = new QAction(QString::fromStdString(aboutText), this);
         connect(about, &QAction::triggered, this, &MainWindow::ShowAbout);
@@ -401,20 +396,20 @@ void MainWindow::refillKeepingSelection(QComboBox* box, const std::vector<std::s
 
 void MainWindow::ApplyTexts() {
     const auto& t = ctx_.language;
-    setWindowTitle(caseText(1174));
-    patientBox_->setTitle(caseText(103));
-    idLabel_->setText(caseText(104));
-    userLabel_->setText(caseText(105));
-    genderLabel_->setText(caseText(106));
-    ageLabel_->setText(caseText(107));
-    heightLabel_->setText(caseText(108));
-    weightLabel_->setText(caseText(109));
-    standardLabel_->setText(caseText(110));
-    nationLabel_->setText(caseText(1160));
-    heightUnit_->setText(caseText(113));
-    weightUnit_->setText(caseText(114));
-    other_->setTexts(caseText(1157), caseText(1157));
-    dataBox_->setTitle(caseText(115));
+    setWindowTitle(caseText(kTextProductName));
+    patientBox_->setTitle(caseText(kTextPatientPanel));
+    idLabel_->setText(caseText(kTextIdLabel));
+    userLabel_->setText(caseText(kTextUserLabel));
+    genderLabel_->setText(caseText(kTextGenderLabel));
+    ageLabel_->setText(caseText(kTextAgeLabel));
+    heightLabel_->setText(caseText(kTextHeightLabel));
+    weightLabel_->setText(caseText(kTextWeightLabel));
+    standardLabel_->setText(caseText(kTextStandardLabel));
+    nationLabel_->setText(caseText(kTextNationLabel));
+    heightUnit_->setText(caseText(kTextHeightUnit));
+    weightUnit_->setText(caseText(kTextWeightUnit));
+    other_->setTexts(caseText(kTextOther), caseText(kTextOther));
+    dataBox_->setTitle(caseText(kTextDataPanel));
     for (int r = 0; r < kDisplayRowCount; ++r)
         units_[r]->setText(kDisplayRows[r].unitTextId ? caseText(kDisplayRows[r].unitTextId)
                                                       : QString());
@@ -426,12 +421,11 @@ void MainWindow::ApplyTexts() {
     exportFhir_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportFhir)));
     volumeTime_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextVolumeTimeTip)));
     flowVolume_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextFlowVolumeTip)));
-    if (hooks_.languageChanged)
-        hooks_.languageChanged();
+    ctx_.services.TextsApplied(*this);
     // Entry = stored sex value: 0 female, 1 male.
-    refillKeepingSelection(gender_, {t.text("CASE", 123), t.text("CASE", 122)});
+    refillKeepingSelection(gender_, {t.text("CASE", kTextFemale), t.text("CASE", kTextMale)});
     std::vector<std::string> nations;
-    for (int id = 1163; id <= 1172; ++id)
+    for (int id = kTextFirstNation; id <= kTextLastNation; ++id)
         nations.push_back(t.text("CASE", id));
     refillKeepingSelection(nation_, nations);
     standard_->setItemText(kStandardListNames.size(), caseText(kTextStandardDevice));

@@ -7,14 +7,10 @@
 #include "app/MainWindowLayout.h"
 #include "base/UiText.h"
 #include "cases/CaseStore.h"
-#include "device/BluetoothTransfer.h"
 #include "eval/DisplayValues.h"
 
 #include <QWidget>
 #include <array>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,12 +21,12 @@ class QLabel;
 class QLineEdit;
 class QTableWidget;
 class QTimer;
-class BluetoothLink;
 struct ReportContext;
 class CurveChartView;
+class DeviceConnection;
 class EvaluationBarView;
 class LanguageTable;
-class PacketDecoder;
+class MainWindowServices;
 class PictureButton;
 class Prompter;
 class Session;
@@ -62,32 +58,15 @@ struct MainWindowContext {
     UserDatabase* users;     // null when the database could not be opened
     Session& session;        // user, case folder, case list, shown case and selection
     Prompter& prompter;
-};
-
-// The functions of later windows. Each is optional; without it the button does nothing.
-struct MainWindowHooks {
-    std::function<void()> print;      // the print-selection dialog (the list is not empty)
-    std::function<void()> setting;    // the settings dialog
-    std::function<void()> trendCurve; // the trend dialog
-    std::function<void(bool noCurrentUser)> userManage; // user management
-    std::function<void()> otherInfo;                    // the other-information dialog
-    std::function<void()> transfer;                     // replaces the case download (tests)
-    // The file "Export CSV..." writes; empty: cancelled. Without it, the platform's save dialog.
-    std::function<QString()> chooseCsvFile;
-    // The same for "Export to FHIR...".
-    std::function<QString()> chooseFhirFile;
-    // The texts have been applied again (a language change): the toolkit's own texts follow.
-    std::function<void()> languageChanged;
-    // Confirms the password of a user whose password is not remembered; without it the switch
-    // is refused and the previous user stays.
-    std::function<bool(const UserAccount&)> confirmPassword;
+    DeviceConnection& device; // the download, and what is known of the device for the About box
+    ReportContext& report;    // what the print preview reads; it outlives the preview
+    MainWindowServices& services; // the other windows, the export's file, the password question
 };
 
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    MainWindow(const MainWindowContext& context, MainWindowHooks hooks = {},
-               QWidget* parent = nullptr);
+    explicit MainWindow(const MainWindowContext& context, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Shows case `index` (-1, or past the end: the default patient) and selects it.
@@ -95,21 +74,18 @@ public:
     // The highest selected list index; 0 when nothing is selected; -1 when the list is empty or
     // no user is current.
     int CurrentCaseIndex() const;
-    // After a download: the current index stays (at least 0), the folder is rescanned and that
-    // case is shown and selected.
-    void ReloadAfterDownload();
     // Re-applies every text from the language table.
     void ApplyTexts();
     // Fills the user-name list from the user database, the current user chosen (after user
     // management).
     void FillUserList();
 
-    // The About box, with the device version and link speed the decoder last reported.
+    // The About box, with the device version and link speed the last download reported.
     void ShowAbout();
     // The short help (F1): the keys and where the files are.
     void ShowHelp();
-    // The packet decoder of the downloads, kept for the whole run.
-    PacketDecoder& decoder() { return *decoder_; }
+    // What the window works on; the services read it too.
+    const MainWindowContext& context() const { return ctx_; }
 
     int shownIndex() const;
     // What the Data panel and the bar show, computed from the shown case.
@@ -118,7 +94,6 @@ public:
     int patientAge() const { return age_; }
     int patientHeight() const { return height_; }
     int patientWeight() const { return weight_; }
-    MainWindowHooks& hooks() { return hooks_; }
     // Shows `text` in the status line; it clears itself after `milliseconds` (0: stays until the
     // next text). A text longer than the line is elided, the whole of it in the tooltip.
     void ShowStatus(const QString& text, int milliseconds = 0);
@@ -219,12 +194,8 @@ private:
     void onUserChosen(int entry);
 
     bool rewriteKey(QObject* watched, QEvent* event);
-    // The Bluetooth device choice for a link the settings choose (COMMUNICATION = 0); empty for
-    // the USB bridge. `choice` keeps the choice until the link is closed.
-    LinkOpener bluetoothOpener(std::optional<BluetoothTransfer>& choice);
 
     MainWindowContext ctx_;
-    MainWindowHooks hooks_;
     MainWindowLayout layout_;
 
     int sessionObserver_ = 0;
@@ -238,9 +209,6 @@ private:
     bool readingFields_ = false;
     int rangeReports_ = 0; // range messages shown so far
     bool closing_ = false;
-    std::unique_ptr<PacketDecoder> decoder_;
-    std::unique_ptr<BluetoothLink> bluetooth_;     // made at the first Bluetooth transfer
-    std::unique_ptr<ReportContext> reportContext_; // what the print preview reads
 
     QTableWidget* list_ = nullptr;
     QGroupBox* patientBox_ = nullptr;

@@ -2,6 +2,7 @@
 // selection, the charts and the evaluation bar, the DENOTE choice and changing the user.
 #include "app/EvaluationBarView.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowServices.h"
 #include "app/MainWindowEvents.h"
 #include "app/MainWindowTexts.h"
 #include "base/AppPaths.h"
@@ -218,10 +219,6 @@ void MainWindow::rebuildList() {
     settingSelection_ = false;
 }
 
-void MainWindow::ReloadAfterDownload() {
-    ctx_.session.RescanKeepingIndex();
-}
-
 // The operator changed the list's selection (click, drag, keys, a click beside the rows). The
 // Session takes it, and once the choice is complete the selected case is the one shown.
 void MainWindow::onListSelectionChanged() {
@@ -301,7 +298,7 @@ void MainWindow::onUserChosen(int entry) {
     // The password dialog may add or change users (its New User button) before it returns: the
     // switch below is made with the row it confirmed, whatever else happened meanwhile.
     const bool confirmed = user && (user->passWordFlag == 1 ||
-                                    (hooks_.confirmPassword && hooks_.confirmPassword(*user)));
+                                    ctx_.services.ConfirmPassword(*this, *user));
     if (!confirmed) {
         // A database failure has been reported already; the current user stays, and the list
         // shows it again.

@@ -1,12 +1,11 @@
 // The main window's commands: the buttons Quit, Print, Transfer, Setting, Trend Curve, User and
 // Other, the About box and the help, and the case list's CSV export. Each opens its window or
-// flow and lets the Session tell the window what changed.
+// flow through the window's services (the download through the device) and lets the Session
+// tell the window what changed.
 #include "app/AboutDialog.h"
-#include "app/EvaluationBarView.h"
 #include "app/MainWindow.h"
-#include "app/MainWindowEvents.h"
+#include "app/MainWindowServices.h"
 #include "app/MainWindowTexts.h"
-#include "app/SettingsDialog.h"
 #include "base/AppPaths.h"
 #include "base/FolderFiles.h"
 #include "base/LanguageTable.h"
@@ -14,49 +13,26 @@
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
 #include "cases/ExportFileName.h"
-#include "cases/OtherInfoDialog.h"
-#include "charts/CurveChartView.h"
-#include "charts/TrendDialog.h"
-#include "device/BluetoothDialog.h"
-#include "device/BluetoothLink.h"
-#include "device/BluetoothTransfer.h"
-#include "device/CaseDownloadRun.h"
-#include "device/PacketDecoder.h"
-#include "eval/DisplayValues.h"
-#include "eval/PredictedValues.h"
+#include "device/DeviceConnection.h"
 #include "export/CaseCsvExport.h"
-#include "reports/ReportFlow.h"
 #include "session/Session.h"
-#include "users/UserDatabase.h"
-#include "widgets/PictureButton.h"
 #include "widgets/SaveFileDialog.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPropertyAnimation>
-#include <QRegularExpressionValidator>
-#include <QScreen>
-#include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QToolTip>
 
 void MainWindow::ShowAbout() {
-    QString title = QString::fromStdString(std::string(LanguageTable::BuiltInText(101)));
+    QString title = QString::fromStdString(std::string(LanguageTable::BuiltInText(kTextAbout)));
     title.remove("(&A)").remove("...");
     // The window title's product name with the package's version.
     const QString program = QString::fromStdString(ctx_.language.text("CASE", kTextProductName) +
                                                    " " + std::string(kProgramVersion));
-    auto* about =
-        new AboutDialog(title, program, decoder_->deviceVersion(), decoder_->linkSpeed(), this);
+    const DeviceFacts& device = ctx_.device.facts();
+    auto* about = new AboutDialog(
+        title, program,
+        QString::fromStdString(AboutText(device.version, device.lineSpeed,
+                                         ctx_.language.text("MESSAGE", kTextAboutDevice))),
+        QString::fromStdString(ctx_.language.text("SETTING", kTextOk)), this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->open();
 }
@@ -74,117 +50,47 @@ void MainWindow::ShowHelp() {
 
 void MainWindow::onPrint() {
     if (list_->rowCount() == 0) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), UiText::Of("CASE", 1174));
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNoCases), AppTitle());
         return;
     }
     if (!confirmLeavingCase())
         return;
-    if (hooks_.print) {
-        hooks_.print();
-        return;
-    }
     // The preview outlives this handler (it replaces the hidden main window until it closes), so
-    // the context it reads is the window's.
-    if (!reportContext_)
-        reportContext_ =
-            std::make_unique<ReportContext>(ReportContext{.session = ctx_.session,
-                                                          .settings = ctx_.settings,
-                                                          .settingsFile = ctx_.paths.settingsFile,
-                                                          .language = ctx_.language,
-                                                          .prompter = ctx_.prompter,
-                                                          .trendView = ctx_.session.trendView(),
-                                                          .diagnoses = ctx_.users});
-    RunReportFlow(this, *reportContext_);
+    // the context it reads is the run's.
+    ctx_.services.Print(*this);
 }
 
 void MainWindow::onSetting() {
-    if (hooks_.setting) {
-        hooks_.setting();
-        return;
-    }
-    // OK and Default post the redraw with both parameters 0, so the texts follow a new language.
-    // The serial-number service opens the link the settings choose when it runs, so the
-    // Bluetooth choice is made then.
-    std::optional<BluetoothTransfer> choice;
-    SettingsDialog dialog(
-        SettingsDialogContext{
-            ctx_.settings, ctx_.paths, ctx_.language, ctx_.prompter, "/sys",
-            [this] { PostPanelMessage(this, kRedrawMessage, 0, 0); },
-            [this, &choice] {
-                const LinkOpener open = bluetoothOpener(choice);
-                return open ? open() : OpenedLink::Failed(OpenedLink::Failure::NotAvailable);
-            }},
-        this);
-    dialog.exec();
+    ctx_.services.Settings(*this);
 }
 
 void MainWindow::onTrendCurve() {
-    if (hooks_.trendCurve) {
-        hooks_.trendCurve();
-        return;
-    }
-    RunTrendDialog(this, TrendDialogContext{ctx_.session.cases(), ctx_.session.trendView(),
-                                            ctx_.settings, ctx_.paths.settingsFile, ctx_.language,
-                                            ctx_.prompter, nullptr});
+    ctx_.services.TrendCurve(*this);
 }
 
 void MainWindow::onUser() {
-    // User management is installed by the application (InstallUserDialogs).
-    if (hooks_.userManage)
-        hooks_.userManage(!ctx_.session.hasUser());
+    ctx_.services.ManageUsers(*this, !ctx_.session.hasUser());
 }
 
 void MainWindow::onOther() {
-    if (hooks_.otherInfo) {
-        hooks_.otherInfo();
-        return;
-    }
     // The dialog edits the case the panels show, which is the selected one.
     if (CurrentCaseIndex() != shownIndex())
         onCaseChosen();
-    OtherInfoDialog dialog(OtherInfoDialogContext{ctx_.session, ctx_.language, &ctx_.prompter},
-                           this);
-    dialog.exec();
-}
-
-LinkOpener MainWindow::bluetoothOpener(std::optional<BluetoothTransfer>& choice) {
-    // COMMUNICATION = 0: the Bluetooth dialog chooses the device; the link is the window's for
-    // the whole run and its connection closes when the user of the link closes its stream.
-    if (ctx_.settings.communication != 0)
-        return {};
-    if (!bluetooth_)
-        bluetooth_ = std::make_unique<BluetoothLink>(ctx_.settings.btPasskey);
-    choice.emplace(*bluetooth_, [this](BluetoothLink& link) {
-        return RunBluetoothDialog(
-            BluetoothDialogContext{link, ctx_.language, ctx_.settings.communication, ctx_.prompter},
-            this);
-    });
-    return choice->opener();
+    ctx_.services.OtherInformation(*this);
 }
 
 void MainWindow::onTransfer() {
     if (!confirmLeavingCase())
         return;
-    if (hooks_.transfer) {
-        hooks_.transfer();
-        return;
-    }
-    // Without a database nobody can be current; the download says so.
-    struct NoUsers : UserLookup {
-        int FindUserNumberByName(std::string_view) override { return -1; }
-    } noUsers;
-    UserLookup& users = ctx_.users ? static_cast<UserLookup&>(*ctx_.users) : noUsers;
-    std::optional<BluetoothTransfer> choice;
-    const LinkOpener bluetooth = bluetoothOpener(choice);
-    RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, ctx_.session, users,
-                                *decoder_, [this] { ReloadAfterDownload(); }, bluetooth,
-                                &ctx_.prompter});
+    // The Session tells the window what the download stored, as for every other change.
+    ctx_.device.Transfer(ctx_.session.hasUser() ? ctx_.session.userName() : std::string(),
+                         ctx_.session.caseFolder(), this);
 }
 
 void MainWindow::onExportCsv() {
     const CaseList& cases = ctx_.session.cases();
     if (cases.empty()) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), AppTitle());
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNoCases), AppTitle());
         return;
     }
     const Session& session = ctx_.session;
@@ -195,10 +101,8 @@ void MainWindow::onExportCsv() {
     const QString stem = QString::fromStdString(
         ExportFileStem(user, session.shownCase() ? &session.shownCase()->header : nullptr,
                        ctx_.language.text("MESSAGE", kTextCasesStem)));
-    const QString file = hooks_.chooseCsvFile
-                             ? hooks_.chooseCsvFile()
-                             : ChooseSaveFile(this, ctx_.settings, ctx_.paths.settingsFile,
-                                              {.title = text(kTextExportCsv).remove("..."),
+    const QString file =
+        ctx_.services.ChooseExportFile(*this, {.title = text(kTextExportCsv).remove("..."),
                                                .fileName = stem + ".csv",
                                                .filter = text(kTextCsvFilter),
                                                .suffix = "csv"});

@@ -64,7 +64,7 @@ bool MainWindow::confirmLeavingCase() {
     // A value out of range is named first, and nothing moves on: the other edits stay.
     if (!readNumberFields())
         return false;
-    switch (ctx_.prompter.askYesNoCancel(UiText::Of("MESSAGE", 144), AppTitle())) {
+    switch (ctx_.prompter.askYesNoCancel(UiText::Of("MESSAGE", kTextAskSaveEdits), AppTitle())) {
     case Prompter::Answer::Cancel:
         return false;
     case Prompter::Answer::No:
@@ -110,7 +110,7 @@ bool MainWindow::readNumberFields() {
     if (read.problem) {
         const FieldProblem& p = *read.problem;
         QLineEdit* const edits[] = {ageEdit_, heightEdit_, weightEdit_};
-        constexpr int kLabelIds[] = {107, 108, 109};
+        constexpr int kLabelIds[] = {kTextAgeLabel, kTextHeightLabel, kTextWeightLabel};
         const int f = int(p.field);
         const std::string name = FieldName(ctx_.language.text("CASE", kLabelIds[f]));
         const int textId = p.isNumber ? kTextFieldRange : kTextFieldNumber;
@@ -137,7 +137,7 @@ void MainWindow::onNumberFieldLeft() {
 void MainWindow::onSave() {
     Session& session = ctx_.session;
     if (session.CurrentCaseIndex() == -1) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 143), ErrorCaption());
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNothingSelected), ErrorCaption());
         return;
     }
     // Save acts on the case the panels show, which is the selected one.
@@ -175,11 +175,11 @@ void MainWindow::onDelete() {
 
     Session& session = ctx_.session;
     if (list_->rowCount() == 0) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 1159), ErrorCaption());
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNothingToDelete), ErrorCaption());
         return;
     }
     if (session.selection().empty()) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 143), ErrorCaption());
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNothingSelected), ErrorCaption());
         return;
     }
     if (!confirmLeavingCase())
@@ -197,7 +197,7 @@ void MainWindow::onDelete() {
         return;
     const std::vector<FileFailure> failures = session.DeleteSelection();
     if (failures.empty())
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 142), PromptCaption());
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextDeleted), PromptCaption());
     else
         reportFailures(failures, kTextCasesNotDeleted);
 }

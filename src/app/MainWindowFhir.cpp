@@ -2,6 +2,7 @@
 // export writes its file, and sent to the clinic's FHIR server (FHIRSERVER) once the operator
 // agrees.
 #include "app/MainWindow.h"
+#include "app/MainWindowServices.h"
 #include "app/MainWindowTexts.h"
 #include "base/AppPaths.h"
 #include "base/ExportFile.h"
@@ -41,7 +42,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 void MainWindow::onExportFhir() {
     const CaseList& cases = ctx_.session.cases();
     if (cases.empty() || !ctx_.session.hasUser()) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 1147), AppTitle());
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNoCases), AppTitle());
         return;
     }
     const auto text = [this](int id) {
@@ -51,10 +52,8 @@ void MainWindow::onExportFhir() {
     const QString stem = QString::fromStdString(
         ExportFileStem(ctx_.session.userName(), shown ? &shown->header : nullptr,
                        ctx_.language.text("MESSAGE", kTextCasesStem)));
-    const QString file = hooks_.chooseFhirFile
-                             ? hooks_.chooseFhirFile()
-                             : ChooseSaveFile(this, ctx_.settings, ctx_.paths.settingsFile,
-                                              {.title = text(kTextExportFhir).remove("..."),
+    const QString file =
+        ctx_.services.ChooseExportFile(*this, {.title = text(kTextExportFhir).remove("..."),
                                                .fileName = stem + ".fhir.json",
                                                .filter = text(kTextFhirFilter),
                                                .suffix = "json"});

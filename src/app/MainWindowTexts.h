@@ -36,6 +36,39 @@ inline constexpr int kTextDeleteTestOfUser = 1801;
 inline constexpr int kTextDeleteTests = 1802;
 inline constexpr int kTextDeleteTest = 1803;
 
+// "About …(&A)...": the About entry, whose words are the About box's title (built in only).
+inline constexpr int kTextAbout = 101;
+// "OK", the caption of the About box's button (every dialog's OK, e.g. section SETTING).
+inline constexpr int kTextOk = 132;
+// "There are no tests.": Print and the exports with an empty list.
+inline constexpr int kTextNoCases = 1147;
+
+// Section CASE: the panels' titles, labels and units, Other, the gender and nation entries.
+inline constexpr int kTextPatientPanel = 103;
+inline constexpr int kTextIdLabel = 104;
+inline constexpr int kTextUserLabel = 105;
+inline constexpr int kTextGenderLabel = 106;
+inline constexpr int kTextAgeLabel = 107;
+inline constexpr int kTextHeightLabel = 108;
+inline constexpr int kTextWeightLabel = 109;
+inline constexpr int kTextStandardLabel = 110;
+inline constexpr int kTextHeightUnit = 113;
+inline constexpr int kTextWeightUnit = 114;
+inline constexpr int kTextDataPanel = 115;
+inline constexpr int kTextMale = 122;
+inline constexpr int kTextFemale = 123;
+inline constexpr int kTextOther = 1157;
+inline constexpr int kTextNationLabel = 1160;
+inline constexpr int kTextFirstNation = 1163; // "Caucasian" … "Not defined": the stored values
+inline constexpr int kTextLastNation = 1172;
+// The captions of Quit, Print, Transfer, Delete, Save, Setting, Trend Curve and User.
+inline constexpr int kButtonTexts[8] = {116, 117, 118, 119, 120, 121, 195, 194};
+// Section MESSAGE: the edit rules' messages.
+inline constexpr int kTextAskSaveEdits = 144;   // "The patient data of this test has changed..."
+inline constexpr int kTextNothingSelected = 143; // "No test is selected."
+inline constexpr int kTextNothingToDelete = 1159;
+inline constexpr int kTextDeleted = 142;         // "The selected tests have been deleted."
+
 // The product name (section CASE): the window title, the About box and the caption of the
 // window's own questions and range messages.
 inline constexpr int kTextProductName = 1174;

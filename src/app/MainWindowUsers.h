@@ -1,10 +1,7 @@
-// The password dialog and user management joined to the main window: what they change in it,
-// and the main window's hooks that open them.
+// The password dialog and user management joined to the main window: what they change in it.
 #pragma once
 
 #include "users/UserDialogContext.h"
-
-#include <string>
 
 class MainWindow;
 class Session;
@@ -21,8 +18,3 @@ public:
 private:
     MainWindow& panel_;
 };
-
-// Fills the main window's password and user-management hooks; each dialog opens modal over the
-// main window (user management opened from the password dialog, over that).
-void InstallUserDialogs(MainWindow& panel, UserDatabase& users, const LanguageTable& language,
-                        Prompter& prompter, const AppPaths& paths, Session& session);

@@ -1,7 +1,8 @@
 // The application: start-up steps, then the main window until it closes, then shutdown.
 #include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
-#include "app/MainWindowUsers.h"
+#include "app/MainWindowDialogs.h"
+#include "app/RunObjects.h"
 #include "app/SplashPicture.h"
 #include "app/Startup.h"
 #include "app/ToolkitLanguage.h"
@@ -44,23 +45,27 @@ int main(int argc, char** argv) {
         prompter.inform(*problem, ErrorCaption());
 
     // The run state (user, case folder, cases, what is shown) is state.session: the windows
-    // below show it and change it through its operations.
-    auto panel = std::make_unique<MainWindow>(MainWindowContext{
-        state.settings, state.paths, state.language, users.get(), state.session, prompter});
-    prompter.setParent(panel.get());
-    // Qt's own texts (message-box buttons, colour and file dialogs) follow the language.
+    // below show it and change it through its operations. Beside it, the device (link, download,
+    // what is known of the device), whose stored tests reach the Session, and the report's
+    // context.
+    auto run = std::make_unique<RunObjects>(state.settings, state.paths, state.language,
+                                            users.get(), state.session, prompter);
+    // Qt's own texts (message-box buttons, colour and file dialogs) follow the language, from the
+    // window's first texts on.
     ToolkitLanguage toolkit;
-    toolkit.Apply(state.settings.language);
-    panel->hooks().languageChanged = [&toolkit, &state] { toolkit.Apply(state.settings.language); };
-    InstallUserDialogs(*panel, *users, state.language, prompter, state.paths, state.session);
+    MainWindowDialogs dialogs(&toolkit);
+    auto panel = std::make_unique<MainWindow>(run->WindowContext(dialogs));
+    prompter.setParent(panel.get());
 
     splash->show(panel.get(), 2000);
     QTimer::singleShot(1000, panel.get(), [&panel] { panel->showMaximized(); });
     const int status = app.exec();
 
-    // Shutdown: the window is gone; then the splash picture, then the database connection.
+    // Shutdown: the window is gone; then the splash picture, the device, then the database
+    // connection.
     panel.reset();
     splash.reset();
+    run.reset();
     users.reset();
     return status;
 }

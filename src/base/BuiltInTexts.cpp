@@ -307,6 +307,10 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1833, "Oct."},
     {1834, "Nov."},
     {1835, "Dec"},
+    // The device: Bluetooth missing from the build, and the About box's line of the device.
+    {1900, "Bluetooth transfer is not available on this build. Connect the device with its USB "
+           "cable and set COMMUNICATION=1 in System.ini."},
+    {1901, "KX30 %s Version (B_%d)"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

@@ -60,17 +60,17 @@ BluetoothDialog::BluetoothDialog(const BluetoothDialogContext& c, QWidget* paren
     resize(du.size(kWidthUnits, kHeightUnits));
 
     connect_->setObjectName("connect");
-    connect_->setText(Q(texts_.text("COMMBTH", 200)));
+    connect_->setText(Q(texts_.text("COMMBTH", kTextBtConnect)));
     connect_->setDefault(true);
     connect_->setEnabled(false);
     cancel_->setObjectName("cancel");
-    cancel_->setText(Q(texts_.text("COMMBTH", 133)));
+    cancel_->setText(Q(texts_.text("COMMBTH", kTextBtCancel)));
     connect(connect_, &QPushButton::clicked, this, &BluetoothDialog::OnConnect);
     connect(cancel_, &QPushButton::clicked, this, &BluetoothDialog::reject);
 
     list_->setObjectName("devices");
     list_->setHorizontalHeaderLabels(
-        {Q(texts_.text("COMMBTH", 201)), Q(texts_.text("COMMBTH", 202))});
+        {Q(texts_.text("COMMBTH", kTextBtDeviceColumn)), Q(texts_.text("COMMBTH", kTextBtIdColumn))});
     list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     list_->horizontalHeader()->setStretchLastSection(false);
     list_->verticalHeader()->hide();
@@ -97,10 +97,10 @@ BluetoothDialog::BluetoothDialog(const BluetoothDialogContext& c, QWidget* paren
     if (c.communication != 0)
         return; // a serial setting: the dialog stays empty
     if (link_.EnumerateRadios() <= 0) {
-        SetTitle(204);
+        SetTitle(kTextBtTitleNotFound);
         return;
     }
-    SetTitle(203);
+    SetTitle(kTextBtTitleSearching);
     bar_->setValue(0);
     bar_->show();
     barTimer_.start();
@@ -196,12 +196,12 @@ void BluetoothDialog::OnBarTimer() {
     bar_->setValue(scanBar_.value());
     if (tick == ScanBar::Tick::Succeeded) {
         connect_->setEnabled(true);
-        SetTitle(205);
+        SetTitle(kTextBtTitleFound);
         update();
         tick = scanBar_.Advance(found_);
     }
     if (tick == ScanBar::Tick::Finished) {
-        SetTitle(205);
+        SetTitle(kTextBtTitleFound);
         update();
         bar_->hide();
         barTimer_.stop();
@@ -211,8 +211,8 @@ void BluetoothDialog::OnBarTimer() {
 bool BluetoothDialog::event(QEvent* e) {
     if (e->type() != kNoDeviceMessage)
         return QDialog::event(e);
-    SetTitle(204);
-    prompter_.inform(UiText::Of("COMMBTH", 207), UiText::Of("COMMBTH", 139));
+    SetTitle(kTextBtTitleNotFound);
+    prompter_.inform(UiText::Of("COMMBTH", kTextBtNoneFound), UiText::Of("COMMBTH", kTextBtError));
     return true;
 }
 
@@ -277,7 +277,7 @@ void BluetoothDialog::OnConnect() {
         done(Accepted);
         return;
     }
-    prompter_.inform(UiText::Of("COMMBTH", 206),
+    prompter_.inform(UiText::Of("COMMBTH", kTextBtNoneChosen),
                      UiText::Literal(QApplication::applicationDisplayName().toStdString()));
 }
 

@@ -4,6 +4,7 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "cases/CaseStore.h"
+#include "device/DownloadListener.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"
 
@@ -100,29 +101,30 @@ void CaseDownload::ShowConnectionMessage(int kind, const std::string& device,
     prompter_.inform(text, ErrorCaption());
 }
 
-bool CaseDownload::PrepareFolder(const TransferRequest& request, fs::path& caseFolder) {
+std::optional<fs::path> CaseDownload::PrepareFolder(const TransferRequest& request,
+                                                     DownloadListener* listener) {
+    const fs::path& caseFolder = request.caseFolder;
     if (FolderExists(caseFolder))
-        return true;
+        return caseFolder;
     if (FolderExists(caseFolder.parent_path())) {
         EnsureFolder(caseFolder);
-        return true;
+        return caseFolder;
     }
-    if (!request.useProgramCaseFolder)
-        return false;
+    if (!listener)
+        return std::nullopt;
     const fs::path programCases = request.programFolder / "Case";
     UiText question = UiText::Of("MESSAGE", kTextCasePathMissing).withSuffix(programCases.string());
     if (!prompter_.askOkCancel(question, UiText::Literal(request.applicationName)))
-        return false;
+        return std::nullopt;
     EnsureFolder(programCases);
-    caseFolder = request.useProgramCaseFolder();
-    EnsureFolder(caseFolder);
-    return true;
+    fs::path programFolder = listener->UseProgramCaseFolder();
+    EnsureFolder(programFolder);
+    return programFolder;
 }
 
 DownloadResult CaseDownload::Transfer(const TransferRequest& request, UserLookup& users,
-                                      fs::path& caseFolder, const LinkOpener& openLink,
-                                      DownloadProgress& progress,
-                                      const std::function<void()>& reload) {
+                                      const LinkOpener& openLink, DownloadProgress& progress,
+                                      DownloadListener* listener) {
     DownloadResult result;
     state_ = DownloadState::Checking;
     BackToIdle idle{state_};
@@ -143,10 +145,12 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request, UserLookup
         result.outcome = DownloadOutcome::NoUser;
         return result;
     }
-    if (!PrepareFolder(request, caseFolder)) {
+    const std::optional<fs::path> prepared = PrepareFolder(request, listener);
+    if (!prepared) {
         result.outcome = DownloadOutcome::FolderDeclined;
         return result;
     }
+    const fs::path& caseFolder = *prepared;
     result.caseFolder = caseFolder;
     if (const std::error_code why = UnusableFolderReason(caseFolder)) {
         result.outcome = DownloadOutcome::FolderUnavailable;
@@ -160,7 +164,7 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request, UserLookup
     switch (link.failure) {
     case OpenedLink::Failure::None:
         if (link.stream)
-            return Download(*link.stream, caseFolder, progress, reload, link.device);
+            return Download(*link.stream, caseFolder, progress, listener, link.device);
         [[fallthrough]];
     case OpenedLink::Failure::NotOpened:
         ShowConnectionMessage(kTextNotOpened, link.device, link.cause);
@@ -170,10 +174,7 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request, UserLookup
         result.outcome = DownloadOutcome::BluetoothCancelled;
         return result;
     case OpenedLink::Failure::NotAvailable:
-        prompter_.inform(UiText::Literal("Bluetooth transfer is not available on this build. "
-                                         "Connect the device with its USB cable and set "
-                                         "COMMUNICATION=1 in System.ini."),
-                         ErrorCaption());
+        prompter_.inform(UiText::Of("MESSAGE", kTextBluetoothUnavailable), ErrorCaption());
         result.outcome = DownloadOutcome::BluetoothUnavailable;
         return result;
     }
@@ -181,8 +182,7 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request, UserLookup
 }
 
 DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFolder,
-                                      DownloadProgress& progress,
-                                      const std::function<void()>& reload,
+                                      DownloadProgress& progress, DownloadListener* listener,
                                       const std::string& device) {
     DownloadResult result;
     result.caseFolder = caseFolder;
@@ -245,8 +245,8 @@ DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFold
     }
     decoder_.FinishDownload();
 
-    if (reload)
-        reload();
+    if (listener)
+        listener->CasesStored();
 
     const std::uint8_t finish = kFinishByte;
     link.Write({&finish, 1});

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 
+class DownloadListener;
 class LanguageTable;
 class PacketDecoder;
 class Prompter;
@@ -35,13 +36,12 @@ inline constexpr int kTextChooseUser = 1240; // "Please choose a user under \"%s
 inline constexpr int kTextNotOpened = 1249;  // "The device %s could not be opened."
 inline constexpr int kTextNoAnswer = 1250;   // "The device %s stopped answering."
 inline constexpr int kTextNoBridge = 1251;   // "No USB connection to the device was found."
+inline constexpr int kTextBluetoothUnavailable = 1900; // "Bluetooth transfer is not available ..."
 
 struct TransferRequest {
-    std::string userName; // the current user
+    std::string userName;              // the current user
+    std::filesystem::path caseFolder;  // the current case folder
     std::filesystem::path programFolder;
-    // When the user's base folder is gone: makes the program's own case folder of this user the
-    // current one and returns it (the run state derives it). Without it nothing else is offered.
-    std::function<std::filesystem::path()> useProgramCaseFolder;
     std::string applicationName = "KX30"; // caption of the messages without one
 };
 
@@ -80,20 +80,21 @@ public:
     CaseDownload(const CaseDownload&) = delete;
     CaseDownload& operator=(const CaseDownload&) = delete;
 
-    // The Transfer command, on the user-interface thread. `caseFolder` is the current case
-    // folder; it changes when the user accepts the program's own Case folder. `openLink` opens
-    // the link the settings choose; `reload` is the main window's reload of its case list.
+    // The Transfer command, on the user-interface thread. `openLink` opens the link the settings
+    // choose. The case folder changes only through `listener`: when the user's base folder is
+    // gone it offers the program's own Case folder, and without a listener nothing is offered.
     DownloadResult Transfer(const TransferRequest& request, UserLookup& users,
-                            std::filesystem::path& caseFolder, const LinkOpener& openLink,
-                            DownloadProgress& progress, const std::function<void()>& reload);
+                            const LinkOpener& openLink, DownloadProgress& progress,
+                            DownloadListener* listener = nullptr);
 
     // The download itself on an open link into `caseFolder`: sends the start byte, receives on
-    // the worker thread, keeps the tests the device completed, reloads, sends the finish byte
+    // the worker thread, keeps the tests the device completed, tells `listener` (when given) that
+    // they are stored, sends the finish byte
     // and closes the link; when the device completed the transfer, the progress shows its
     // summary last. Hidden files that killed downloads left in the folder are removed first.
     // Shows its own messages; `device` (the path or address of the link) is named in them.
     DownloadResult Download(ByteStream& link, const std::filesystem::path& caseFolder,
-                            DownloadProgress& progress, const std::function<void()>& reload,
+                            DownloadProgress& progress, DownloadListener* listener,
                             const std::string& device = {});
 
     // Stop: the worker ends after its current read. Any thread.
@@ -103,7 +104,10 @@ public:
 private:
     enum class Failure { None, Link, Write };
 
-    bool PrepareFolder(const TransferRequest& request, std::filesystem::path& caseFolder);
+    // The folder the download fills: the request's, made when its parent is there, or the
+    // program's own Case folder the listener makes current; none when neither can be used.
+    std::optional<std::filesystem::path> PrepareFolder(const TransferRequest& request,
+                                                       DownloadListener* listener);
     void Work(ByteStream* link, std::filesystem::path caseFolder, DownloadProgress* progress);
     // The connection message; `kind` says what happened to `device` (kTextNotOpened,
     // kTextNoAnswer), `extra` is a further line (a cause the user can fix).

@@ -9,5 +9,5 @@ target_sources(kx30_core PRIVATE
 target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DownloadProgressDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/DownloadProgressDialog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CaseDownloadRun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeviceConnection.cpp
 )

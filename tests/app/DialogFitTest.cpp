@@ -8,6 +8,8 @@
 #include "TrendFixture.h"
 #include "app/AboutDialog.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowDialogs.h"
+#include "app/RunObjects.h"
 #include "app/SettingsDialog.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
@@ -76,6 +78,8 @@ struct World {
     NoPanel panel;
     BluetoothLink link{"1234"};
     std::optional<ReportContext> report;
+    MainWindowDialogs dialogs;
+    std::optional<RunObjects> run; // what the main window runs on, made with it
 
     explicit World(const std::string& languageName) {
         language.SetLanguage(languageName);
@@ -112,8 +116,8 @@ std::vector<NamedDialog> Dialogs() {
     return {
         {"main window",
          [](World& w) {
-             auto panel = std::make_unique<MainWindow>(MainWindowContext{
-                 w.settings, w.paths, w.language, &w.users, w.session, w.prompter});
+             w.run.emplace(w.settings, w.paths, w.language, &w.users, w.session, w.prompter);
+             auto panel = std::make_unique<MainWindow>(w.run->WindowContext(w.dialogs));
              panel->resize(1280, 800);
              return panel;
          }},
@@ -123,8 +127,12 @@ std::vector<NamedDialog> Dialogs() {
                  SettingsDialogContext{w.settings, w.paths, w.language, w.prompter, "/sys", {}});
          }},
         {"about",
-         [](World&) {
-             return std::make_unique<AboutDialog>("KX30", "KX30 1.0", 1.2, 115200, nullptr);
+         [](World& w) {
+             return std::make_unique<AboutDialog>(
+                 "KX30", "KX30 1.0",
+                 QString::fromStdString(
+                     AboutText(1.2, 115200, w.language.text("MESSAGE", kTextAboutDevice))),
+                 QString::fromStdString(w.language.text("SETTING", 132)), nullptr);
          }},
         {"other information",
          [](World& w) {

@@ -7,6 +7,7 @@
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
+#include "device/DownloadListener.h"
 #include "device/MemoryStream.h"
 #include "device/PacketDecoder.h"
 #include "device/SerialPort.h"
@@ -113,17 +114,26 @@ struct Fixture : testing::Test {
             request.userName = "Ann";
         request.programFolder = root.path();
         // The run state of user 3, whose base folder is root/users: it derives the program's
-        // case folder of that user when the download asks for it.
+        // case folder of that user when the download asks for it, and that folder becomes the
+        // one the test looks at, as the window would show it.
         Session session(root / "Case");
         session.SwitchUser(UserAccount{3, "Ann", {}, 1, (root / "users").string()});
-        request.useProgramCaseFolder = [&session] {
-            session.UseProgramCaseFolder();
-            return session.caseFolder();
-        };
+        struct RunState : DownloadListener {
+            RunState(Session& s, Fixture& f) : session(s), fixture(f) {}
+            fs::path UseProgramCaseFolder() override {
+                session.UseProgramCaseFolder();
+                fixture.caseFolder = session.caseFolder();
+                return session.caseFolder();
+            }
+            void CasesStored() override { ++fixture.reloads; }
+            Session& session;
+            Fixture& fixture;
+        } run(session, *this);
+        request.caseFolder = caseFolder;
         return engine.Transfer(
-            request, users, caseFolder,
+            request, users,
             [&] { return OpenBridgeLink(std::make_unique<Borrowed>(link), device); }, progress,
-            [this] { ++reloads; });
+            &run);
     }
     std::string File(int n) const {
         return kit::ReadFile(caseFolder / (std::to_string(n) + ".dt"));
@@ -269,10 +279,10 @@ TEST_F(CaseDownloadTest, NoUserSaysWhereToChooseOne) {
             CaseDownload engine(decoder, asked, language.empty() ? texts : shipped);
             TransferRequest request;
             request.userName = name;
-            fs::path folder = caseFolder;
+            request.caseFolder = caseFolder;
             const auto r = engine.Transfer(
-                request, users, folder,
-                [] { return OpenedLink::Failed(OpenedLink::Failure::NotOpened); }, progress, {});
+                request, users, [] { return OpenedLink::Failed(OpenedLink::Failure::NotOpened); },
+                progress, {});
             EXPECT_EQ(r.outcome, DownloadOutcome::NoUser);
             ASSERT_EQ(asked.shownIds(), std::vector<int>{1146}) << language;
             EXPECT_EQ(asked.shown()[0].text.suffix, advice) << language << " '" << name << "'";
@@ -431,11 +441,18 @@ TEST_F(CaseDownloadTest, StatesFollowTheCommand) {
     device.afterByte = [&](std::size_t) { device.seen.push_back(engine.state()); };
     TransferRequest request;
     request.userName = "Ann";
+    request.caseFolder = caseFolder;
+    struct Seen : DownloadListener {
+        explicit Seen(Probe& d) : device(d) {}
+        fs::path UseProgramCaseFolder() override { return {}; }
+        void CasesStored() override { device.seen.push_back(device.engine->state()); }
+        Probe& device;
+    } seen(device);
     EXPECT_EQ(engine.state(), DownloadState::Idle);
     engine.Transfer(
-        request, users, caseFolder,
+        request, users,
         [&] { return OpenBridgeLink(std::make_unique<Borrowed>(device), "/dev/ttyUSB0"); },
-        progress, [&] { device.seen.push_back(engine.state()); });
+        progress, &seen);
     using S = DownloadState;
     EXPECT_EQ(device.seen,
               (std::vector<S>{S::Opening, S::Receiving, S::Receiving, S::Receiving, S::Finishing}));
@@ -450,13 +467,17 @@ TEST_F(CaseDownloadTest, BluetoothSettingUsesTheBluetoothOpener) {
     DeviceLinkOptions options;
     TransferRequest request;
     request.userName = "Ann";
+    request.caseFolder = caseFolder;
     const auto transfer = [&] {
         CaseDownload engine(decoder, prompter, texts);
-        return engine.Transfer(request, users, caseFolder,
-                               [&] { return OpenDeviceLink(settings, options); }, progress, {});
+        return engine.Transfer(request, users, [&] { return OpenDeviceLink(settings, options); },
+                               progress, {});
     };
     EXPECT_EQ(transfer().outcome, DownloadOutcome::BluetoothUnavailable);
-    EXPECT_EQ(prompter.shownIds(), std::vector<int>{0});
+    EXPECT_EQ(prompter.shownIds(), std::vector<int>{kTextBluetoothUnavailable});
+    EXPECT_EQ(texts.text(prompter.shown()[0].text),
+              "Bluetooth transfer is not available on this build. Connect the device with its "
+              "USB cable and set COMMUNICATION=1 in System.ini.");
     prompter.clear();
 
     options.bluetooth = [] { return OpenedLink::Failed(OpenedLink::Failure::Cancelled); };

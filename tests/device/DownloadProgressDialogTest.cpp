@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 #include "base/LanguageTable.h"
 #include "device/CaseDownload.h"
+#include "device/DownloadListener.h"
 #include "device/MemoryStream.h"
 #include "device/PacketDecoder.h"
 #include "widgets/DialogUnits.h"
@@ -101,10 +102,14 @@ private slots:
         DownloadProgressDialog dlg(texts);
         dlg.setSummaryCloseDelay(50); // every test is new: the summary closes by itself
         QVERIFY(device.Open("/dev/null", 115200));
-        int reloads = 0;
-        const auto r = engine.Download(device, folder.path(), dlg, [&] { ++reloads; });
+        struct Reloads : DownloadListener {
+            std::filesystem::path UseProgramCaseFolder() override { return {}; }
+            void CasesStored() override { ++count; }
+            int count = 0;
+        } reloads;
+        const auto r = engine.Download(device, folder.path(), dlg, &reloads);
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
-        QCOMPARE(reloads, 1);
+        QCOMPARE(reloads.count, 1);
         QVERIFY(prompter.shown().empty());
         for (int i = 0; i < 3; ++i) {
             auto file = folder / std::to_string(i + 1);

@@ -67,7 +67,8 @@ struct E2E : testing::Test {
         TransferRequest request;
         request.userName = "demo";
         request.programFolder = root.path();
-        return engine.Transfer(request, users, folder,
+        request.caseFolder = folder;
+        return engine.Transfer(request, users,
                                [&] { return OpenDeviceLink(settings, options); }, progress, {});
     }
     // The names in the folder, hidden ones included (the downloads' lock file apart).

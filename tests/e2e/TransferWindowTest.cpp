@@ -1,15 +1,16 @@
-// The Transfer button's path with windows: RunTransfer finds the simulator through
+// The Transfer button's path with windows: the device connection finds the simulator through
 // KX30_SERIAL_DEVICE or the DEVICEPATH of System.ini (the program started from the menu has no
 // environment of the operator's), shows the progress dialog and downloads into the user's case
 // folder.
 #include "ScopedEnv.h"
+#include "ScriptedPrompter.h"
 #include "Simulator.h"
 #include "TempFolder.h"
+#include "app/SessionDownloadListener.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
-#include "device/CaseDownloadRun.h"
-#include "device/PacketDecoder.h"
+#include "device/DeviceConnection.h"
 #include "session/Session.h"
 #include "users/UserAccount.h"
 
@@ -21,6 +22,17 @@ namespace {
 class Demo : public UserLookup {
 public:
     int FindUserNumberByName(std::string_view name) override { return name == "Demo" ? 4 : -1; }
+};
+
+// The application's listener on the Session, counting the rescans it is asked for.
+class CountedReloads : public SessionDownloadListener {
+public:
+    using SessionDownloadListener::SessionDownloadListener;
+    void CasesStored() override {
+        ++count;
+        SessionDownloadListener::CasesStored();
+    }
+    int count = 0;
 };
 } // namespace
 
@@ -50,14 +62,18 @@ private slots:
         std::filesystem::create_directories(root / "Users");
         LanguageTable texts;
         Demo users;
-        PacketDecoder decoder;
-        int reloads = 0;
-        TransferContext context{nullptr, texts, settings, paths,
-                                session, users, decoder,  [&] { ++reloads; }};
-        const DownloadResult r = RunTransfer(context);
+        ScriptedPrompter prompter;
+        CountedReloads reloads(session);
+        DeviceConnection connection(
+            DeviceConnectionContext{settings, texts, paths, prompter, &users, reloads});
+        const DownloadResult r =
+            connection.Transfer(session.userName(), session.caseFolder(), nullptr);
         device.reset();
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
-        QCOMPARE(reloads, 1);
+        QCOMPARE(reloads.count, 1);
+        QVERIFY(prompter.shown().empty());
+        // The Session read the folder again: the three tests are its list.
+        QCOMPARE(session.cases().size(), std::size_t(3));
         const auto tests = GeneratedTests(3, 21, 300);
         for (int i = 0; i < 3; ++i) {
             auto file = session.caseFolder() / std::to_string(i + 1);

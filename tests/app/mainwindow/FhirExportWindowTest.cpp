@@ -56,7 +56,7 @@ void FhirExportWindowTest::writesTheSelectedCasesOrSaysWhyNot() {
     QVERIFY(exportFhir);
     const fs::path target = w.folder / "alice.json";
     QString chosen = QString::fromStdString(target.string());
-    w.panel->hooks().chooseFhirFile = [&] { return chosen; };
+    w.services.exportFile = [&] { return chosen; };
 
     w.clickRow(0);
     w.ctrlClickRow(1);
@@ -92,7 +92,7 @@ void FhirExportWindowTest::sendsOnlyWhenTheOperatorAgreesAndShowsTheOutcome() {
     World w({{1, "2011-03-01 10:00", 41}});
     w.chooseUser("Alice");
     const fs::path target = w.folder / "alice.json";
-    w.panel->hooks().chooseFhirFile = [&] { return QString::fromStdString(target.string()); };
+    w.services.exportFile = [&] { return QString::fromStdString(target.string()); };
     QProcess accepting, rejecting;
     const fs::path acceptLog = w.folder / "accept.log", rejectLog = w.folder / "reject.log";
     w.settings.fhirServer = StartServer(accepting, "accept", acceptLog).toStdString();

@@ -28,7 +28,7 @@ void KeyboardTest::keysDoWhatTheButtonsDo() {
     w.clickRow(0);
     activate(w);
     int prints = 0;
-    w.panel->hooks().print = [&] { ++prints; };
+    w.services.print = [&] { ++prints; };
 
     // Delete on the list asks the usual question (Cancel here).
     w.panel->caseList()->setFocus();

@@ -304,7 +304,7 @@ void MainWindowTest::enterMovesDownTheList() {
     w.prompter.answer(false);
     print->setFocus();
     int printed = 0;
-    w.panel->hooks().print = [&] { ++printed; };
+    w.services.print = [&] { ++printed; };
     QTest::keyClick(print, Qt::Key_Return);
     QCOMPARE(printed, 1);
     w.panel->activateWindow();
@@ -362,7 +362,7 @@ void MainWindowTest::switchedUserShowsTheirFirstCase() {
          {CaseFixture{1, "2012-01-01 08:00", 61}, CaseFixture{2, "2012-01-02 08:00", 62},
           CaseFixture{3, "2012-01-03 08:00", 63}})
         WriteCase(bobFolder, c);
-    w.panel->hooks().confirmPassword = [](const UserAccount&) { return true; };
+    w.services.confirmPassword = [](const UserAccount&) { return true; };
     w.chooseUser("Alice");
     w.clickRow(2);
     QCOMPARE(w.panel->CurrentCaseIndex(), 2);

@@ -6,6 +6,8 @@
 #include "TempFolder.h"
 #include "app/AboutDialog.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowDialogs.h"
+#include "app/RunObjects.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
@@ -55,7 +57,9 @@ private slots:
         QVERIFY(AppendCaseResults(aliceFolder, "1.dt", CaseResults{}));
 
         Session session{paths.defaultCaseFolder};
-        MainWindow panel(MainWindowContext{settings, paths, language, &users, session, prompter});
+        MainWindowDialogs dialogs;
+        RunObjects run(settings, paths, language, &users, session, prompter);
+        MainWindow panel(run.WindowContext(dialogs));
         panel.resize(1280, 800);
         panel.show();
         QComboBox* box = panel.userList();
@@ -84,7 +88,9 @@ private slots:
         QCOMPARE(session.cases().size(), std::size_t(4));
         QVERIFY(prompter.shown().empty());
 
-        // The About box shows what the device reported.
+        // The device keeps what it reported, and the About box shows it.
+        QCOMPARE(run.device.facts().version.load(), 1.3f);
+        QCOMPARE(run.device.facts().lineSpeed.load(), 115200);
         panel.ShowAbout();
         auto* about = panel.findChild<AboutDialog*>();
         QVERIFY(about);
@@ -102,7 +108,9 @@ private slots:
         UserDatabase users(prompter);
         users.Open(paths.userDatabase);
         Session session{paths.defaultCaseFolder};
-        MainWindow panel(MainWindowContext{settings, paths, language, &users, session, prompter});
+        MainWindowDialogs dialogs;
+        RunObjects run(settings, paths, language, &users, session, prompter);
+        MainWindow panel(run.WindowContext(dialogs));
         panel.resize(1280, 800);
         panel.show();
         QTest::mouseClick(panel.button(MainWindowId::Transfer), Qt::LeftButton);

@@ -5,6 +5,8 @@
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowDialogs.h"
+#include "app/RunObjects.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -76,6 +79,28 @@ inline void WriteCase(const fs::path& folder, const CaseFixture& fixture) {
 } // namespace mainwindow
 using namespace mainwindow;
 
+// The real windows, except what a test decides itself: Print may be counted instead of opening
+// the preview, the export's file is given instead of chosen, and a password nobody types refuses
+// the switch unless the test confirms it.
+struct WorldServices : MainWindowDialogs {
+    std::function<void()> print;                             // set: replaces the report's flow
+    std::function<QString()> exportFile;                     // set: the file an export writes
+    std::function<bool(const UserAccount&)> confirmPassword; // unset: refused
+
+    void Print(MainWindow& window) override {
+        if (print)
+            print();
+        else
+            MainWindowDialogs::Print(window);
+    }
+    QString ChooseExportFile(MainWindow& window, const SaveFileRequest& request) override {
+        return exportFile ? exportFile() : MainWindowDialogs::ChooseExportFile(window, request);
+    }
+    bool ConfirmPassword(MainWindow&, const UserAccount& user) override {
+        return confirmPassword && confirmPassword(user);
+    }
+};
+
 // One program folder with a user "Alice" (password remembered) whose folder holds `cases`.
 struct MainWindowWorld {
     TempFolder folder;
@@ -86,6 +111,8 @@ struct MainWindowWorld {
     UserDatabase users{prompter};
     Session session{std::filesystem::path()};
     fs::path aliceFolder;
+    WorldServices services;
+    std::unique_ptr<RunObjects> run; // the device, its listener on the session, the report
     std::unique_ptr<MainWindow> panel;
 
     explicit MainWindowWorld(const std::vector<CaseFixture>& fixtures,
@@ -103,8 +130,8 @@ struct MainWindowWorld {
         fs::create_directories(aliceFolder);
         for (const auto& s : fixtures)
             WriteCase(aliceFolder, s);
-        panel = std::make_unique<MainWindow>(
-            MainWindowContext{settings, paths, language, &users, session, prompter});
+        run = std::make_unique<RunObjects>(settings, paths, language, &users, session, prompter);
+        panel = std::make_unique<MainWindow>(run->WindowContext(services));
         panel->resize(1280, 800);
         panel->show();
         QCoreApplication::processEvents();

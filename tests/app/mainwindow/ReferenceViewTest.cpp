@@ -145,7 +145,7 @@ void ReferenceViewTest::exportCsvWritesTheListOrSaysWhyNot() {
     QCOMPARE(exportCsv->text(), QString("Export CSV..."));
     const fs::path target = w.folder / "cases.csv";
     QString chosen = QString::fromStdString(target.string());
-    w.panel->hooks().chooseCsvFile = [&] { return chosen; };
+    w.services.exportFile = [&] { return chosen; };
     exportCsv->trigger();
     QVERIFY(w.prompter.shown().empty());
     const std::string csv = FileBytes(target);

@@ -209,7 +209,7 @@ void RunStateTest::trendButtonOpensTheDialogOnTheSessionsView() {
     QVERIFY(opened);
     QVERIFY(w.session.trendView().hasPoints);
     QVERIFY(w.session.trendView().written);
-    w.panel->hooks().confirmPassword = [](const UserAccount&) { return true; };
+    w.services.confirmPassword = [](const UserAccount&) { return true; };
     w.chooseUser("Bob");
     QVERIFY(!w.session.trendView().written);
 }

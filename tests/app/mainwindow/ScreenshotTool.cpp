@@ -6,6 +6,8 @@
 //       --cases DOWNLOADED --out docs/screenshots/main-window-chinese.png
 #include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowDialogs.h"
+#include "app/RunObjects.h"
 #include "app/Startup.h"
 #include "app/ToolkitLanguage.h"
 #include "cases/CaseRecord.h"
@@ -156,9 +158,9 @@ int main(int argc, char** argv) {
     }
 
     ToolkitLanguage toolkit;
-    toolkit.Apply(state.settings.language);
-    MainWindow panel(MainWindowContext{state.settings, state.paths, state.language, &users,
-                                       state.session, prompter});
+    MainWindowDialogs dialogs(&toolkit);
+    RunObjects run(state.settings, state.paths, state.language, &users, state.session, prompter);
+    MainWindow panel(run.WindowContext(dialogs));
     prompter.setParent(&panel);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         panel.setGeometry(screen->availableGeometry());

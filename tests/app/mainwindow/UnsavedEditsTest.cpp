@@ -42,15 +42,18 @@ void UnsavedEditsTest::everyWayOutAsksOnce() {
     QFETCH(int, way);
     QFETCH(int, answer);
     const auto a = Prompter::Answer(answer);
-    World w({{1, "2011-03-01 10:00", 41}, {2, "2011-03-05 09:30", 42}});
+    // Transfer downloads for real: from a device path where no device is, so that the download
+    // that went ahead says it could not open it (MESSAGE/138), once.
+    SystemSettings noDevice;
+    noDevice.devicePath = "/nonexistent/kx30-no-device";
+    World w({{1, "2011-03-01 10:00", 41}, {2, "2011-03-05 09:30", 42}}, noDevice);
     // A second user who needs no password, for the user change.
     const std::string base = (w.folder.path() / "Users").string();
     w.users.AddUser("Cleo", "not-a-hash", 1, base);
     w.panel->FillUserList();
     w.chooseUser("Alice");
-    int transfers = 0, prints = 0;
-    w.panel->hooks().transfer = [&] { ++transfers; };
-    w.panel->hooks().print = [&] { ++prints; };
+    int prints = 0;
+    w.services.print = [&] { ++prints; };
     w.clickRow(0); // 2.dt, age 42
     const int shownBefore = w.panel->shownIndex();
     w.panel->ageEdit()->setText("55");
@@ -89,6 +92,7 @@ void UnsavedEditsTest::everyWayOutAsksOnce() {
     QCOMPARE(w.prompter.shown()[0].kind, ScriptedPrompter::Kind::YesNoCancel);
     const std::vector<int> ids = w.prompter.shownIds();
     QCOMPARE(int(std::count(ids.begin(), ids.end(), 144)), 1);
+    const int transfers = int(std::count(ids.begin(), ids.end(), kTextCheckConnection));
     const int storedAge = ReadCaseFile(w.file(2))->header.age;
     if (a == Prompter::Answer::Cancel) {
         // Where the operator was, edit intact, nothing else done.

@@ -3,6 +3,8 @@
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowDialogs.h"
+#include "app/RunObjects.h"
 #include "app/SettingsDialog.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
@@ -33,6 +35,8 @@ struct Window {
     LanguageTable language{paths.languageFolder};
     ScriptedPrompter prompter;
     Session session{paths.defaultCaseFolder};
+    MainWindowDialogs dialogs;
+    std::unique_ptr<RunObjects> run;
     std::unique_ptr<MainWindow> panel;
 
     Window() {
@@ -41,8 +45,8 @@ struct Window {
         for (const char* name : {"English.txt", "Chinese.txt"})
             fs::copy_file(fs::path(KX30_SOURCE_DIR) / "lang" / name, paths.languageFolder / name);
         language.SetLanguage("English");
-        panel = std::make_unique<MainWindow>(
-            MainWindowContext{settings, paths, language, nullptr, session, prompter});
+        run = std::make_unique<RunObjects>(settings, paths, language, nullptr, session, prompter);
+        panel = std::make_unique<MainWindow>(run->WindowContext(dialogs));
         panel->resize(1280, 800);
         panel->show();
         QCoreApplication::processEvents();

@@ -3,6 +3,8 @@
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowDialogs.h"
+#include "app/RunObjects.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
@@ -35,6 +37,8 @@ struct Window {
     UserDatabase users{prompter};
     Session session{paths.defaultCaseFolder};
     fs::path caseFolder;
+    MainWindowDialogs dialogs;
+    std::unique_ptr<RunObjects> run;
     std::unique_ptr<MainWindow> panel;
 
     Window() {
@@ -60,8 +64,8 @@ struct Window {
         r.sampleCount = 0;
         AppendCaseResults(caseFolder, "1.dt", r);
 
-        panel = std::make_unique<MainWindow>(
-            MainWindowContext{settings, paths, language, &users, session, prompter});
+        run = std::make_unique<RunObjects>(settings, paths, language, &users, session, prompter);
+        panel = std::make_unique<MainWindow>(run->WindowContext(dialogs));
         panel->resize(1280, 800);
         panel->show();
         QCoreApplication::processEvents();

@@ -257,8 +257,9 @@ private slots:
         TransferRequest request;
         request.userName = "demo";
         request.programFolder = root.path();
+        request.caseFolder = folder;
         const DownloadResult r =
-            engine.Transfer(request, users, folder, bluetooth.opener(), progress, {});
+            engine.Transfer(request, users, bluetooth.opener(), progress, {});
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
         QCOMPARE(r.casesKept, 2);
         QCOMPARE(bluetooth.chosenDevice(), 1);
@@ -287,8 +288,9 @@ private slots:
         TransferRequest request;
         request.userName = "demo";
         request.programFolder = root.path();
+        request.caseFolder = folder;
         const DownloadResult r =
-            engine.Transfer(request, users, folder, bluetooth.opener(), progress, {});
+            engine.Transfer(request, users, bluetooth.opener(), progress, {});
         QCOMPARE(int(r.outcome), int(DownloadOutcome::BluetoothCancelled));
         QVERIFY(fs::is_empty(folder));
         QVERIFY(w.prompter.shown().empty());

@@ -92,7 +92,8 @@ struct BluetoothDownload : testing::Test {
         TransferRequest request;
         request.userName = "demo";
         request.programFolder = root.path();
-        return engine.Transfer(request, users, folder, bluetooth.opener(), progress, {});
+        request.caseFolder = folder;
+        return engine.Transfer(request, users, bluetooth.opener(), progress, {});
     }
 };
 
@@ -109,10 +110,11 @@ void DownloadOverSerial(const std::vector<std::string>& devsim, fs::path into) {
     TransferRequest request;
     request.userName = "demo";
     request.programFolder = into.parent_path();
+    request.caseFolder = into;
     DeviceLinkOptions options;
     options.device = sim.device();
     EXPECT_EQ(engine
-                  .Transfer(request, users, into,
+                  .Transfer(request, users,
                             [&] { return OpenDeviceLink(SystemSettings{}, options); }, progress, {})
                   .outcome,
               DownloadOutcome::Finished);

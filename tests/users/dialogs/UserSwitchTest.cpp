@@ -4,7 +4,8 @@
 #include "TempFolder.h"
 #include "UserDialogWorld.h"
 #include "app/MainWindow.h"
-#include "app/MainWindowUsers.h"
+#include "app/MainWindowDialogs.h"
+#include "app/RunObjects.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
@@ -64,6 +65,8 @@ private:
         UserDatabase users{prompter};
         Session session{paths.defaultCaseFolder};
         int ann = -1, bob = -1;
+        MainWindowDialogs dialogs; // the password dialog and user management, for real
+        std::unique_ptr<RunObjects> run;
         std::unique_ptr<MainWindow> panel;
         int dialogsSeen = 0;
 
@@ -76,9 +79,9 @@ private:
             WriteCase(UserCaseFolder(base, ann), 1, "2020-01-01 10:00");
             WriteCase(UserCaseFolder(base, ann), 2, "2020-01-02 10:00");
             WriteCase(UserCaseFolder(base, bob), 1, "2021-05-05 10:00");
-            panel = std::make_unique<MainWindow>(
-                MainWindowContext{settings, paths, language, &users, session, prompter});
-            InstallUserDialogs(*panel, users, language, prompter, paths, session);
+            run = std::make_unique<RunObjects>(settings, paths, language, &users, session,
+                                               prompter);
+            panel = std::make_unique<MainWindow>(run->WindowContext(dialogs));
             panel->resize(1280, 800);
             panel->show();
             QCoreApplication::processEvents();

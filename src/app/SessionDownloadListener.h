@@ -1,0 +1,21 @@
+// The download's listener on the run's Session: a new case folder and the stored tests become
+// Session operations, so every window hears of them through the Session's change notification.
+#pragma once
+
+#include "device/DownloadListener.h"
+#include "session/Session.h"
+
+class SessionDownloadListener : public DownloadListener {
+public:
+    explicit SessionDownloadListener(Session& session) : session_(session) {}
+
+    std::filesystem::path UseProgramCaseFolder() override {
+        session_.UseProgramCaseFolder();
+        return session_.caseFolder();
+    }
+    // The folder read again, the shown index kept (at least 0): that case shown and selected.
+    void CasesStored() override { session_.RescanKeepingIndex(); }
+
+private:
+    Session& session_;
+};
