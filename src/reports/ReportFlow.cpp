@@ -6,6 +6,7 @@
 #include "reports/DiagnosisDialog.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportSettingsDialog.h"
+#include "reports/ReportTextIds.h"
 #include "session/Session.h"
 
 namespace {
@@ -60,7 +61,8 @@ PreviewWindow* OpenReportPreview(QWidget* mainWindow, const ReportContext& conte
 
 PreviewWindow* RunReportFlow(QWidget* mainWindow, const ReportContext& context) {
     if (context.session.cases().empty()) {
-        context.prompter.inform(UiText::Of("MESSAGE", 1147), UiText::Of("CASE", 1174));
+        context.prompter.inform(UiText::Of("MESSAGE", kTextNoCasesToReport),
+                                UiText::Of("CASE", kTextAppTitle));
         return nullptr;
     }
     ReportSettingsDialog dialog(

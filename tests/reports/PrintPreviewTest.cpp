@@ -116,7 +116,7 @@ private slots:
         PreviewPane* pane = frame->previewPane();
         for (int i = 0; i < zoomIns; ++i)
             Click(frame, cmd::ZoomIn);
-        pane->setCurrentPage(page);
+        frame->ShowPage(page);
         QCoreApplication::processEvents();
         const QImage shown =
             pane->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -217,7 +217,7 @@ private slots:
     void diagnoseOkRedrawsWithTheNewDiagnosisAndCancelLeavesIt() {
         PrintWorld w(Days(1));
         QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
-        frame->previewPane()->setCurrentPage(frame->previewPane()->pageCount());
+        frame->ShowPage(frame->previewPane()->pageCount());
         const QImage before = PaneImage(frame);
         const int renders = frame->previewRenders();
 
