@@ -19,6 +19,7 @@
 #include "reports/ReportFlow.h"
 #include "session/Session.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -111,14 +112,14 @@ void BM_PreviewLeafPerPage(benchmark::State& state) {
     PreviewWindow* frame = gFixture->frame;
     PreviewPane* pane = frame->previewPane();
     for (auto _ : state) {
-        pane->setCurrentPage(1);
+        frame->ShowPage(1);
         state.PauseTiming();
         pane->invalidate(); // composes page 1 ...
         state.ResumeTiming();
         pane->invalidate(); // ... and so does the timed one, so that each page is composed once
         ShowPane(pane);
         for (int page = 2; page <= gPages; ++page) {
-            frame->OnCommand(PreviewCommand::Next);
+            frame->action(PreviewCommand::Next)->trigger();
             ShowPane(pane);
         }
     }
@@ -130,17 +131,17 @@ void BM_PreviewNextOnly(benchmark::State& state) {
     PreviewWindow* frame = gFixture->frame;
     PreviewPane* pane = frame->previewPane();
     for (int page = 1; page <= gPages; ++page) { // every page composed before the timing
-        pane->setCurrentPage(page);
+        frame->ShowPage(page);
         ShowPane(pane);
     }
-    pane->setCurrentPage(1);
+    frame->ShowPage(1);
     int page = 1;
     for (auto _ : state) {
         if (page >= gPages) {
-            pane->setCurrentPage(1);
+            frame->ShowPage(1);
             page = 1;
         } else {
-            frame->OnCommand(PreviewCommand::Next);
+            frame->action(PreviewCommand::Next)->trigger();
             ++page;
         }
         ShowPane(pane);

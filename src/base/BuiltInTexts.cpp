@@ -311,6 +311,17 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1900, "Bluetooth transfer is not available on this build. Connect the device with its USB "
            "cable and set COMMUNICATION=1 in System.ini."},
     {1901, "KX30 %s Version (B_%d)"},
+    // The print preview's toolbar.
+    {1920, "&Print..."},
+    {1921, "&Next Page"},
+    {1922, "Pre&v Page"},
+    {1923, "&Two Page"},
+    {1924, "&One Page"},
+    {1925, "Zoom &In"},
+    {1926, "Zoom &Out"},
+    {1927, "&Close"},
+    {1928, "PD&F"},
+    {1929, "&Diagnose"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

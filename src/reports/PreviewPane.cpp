@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace cmd = PreviewCommand;
-
 namespace {
 
 constexpr int kGap = 10;                          // pixels around and between the pages
@@ -17,107 +15,39 @@ constexpr double kFullZoom = 2.0;
 
 } // namespace
 
-PreviewPane::PreviewPane(std::function<int()> pageCount, ReportPageCallback compose,
-                         ReportPaper paper, QWidget* parent)
-    : QAbstractScrollArea(parent), pageCount_(std::move(pageCount)), compose_(std::move(compose)),
-      paper_(paper) {
+PreviewPane::PreviewPane(const ReportDocument& document, ReportPaper paper, QWidget* parent)
+    : QAbstractScrollArea(parent), document_(document), paper_(paper) {
     setFrameShape(QFrame::NoFrame);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     updateScrollBars();
 }
 
-int PreviewPane::firstShownPage() const {
-    const int page = std::max(1, current_);
-    if (pagesShown_ == 1)
-        return page;
-    return page % 2 == 1 ? page : page - 1; // pairs start on an odd page: 1|2, 3|4
-}
-
-int PreviewPane::lastShownPage() const {
-    const int first = firstShownPage();
-    if (pagesShown_ == 1)
-        return first;
-    return std::min(first + 1, std::max(1, pageCount()));
-}
-
-void PreviewPane::setCurrentPage(int page) {
-    const int clamped = std::clamp(page, 1, std::max(1, pageCount()));
-    if (clamped == current_)
+void PreviewPane::setView(const PreviewView& view) {
+    if (view == view_)
         return;
-    current_ = clamped;
-    horizontalScrollBar()->setValue(0);
-    verticalScrollBar()->setValue(0);
-    viewport()->update();
-}
-
-bool PreviewPane::IsCommandEnabled(int command) const {
-    switch (command) {
-    case cmd::Next:
-        return lastShownPage() < pageCount();
-    case cmd::Prev:
-        return firstShownPage() > 1;
-    case cmd::NumPage:
-        // Two pages only make sense for the whole-page view of more than one page.
-        return zoom_ == Zoom::WholePage && (pageCount() > 1 || pagesShown_ > 1);
-    case cmd::ZoomIn:
-        return zoom_ != Zoom::Full;
-    case cmd::ZoomOut:
-        return zoom_ != Zoom::WholePage;
-    default:
-        return true;
+    const bool pageMoved = view.currentPage != view_.currentPage;
+    const bool layoutChanged = view.pagesShown != view_.pagesShown || view.zoom != view_.zoom;
+    view_ = view;
+    if (pageMoved) {
+        horizontalScrollBar()->setValue(0);
+        verticalScrollBar()->setValue(0);
     }
-}
-
-bool PreviewPane::OnCommand(int command) {
-    switch (command) {
-    case cmd::Print:
-        if (onPrint)
-            onPrint();
-        return true;
-    case cmd::Close:
-        if (onClose)
-            onClose();
-        return true;
-    case cmd::Next:
-        if (IsCommandEnabled(command))
-            setCurrentPage(lastShownPage() + 1);
-        return true;
-    case cmd::Prev:
-        if (IsCommandEnabled(command))
-            setCurrentPage(pagesShown_ == 2 ? firstShownPage() - 2 : firstShownPage() - 1);
-        return true;
-    case cmd::NumPage:
-        if (IsCommandEnabled(command)) {
-            pagesShown_ = pagesShown_ == 1 ? 2 : 1;
-            changed();
-        }
-        return true;
-    case cmd::ZoomIn:
-        if (IsCommandEnabled(command)) {
-            zoom_ = zoom_ == Zoom::WholePage ? Zoom::Middle : Zoom::Full;
-            changed();
-        }
-        return true;
-    case cmd::ZoomOut:
-        if (IsCommandEnabled(command)) {
-            zoom_ = zoom_ == Zoom::Full ? Zoom::Middle : Zoom::WholePage;
-            changed();
-        }
-        return true;
-    default:
-        return false;
-    }
+    if (layoutChanged)
+        changed();
+    else
+        viewport()->update();
 }
 
 double PreviewPane::pixelsPerInch() const {
-    if (zoom_ != Zoom::WholePage)
-        return logicalDpiX() * (zoom_ == Zoom::Middle ? kMiddleZoom : kFullZoom);
+    if (view_.zoom != Zoom::WholePage)
+        return logicalDpiX() * (view_.zoom == Zoom::Middle ? kMiddleZoom : kFullZoom);
     // The whole page, or both pages, fit in the pane.
     const QSizeF paper = paper_.paperInches;
     if (paper.width() <= 0 || paper.height() <= 0)
         return logicalDpiX();
     const QSize room = viewport()->size();
-    const double across = (room.width() - kGap * (pagesShown_ + 1)) / (paper.width() * pagesShown_);
+    const int shown = view_.pagesShown;
+    const double across = (room.width() - kGap * (shown + 1)) / (paper.width() * shown);
     const double down = (room.height() - 2 * kGap) / paper.height();
     return std::max(1.0, std::min(across, down));
 }
@@ -168,8 +98,8 @@ const QImage& PreviewPane::pageImage(int page) {
         painter.translate(std::lround(paper_.printableInches.left() * ppi),
                           std::lround(paper_.printableInches.top() * ppi));
         const double scale = ppi / kReportUnitsPerInch;
-        compose_(painter, CanvasMapping{scale, scale, 0.0, 0.0}, PrintInfo{page, false},
-                 paper_.page);
+        PainterCanvas canvas(painter, CanvasMapping{scale, scale, 0.0, 0.0});
+        document_.DrawPage(canvas, paper_.page, page);
     }
     ++compositions_;
     return images_.emplace(page, std::move(image)).first->second;

@@ -1,40 +1,36 @@
-// The preview pane: the report's pages composed into images at the size they are shown, one or
-// two pages side by side (1|2, then 3|4), three zoom steps, and the toolbar's paging and zoom
-// commands with the rules that enable them. Each page is composed once per zoom and pane size
-// and kept; Next and Previous on composed pages only paint images. No printer is involved.
+// The preview pane: shows the report's pages as the window's PreviewView says (one or two pages
+// side by side, three zoom steps), each composed into an image at the size it is shown. Each page
+// is composed once per zoom and pane size and kept; showing a composed page again only paints its
+// image. No printer is involved.
 #pragma once
 
+#include "reports/PreviewView.h"
 #include "reports/ReportDocument.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
-#include <functional>
 #include <map>
 
 class PreviewPane : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    enum class Zoom { WholePage, Middle, Full };
+    using Zoom = PreviewZoom;
 
-    // `compose` draws one page as the printer path does (the page callback); `page` is the
-    // sheet that a print job would use.
-    PreviewPane(std::function<int()> pageCount, ReportPageCallback compose, ReportPaper page,
-                QWidget* parent);
+    // `document` draws the pages and must outlive the pane; `paper` is the sheet that a print
+    // job would use.
+    PreviewPane(const ReportDocument& document, ReportPaper paper, QWidget* parent);
 
-    // The commands of the pane (print, paging, pages shown, zoom, close). True when handled.
-    bool OnCommand(int command);
-    // Whether the toolbar's button for `command` is enabled now.
-    bool IsCommandEnabled(int command) const;
+    // Shows `view`; a new page in view starts scrolled to its top-left corner.
+    void setView(const PreviewView& view);
+    const PreviewView& view() const { return view_; }
 
-    int pageCount() const { return pageCount_(); }
-    int currentPage() const { return current_; }
-    void setCurrentPage(int page);
-    // Pages shown side by side: 1 or 2.
-    int pagesShown() const { return pagesShown_; }
-    Zoom zoom() const { return zoom_; }
+    int pageCount() const { return document_.PageCount(); }
+    int currentPage() const { return view_.currentPage; }
+    int pagesShown() const { return view_.pagesShown; }
+    Zoom zoom() const { return view_.zoom; }
     // The first and last page in view.
-    int firstShownPage() const;
-    int lastShownPage() const;
+    int firstShownPage() const { return view_.firstShownPage(); }
+    int lastShownPage() const { return view_.lastShownPage(pageCount()); }
 
     // Drops every composed page (the report changed) and composes those in view again now.
     void invalidate();
@@ -44,9 +40,6 @@ public:
     QRect pageRectInViewport(int page) const;
     // Pages composed since the pane was made.
     int compositions() const { return compositions_; }
-
-    std::function<void()> onPrint;
-    std::function<void()> onClose;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,12 +54,9 @@ private:
     void dropImagesIfScaleChanged();
     void updateScrollBars();
 
-    std::function<int()> pageCount_;
-    ReportPageCallback compose_;
+    const ReportDocument& document_;
     ReportPaper paper_;
-    int current_ = 1;
-    int pagesShown_ = 1;
-    Zoom zoom_ = Zoom::WholePage;
+    PreviewView view_;
     double imagesPerInch_ = 0; // the scale of the kept images
     std::map<int, QImage> images_;
     int compositions_ = 0;

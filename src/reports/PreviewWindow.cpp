@@ -6,16 +6,18 @@
 #include "cases/ExportFileName.h"
 #include "reports/PreviewPane.h"
 #include "reports/ReportPdfExport.h"
+#include "reports/ReportTextIds.h"
 #include "session/Session.h"
+#include "widgets/ActionButton.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/SaveFileDialog.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -24,34 +26,49 @@ namespace cmd = PreviewCommand;
 namespace {
 
 constexpr int kToolbarBarId = 59394;
-constexpr int kTextNoPrinter = 1260;
-constexpr int kTextCouldNotOpen = 1148;
-constexpr int kTextPreviewTitle = 1807; // "%s (Preview)"
-constexpr int kTextPrintPreview = 1808; // "Print Preview"
+constexpr int kPaneId = 0xe900;
 
-struct ToolButton {
+struct ToolCommand {
     int command;
-    const char* english;
-    const char* chinese;
+    int textId; // the pages button's caption follows the pages shown
 };
-// In toolbar order; the pages button's caption follows the pages shown.
-constexpr std::array<ToolButton, 9> kButtons{{
-    {cmd::Print, "&Print...", "打印(&P)"},
-    {cmd::Next, "&Next Page", "下一页(&N)"},
-    {cmd::Prev, "Pre&v Page", "前一页(&V)"},
-    {cmd::NumPage, "", ""},
-    {cmd::ZoomIn, "Zoom &In", "放大(&I)"},
-    {cmd::ZoomOut, "Zoom &Out", "缩小(&O)"},
-    {cmd::Close, "&Close", "关闭(&C)"},
-    {cmd::Pdf, "PD&F", "PD&F"},
-    {cmd::Diagnose, "&Diagnose", "诊断结果(&D)"},
+// In toolbar order.
+constexpr std::array<ToolCommand, 9> kToolCommands{{
+    {cmd::Print, kTextPreviewPrint},
+    {cmd::Next, kTextPreviewNext},
+    {cmd::Prev, kTextPreviewPrev},
+    {cmd::NumPage, kTextPreviewTwoPages},
+    {cmd::ZoomIn, kTextPreviewZoomIn},
+    {cmd::ZoomOut, kTextPreviewZoomOut},
+    {cmd::Close, kTextPreviewClose},
+    {cmd::Pdf, kTextPreviewPdf},
+    {cmd::Diagnose, kTextPreviewDiagnose},
 }};
 
-// The page callback: the report composer on the printer's painter with the printer layout.
-void ComposePrintedPage(QPainter& dc, const CanvasMapping& mapping, const PrintInfo& info,
-                        const Rect& page, const ReportData& data) {
-    PainterCanvas canvas(dc, mapping, info.printJob);
-    ComposeReportPage(canvas, PrinterReportLayout(), page, info.currentPage, data);
+std::size_t CommandIndex(int command) {
+    for (std::size_t i = 0; i < kToolCommands.size(); ++i)
+        if (kToolCommands[i].command == command)
+            return i;
+    return kToolCommands.size();
+}
+
+// What the report reads of the run, as it stands when the preview opens; the diagnosis and the
+// selection are referred to, so that a Diagnose OK shows in the pages drawn after it.
+ReportData ReportDataOf(const ReportContext& ctx) {
+    Session& s = ctx.session;
+    return ReportData{
+        .settings = ctx.settings,
+        .texts = ctx.language,
+        .userName = s.hasUser() ? s.userName() : std::string(),
+        .userId = s.userId(),
+        .caseFolder = s.caseFolder(),
+        .cases = s.cases(),
+        .volumeTimeMaxima = s.chartState(CurveChartKind::VolumeTime).maxima,
+        .flowVolumeMaxima = s.chartState(CurveChartKind::FlowVolume).maxima,
+        .selection = s.reportSelection(),
+        .diagnosis = s.diagnosisNote(),
+        .trend = &ctx.trendView,
+    };
 }
 
 } // namespace
@@ -65,44 +82,30 @@ QString PreviewWindow::PreviewTitle(const LanguageTable& texts, const QString& m
 
 QString PreviewWindow::ReportName() const {
     const CaseEntry* shown = ctx_.session.shownCase();
-    return QString::fromStdString(ExportFileStem(data_->userName, shown ? &shown->header : nullptr,
+    return QString::fromStdString(ExportFileStem(reportData().userName,
+                                                 shown ? &shown->header : nullptr,
                                                  ctx_.language.text("MESSAGE", kTextReportStem)));
 }
 
 PreviewWindow::PreviewWindow(const ReportContext& context, QWidget* mainWindow,
                              PreviewActions actions)
     : QMainWindow(nullptr), ctx_(context), actions_(std::move(actions)), mainWindow_(mainWindow),
-      chinese_(context.settings.language == "Chinese") {
+      document_(ReportDataOf(context)), chinese_(context.settings.language == "Chinese") {
     setAttribute(Qt::WA_DeleteOnClose);
-    Session& s = ctx_.session;
-    data_ = std::make_unique<ReportData>(ReportData{
-        .settings = ctx_.settings,
-        .texts = ctx_.language,
-        .userName = s.hasUser() ? s.userName() : std::string(),
-        .userId = s.userId(),
-        .caseFolder = s.caseFolder(),
-        .cases = s.cases(),
-        .volumeTimeMaxima = s.chartState(CurveChartKind::VolumeTime).maxima,
-        .flowVolumeMaxima = s.chartState(CurveChartKind::FlowVolume).maxima,
-        .selection = s.reportSelection(),
-        .diagnosis = s.diagnosisNote(),
-        .trend = &ctx_.trendView,
-    });
-    pageCallback_ = [this](QPainter& dc, const CanvasMapping& mapping, const PrintInfo& info,
-                           const Rect& page) {
-        ComposePrintedPage(dc, mapping, info, page, *data_);
-    };
-
     setWindowTitle(PreviewTitle(ctx_.language, mainWindow ? mainWindow->windowTitle() : QString()));
     if (mainWindow)
         setWindowIcon(mainWindow->windowIcon());
     setGeometry(200, 200, 300, 300);
 
-    view_ = new ReportDocument([this] { return ReportPageCount(*data_); }, pageCallback_, this);
-    view_->onPdf = [this] { exportPdf(); };
-    view_->onDiagnose = [this] { diagnose(); };
-
-    startPreview();
+    buildActions();
+    applyTexts();
+    // The preview shows the sheet that a print job of the default printer settings would use;
+    // without a print queue that is a PDF printer of the default paper size. It draws nothing.
+    const ReportPaper paper = ReportDocument::PaperOf(QPrinter(QPrinter::HighResolution));
+    preview_ = new PreviewPane(document_, paper, this);
+    preview_->setObjectName(QString::number(kPaneId));
+    buildToolbar();
+    setCentralWidget(preview_);
     // Maximised once the toolbar and the pane exist, so that the layout does not size the
     // window for its contents afterwards.
     showMaximized();
@@ -116,17 +119,36 @@ PreviewWindow::~PreviewWindow() {
     ctx_.session.reportSelection().cases.clear();
 }
 
-void PreviewWindow::startPreview() {
-    // The preview shows the sheet that a print job of the default printer settings would use;
-    // without a print queue that is a PDF printer of the default paper size. It draws nothing.
-    const ReportPaper paper = ReportDocument::PaperOf(QPrinter(QPrinter::HighResolution));
-    preview_ = new PreviewPane([this] { return view_->PageCount(); }, pageCallback_, paper, this);
-    preview_->setObjectName(QString::number(0xe900));
-    preview_->onPrint = [this] { printReport(); };
-    preview_->onClose = [this] { closePreview(); };
-    buildToolbar();
-    setCentralWidget(preview_);
-    updateToolbar();
+void PreviewWindow::buildActions() {
+    using Slot = void (PreviewWindow::*)();
+    const auto slotOf = [](int command) -> Slot {
+        switch (command) {
+        case cmd::Print:
+            return &PreviewWindow::printReport;
+        case cmd::Next:
+            return &PreviewWindow::nextPages;
+        case cmd::Prev:
+            return &PreviewWindow::previousPages;
+        case cmd::NumPage:
+            return &PreviewWindow::togglePagesShown;
+        case cmd::ZoomIn:
+            return &PreviewWindow::zoomIn;
+        case cmd::ZoomOut:
+            return &PreviewWindow::zoomOut;
+        case cmd::Close:
+            return &PreviewWindow::closePreview;
+        case cmd::Pdf:
+            return &PreviewWindow::exportPdf;
+        default:
+            return &PreviewWindow::diagnose;
+        }
+    };
+    for (std::size_t i = 0; i < kToolCommands.size(); ++i) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::number(kToolCommands[i].command));
+        connect(action, &QAction::triggered, this, slotOf(kToolCommands[i].command));
+        commands_[i] = action;
+    }
 }
 
 void PreviewWindow::buildToolbar() {
@@ -139,17 +161,18 @@ void PreviewWindow::buildToolbar() {
     const DialogUnits u(font());
     strip->setFixedHeight(u.y(kToolbarHeight));
     int right = 0;
-    for (std::size_t i = 0; i < kButtons.size(); ++i) {
-        const ToolButton& b = kButtons[i];
-        auto* button = new QPushButton(QString::fromUtf8(chinese_ ? b.chinese : b.english), strip);
-        button->setObjectName(QString::number(b.command));
+    for (std::size_t i = 0; i < kToolCommands.size(); ++i) {
+        // The buttons carry the mnemonics (Alt+letter of their captions); the actions have no
+        // shortcut of their own, so that no key is bound twice.
+        auto* button = new ActionButton(commands_[i], strip);
+        button->setObjectName(QString::number(kToolCommands[i].command));
         button->setFocusPolicy(Qt::NoFocus);
-        const int x = 2 + 46 * int(i) + (chinese_ && i == 8 ? 1 : 0);
-        const int w = chinese_ && i == 8 ? 55 : 44;
+        // The Chinese caption of Diagnose is the longest: its button is wider.
+        const bool wide = chinese_ && kToolCommands[i].command == cmd::Diagnose;
+        const int x = 2 + 46 * int(i) + (wide ? 1 : 0);
+        const int w = wide ? 55 : 44;
         button->setGeometry(u.rect(x, 2, w, 12));
         right = std::max(right, u.x(x + w + 2));
-        const int command = b.command;
-        connect(button, &QPushButton::clicked, this, [this, command] { OnCommand(command); });
         buttons_[i] = button;
     }
     strip->setFixedWidth(right);
@@ -157,38 +180,77 @@ void PreviewWindow::buildToolbar() {
     addToolBar(Qt::TopToolBarArea, toolbar_);
 }
 
+QString PreviewWindow::text(int id) const {
+    return QString::fromStdString(ctx_.language.text(kPreviewTextSection, id));
+}
+
+void PreviewWindow::applyTexts() {
+    for (std::size_t i = 0; i < kToolCommands.size(); ++i)
+        commands_[i]->setText(text(kToolCommands[i].textId));
+    updateActions();
+}
+
+void PreviewWindow::updateActions() {
+    const PreviewCommandStates on = PreviewCommandsEnabled(view_, document_.PageCount());
+    action(cmd::Next)->setEnabled(on.next);
+    action(cmd::Prev)->setEnabled(on.prev);
+    action(cmd::NumPage)->setEnabled(on.pages);
+    action(cmd::ZoomIn)->setEnabled(on.zoomIn);
+    action(cmd::ZoomOut)->setEnabled(on.zoomOut);
+    // Print, Close, PDF and Diagnose are always available.
+    action(cmd::NumPage)
+        ->setText(text(view_.pagesShown == 1 ? kTextPreviewTwoPages : kTextPreviewOnePage));
+}
+
+QAction* PreviewWindow::action(int command) const {
+    const std::size_t i = CommandIndex(command);
+    return i < commands_.size() ? commands_[i] : nullptr;
+}
+
+QPushButton* PreviewWindow::button(int command) const {
+    const std::size_t i = CommandIndex(command);
+    return i < buttons_.size() ? buttons_[i] : nullptr;
+}
+
 int PreviewWindow::previewRenders() const {
     return preview_ ? preview_->compositions() : 0;
 }
 
-QPushButton* PreviewWindow::button(int command) const {
-    for (std::size_t i = 0; i < kButtons.size(); ++i)
-        if (kButtons[i].command == command)
-            return buttons_[i];
-    return nullptr;
+void PreviewWindow::showView(const PreviewView& view) {
+    view_ = view;
+    preview_->setView(view_);
+    updateActions();
 }
 
-void PreviewWindow::updateToolbar() {
-    if (!preview_)
-        return;
-    for (std::size_t i = 0; i < kButtons.size(); ++i)
-        buttons_[i]->setEnabled(preview_->IsCommandEnabled(kButtons[i].command));
-    const bool one = preview_->pagesShown() == 1;
-    button(cmd::NumPage)
-        ->setText(chinese_ ? (one ? QStringLiteral("双页(&T)") : QStringLiteral("单页(&O)"))
-                           : (one ? QStringLiteral("&Two Page") : QStringLiteral("&One Page")));
+void PreviewWindow::ShowPage(int page) {
+    showView(WithPage(view_, page, document_.PageCount()));
 }
 
-void PreviewWindow::OnCommand(int command) {
-    if (!view_->OnCommand(command))
-        preview_->OnCommand(command);
-    updateToolbar();
+void PreviewWindow::nextPages() {
+    showView(NextPages(view_, document_.PageCount()));
+}
+
+void PreviewWindow::previousPages() {
+    showView(PreviousPages(view_, document_.PageCount()));
+}
+
+void PreviewWindow::togglePagesShown() {
+    showView(TogglePagesShown(view_, document_.PageCount()));
+}
+
+void PreviewWindow::zoomIn() {
+    showView(ZoomIn(view_, document_.PageCount()));
+}
+
+void PreviewWindow::zoomOut() {
+    showView(ZoomOut(view_, document_.PageCount()));
 }
 
 void PreviewWindow::printReport() {
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
         // Qt would quietly print into a PDF file: say that there is no printer instead.
-        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNoPrinter), UiText::Of("CASE", 1174));
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNoPrinter),
+                             UiText::Of("CASE", kTextAppTitle));
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -198,11 +260,11 @@ void PreviewWindow::printReport() {
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setMinMax(1, view_->PageCount());
+    dialog.setMinMax(1, document_.PageCount());
     // A cancelled print dialog goes back to the preview, with its pages and diagnosis.
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!view_->Print(printer)) {
+    if (!document_.Print(printer)) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", kTextCouldNotOpen)
                                  .withSuffix(printer.printerName().toStdString()),
                              ErrorCaption());
@@ -213,20 +275,21 @@ void PreviewWindow::printReport() {
 }
 
 void PreviewWindow::exportPdf() {
-    const auto text = [this](int id) {
+    const auto message = [this](int id) {
         return QString::fromStdString(ctx_.language.text("MESSAGE", id));
     };
     const QString file = ctx_.choosePdfFile ? ctx_.choosePdfFile()
                                             : ChooseSaveFile(this, ctx_.settings, ctx_.settingsFile,
-                                                             {.title = text(kTextSavePdfTitle),
+                                                             {.title = message(kTextSavePdfTitle),
                                                               .fileName = ReportName() + ".pdf",
-                                                              .filter = text(kTextPdfFilter),
+                                                              .filter = message(kTextPdfFilter),
                                                               .suffix = "pdf"});
     if (file.isEmpty())
         return;
-    if (ExportReportPdf(std::filesystem::path(file.toStdU16String()), *data_, ctx_.prompter) ==
-        PdfExportResult::Written) {
-        statusBar()->showMessage(text(kTextSavedAs).replace("%s", QDir::toNativeSeparators(file)));
+    if (ExportReportPdf(std::filesystem::path(file.toStdU16String()), reportData(),
+                        ctx_.prompter) == PdfExportResult::Written) {
+        statusBar()->showMessage(
+            message(kTextSavedAs).replace("%s", QDir::toNativeSeparators(file)));
         if (actions_.filed)
             actions_.filed();
     }

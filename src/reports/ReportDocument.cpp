@@ -1,13 +1,19 @@
 #include "reports/ReportDocument.h"
 
+#include "reports/ReportComposer.h"
+
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
 
-ReportDocument::ReportDocument(std::function<int()> pageCount, ReportPageCallback callback,
-                               QWidget* parent)
-    : QWidget(parent), pageCount_(std::move(pageCount)), callback_(std::move(callback)) {
-    hide();
+ReportDocument::ReportDocument(ReportData data) : data_(std::move(data)) {}
+
+int ReportDocument::PageCount() const {
+    return ReportPageCount(data_);
+}
+
+void ReportDocument::DrawPage(PageCanvas& canvas, const Rect& pageRect, int page) const {
+    ComposeReportPage(canvas, PrinterReportLayout(), pageRect, page, data_);
 }
 
 CanvasMapping ReportDocument::PrepareDC(const QPrinter& printer) {
@@ -24,19 +30,12 @@ Rect ReportDocument::PageRectOf(const QPrinter& printer) {
     return {0, 0, units(px.width()), units(px.height())};
 }
 
-void ReportDocument::PrintPage(QPainter& painter, const QPrinter& printer, int page,
-                               bool printJob) {
-    painter.save();
-    callback_(painter, PrepareDC(printer), PrintInfo{page, printJob}, PageRectOf(printer));
-    painter.restore();
-}
-
 ReportPaper ReportDocument::PaperOf(const QPrinter& printer) {
     return {printer.paperRect(QPrinter::Inch).size(), printer.pageRect(QPrinter::Inch),
             PageRectOf(printer)};
 }
 
-bool ReportDocument::Print(QPrinter& printer) {
+bool ReportDocument::Print(QPrinter& printer) const {
     const int count = PageCount();
     int from = 1, to = count;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -48,22 +47,18 @@ bool ReportDocument::Print(QPrinter& printer) {
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
+    const CanvasMapping mapping = PrepareDC(printer);
+    const Rect pageRect = PageRectOf(printer);
     for (int page = from; page <= to; ++page) {
         if (page > from)
             printer.newPage();
-        PrintPage(painter, printer, page, true);
+        // Each page starts from the painter's state at the start of the job.
+        painter.save();
+        {
+            PainterCanvas canvas(painter, mapping, /*printerOutput=*/true);
+            DrawPage(canvas, pageRect, page);
+        }
+        painter.restore();
     }
     return painter.end();
-}
-
-bool ReportDocument::OnCommand(int command) {
-    if (command == PreviewCommand::Pdf && onPdf) {
-        onPdf();
-        return true;
-    }
-    if (command == PreviewCommand::Diagnose && onDiagnose) {
-        onDiagnose();
-        return true;
-    }
-    return false;
 }

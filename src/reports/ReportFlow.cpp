@@ -6,6 +6,7 @@
 #include "reports/PreviewWindow.h"
 #include "reports/ReportCasesKey.h"
 #include "reports/ReportSettingsDialog.h"
+#include "reports/ReportTextIds.h"
 #include "session/Session.h"
 #include "users/DiagnosisArchive.h"
 
@@ -61,7 +62,8 @@ PreviewWindow* OpenReportPreview(QWidget* mainWindow, const ReportContext& conte
 
 PreviewWindow* RunReportFlow(QWidget* mainWindow, const ReportContext& context) {
     if (context.session.cases().empty()) {
-        context.prompter.inform(UiText::Of("MESSAGE", 1147), UiText::Of("CASE", 1174));
+        context.prompter.inform(UiText::Of("MESSAGE", kTextNoCasesToReport),
+                                UiText::Of("CASE", kTextAppTitle));
         return nullptr;
     }
     ReportSettingsDialog dialog(

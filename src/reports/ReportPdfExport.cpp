@@ -3,15 +3,15 @@
 #include "base/ExportFile.h"
 #include "base/FolderFiles.h"
 #include "canvas/PdfCanvas.h"
+#include "reports/ReportTextIds.h"
 
 namespace {
 
-constexpr int kTextCouldNotOpen = 1148;
 const char* const kDocumentInfo = "NORVEL";
 const char* const kKeywords = "ECG";
 
 UiText AppTitle() {
-    return UiText::Of("CASE", 1174);
+    return UiText::Of("CASE", kTextAppTitle);
 }
 
 UiText CouldNotOpen(const ReportData& data, const std::filesystem::path& path) {

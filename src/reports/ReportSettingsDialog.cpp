@@ -23,7 +23,6 @@ constexpr const char* kSection = "RPTSETTING";
 constexpr int kTextOk = 132, kTextCancel = 133, kTextTitle = 135, kTextTime = 136,
               kTextFromOld = 174, kTextToOld = 175, kTextTrendOld = 176, kTextTrend = 198,
               kTextFrom = 1134, kTextTo = 1144;
-constexpr int kTextNoSelection = 1149;
 
 QRect ToQRect(const Rect& r) {
     return {r.left, r.top, r.width(), r.height()};
@@ -223,7 +222,8 @@ void ReportSettingsDialog::onOk() {
         ConfirmReportSettings(selectedRows(), list_->rowCount(), trend_->isChecked(),
                               bronchodilator_->isVisibleTo(this) && bronchodilator_->isChecked());
     if (!selection) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNoSelection), UiText::Of("CASE", 1174));
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextNoSelection),
+                             UiText::Of("CASE", kTextAppTitle));
         return;
     }
     ctx_.session.reportSelection() = *selection;

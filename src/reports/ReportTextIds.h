@@ -1,6 +1,30 @@
-// Language-table ids of the report's GLI band and bronchodilator page (section REPORT), and of
+// Language-table ids of the report's windows and pages: the messages and captions they share, the
+// print preview's toolbar, the report's GLI band and bronchodilator page (section REPORT), and
 // the two check boxes that switch them on.
 #pragma once
+
+// CASE/1174: the application's title, the caption of the report's messages.
+inline constexpr int kTextAppTitle = 1174;
+// MESSAGE texts of the report's flow.
+inline constexpr int kTextNoCasesToReport = 1147; // "There are no tests."
+inline constexpr int kTextCouldNotOpen = 1148;    // followed by the path or the printer
+inline constexpr int kTextNoSelection = 1149;     // "Nothing is selected to print."
+inline constexpr int kTextNoPrinter = 1260;       // printing with no print queue
+inline constexpr int kTextPreviewTitle = 1807;    // "%s (Preview)"
+inline constexpr int kTextPrintPreview = 1808;    // the title without a main window's
+
+// The print preview's toolbar (section PREVIEW), with their Alt+letter mnemonics.
+inline constexpr const char* kPreviewTextSection = "PREVIEW";
+inline constexpr int kTextPreviewPrint = 1920;
+inline constexpr int kTextPreviewNext = 1921;
+inline constexpr int kTextPreviewPrev = 1922;
+inline constexpr int kTextPreviewTwoPages = 1923; // shown while one page is in view
+inline constexpr int kTextPreviewOnePage = 1924;  // shown while two are
+inline constexpr int kTextPreviewZoomIn = 1925;
+inline constexpr int kTextPreviewZoomOut = 1926;
+inline constexpr int kTextPreviewClose = 1927;
+inline constexpr int kTextPreviewPdf = 1928;
+inline constexpr int kTextPreviewDiagnose = 1929;
 
 inline constexpr const char* kReportTextSection = "REPORT";
 inline constexpr int kTextReportMeasured = 2702;

@@ -149,7 +149,7 @@ private slots:
         QPointer<PreviewWindow> frame = OpenReportPreview(w.mainWindow.get(), w.context);
         w.session.diagnosisNote().physician = "Dr. Wang";
         w.session.diagnosisNote().result = "Mild obstruction.";
-        const int pages = frame->reportView()->PageCount();
+        const int pages = frame->document().PageCount();
         QVERIFY(!w.mainWindow->isVisible());
         OnNextModal("QPrintDialog", [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
         QTest::mouseClick(frame->button(PreviewCommand::Print), Qt::LeftButton);
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(!frame.isNull());
         QVERIFY(frame->isVisible());
         QVERIFY(!w.mainWindow->isVisible());
-        QCOMPARE(frame->reportView()->PageCount(), pages);
+        QCOMPARE(frame->document().PageCount(), pages);
         QCOMPARE(w.session.reportSelection().cases, (std::vector<int>{0, 2}));
         QCOMPARE(w.session.diagnosisNote().physician, std::string("Dr. Wang"));
         QCOMPARE(frame->reportData().diagnosis.result, std::string("Mild obstruction."));

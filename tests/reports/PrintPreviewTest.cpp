@@ -53,15 +53,17 @@ private slots:
     void toolbarCaptionsFollowTheLanguage_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QString>("onePage"); // the pages button's caption while two are shown
         const QStringList english{"&Print...", "&Next Page", "Pre&v Page", "&Two Page", "Zoom &In",
                                   "Zoom &Out", "&Close",     "PD&F",       "&Diagnose"};
-        QTest::newRow("English") << "English" << english;
+        QTest::newRow("English") << "English" << english << "&One Page";
         QTest::newRow("Chinese") << "Chinese"
                                  << QStringList{"打印(&P)", "下一页(&N)", "前一页(&V)",
                                                 "双页(&T)", "放大(&I)",   "缩小(&O)",
-                                                "关闭(&C)", "PD&F",       "诊断结果(&D)"};
-        // A language with its own file that is not Chinese still gets the English toolbar.
-        QTest::newRow("other language") << "Deutsch" << english;
+                                                "关闭(&C)", "PD&F",       "诊断结果(&D)"}
+                                 << "单页(&O)";
+        // A language whose file has no toolbar texts gets the built-in English ones.
+        QTest::newRow("other language") << "Deutsch" << english << "&One Page";
     }
     void toolbarCaptionsFollowTheLanguage() {
         QFETCH(QString, language);
@@ -74,6 +76,9 @@ private slots:
         for (int c : order)
             shown << frame->button(c)->text();
         QCOMPARE(shown, captions);
+        QFETCH(QString, onePage);
+        Click(frame, cmd::NumPage);
+        QCOMPARE(frame->button(cmd::NumPage)->text(), onePage);
         delete frame;
     }
 
@@ -116,7 +121,7 @@ private slots:
         PreviewPane* pane = frame->previewPane();
         for (int i = 0; i < zoomIns; ++i)
             Click(frame, cmd::ZoomIn);
-        pane->setCurrentPage(page);
+        frame->ShowPage(page);
         QCoreApplication::processEvents();
         const QImage shown =
             pane->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -214,10 +219,45 @@ private slots:
         delete frame;
     }
 
+    // The captions' Alt+letter mnemonics run the commands as the buttons do, in both languages;
+    // a command that may not run now ignores its key.
+    void mnemonicsRunTheCommands_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "English";
+        QTest::newRow("Chinese") << "Chinese";
+    }
+    void mnemonicsRunTheCommands() {
+        QFETCH(QString, language);
+        PrintWorld w(Days(4), language.toUtf8().constData());
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1, 2, 3}});
+        PreviewPane* pane = frame->previewPane(); // pages 1-2, 3
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        const auto alt = [&](Qt::Key key) { QTest::keyClick(frame, key, Qt::AltModifier); };
+
+        alt(Qt::Key_V); // Prev on the first page
+        alt(Qt::Key_N);
+        QTRY_COMPARE(pane->currentPage(), 2);
+        alt(Qt::Key_V);
+        QTRY_COMPARE(pane->currentPage(), 1);
+        alt(Qt::Key_T);
+        QTRY_COMPARE(pane->pagesShown(), 2);
+        alt(Qt::Key_I);
+        QTRY_COMPARE(pane->zoom(), PreviewPane::Zoom::Middle);
+        alt(Qt::Key_T); // two pages side by side: whole pages only
+        alt(Qt::Key_I);
+        QTRY_COMPARE(pane->zoom(), PreviewPane::Zoom::Full);
+        QCOMPARE(pane->pagesShown(), 2);
+        QCOMPARE(pane->currentPage(), 1);
+        alt(Qt::Key_C);
+        QTRY_VERIFY(frame.isNull());
+        QVERIFY(w.mainWindow->isVisible());
+    }
+
     void diagnoseOkRedrawsWithTheNewDiagnosisAndCancelLeavesIt() {
         PrintWorld w(Days(1));
         QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
-        frame->previewPane()->setCurrentPage(frame->previewPane()->pageCount());
+        frame->ShowPage(frame->previewPane()->pageCount());
         const QImage before = PaneImage(frame);
         const int renders = frame->previewRenders();
 

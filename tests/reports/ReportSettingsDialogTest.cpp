@@ -167,7 +167,7 @@ private slots:
         QVERIFY(preview);
         QCOMPARE(w.session.reportSelection().cases, (std::vector<int>{0, 1}));
         QVERIFY(w.session.reportSelection().bronchodilator);
-        QCOMPARE(preview->reportView()->PageCount(), 1);
+        QCOMPARE(preview->document().PageCount(), 1);
         ClosePreview(preview);
     }
 
