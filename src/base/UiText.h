@@ -22,10 +22,12 @@ struct UiText {
     bool operator==(const UiText&) const = default;
 };
 
-// The usual captions: failures and questions.
+// The usual captions (section MESSAGE): failures and questions.
+inline constexpr int kTextError = 139;  // "Error"
+inline constexpr int kTextPrompt = 141; // "Prompt"
 inline UiText ErrorCaption() {
-    return UiText::Of("MESSAGE", 139);
+    return UiText::Of("MESSAGE", kTextError);
 }
 inline UiText PromptCaption() {
-    return UiText::Of("MESSAGE", 141);
+    return UiText::Of("MESSAGE", kTextPrompt);
 }

@@ -50,13 +50,14 @@ const TrendTarget& PdfTrendTarget() {
 }
 
 namespace {
+constexpr int kTextPersonalBest = 197;            // "Personal best Value:"
 constexpr int kTextFirstMonthName = 1812;         // "January" … "December"
 constexpr int kTextFirstMonthAbbreviation = 1824; // "Jan." … "Dec"
 } // namespace
 
 TrendTexts TrendTextsOf(const LanguageTable& language) {
     TrendTexts t;
-    t.personalBest = language.text("TREND CURVE", 197);
+    t.personalBest = language.text("TREND CURVE", kTextPersonalBest);
     for (std::size_t m = 0; m < 12; ++m) {
         t.monthNames[m] = language.text("TREND CURVE", kTextFirstMonthName + static_cast<int>(m));
         t.monthAbbreviations[m] =
