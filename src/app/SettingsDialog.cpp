@@ -4,6 +4,7 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
+#include "cases/DialogButtonTexts.h"
 #include "device/PortDiscovery.h"
 #include "device/SerialNumberDialog.h"
 #include "device/SerialPort.h"
@@ -32,8 +33,30 @@ namespace {
 
 constexpr const char* kSection = "SETTING";
 constexpr int kTestOpenBaud = 19200;
-constexpr int kTextUsbCable = 1701;      // the serial radio button: the USB cable's link
-constexpr int kTextBadDevicePath = 1811; // "Please choose a port from the list or type a ..."
+// Section SETTING.
+constexpr int kTextTitle = 126;         // "Settings"
+constexpr int kTextLanguageGroup = 127; // the pages' group boxes
+constexpr int kTextCurveGroup = 129;
+constexpr int kTextPortGroup = 150;
+constexpr int kTextPredictedGroup = 170;
+constexpr int kTextHospitalGroup = 187;
+constexpr int kTextLanguageTab = 189; // the pages' tabs
+constexpr int kTextCurveTab = 190;
+constexpr int kTextPortTab = 191;
+constexpr int kTextPredictedTab = 192;
+constexpr int kTextHospitalTab = 193;
+constexpr int kTextLanguageLabel = 128; // "Language"
+constexpr int kTextBkColour = 130;      // "Background colour"
+constexpr int kTextCurveColour = 131;   // "Curve colour"
+constexpr int kTextDefault = 148;       // "Default"
+constexpr int kTextArea = 171;          // the predicted values drawn as an area
+constexpr int kTextPoint = 172;         // ... or as points
+constexpr int kTextHospitalLabel = 188; // "Hospital:"
+constexpr int kTextBluetooth = 199;     // "Bluetooth"
+constexpr int kTextUsbCable = 1701;     // the serial radio button: the USB cable's link
+// Section MESSAGE.
+constexpr int kTextPortUnavailable = 161; // "The serial port was not found or is in use."
+constexpr int kTextBadDevicePath = 1811;  // "Please choose a port from the list or type a ..."
 
 QString Id(int id) {
     return QString::number(id);
@@ -171,27 +194,29 @@ void SettingsDialog::applyTexts() {
     const auto t = [this](int textId) {
         return QString::fromStdString(ctx_.language.text(kSection, textId));
     };
-    setWindowTitle(t(126));
-    const int tabTexts[kPageCount] = {189, 190, 191, 192, 193};
-    const int groupTexts[kPageCount] = {127, 129, 150, 170, 187};
+    setWindowTitle(t(kTextTitle));
+    const int tabTexts[kPageCount] = {kTextLanguageTab, kTextCurveTab, kTextPortTab,
+                                      kTextPredictedTab, kTextHospitalTab};
+    const int groupTexts[kPageCount] = {kTextLanguageGroup, kTextCurveGroup, kTextPortGroup,
+                                        kTextPredictedGroup, kTextHospitalGroup};
     for (int p = 0; p < kPageCount; ++p) {
         tabs_->setTabText(p, t(tabTexts[p]));
         groups_[p]->setTitle(t(groupTexts[p]));
     }
-    languageLabel_->setText(t(128));
-    bkLabel_->setText(t(130));
-    curveLabel_->setText(t(131));
-    bkColour_->setOthersText(t(134));
-    curveColour_->setOthersText(t(134));
+    languageLabel_->setText(t(kTextLanguageLabel));
+    bkLabel_->setText(t(kTextBkColour));
+    curveLabel_->setText(t(kTextCurveColour));
+    bkColour_->setOthersText(t(kTextColourOthers));
+    curveColour_->setOthersText(t(kTextColourOthers));
     serialRadio_->setText(t(kTextUsbCable));
-    bluetoothRadio_->setText(t(199));
-    areaRadio_->setText(t(171));
-    pointRadio_->setText(t(172));
+    bluetoothRadio_->setText(t(kTextBluetooth));
+    areaRadio_->setText(t(kTextArea));
+    pointRadio_->setText(t(kTextPoint));
     gli_->setText(t(kTextSettingGli));
-    hospitalLabel_->setText(t(188));
-    ok_->setText(t(132));
-    default_->setText(t(148));
-    cancel_->setText(t(133));
+    hospitalLabel_->setText(t(kTextHospitalLabel));
+    ok_->setText(t(kTextButtonOk));
+    default_->setText(t(kTextDefault));
+    cancel_->setText(t(kTextButtonCancel));
 }
 
 void SettingsDialog::layoutControls() {
@@ -293,7 +318,7 @@ void SettingsDialog::onPortChosen(int entry) {
         return;
     }
     const std::string remedy = OpenFailureRemedy(port.LastOpenError(), device);
-    ctx_.prompter.inform(UiText::Of("MESSAGE", 161).withSuffix(remedy),
+    ctx_.prompter.inform(UiText::Of("MESSAGE", kTextPortUnavailable).withSuffix(remedy),
                          UiText::Literal(QApplication::applicationDisplayName().toStdString()));
 }
 

@@ -322,6 +322,12 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1927, "&Close"},
     {1928, "PD&F"},
     {1929, "&Diagnose"},
+    // After the month's number on the trend's axis of 150 days and more.
+    {1940, "mo."},
+    // Why the settings file was not read (after 1191 and the file's name).
+    {1941, "it is not a regular file"},
+    {1942, "it is larger than 1024 KiB"},
+    {1943, "it cannot be read"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

@@ -137,8 +137,10 @@ std::string LanguageTable::text(std::string_view section, int id) const {
 
 std::string LanguageTable::text(const UiText& t) const {
     std::string s = t.id != 0 ? text(t.section, t.id) : t.literal;
-    if (!t.suffix.empty())
+    if (!t.suffix.empty() || t.reasonId != 0)
         s += "\n" + t.suffix;
+    if (t.reasonId != 0)
+        s += text(t.section, t.reasonId);
     return s;
 }
 

@@ -147,23 +147,26 @@ FileProblem ReadSystemSettings(SystemSettings& s, const std::filesystem::path& f
     return FileProblem::None;
 }
 
+// kTextSettingsTooLarge names the limit.
+static_assert(kIniFileMaxBytes == 1024 * 1024);
+
 std::optional<UiText> SettingsFileMessage(FileProblem problem, const std::filesystem::path& file) {
-    std::string why;
+    int why = 0;
     switch (problem) {
     case FileProblem::None:
     case FileProblem::Missing:
         return std::nullopt;
     case FileProblem::NotRegular:
-        why = "it is not a regular file";
+        why = kTextSettingsNotRegular;
         break;
     case FileProblem::TooLarge:
-        why = "it is larger than " + std::to_string(kIniFileMaxBytes / 1024) + " KiB";
+        why = kTextSettingsTooLarge;
         break;
     case FileProblem::Unreadable:
-        why = "it cannot be read";
+        why = kTextSettingsUnreadable;
         break;
     }
-    return UiText::Of("MESSAGE", kTextSettingsFileNotRead).withSuffix(file.string() + ": " + why);
+    return UiText::Of("MESSAGE", kTextSettingsFileNotRead).withSuffix(file.string() + ": ", why);
 }
 
 UiText SettingNotStoredMessage(const std::filesystem::path& file, const IniWriteResult& failure) {

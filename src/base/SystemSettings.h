@@ -78,6 +78,10 @@ std::optional<UiText> SettingsFileMessage(FileProblem problem, const std::filesy
 // Texts of our own in section MESSAGE.
 inline constexpr int kTextSettingWriteFailed = 1202;  // "The setting could not be stored in ..."
 inline constexpr int kTextSettingsFileNotRead = 1191; // "The settings file was not read; ..."
+// Why, after the file's name.
+inline constexpr int kTextSettingsNotRegular = 1941; // "it is not a regular file"
+inline constexpr int kTextSettingsTooLarge = 1942;   // "it is larger than 1024 KiB"
+inline constexpr int kTextSettingsUnreadable = 1943; // "it cannot be read"
 
 // Writers of the keys the program stores (DENOTE, LANGUAGE, HOSPITAL, PREDICTED, COMMUNICATION
 // and the colour keys). Each sets the in-memory field, then opens `file` for writing (created

@@ -2,6 +2,7 @@
 
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
+#include "cases/DialogButtonTexts.h"
 #include "charts/TrendChartView.h"
 #include "widgets/ColourButton.h"
 #include "widgets/DialogUnits.h"
@@ -22,7 +23,8 @@ namespace id = TrendDialogId;
 namespace {
 
 constexpr const char* kSection = "TREND CURVE";
-constexpr int kBkKey = -1; // the background's colour button among the series' ones
+constexpr int kTextBkColour = 196; // "BK Color"
+constexpr int kBkKey = -1;         // the background's colour button among the series' ones
 
 // The picture buttons, in the order of TrendDialog::pictures_.
 struct PictureSpec {
@@ -153,7 +155,7 @@ void TrendDialog::buildControls() {
     connect(defaults_, &QToolButton::clicked, this, &TrendDialog::onDefaultColours);
 
     seriesGroup_ = new QButtonGroup(this);
-    const std::string others = ctx_.language.text("SETTING", 134);
+    const std::string others = ctx_.language.text("SETTING", kTextColourOthers);
     for (int s = 0; s < kTrendSeriesCount; ++s) {
         const std::size_t i = static_cast<std::size_t>(s);
         radios_[i] = new QRadioButton(QString::fromLatin1(TrendSeriesOf(s).label), this);
@@ -212,9 +214,9 @@ void TrendDialog::applyTexts() {
     const auto t = [this](int textId) {
         return QString::fromStdString(ctx_.language.text(kSection, textId));
     };
-    setWindowTitle(t(176));
-    bkLabel_->setText(t(196));
-    ok_->setText(t(132));
+    setWindowTitle(t(kTextTrendCurve));
+    bkLabel_->setText(t(kTextBkColour));
+    ok_->setText(t(kTextButtonOk));
 }
 
 void TrendDialog::layoutControls() {

@@ -25,6 +25,9 @@ class QRadioButton;
 class QSlider;
 struct SystemSettings;
 
+// The dialog's title (section TREND CURVE); the report settings dialog's trend box says the same.
+inline constexpr int kTextTrendCurve = 176;
+
 // Control ids of the dialog, kept as the controls' object names.
 namespace TrendDialogId {
 inline constexpr int Chart = 1000, TimeSlider = 1011, DayBack = 1009, DayForward = 1013,

@@ -50,13 +50,16 @@ const TrendTarget& PdfTrendTarget() {
 }
 
 namespace {
+constexpr int kTextPersonalBest = 197;            // "Personal best Value:"
 constexpr int kTextFirstMonthName = 1812;         // "January" … "December"
 constexpr int kTextFirstMonthAbbreviation = 1824; // "Jan." … "Dec"
+constexpr int kTextMonthNumberSuffix = 1940;      // "mo."
 } // namespace
 
 TrendTexts TrendTextsOf(const LanguageTable& language) {
     TrendTexts t;
-    t.personalBest = language.text("TREND CURVE", 197);
+    t.personalBest = language.text("TREND CURVE", kTextPersonalBest);
+    t.monthNumberSuffix = language.text("TREND CURVE", kTextMonthNumberSuffix);
     for (std::size_t m = 0; m < 12; ++m) {
         t.monthNames[m] = language.text("TREND CURVE", kTextFirstMonthName + static_cast<int>(m));
         t.monthAbbreviations[m] =
@@ -258,7 +261,7 @@ TrendLayout ComputeTrendLayout(const TrendFrame& frame, const TrendView& view,
                 out.calendarLines.push_back(
                     {{{left, plot.top}, {left, plot.bottom}}, target.weekLineWidth});
             if (view.monthMode) {
-                label = Format("%dmo.", day.month);
+                label = std::to_string(day.month) + texts.monthNumberSuffix;
                 if (day.month == 1) {
                     label = Format("%d", day.year);
                     out.calendarLines.push_back(

@@ -44,8 +44,9 @@ inline constexpr Colour kTrendBestColour = 0x64C8FF;    // RGB(255, 200, 100)
 inline constexpr Colour kTrendGridColour = 0xC8C0C0;    // RGB(192, 192, 200)
 inline constexpr Colour kTrendWeekendColour = 0x0000FF; // RGB(255, 0, 0)
 
-// Texts the picture shows that come from outside: the title's caption (TREND CURVE/197) and the
-// month names of "%B" (the platform's; English unless the window layer gives its own).
+// Texts the picture shows that come from outside: the title's caption (TREND CURVE/197), the
+// month names of "%B" (the platform's; English unless the window layer gives its own) and the
+// months' labels. The defaults are the built-in English texts.
 struct TrendTexts {
     std::string personalBest = "Personal best Value:";
     std::array<std::string, 12> monthNames{"January",   "February", "March",    "April",
@@ -54,12 +55,15 @@ struct TrendTexts {
     // The first month's abbreviation of a page ("2011   Mar.").
     std::array<std::string, 12> monthAbbreviations{"Jan.", "Feb.", "Mar.",  "Apr.", "May",  "Jun",
                                                    "Jul.", "Aug",  "Sept.", "Oct.", "Nov.", "Dec"};
+    // After the month's number in the labels of 150 days and more ("3mo."): a plain text, not a
+    // format, since it comes from a language file.
+    std::string monthNumberSuffix = "mo.";
 };
 
 class LanguageTable;
-// The caption and the month names from the language table (TREND CURVE/1812.., the report's
-// language); the window layer replaces the month names by the platform's (TrendChartView.h,
-// TrendTextsFor).
+// The caption, the month names and the month numbers' suffix from the language table (TREND
+// CURVE/197, 1812.., 1940, the report's language); the window layer replaces the month names by
+// the platform's (TrendChartView.h, TrendTextsFor).
 TrendTexts TrendTextsOf(const LanguageTable& language);
 
 // The target rectangle and its plot.

@@ -2,6 +2,7 @@
 
 #include "base/ExportFile.h"
 #include "base/LanguageTable.h"
+#include "cases/PatientFieldTexts.h"
 #include "eval/DisplayValues.h"
 #include "eval/GliGlobal.h"
 
@@ -22,13 +23,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
-
-constexpr int kTextMale = 122;
-constexpr int kTextFemale = 123;
-constexpr int kTextFirstNation = 1163;
-constexpr int kNationCount = 10;
-constexpr int kTextNo = 1152;
-constexpr int kTextYes = 1153;
 
 // The user, the patient, the measured values in slot order without FEF50, the percents in the
 // result view's row order.
@@ -114,18 +108,18 @@ std::string TextField(const char* field, std::size_t width) {
 class CodedTexts {
 public:
     explicit CodedTexts(const LanguageTable& t)
-        : male_(t.text("CASE", kTextMale)), female_(t.text("CASE", kTextFemale)),
-          no_(t.text("OTHERDLG", kTextNo)), yes_(t.text("OTHERDLG", kTextYes)) {
-        for (int n = 0; n < kNationCount; ++n)
-            nations_[static_cast<std::size_t>(n)] = t.text("CASE", kTextFirstNation + n);
+        : male_(t.text("CASE", kTextGenderMale)), female_(t.text("CASE", kTextGenderFemale)),
+          no_(t.text("OTHERDLG", kTextAnswerNo)), yes_(t.text("OTHERDLG", kTextAnswerYes)) {
+        for (int n = 0; n < kNationTextCount; ++n)
+            nations_[static_cast<std::size_t>(n)] = t.text("CASE", kTextNationCaucasian + n);
     }
     // Each a coded value as its text when it has one, else the stored number.
     std::string sex(std::int32_t v) const {
         return v == 1 ? male_ : v == 0 ? female_ : std::to_string(v);
     }
     std::string nation(std::int32_t v) const {
-        return v >= 0 && v < kNationCount ? nations_[static_cast<std::size_t>(v)]
-                                          : std::to_string(v);
+        return v >= 0 && v < kNationTextCount ? nations_[static_cast<std::size_t>(v)]
+                                              : std::to_string(v);
     }
     std::string noYes(std::int32_t v) const {
         return v == 0 ? no_ : v == 1 ? yes_ : std::to_string(v);
@@ -133,7 +127,7 @@ public:
 
 private:
     std::string male_, female_, no_, yes_;
-    std::array<std::string, kNationCount> nations_;
+    std::array<std::string, kNationTextCount> nations_;
 };
 
 std::string StandardText(std::int32_t standard) {

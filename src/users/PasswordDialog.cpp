@@ -2,9 +2,11 @@
 
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
+#include "cases/DialogButtonTexts.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
 #include "users/UserManagementDialog.h"
+#include "users/UserTexts.h"
 #include "widgets/DialogUnits.h"
 
 #include <QCheckBox>
@@ -15,6 +17,8 @@
 
 namespace {
 constexpr const char* kSection = "USER MANAGE";
+constexpr int kTextTitle = 173;         // "Input PassWord"
+constexpr int kTextWrongPassword = 169; // MESSAGE: "The password is wrong, please enter it again."
 
 template <typename W> W* Named(W* w, int id) {
     w->setObjectName(QString::number(id));
@@ -62,13 +66,13 @@ QString PasswordDialog::text(int id) const {
 }
 
 void PasswordDialog::applyTexts() {
-    setWindowTitle(text(173));
-    nameLabel_->setText(text(105));
-    passwordLabel_->setText(text(182) + ":");
-    remember_->setText(text(179));
-    newUser_->setText(text(177));
-    ok_->setText(text(132));
-    cancel_->setText(text(133));
+    setWindowTitle(text(kTextTitle));
+    nameLabel_->setText(text(kTextUserNameLabel));
+    passwordLabel_->setText(text(kTextPassword) + ":");
+    remember_->setText(text(kTextRememberPassword));
+    newUser_->setText(text(kTextNewUser));
+    ok_->setText(text(kTextButtonOk));
+    cancel_->setText(text(kTextButtonCancel));
 }
 
 void PasswordDialog::layoutControls() {
@@ -89,7 +93,7 @@ void PasswordDialog::onOk() {
     std::optional<UserAccount> user = ctx_.users.FindUserByName(userName_);
     // No row (or a lookup that failed and has been reported) leaves nothing to match.
     if (!user || !VerifyPassword(user->userPassWord, typed)) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 169), ErrorCaption());
+        ctx_.prompter.inform(UiText::Of("MESSAGE", kTextWrongPassword), ErrorCaption());
         passWord_->clear();
         passWord_->setFocus();
         return;

@@ -4,6 +4,7 @@
 #include "base/Prompter.h"
 #include "users/PasswordHash.h"
 #include "users/UserFields.h"
+#include "users/UserTexts.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -154,7 +155,7 @@ void UserDatabase::CheckConnection() {
 
 void UserDatabase::fail(const QSqlError& error) {
     if (IsUniqueViolation(error))
-        prompter_.inform(UiText::Of("MESSAGE", 165), ErrorCaption());
+        prompter_.inform(UiText::Of("MESSAGE", kTextNameTaken), ErrorCaption());
     else
         fail(ErrorText(error));
 }
@@ -337,7 +338,7 @@ void UserDatabase::HashClearPasswords(QSqlDatabase& db) {
         const std::optional<std::string> hash = HashPassword(typed);
         sodium_memzero(typed.data(), typed.size());
         if (!hash) {
-            prompter_.inform(UiText::Of("MESSAGE", 1177), ErrorCaption());
+            prompter_.inform(UiText::Of("MESSAGE", kTextPasswordNotStored), ErrorCaption());
             return;
         }
         c.hash = *hash;

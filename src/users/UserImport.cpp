@@ -5,6 +5,7 @@
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
+#include "users/UserTexts.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -266,7 +267,7 @@ ImportOutcome ApplyUserImport(UserDatabase& db, std::vector<MdbUserRow>& rows,
         auto hash = HashPassword(row->passWord);
         if (!hash) {
             WipePasswords(rows);
-            UserImportWriter::Inform(db, UiText::Of("MESSAGE", 1177));
+            UserImportWriter::Inform(db, UiText::Of("MESSAGE", kTextPasswordNotStored));
             return ImportOutcome::Failed;
         }
         hashes.emplace(u.id, std::move(*hash));

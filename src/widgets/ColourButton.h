@@ -9,6 +9,10 @@
 
 class ColourPopup;
 
+// SETTING/134 "Others...": the caption that the dialogs with colour buttons look up for the
+// picker's button (setOthersText).
+inline constexpr int kTextColourOthers = 134;
+
 class ColourButton : public QPushButton {
     Q_OBJECT
 public:

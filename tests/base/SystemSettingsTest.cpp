@@ -3,10 +3,12 @@
 #include "TempFolder.h"
 #include "TestNames.h"
 #include "base/IniFile.h"
+#include "base/LanguageTable.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -141,6 +143,26 @@ TEST(SystemSettings, AnUnreadableFileReadsNothing) {
     SystemSettings s;
     ReadSystemSettings(s, tmp / "System.ini");
     ExpectDefaults(s);
+}
+
+// The cause after the file's name is a text of the table, so it follows the language.
+TEST(SystemSettings, TheUnreadFilesMessageSaysWhyInTheLanguageShown) {
+    const std::filesystem::path file = "/opt/kx30/System.ini";
+    LanguageTable chinese(std::filesystem::path(KX30_SOURCE_DIR) / "lang");
+    chinese.SetLanguage("Chinese");
+    for (const auto& [problem, english, inChinese] :
+         {std::tuple{FileProblem::NotRegular, "it is not a regular file", "它不是普通文件"},
+          std::tuple{FileProblem::TooLarge, "it is larger than 1024 KiB", "它大于 1024 KiB"},
+          std::tuple{FileProblem::Unreadable, "it cannot be read", "无法读取该文件"}}) {
+        const std::optional<UiText> m = SettingsFileMessage(problem, file);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(LanguageTable().text(*m),
+                  "The settings file was not read; the built-in settings are used.\n"
+                  "/opt/kx30/System.ini: " +
+                      std::string(english));
+        EXPECT_TRUE(chinese.text(*m).ends_with("\n/opt/kx30/System.ini: " + std::string(inChinese)))
+            << chinese.text(*m);
+    }
 }
 
 TEST(SystemSettingsWriter, CreatesTheFileAtTheFirstWriteAndKeepsOtherKeys) {

@@ -354,6 +354,22 @@ TEST(TrendDraw, TheTitleFollowsTheLanguage) {
     EXPECT_EQ(TrendTextsOf(LanguageTable{}).personalBest, "Personal best Value:");
 }
 
+// The months of 150 days and more are numbered in the language of the picture; a language
+// file's suffix is text, never a format.
+TEST(TrendDraw, MonthNumbersFollowTheLanguage) {
+    LanguageTable chinese(std::filesystem::path(KX30_SOURCE_DIR) / "lang");
+    chinese.SetLanguage("Chinese");
+    Trend t(TrendCases({{"2011-03-03 09:00", 3.0}}), "2011-11-20 09:00");
+    t.setDays(150);
+    t.texts = TrendTextsOf(chinese);
+    EXPECT_EQ(TextsOf(t.layout(ScreenTrendTarget()).monthLabels),
+              (std::vector<std::string>{"12月", "2012", "2月", "3月", "4月"}));
+    t.texts = TrendTextsOf(LanguageTable());
+    EXPECT_EQ(t.layout(ScreenTrendTarget()).monthLabels[0].text, "12mo.");
+    t.texts.monthNumberSuffix = "%s%n";
+    EXPECT_EQ(t.layout(ScreenTrendTarget()).monthLabels[0].text, "12%s%n");
+}
+
 // The printed and PDF trend: month names in the report's language, the extra last slot's day
 // number inside the band, and the first month's name clear of a month label below it.
 TEST(TrendGeometry, PageLabelsInTheReportsLanguageInsideTheBandAndApart) {

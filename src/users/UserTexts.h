@@ -1,0 +1,11 @@
+// Language-table ids that the password dialog, user management and the user database share.
+#pragma once
+
+// Section USER MANAGE (105 is in CASE too: the main window's user label).
+inline constexpr int kTextUserNameLabel = 105;    // "User Name:"
+inline constexpr int kTextNewUser = 177;          // "New User"
+inline constexpr int kTextRememberPassword = 179; // "Remember PassWord"
+inline constexpr int kTextPassword = 182;         // "Pass Word": a label, or the group's title
+// Section MESSAGE.
+inline constexpr int kTextNameTaken = 165;          // "A user of this name already exists. ..."
+inline constexpr int kTextPasswordNotStored = 1177; // "The password could not be stored."
