@@ -2,6 +2,8 @@
 
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
+#include "cases/DialogButtonTexts.h"
+#include "cases/PatientFieldTexts.h"
 #include "cases/ShownCase.h"
 #include "widgets/DialogUnits.h"
 
@@ -109,20 +111,27 @@ void OtherInfoDialog::placeControls() {
     setFixedSize(width, du.y(kTemplateHeight) + std::max(0, below));
 }
 
+// Section OTHERDLG.
+constexpr int kTextTitle = 1175;       // "Other information"
+constexpr int kTextSmoker = 1151;      // "Smoker:"
+constexpr int kTextMedication = 1154;  // "Medication:"
+constexpr int kTextSerial = 1156;      // "Serial:"
+constexpr int kTextSerialEmpty = 1158; // the serial number is empty: ask the administrator
+
 void OtherInfoDialog::applyTexts() {
     const auto t = [this](int textId) {
         return QString::fromStdString(ctx_.language.text(kSection, textId));
     };
-    setWindowTitle(t(1175));
-    smokeLabel_->setText(t(1151));
-    drugLabel_->setText(t(1154));
-    serialLabel_->setText(t(1156));
-    hint_->setText(t(1158));
-    ok_->setText(t(132));
-    cancel_->setText(t(133));
+    setWindowTitle(t(kTextTitle));
+    smokeLabel_->setText(t(kTextSmoker));
+    drugLabel_->setText(t(kTextMedication));
+    serialLabel_->setText(t(kTextSerial));
+    hint_->setText(t(kTextSerialEmpty));
+    ok_->setText(t(kTextButtonOk));
+    cancel_->setText(t(kTextButtonCancel));
     for (QComboBox* list : {smoke_, drug_}) {
         list->clear();
-        list->addItems({t(1152), t(1153)});
+        list->addItems({t(kTextAnswerNo), t(kTextAnswerYes)});
     }
 }
 

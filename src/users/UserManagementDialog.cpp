@@ -4,6 +4,7 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "cases/CaseStore.h"
+#include "cases/DialogButtonTexts.h"
 #include "users/CurrentUser.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
@@ -11,6 +12,7 @@
 #include "users/UserFolders.h"
 #include "users/UserImport.h"
 #include "users/UserImportFlow.h"
+#include "users/UserTexts.h"
 #include "widgets/DialogUnits.h"
 
 #include <QCheckBox>
@@ -30,7 +32,20 @@
 namespace {
 constexpr const char* kSection = "USER MANAGE";
 constexpr int kTextConfirmPassword = 1703; // "Confirm password:"
-constexpr int kTextPasswordsDiffer = 1702; // MESSAGE: the two passwords differ
+constexpr int kTextTitle = 180;            // "Users"
+constexpr int kTextInfoGroup = 103;        // "Patient information"
+constexpr int kTextIdLabel = 104;          // "ID:"
+constexpr int kTextCasePathLabel = 181;    // "Case Path:"
+constexpr int kTextSave = 120;             // "Save"
+constexpr int kTextDeleteUser = 178;       // "Delete User"
+constexpr int kTextKeepPassword = 1176;    // the empty password field of Edit mode keeps it
+// Section MESSAGE.
+constexpr int kTextPasswordsDiffer = 1702;   // the two passwords differ
+constexpr int kTextEnterName = 163;          // "Please enter a name."
+constexpr int kTextEnterPassword = 164;      // "Please enter a password."
+constexpr int kTextUserChanged = 167;        // the user's information changed: save it?
+constexpr int kTextDeleteUserAndTests = 168; // delete this user and all of the user's tests?
+constexpr int kTextTestsDeleted = 142;       // "The selected tests have been deleted."
 
 template <typename W> W* Named(W* w, int id) {
     w->setObjectName(QString::number(id));
@@ -133,18 +148,18 @@ void UserManagementDialog::buildControls() {
 }
 
 void UserManagementDialog::applyTexts() {
-    setWindowTitle(text(180));
-    infoGroup_->setTitle(text(103));
-    nameLabel_->setText(text(105));
-    idLabel_->setText(text(104));
-    casePathLabel_->setText(text(181));
-    passwordGroup_->setTitle(text(182));
+    setWindowTitle(text(kTextTitle));
+    infoGroup_->setTitle(text(kTextInfoGroup));
+    nameLabel_->setText(text(kTextUserNameLabel));
+    idLabel_->setText(text(kTextIdLabel));
+    casePathLabel_->setText(text(kTextCasePathLabel));
+    passwordGroup_->setTitle(text(kTextPassword));
     confirmLabel_->setText(text(kTextConfirmPassword));
-    remember_->setText(text(179));
-    save_->setText(text(120));
-    newUser_->setText(text(177));
-    deleteUser_->setText(text(178));
-    cancel_->setText(text(133));
+    remember_->setText(text(kTextRememberPassword));
+    save_->setText(text(kTextSave));
+    newUser_->setText(text(kTextNewUser));
+    deleteUser_->setText(text(kTextDeleteUser));
+    cancel_->setText(text(kTextButtonCancel));
     import_->setText(text(kTextImportUsersButton));
 }
 
@@ -192,7 +207,7 @@ void UserManagementDialog::openEdit(const UserAccount& user) {
     passWord_->clear();
     confirm_->clear();
     // The password field of Edit mode starts empty, since only a hash is stored.
-    passWord_->setPlaceholderText(text(1176));
+    passWord_->setPlaceholderText(text(kTextKeepPassword));
     remember_->setChecked(user.passWordFlag != 0);
     idValue_->setText(IdText(user.id));
     casePath_->setText(FromUtf8(user.casePath));
@@ -253,24 +268,24 @@ void UserManagementDialog::saveNew() {
     const std::string passWord = passWord_->text().toStdString();
     const std::string casePath = casePath_->text().toStdString();
     if (name.empty()) {
-        ctx_.prompter.inform(Message(163), ErrorCaption());
+        ctx_.prompter.inform(Message(kTextEnterName), ErrorCaption());
         return;
     }
     if (passWord.empty()) {
-        ctx_.prompter.inform(Message(164), ErrorCaption());
+        ctx_.prompter.inform(Message(kTextEnterPassword), ErrorCaption());
         return;
     }
     if (!passwordsAgree() || !fieldsFit() || !nameAcceptable(name))
         return;
     if (ctx_.users.FindUserByName(name)) {
-        ctx_.prompter.inform(Message(165), ErrorCaption());
+        ctx_.prompter.inform(Message(kTextNameTaken), ErrorCaption());
         name_->clear();
         passWord_->clear();
         return;
     }
     const std::optional<std::string> hash = HashPassword(passWord);
     if (!hash) {
-        ctx_.prompter.inform(UiText::Of("MESSAGE", 1177), ErrorCaption());
+        ctx_.prompter.inform(Message(kTextPasswordNotStored), ErrorCaption());
         return;
     }
     const int id = ctx_.users.AddUser(name, *hash, remember_->isChecked() ? 1 : 0, casePath);
@@ -323,7 +338,7 @@ void UserManagementDialog::saveEdit() {
     const std::string casePath = casePath_->text().toStdString();
     const int flag = remember_->isChecked() ? 1 : 0;
     if (name.empty()) {
-        ctx_.prompter.inform(Message(163), ErrorCaption());
+        ctx_.prompter.inform(Message(kTextEnterName), ErrorCaption());
         return;
     }
     if (!passwordsAgree() || !fieldsFit())
@@ -343,11 +358,11 @@ void UserManagementDialog::saveEdit() {
         return;
     // Two users of one name would leave one of them out of reach of the user list.
     if (nameChanged && nameTakenByOther(name)) {
-        ctx_.prompter.inform(Message(165), ErrorCaption());
+        ctx_.prompter.inform(Message(kTextNameTaken), ErrorCaption());
         name_->clear();
         return;
     }
-    if (!ctx_.prompter.askOkCancel(Message(167), ErrorCaption()))
+    if (!ctx_.prompter.askOkCancel(Message(kTextUserChanged), ErrorCaption()))
         return;
 
     UserAccount updated = original_;
@@ -357,7 +372,7 @@ void UserManagementDialog::saveEdit() {
     if (passwordChanged) {
         const std::optional<std::string> hash = HashPassword(passWord);
         if (!hash) {
-            ctx_.prompter.inform(UiText::Of("MESSAGE", 1177), ErrorCaption());
+            ctx_.prompter.inform(Message(kTextPasswordNotStored), ErrorCaption());
             return;
         }
         updated.userPassWord = *hash;
@@ -382,7 +397,7 @@ void UserManagementDialog::saveEdit() {
 }
 
 void UserManagementDialog::onDeleteUser() {
-    if (!ctx_.prompter.askOkCancel(Message(168), PromptCaption()))
+    if (!ctx_.prompter.askOkCancel(Message(kTextDeleteUserAndTests), PromptCaption()))
         return;
     // The row as it is now (a failed lookup has been reported): its number and its own folder.
     const std::optional<UserAccount> user = ctx_.users.FindUserByName(ctx_.currentUser.userName());
@@ -394,7 +409,7 @@ void UserManagementDialog::onDeleteUser() {
         *user, ctx_.users.ListUsers(), {ctx_.paths.defaultCaseFolder, ctx_.paths.programFolder});
     std::error_code ec;
     if (folder && std::filesystem::exists(*folder, ec) && DeleteFolderTree(*folder))
-        ctx_.prompter.inform(Message(142), PromptCaption());
+        ctx_.prompter.inform(Message(kTextTestsDeleted), PromptCaption());
 
     onNewUser();
     // No user is current: back to the state of the start, with the default case folder.

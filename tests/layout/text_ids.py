@@ -13,11 +13,9 @@ import re
 import sys
 
 NOT_YET_NAMED = {
-    "cases/OtherInfoDialog.cpp",
     "device/CaseDownload.cpp",
     "device/DownloadProgress.cpp",
     "device/DownloadProgressDialog.cpp",
-    "users/UserManagementDialog.cpp",
 }
 
 # Ids the program looks up in its built-in table alone (LanguageTable::BuiltInText), so that no
