@@ -13,7 +13,7 @@
 #include "charts/CurveChartView.h"
 #include "device/BluetoothLink.h"
 #include "device/BluetoothTransfer.h"
-#include "device/PacketDecoder.h"
+#include "device/DeviceFacts.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
 #include "canvas/PainterCanvas.h"
@@ -109,7 +109,7 @@ private:
 
 MainWindow::MainWindow(const MainWindowContext& context, MainWindowHooks hooks, QWidget* parent)
     : QWidget(parent), ctx_(context), hooks_(std::move(hooks)),
-      decoder_(std::make_unique<PacketDecoder>()) {
+      deviceFacts_(std::make_unique<DeviceFacts>()) {
     setObjectName("102");
     setWindowIcon(KitIcon("kx30"));
     // The About entry, where a toolkit without a system menu offers it: the window's own

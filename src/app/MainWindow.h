@@ -30,7 +30,7 @@ struct ReportContext;
 class CurveChartView;
 class EvaluationBarView;
 class LanguageTable;
-class PacketDecoder;
+struct DeviceFacts;
 class PictureButton;
 class Prompter;
 class Session;
@@ -104,12 +104,12 @@ public:
     // management).
     void FillUserList();
 
-    // The About box, with the device version and link speed the decoder last reported.
+    // The About box, with the device version and link speed the device last reported.
     void ShowAbout();
     // The short help (F1): the keys and where the files are.
     void ShowHelp();
-    // The packet decoder of the downloads, kept for the whole run.
-    PacketDecoder& decoder() { return *decoder_; }
+    // What the downloads learnt of the device, kept for the whole run.
+    DeviceFacts& deviceFacts() { return *deviceFacts_; }
 
     int shownIndex() const;
     // What the Data panel and the bar show, computed from the shown case.
@@ -238,7 +238,7 @@ private:
     bool readingFields_ = false;
     int rangeReports_ = 0; // range messages shown so far
     bool closing_ = false;
-    std::unique_ptr<PacketDecoder> decoder_;
+    std::unique_ptr<DeviceFacts> deviceFacts_;
     std::unique_ptr<BluetoothLink> bluetooth_;     // made at the first Bluetooth transfer
     std::unique_ptr<ReportContext> reportContext_; // what the print preview reads
 

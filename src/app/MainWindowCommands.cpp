@@ -21,7 +21,7 @@
 #include "device/BluetoothLink.h"
 #include "device/BluetoothTransfer.h"
 #include "device/CaseDownloadRun.h"
-#include "device/PacketDecoder.h"
+#include "device/DeviceFacts.h"
 #include "export/CaseCsvExport.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
@@ -55,8 +55,8 @@ void MainWindow::ShowAbout() {
     // The window title's product name with the package's version.
     const QString program = QString::fromStdString(ctx_.language.text("CASE", kTextProductName) +
                                                    " " + std::string(kProgramVersion));
-    auto* about =
-        new AboutDialog(title, program, decoder_->deviceVersion(), decoder_->linkSpeed(), this);
+    auto* about = new AboutDialog(title, program, deviceFacts_->version.load(),
+                                  deviceFacts_->lineSpeed.load(), this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->open();
 }
@@ -177,7 +177,7 @@ void MainWindow::onTransfer() {
     std::optional<BluetoothTransfer> choice;
     const LinkOpener bluetooth = bluetoothOpener(choice);
     RunTransfer(TransferContext{this, ctx_.language, ctx_.settings, ctx_.paths, ctx_.session, users,
-                                *decoder_, [this] { ReloadAfterDownload(); }, bluetooth,
+                                *deviceFacts_, [this] { ReloadAfterDownload(); }, bluetooth,
                                 &ctx_.prompter});
 }
 

@@ -11,7 +11,7 @@
 DownloadResult RunTransfer(const TransferContext& c) {
     MessageBoxPrompter boxes(c.texts, c.mainWindow);
     Prompter& prompter = c.prompter ? *c.prompter : boxes;
-    CaseDownload engine(c.decoder, prompter, c.texts);
+    CaseDownload engine(c.deviceFacts, prompter, c.texts);
     DownloadProgressDialog dialog(c.texts, c.mainWindow);
     TransferRequest request;
     request.userName = c.session.userName();

@@ -8,12 +8,12 @@
 #include <functional>
 
 class LanguageTable;
-class PacketDecoder;
 class Prompter;
 class QWidget;
 class Session;
 class UserLookup;
 struct AppPaths;
+struct DeviceFacts;
 struct SystemSettings;
 
 struct TransferContext {
@@ -23,7 +23,7 @@ struct TransferContext {
     const AppPaths& paths;
     Session& session; // the current user and case folder; the folder may become the program's
     UserLookup& users;
-    PacketDecoder& decoder; // kept by the main window for the whole run
+    DeviceFacts& deviceFacts; // kept by the main window for the whole run
     // The main window's reload: rescan the folder, show and select the case, post 0x4DC (0, 0).
     std::function<void()> reload;
     // Runs the Bluetooth device dialog and returns the connected link (DeviceLinkOptions);

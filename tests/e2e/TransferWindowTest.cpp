@@ -9,7 +9,7 @@
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "device/CaseDownloadRun.h"
-#include "device/PacketDecoder.h"
+#include "device/DeviceFacts.h"
 #include "session/Session.h"
 #include "users/UserAccount.h"
 
@@ -50,10 +50,10 @@ private slots:
         std::filesystem::create_directories(root / "Users");
         LanguageTable texts;
         Demo users;
-        PacketDecoder decoder;
+        DeviceFacts facts;
         int reloads = 0;
         TransferContext context{nullptr, texts, settings, paths,
-                                session, users, decoder,  [&] { ++reloads; }};
+                                session, users, facts,    [&] { ++reloads; }};
         const DownloadResult r = RunTransfer(context);
         device.reset();
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
