@@ -8,9 +8,9 @@
 
 namespace kit {
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
+Bytes Concat(std::initializer_list<Bytes> pieces) {
     Bytes out;
-    for (const auto& p : parts)
+    for (const auto& p : pieces)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }

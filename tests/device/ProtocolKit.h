@@ -11,7 +11,7 @@ namespace kit {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Concat(std::initializer_list<Bytes> parts);
+Bytes Concat(std::initializer_list<Bytes> pieces);
 
 // One packet of `command` with raw data bytes d0.. (framed by hand: high-bit byte, bit 7 set).
 Bytes Packet(std::uint8_t command, const Bytes& data = {});
