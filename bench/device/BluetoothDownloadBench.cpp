@@ -11,6 +11,7 @@
 #include "device/BluetoothLink.h"
 #include "device/BluetoothTransfer.h"
 #include "device/CaseDownload.h"
+#include "device/DeviceFacts.h"
 #include "device/DownloadProgress.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"
@@ -110,11 +111,11 @@ void BluetoothDownload(benchmark::State& state) {
         timings.inquiry = std::chrono::milliseconds(200);
         BluetoothLink link("1234", timings);
         Timed bluetooth(link);
-        PacketDecoder decoder;
+        DeviceFacts facts;
         Quiet prompter;
         OneUser users;
         LanguageTable texts;
-        CaseDownload engine(decoder, prompter, texts);
+        CaseDownload engine(facts, prompter, texts);
         BlockingProgress progress;
         TransferRequest request;
         request.userName = "bench";

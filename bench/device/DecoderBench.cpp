@@ -1,7 +1,11 @@
 // The packet decoder alone: bytes per second for a device's answer of 50 tests of 1,500 samples,
-// decoded into case files in a temporary folder (every sample is one append, as in a download).
+// decoded into case files in a temporary folder (every sample is one append, as in a download):
+// the decoder's events stored by the case writer through the download's sink.
 #include "DevicePackets.h"
 #include "TestGenerator.h"
+#include "cases/CaseWriter.h"
+#include "device/DeviceFacts.h"
+#include "device/DownloadSink.h"
 #include "device/PacketDecoder.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +14,17 @@
 #include <string>
 
 namespace {
+
+// One download's decoder and writer, as CaseDownload joins them.
+struct Download {
+    CaseWriter writer;
+    DeviceFacts facts;
+    DownloadSink sink{writer, facts};
+    PacketDecoder decoder{sink};
+    Download(const std::filesystem::path& folder, int highestCaseNumber) {
+        writer.Open(folder, highestCaseNumber);
+    }
+};
 
 std::filesystem::path MakeFolder() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "kx30-bench-XXXXXX").string();
@@ -26,12 +41,11 @@ void DecodeTransfer(benchmark::State& state) {
         state.PauseTiming();
         for (const auto& e : std::filesystem::directory_iterator(folder))
             std::filesystem::remove(e.path());
-        PacketDecoder decoder;
-        decoder.ResetForDownload(folder, 0);
+        Download d(folder, 0);
         state.ResumeTiming();
         for (auto b : stream)
-            decoder.DecodeByte(b);
-        benchmark::DoNotOptimize(decoder.casesKept());
+            d.decoder.DecodeByte(b);
+        benchmark::DoNotOptimize(d.writer.casesKept());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(stream.size()));
@@ -47,17 +61,15 @@ void DecodeTransferAlreadyStored(benchmark::State& state) {
         devsim::BuildTransfer(devsim::GenerateTests(static_cast<int>(state.range(0)), 1, 1500), {});
     const auto folder = MakeFolder();
     {
-        PacketDecoder first;
-        first.ResetForDownload(folder, 0);
+        Download first(folder, 0);
         for (auto b : stream)
-            first.DecodeByte(b);
+            first.decoder.DecodeByte(b);
     }
     for (auto _ : state) {
-        PacketDecoder decoder;
-        decoder.ResetForDownload(folder, static_cast<int>(state.range(0)));
+        Download d(folder, static_cast<int>(state.range(0)));
         for (auto b : stream)
-            decoder.DecodeByte(b);
-        if (decoder.casesAlreadyStored() != state.range(0))
+            d.decoder.DecodeByte(b);
+        if (d.writer.casesAlreadyStored() != state.range(0))
             state.SkipWithError("a test was stored again");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

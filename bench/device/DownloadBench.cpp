@@ -9,6 +9,7 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "device/CaseDownload.h"
+#include "device/DeviceFacts.h"
 #include "device/DeviceLink.h"
 #include "device/LinkTrace.h"
 #include "device/PacketDecoder.h"
@@ -84,10 +85,10 @@ int main(int argc, char** argv) {
     if (!link)
         return 2;
     TimedStream timed(*link.stream);
-    PacketDecoder decoder;
+    DeviceFacts facts;
     Quiet prompter;
     LanguageTable texts;
-    CaseDownload engine(decoder, prompter, texts);
+    CaseDownload engine(facts, prompter, texts);
     BlockingProgress progress;
     slow_opens::Enable(true);
     const auto r = engine.Download(timed, folder, progress, {});

@@ -1,6 +1,10 @@
-// libFuzzer target: any byte stream through the packet decoder, writing its case files into a
-// private temporary folder that is emptied after every input.
+// libFuzzer target: any byte stream through the packet decoder, its events stored as a download
+// stores them (the case writer, through the download's sink) into a private temporary folder that
+// is emptied after every input.
 #include "cases/CaseStore.h"
+#include "cases/CaseWriter.h"
+#include "device/DeviceFacts.h"
+#include "device/DownloadSink.h"
 #include "device/PacketDecoder.h"
 
 #include <cstdint>
@@ -33,14 +37,17 @@ const std::filesystem::path& Folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto& folder = Folder();
-    PacketDecoder decoder;
-    decoder.ResetForDownload(folder, 0);
+    CaseWriter writer;
+    DeviceFacts facts;
+    DownloadSink sink(writer, facts);
+    PacketDecoder decoder(sink);
+    writer.Open(folder, 0);
     for (std::size_t i = 0; i < size; ++i)
         decoder.DecodeByte(data[i]);
     // Every file the decoder made is a numbered case inside the folder, or the hidden file of the
     // one test left open when the input ended.
     std::error_code ec;
-    const auto open = decoder.unfinishedCase();
+    const auto open = writer.unfinishedCase();
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = e.path().filename().string();
         const bool pending = (open && IsPendingCaseName(name)) || name == kFolderLockName;

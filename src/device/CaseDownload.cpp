@@ -4,7 +4,9 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "cases/CaseStore.h"
+#include "cases/CaseWriter.h"
 #include "device/DownloadListener.h"
+#include "device/DownloadSink.h"
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"
 
@@ -13,6 +15,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The main window's label of the user list, section CASE.
+constexpr int kTextUserNameLabel = 105; // "User Name:"
 
 bool FolderExists(const fs::path& p) {
     std::error_code ec;
@@ -65,8 +70,16 @@ UiText WriteFailureMessage(const LanguageTable& texts, const DownloadResult& res
     return UiText::Of("MESSAGE", kTextCaseFileNotWritten).withSuffix(body);
 }
 
-CaseDownload::CaseDownload(PacketDecoder& decoder, Prompter& prompter, const LanguageTable& texts)
-    : decoder_(decoder), prompter_(prompter), texts_(texts) {}
+// The decoder hands the tests to the writer, and what the device says of itself to the facts.
+struct CaseDownload::Receiving {
+    CaseWriter writer;
+    DownloadSink sink;
+    PacketDecoder decoder;
+    explicit Receiving(DeviceFacts& facts) : sink(writer, facts), decoder(sink) {}
+};
+
+CaseDownload::CaseDownload(DeviceFacts& facts, Prompter& prompter, const LanguageTable& texts)
+    : facts_(facts), prompter_(prompter), texts_(texts) {}
 
 CaseDownload::~CaseDownload() {
     running_ = false;
@@ -132,7 +145,7 @@ DownloadResult CaseDownload::Transfer(const TransferRequest& request, UserLookup
     const int userNumber = users.FindUserNumberByName(request.userName);
     if (userNumber < 0) {
         // Where to choose one, in the words of the main window's label.
-        std::string label = texts_.text("CASE", 105);
+        std::string label = texts_.text("CASE", kTextUserNameLabel);
         while (!label.empty() && (label.back() == ':' || label.back() == ' '))
             label.pop_back();
         if (label.size() >= 3 && label.compare(label.size() - 3, 3, "\xEF\xBC\x9A") == 0)
@@ -209,9 +222,10 @@ DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFold
 
     state_ = DownloadState::Receiving;
     running_ = true;
+    Receiving receiving(facts_); // outlives the worker
     {
         JoinOnExit join{worker_};
-        worker_ = std::thread(&CaseDownload::Work, this, &link, caseFolder, &progress);
+        worker_ = std::thread(&CaseDownload::Work, this, &link, caseFolder, &progress, &receiving);
         progress.RunModal([this] { Stop(); });
         running_ = false;
     }
@@ -222,28 +236,30 @@ DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFold
     if (failure == Failure::Link && !stopRequested_)
         ShowConnectionMessage(kTextNoAnswer, device, "");
 
-    result.casesKept = decoder_.casesKept();
-    result.casesAlreadyStored = decoder_.casesAlreadyStored();
-    if (!decoder_.transferFinished() && dataReceived_) {
+    CaseWriter& writer = receiving.writer;
+    const bool transferFinished = receiving.decoder.transferFinished();
+    result.casesKept = writer.casesKept();
+    result.casesAlreadyStored = writer.casesAlreadyStored();
+    if (!transferFinished && dataReceived_) {
         // Only a test that was started and not ended is incomplete; the last number may as well
         // belong to a test the device ended just before the link went.
-        if (const auto open = decoder_.unfinishedCase())
-            if (decoder_.RemoveUnfinishedCase())
+        if (const auto open = writer.unfinishedCase())
+            if (writer.RemoveUnfinishedCase())
                 result.deletedCase = open;
     }
     if (failure == Failure::Write) {
         result.outcome = DownloadOutcome::WriteFailed;
-        result.writeError = decoder_.writeError();
+        result.writeError = writer.writeError();
         // Said after the cleanup, so that it names only what was done.
         prompter_.inform(WriteFailureMessage(texts_, result), ErrorCaption());
-    } else if (decoder_.transferFinished()) {
+    } else if (transferFinished) {
         result.outcome = DownloadOutcome::Finished;
     } else if (stopRequested_) {
         result.outcome = DownloadOutcome::Stopped;
     } else {
         result.outcome = DownloadOutcome::LinkLost;
     }
-    decoder_.FinishDownload();
+    writer.Close();
 
     if (listener)
         listener->CasesStored();
@@ -257,10 +273,13 @@ DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFold
     return result;
 }
 
-void CaseDownload::Work(ByteStream* link, fs::path caseFolder, DownloadProgress* progress) {
+void CaseDownload::Work(ByteStream* link, fs::path caseFolder, DownloadProgress* progress,
+                        Receiving* receiving) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kSampleStatusEvery = std::chrono::milliseconds(100);
-    decoder_.ResetForDownload(caseFolder, NextCaseNumber(caseFolder));
+    PacketDecoder& decoder = receiving->decoder;
+    CaseWriter& writer = receiving->writer;
+    writer.Open(caseFolder, NextCaseNumber(caseFolder));
     bool statusShown = false;
     bool inCase = false;
     bool ended = false;
@@ -280,9 +299,9 @@ void CaseDownload::Work(ByteStream* link, fs::path caseFolder, DownloadProgress*
                 progress->Close();
                 return;
             }
-            decoder_.DecodeByte(*b);
+            decoder.DecodeByte(*b);
             dataReceived_ = true;
-            if (decoder_.writeFailed()) {
+            if (writer.writeFailed()) {
                 failure_ = Failure::Write;
                 progress->Close();
                 return;
@@ -292,16 +311,16 @@ void CaseDownload::Work(ByteStream* link, fs::path caseFolder, DownloadProgress*
                 shownSamples = 0;
                 lastShown = Clock::now();
                 progress->SetStatus(
-                    {DownloadStatus::Kind::TranslatingCase, decoder_.completedCases(), 0});
+                    {DownloadStatus::Kind::TranslatingCase, decoder.completedCases(), 0});
             } else if (*b == kCmdCaseEnd) {
                 inCase = false;
-            } else if (inCase && decoder_.stepCounter() != shownSamples &&
+            } else if (inCase && decoder.stepCounter() != shownSamples &&
                        Clock::now() - lastShown >= kSampleStatusEvery) {
                 // Often enough to see it move, seldom enough not to flood the dialog's thread.
-                shownSamples = decoder_.stepCounter();
+                shownSamples = decoder.stepCounter();
                 lastShown = Clock::now();
                 progress->SetStatus({DownloadStatus::Kind::TranslatingCase,
-                                     decoder_.completedCases(), shownSamples});
+                                     decoder.completedCases(), shownSamples});
             }
             if (*b == kCmdTransferEnd) {
                 ended = true;

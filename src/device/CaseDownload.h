@@ -20,9 +20,9 @@
 
 class DownloadListener;
 class LanguageTable;
-class PacketDecoder;
 class Prompter;
 class UserLookup;
+struct DeviceFacts;
 
 // Texts of the download's messages, section MESSAGE.
 inline constexpr int kTextCheckConnection = 138;     // "Please check the connection!"
@@ -75,7 +75,8 @@ UiText WriteFailureMessage(const LanguageTable& texts, const DownloadResult& res
 
 class CaseDownload {
 public:
-    CaseDownload(PacketDecoder& decoder, Prompter& prompter, const LanguageTable& texts);
+    // `facts` receives what the device reports of itself during each download.
+    CaseDownload(DeviceFacts& facts, Prompter& prompter, const LanguageTable& texts);
     ~CaseDownload();
     CaseDownload(const CaseDownload&) = delete;
     CaseDownload& operator=(const CaseDownload&) = delete;
@@ -103,17 +104,20 @@ public:
 
 private:
     enum class Failure { None, Link, Write };
+    // One download's decoder and case writer.
+    struct Receiving;
 
     // The folder the download fills: the request's, made when its parent is there, or the
     // program's own Case folder the listener makes current; none when neither can be used.
     std::optional<std::filesystem::path> PrepareFolder(const TransferRequest& request,
                                                        DownloadListener* listener);
-    void Work(ByteStream* link, std::filesystem::path caseFolder, DownloadProgress* progress);
+    void Work(ByteStream* link, std::filesystem::path caseFolder, DownloadProgress* progress,
+              Receiving* receiving);
     // The connection message; `kind` says what happened to `device` (kTextNotOpened,
     // kTextNoAnswer), `extra` is a further line (a cause the user can fix).
     void ShowConnectionMessage(int kind, const std::string& device, const std::string& extra);
 
-    PacketDecoder& decoder_;
+    DeviceFacts& facts_;
     Prompter& prompter_;
     const LanguageTable& texts_;
 

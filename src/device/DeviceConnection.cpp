@@ -43,7 +43,7 @@ DownloadResult DeviceConnection::Transfer(const std::string& userName,
                                           QWidget* window) {
     NoUsers noUsers;
     UserLookup& users = ctx_.users ? *ctx_.users : noUsers;
-    CaseDownload engine(decoder_, ctx_.prompter, ctx_.texts);
+    CaseDownload engine(facts_, ctx_.prompter, ctx_.texts);
     DownloadProgressDialog dialog(ctx_.texts, window);
     TransferRequest request;
     request.userName = userName;
@@ -53,9 +53,6 @@ DownloadResult DeviceConnection::Transfer(const std::string& userName,
     DeviceLinkOptions options;
     options.bluetooth = BluetoothOpener(window);
     const SystemSettings& settings = ctx_.settings;
-    const DownloadResult result = engine.Transfer(
+    return engine.Transfer(
         request, users, [&] { return OpenDeviceLink(settings, options); }, dialog, &ctx_.listener);
-    facts_.version = decoder_.deviceVersion();
-    facts_.lineSpeed = decoder_.linkSpeed();
-    return result;
 }

@@ -8,7 +8,6 @@
 #include "device/CaseDownload.h"
 #include "device/DeviceFacts.h"
 #include "device/DeviceLink.h"
-#include "device/PacketDecoder.h"
 
 #include <filesystem>
 #include <memory>
@@ -54,8 +53,6 @@ public:
 
 private:
     DeviceConnectionContext ctx_;
-    // Kept for the whole run, so the facts it reads survive the download.
-    PacketDecoder decoder_;
-    DeviceFacts facts_;
+    DeviceFacts facts_; // written by each download, kept for the whole run
     std::unique_ptr<BluetoothLink> bluetooth_; // made at the first Bluetooth link
 };

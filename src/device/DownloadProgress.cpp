@@ -6,7 +6,8 @@
 #include <initializer_list>
 
 UiText DownloadStatus::text() const {
-    return kind == Kind::PleaseWait ? UiText::Of("MESSAGE", 146) : UiText::Of("MESSAGE", 145);
+    return kind == Kind::PleaseWait ? UiText::Of("MESSAGE", kTextPleaseWait)
+                                    : UiText::Of("MESSAGE", kTextTranslateCase);
 }
 
 std::string StatusText(const LanguageTable& texts, const DownloadStatus& status) {

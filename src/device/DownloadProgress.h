@@ -32,6 +32,9 @@ std::string StatusText(const LanguageTable& texts, const DownloadStatus& status)
 std::string StatusDetail(const LanguageTable& texts, const DownloadStatus& status);
 
 // Texts of the download's progress and summary, section MESSAGE.
+inline constexpr int kTextTranslateCase = 145;     // "Translate case" (the count follows)
+inline constexpr int kTextPleaseWait = 146;        // "Please Wait"
+inline constexpr int kTextTranslateCaption = 147;  // "Translate", the dialog's caption
 inline constexpr int kTextReceivingTest = 1241;    // "Test %d: %d samples"
 inline constexpr int kTextReceivedSome = 1242;     // "%d tests received, %d of them new"
 inline constexpr int kTextReceivedOneNew = 1243;   // "1 test received, and it is new"

@@ -18,7 +18,7 @@ DownloadProgressDialog::DownloadProgressDialog(const LanguageTable& texts, QWidg
     : QDialog(parent), texts_(texts), status_(new QLabel(this)), detail_(new QLabel(this)),
       stop_(new QPushButton(this)), progress_(new QProgressBar(this)) {
     setModal(true);
-    setWindowTitle(Q(texts_.text("MESSAGE", 147)));
+    setWindowTitle(Q(texts_.text("MESSAGE", kTextTranslateCaption)));
     const DialogUnits du(font());
     setFixedSize(du.size(kWidthUnits, kHeightUnits));
     status_->setObjectName("status");
@@ -28,14 +28,14 @@ DownloadProgressDialog::DownloadProgressDialog(const LanguageTable& texts, QWidg
     progress_->setGeometry(du.rect(20, 43, 101, 14));
     progress_->hide();
     stop_->setObjectName("stop");
-    stop_->setText(Q(texts_.text("WAITDLG", 208)));
+    stop_->setText(Q(texts_.text("WAITDLG", kTextStopButton)));
     stop_->setAutoDefault(false);
     connect(stop_, &QPushButton::clicked, this, &DownloadProgressDialog::OnStop);
 
     firstTimer_.setSingleShot(true);
     firstTimer_.setInterval(10);
     connect(&firstTimer_, &QTimer::timeout, this, [this] {
-        SetText(Q(texts_.text("MESSAGE", 146)));
+        SetText(Q(texts_.text("MESSAGE", kTextPleaseWait)));
         dots_ = 0;
     });
     dotTimer_.setInterval(200);

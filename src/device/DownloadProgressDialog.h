@@ -27,6 +27,8 @@ public:
     static constexpr int kStatusId = 1062;
     static constexpr int kStopId = 1070;
     static constexpr int kProgressId = 1026;
+    // The Stop button's text, section WAITDLG.
+    static constexpr int kTextStopButton = 208; // "Stop"
 
     DownloadProgressDialog(const LanguageTable& texts, QWidget* parent = nullptr);
     ~DownloadProgressDialog() override;

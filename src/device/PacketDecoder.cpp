@@ -1,13 +1,9 @@
 #include "device/PacketDecoder.h"
 
-#include "cases/CaseStore.h"
-
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <system_error>
+#include <string_view>
 
 namespace {
 // Never matches a byte count, so a command without a packet never completes.
@@ -34,7 +30,7 @@ int PacketLength(std::uint8_t command) {
     }
 }
 
-PacketDecoder::PacketDecoder(std::filesystem::path caseFolder) : folder_(std::move(caseFolder)) {}
+PacketDecoder::PacketDecoder(PacketSink& sink) : sink_(sink) {}
 
 void PacketDecoder::ResetPacket() {
     packet_.fill(0);
@@ -108,54 +104,16 @@ void PacketDecoder::Perform() {
     }
 }
 
-void PacketDecoder::NoteWrite(const WriteResult& r) {
-    if (!r) {
-        if (!writeFailed_)
-            writeError_ = r.error;
-        writeFailed_ = true;
-        caseBroken_ = true;
-    }
-}
-
-// A case that can no longer be completed leaves no file behind.
-void PacketDecoder::DiscardOpenCase() {
-    if (caseOpen_ && fileStarted_)
-        pending_.Discard(target_);
-    caseOpen_ = false;
-    fileStarted_ = false;
-}
-
 void PacketDecoder::CaseStart() {
-    DiscardOpenCase(); // started before and never ended
-    if (caseNumber_ == INT_MAX) {
-        // No number is left for a new file in this folder.
-        NoteWrite({std::make_error_code(std::errc::value_too_large)});
-        return;
-    }
-    // A number taken meanwhile (another workstation on a shared folder) is passed over; the
-    // commit takes the next free one again should it be taken before the test ends.
-    if (!target_.isOpen())
-        target_.Open(folder_); // a decoder fed without a download's reset
-    const auto taken = [this](int n) {
-        struct stat st {};
-        return ::fstatat(target_.fd(), (std::to_string(n) + ".dt").c_str(), &st,
-                         AT_SYMLINK_NOFOLLOW) == 0;
-    };
-    do
-        ++caseNumber_;
-    while (caseNumber_ < INT_MAX && target_.isOpen() && taken(caseNumber_));
     header_ = CaseHeader{};
-    header_.number = caseNumber_;
-    SetFieldText(header_.fileName, std::to_string(caseNumber_) + ".dt");
     header_.age = d(1);
     header_.height = d(2);
     header_.weight = d(3);
     header_.stepVolume = d(5) * 256 + d(4);
     header_.standard = d(6) & 0x0F;
     header_.sex = (d(6) & 0xF0) == 0 ? 1 : 0;
-    caseOpen_ = true;
-    caseBroken_ = false;
-    fileStarted_ = false;
+    caseOpen_ = true; // a test started before and never ended is simply followed by this one
+    sink_.OnCaseStart(header_);
 }
 
 void PacketDecoder::CaseDate() {
@@ -165,11 +123,11 @@ void PacketDecoder::CaseDate() {
     SetFieldText(header_.dateTime, text);
     header_.drug = (d(0) & 0xF0) == 0x10 ? 1 : 0;
     header_.smoke = (d(0) & 0x0F) == 1 ? 1 : 0;
+    sink_.OnCaseDate(header_);
 }
 
-// Results and samples belong to the open case only: one arriving before any start, or after a
-// case's end, would otherwise be appended to a finished test's file. The file begins with the
-// header that the first results write; blocks before it would stand where the header belongs.
+// Results and samples belong to the open test only: one arriving before any start, or after a
+// test's end, would otherwise be added to a finished test.
 void PacketDecoder::Results1() {
     if (!caseOpen_)
         return;
@@ -183,11 +141,7 @@ void PacketDecoder::Results1() {
     if (results_.fvc > 10.0 || results_.pef > 16.0)
         header_.plausible = 0;
     std::memcpy(header_.deviceSerial, serial_.data(), sizeof header_.deviceSerial);
-    // One file per test, made by its first results; header and results are written at its end.
-    if (!caseBroken_ && !fileStarted_) {
-        fileStarted_ = true;
-        NoteWrite({pending_.Begin(target_, caseNumber_)});
-    }
+    sink_.OnResults1(header_, results_);
 }
 
 void PacketDecoder::Results2() {
@@ -197,6 +151,7 @@ void PacketDecoder::Results2() {
     results_.fef75 = (d(3) * 256 + d(2)) * 0.01;
     results_.fef2575 = (d(5) * 256 + d(4)) * 0.01;
     results_.sampleCount = sampleCountHigh_ + d(6);
+    sink_.OnResults2(results_);
 }
 
 void PacketDecoder::Sample() {
@@ -208,8 +163,7 @@ void PacketDecoder::Sample() {
     CurveSample s;
     s.time = static_cast<std::int32_t>(raw - kSampleTimeOffset); // wraps in 32 bits
     s.step = stepCounter_;
-    if (fileStarted_ && !caseBroken_)
-        NoteWrite({pending_.AppendSample(s)});
+    sink_.OnSample(s);
     if (stepCounter_ < INT_MAX)
         ++stepCounter_;
 }
@@ -219,44 +173,8 @@ void PacketDecoder::CaseEnd() {
         ++completedCases_;
     sampleCountHigh_ = 0;
     stepCounter_ = 0;
-    if (!caseOpen_)
-        return;
-    if (fileStarted_ && !caseBroken_)
-        NoteWrite({pending_.Finish(header_, results_)});
-    if (caseBroken_) {
-        DiscardOpenCase();
-        return;
-    }
-    if (fileStarted_) {
-        // Another download into this folder compares and stores its tests after this one, and
-        // sees what this one stored.
-        const DownloadFolder::StoreLock lock = target_.LockForStore();
-        stored_.Refresh(target_.fd());
-        // Compared while still hidden: a test the folder holds already never becomes visible.
-        if (stored_.FindSame(target_.fd(), pending_.fd(), header_)) {
-            // Its number is used again only when its hidden file is really gone.
-            if (pending_.Discard(target_))
-                --caseNumber_;
-            ++casesAlreadyStored_;
-            caseOpen_ = false;
-            fileStarted_ = false;
-            return;
-        }
-        // Another workstation may have taken the number meanwhile: the next free one is used.
-        const CommittedCase committed = CommitPendingCase(target_, pending_, caseNumber_, header_);
-        if (!committed) {
-            // Still open: the download removes its hidden file and says what happened.
-            NoteWrite(committed);
-            return;
-        }
-        caseNumber_ = committed.number;
-        header_.number = committed.number;
-        SetFieldText(header_.fileName, std::to_string(committed.number) + ".dt");
-        stored_.Add(std::to_string(caseNumber_) + ".dt", header_);
-    }
-    ++casesKept_;
     caseOpen_ = false;
-    fileStarted_ = false;
+    sink_.OnCaseEnd(header_, results_);
 }
 
 void PacketDecoder::TransferEnd() {
@@ -264,55 +182,22 @@ void PacketDecoder::TransferEnd() {
     results_ = CaseResults{};
     completedCases_ = 0;
     transferFinished_ = true;
-    DiscardOpenCase();
+    caseOpen_ = false;
+    sink_.OnTransferEnd();
 }
 
 void PacketDecoder::SerialChunk() {
     const int index = d(0);
     if (index < 1 || index > 3)
         return;
+    char* chunk = serial_.data() + (index - 1) * 6;
     for (int k = 0; k < 6; ++k)
-        serial_[(index - 1) * 6 + k] = static_cast<char>(d(1 + k));
+        chunk[k] = static_cast<char>(d(1 + k));
+    sink_.OnSerialChunk(index, std::string_view(chunk, 6));
 }
 
 void PacketDecoder::DeviceInfo() {
-    deviceVersion_.store(static_cast<float>(d(0) * 0.1), std::memory_order_relaxed);
-    linkSpeed_.store(d(1) != 0 ? 115200 : 19200, std::memory_order_relaxed);
-}
-
-void PacketDecoder::ResetForDownload(const std::filesystem::path& caseFolder,
-                                     int highestCaseNumber) {
-    folder_ = caseFolder;
-    serial_.fill(0);
-    completedCases_ = 0;
-    stepCounter_ = 0;
-    transferFinished_ = false;
-    caseNumber_ = highestCaseNumber;
-    casesKept_ = 0;
-    casesAlreadyStored_ = 0;
-    pending_.Discard(target_); // a test left open by an earlier download
-    target_.Open(caseFolder);
-    stored_.Load(caseFolder);
-    caseOpen_ = false;
-    caseBroken_ = false;
-    fileStarted_ = false;
-    writeFailed_ = false;
-    writeError_.clear();
-}
-
-void PacketDecoder::FinishDownload() {
-    completedCases_ = 0;
-    transferFinished_ = true;
-    sampleCountHigh_ = 0;
-    stepCounter_ = 0;
-    // No file stays open between downloads; a hidden file still open is a stale one for the next
-    // download's sweep.
-    pending_.Release();
-    target_.Close();
-}
-
-bool PacketDecoder::RemoveUnfinishedCase() {
-    return caseOpen_ && fileStarted_ && pending_.Discard(target_);
+    sink_.OnDeviceInfo(static_cast<float>(d(0) * 0.1), d(1) != 0 ? 115200 : 19200);
 }
 
 std::string PacketDecoder::serialText() const {

@@ -7,9 +7,9 @@
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
+#include "device/DeviceFacts.h"
 #include "device/DownloadListener.h"
 #include "device/MemoryStream.h"
-#include "device/PacketDecoder.h"
 #include "device/SerialPort.h"
 #include "session/Session.h"
 #include "users/UserAccount.h"
@@ -95,21 +95,18 @@ struct Fixture : testing::Test {
     Users users;
     ScriptedPrompter prompter;
     LanguageTable texts;
-    PacketDecoder decoder;
+    DeviceFacts facts;
     RecordingProgress progress;
     std::vector<kit::StoredTest> tests = kit::SampleTests();
     Bytes stream = kit::DeviceStream(tests);
     int reloads = 0;
 
-    Fixture() {
-        fs::create_directories(caseFolder);
-        decoder.ResetForDownload(caseFolder, 0);
-    }
+    Fixture() { fs::create_directories(caseFolder); }
 
     // The Transfer command with the USB bridge on `link` at `device`.
     DownloadResult Run(ByteStream& link, TransferRequest request = {},
                        const std::string& device = "/dev/ttyUSB0") {
-        CaseDownload engine(decoder, prompter, texts);
+        CaseDownload engine(facts, prompter, texts);
         if (request.userName.empty())
             request.userName = "Ann";
         request.programFolder = root.path();
@@ -169,8 +166,9 @@ TEST_F(CaseDownloadTest, DownloadsEveryTestAfterTheHighestNumber) {
                                                                 {K::TranslatingCase, 0},
                                                                 {K::TranslatingCase, 1},
                                                                 {K::TranslatingCase, 2}}));
-    EXPECT_TRUE(decoder.transferFinished());
-    EXPECT_EQ(decoder.completedCases(), 0);
+    // What the device said of itself is kept for the About box.
+    EXPECT_FLOAT_EQ(facts.version.load(), 1.3f);
+    EXPECT_EQ(facts.lineSpeed.load(), 115200);
 }
 
 TEST_F(CaseDownloadTest, FallsBackTo19200WhenTheFirstReadGetsNothing) {
@@ -276,7 +274,7 @@ TEST_F(CaseDownloadTest, NoUserSaysWhereToChooseOne) {
             shipped.SetLanguage(language);
         for (const std::string& name : {std::string(), std::string("Nobody")}) {
             ScriptedPrompter asked;
-            CaseDownload engine(decoder, asked, language.empty() ? texts : shipped);
+            CaseDownload engine(facts, asked, language.empty() ? texts : shipped);
             TransferRequest request;
             request.userName = name;
             request.caseFolder = caseFolder;
@@ -436,7 +434,7 @@ TEST_F(CaseDownloadTest, StatesFollowTheCommand) {
         CaseDownload* engine = nullptr;
         std::vector<DownloadState> seen;
     } device(Bytes{0x01, 0x80, 0x07});
-    CaseDownload engine(decoder, prompter, texts);
+    CaseDownload engine(facts, prompter, texts);
     device.engine = &engine;
     device.afterByte = [&](std::size_t) { device.seen.push_back(engine.state()); };
     TransferRequest request;
@@ -469,7 +467,7 @@ TEST_F(CaseDownloadTest, BluetoothSettingUsesTheBluetoothOpener) {
     request.userName = "Ann";
     request.caseFolder = caseFolder;
     const auto transfer = [&] {
-        CaseDownload engine(decoder, prompter, texts);
+        CaseDownload engine(facts, prompter, texts);
         return engine.Transfer(request, users, [&] { return OpenDeviceLink(settings, options); },
                                progress, {});
     };

@@ -10,9 +10,9 @@
 #include "TestGenerator.h"
 #include "base/LanguageTable.h"
 #include "device/CaseDownload.h"
+#include "device/DeviceFacts.h"
 #include "device/DownloadProgressDialog.h"
 #include "device/MemoryStream.h"
-#include "device/PacketDecoder.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
         texts.SetLanguage(name);
         TempFolder folder;
         ScriptedPrompter prompter;
-        PacketDecoder decoder;
-        CaseDownload engine(decoder, prompter, texts);
+        DeviceFacts facts;
+        CaseDownload engine(facts, prompter, texts);
         // Three of the device's five tests were downloaded before.
         MemoryStream earlier(devsim::BuildTransfer(firstThree, {}));
         earlier.Open("/dev/null", 115200);

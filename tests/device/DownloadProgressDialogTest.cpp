@@ -6,9 +6,9 @@
 #include "TempFolder.h"
 #include "base/LanguageTable.h"
 #include "device/CaseDownload.h"
+#include "device/DeviceFacts.h"
 #include "device/DownloadListener.h"
 #include "device/MemoryStream.h"
-#include "device/PacketDecoder.h"
 #include "widgets/DialogUnits.h"
 
 #include <QElapsedTimer>
@@ -95,10 +95,10 @@ private slots:
         TempFolder folder;
         LanguageTable texts;
         ScriptedPrompter prompter;
-        PacketDecoder decoder;
+        DeviceFacts facts;
         const auto tests = kit::SampleTests();
         SlowDevice device(kit::DeviceStream(tests));
-        CaseDownload engine(decoder, prompter, texts);
+        CaseDownload engine(facts, prompter, texts);
         DownloadProgressDialog dlg(texts);
         dlg.setSummaryCloseDelay(50); // every test is new: the summary closes by itself
         QVERIFY(device.Open("/dev/null", 115200));
@@ -195,9 +195,9 @@ private slots:
         TempFolder folder;
         LanguageTable texts;
         ScriptedPrompter prompter;
-        PacketDecoder decoder;
+        DeviceFacts facts;
         const auto tests = kit::SampleTests();
-        CaseDownload engine(decoder, prompter, texts);
+        CaseDownload engine(facts, prompter, texts);
         for (int round = 0; round < 2; ++round) {
             SlowDevice device(kit::DeviceStream(tests));
             QVERIFY(device.Open("/dev/null", 115200));

@@ -1,35 +1,110 @@
+// The decoder byte by byte: the events a stream gives, as the sink receives them. No folder: what
+// is stored of them is the case writer's (tests/cases/CaseWriterTest.cpp) and the download's
+// (DownloadSinkTest.cpp).
 #include "device/PacketDecoder.h"
 
-#include "PendingFiles.h"
 #include "ProtocolKit.h"
-#include "TempFolder.h"
-#include "cases/CaseStore.h"
 #include "device/FrameEncoder.h"
 
-#include <climits>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using kit::Bytes;
+using kit::Concat;
 using kit::Packet;
 
 namespace {
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 const Bytes kStart = Packet(1, {0, 30, 170, 65, 156, 0, 0x01});
 const Bytes kResults1 = Packet(3, {0x9C, 0x01, 0x4F, 0x01, 0x0C, 0x03, 0});
 const Bytes kResults2 = Packet(4, {10, 0, 20, 0, 30, 0, 2});
 
+enum class Ev {
+    DeviceInfo,
+    CaseStart,
+    CaseDate,
+    SerialChunk,
+    Results1,
+    Results2,
+    Sample,
+    CaseEnd,
+    TransferEnd
+};
+
+// One call the sink received, with the values it was given.
+struct Event {
+    explicit Event(Ev k) : kind(k) {}
+    Ev kind;
+    CaseHeader header{};
+    CaseResults results{};
+    CurveSample sample{};
+    float version = 0;
+    int lineSpeed = 0;
+    int index = 0;
+    std::string characters;
+};
+
+// The consumer of the test: records every event in order.
+class RecordingSink : public PacketSink {
+public:
+    std::vector<Event> events;
+
+    std::vector<Ev> kinds() const {
+        std::vector<Ev> out;
+        for (const Event& e : events)
+            out.push_back(e.kind);
+        return out;
+    }
+    std::vector<Event> of(Ev kind) const {
+        std::vector<Event> out;
+        for (const Event& e : events)
+            if (e.kind == kind)
+                out.push_back(e);
+        return out;
+    }
+    // The last event of `kind`; fails the test when there was none.
+    Event last(Ev kind) const {
+        const auto all = of(kind);
+        EXPECT_FALSE(all.empty()) << "no event " << static_cast<int>(kind);
+        return all.empty() ? Event(kind) : all.back();
+    }
+
+    void OnDeviceInfo(float version, int lineSpeed) override {
+        Event& e = add(Ev::DeviceInfo);
+        e.version = version;
+        e.lineSpeed = lineSpeed;
+    }
+    void OnCaseStart(const CaseHeader& h) override { add(Ev::CaseStart).header = h; }
+    void OnCaseDate(const CaseHeader& h) override { add(Ev::CaseDate).header = h; }
+    void OnSerialChunk(int index, std::string_view characters) override {
+        Event& e = add(Ev::SerialChunk);
+        e.index = index;
+        e.characters = std::string(characters);
+    }
+    void OnResults1(const CaseHeader& h, const CaseResults& r) override {
+        Event& e = add(Ev::Results1);
+        e.header = h;
+        e.results = r;
+    }
+    void OnResults2(const CaseResults& r) override { add(Ev::Results2).results = r; }
+    void OnSample(const CurveSample& s) override { add(Ev::Sample).sample = s; }
+    void OnCaseEnd(const CaseHeader& h, const CaseResults& r) override {
+        Event& e = add(Ev::CaseEnd);
+        e.header = h;
+        e.results = r;
+    }
+    void OnTransferEnd() override { add(Ev::TransferEnd); }
+
+private:
+    Event& add(Ev kind) { return events.emplace_back(kind); }
+};
+
 struct DecoderCase {
     const char* name;
     Bytes stream;
-    std::function<void(const PacketDecoder&, const std::filesystem::path& folder)> check;
+    std::function<void(const PacketDecoder&, const RecordingSink&)> check;
 };
 
 void PrintTo(const DecoderCase& c, std::ostream* os) {
@@ -39,27 +114,11 @@ void PrintTo(const DecoderCase& c, std::ostream* os) {
 class DecoderExamples : public testing::TestWithParam<DecoderCase> {};
 
 TEST_P(DecoderExamples, Stream) {
-    TempFolder folder;
-    PacketDecoder decoder;
-    decoder.ResetForDownload(folder.path(), 0);
+    RecordingSink sink;
+    PacketDecoder decoder(sink);
     for (auto b : GetParam().stream)
         decoder.DecodeByte(b);
-    GetParam().check(decoder, folder.path());
-}
-
-// The file of case `number`: its hidden one while it is being received, else "<n>.dt".
-std::filesystem::path CaseFileOf(const std::filesystem::path& folder, int number) {
-    const auto pending = PendingFileOf(folder, number);
-    return !pending.empty() ? pending : folder / (std::to_string(number) + ".dt");
-}
-
-std::vector<CurveSample> Samples(const std::filesystem::path& folder, int number) {
-    const auto rec = ReadCaseFile(CaseFileOf(folder, number));
-    if (!rec)
-        return {};
-    CaseResults r = rec->results;
-    r.sampleCount = 1000;
-    return ReadCurveSamples(CaseFileOf(folder, number), r);
+    GetParam().check(decoder, sink);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,86 +126,110 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecoderCase{"SampleFromSixBytes",
                     Concat({kStart, kResults1, kResults2, {0x05, 0x80, 0xC0, 0x81, 0x80, 0x80}}),
-                    [](const PacketDecoder& d, const auto& folder) {
-                        const auto s = Samples(folder, 1);
-                        ASSERT_EQ(s.size(), 1u);
-                        EXPECT_EQ(s[0].time, 320 - 80000);
-                        EXPECT_EQ(s[0].step, 0);
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.kinds(), (std::vector<Ev>{Ev::CaseStart, Ev::Results1,
+                                                                 Ev::Results2, Ev::Sample}));
+                        const CurveSample s = sink.last(Ev::Sample).sample;
+                        EXPECT_EQ(s.time, 320 - 80000);
+                        EXPECT_EQ(s.step, 0);
                         EXPECT_EQ(d.stepCounter(), 1);
                     }},
         DecoderCase{"HighBitByteFFSetsEveryDataBit",
                     {0x01, 0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
-                    [](const PacketDecoder& d, const auto&) {
-                        const CaseHeader& h = d.workingHeader();
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        const CaseHeader h = sink.last(Ev::CaseStart).header;
                         EXPECT_EQ(h.age, 0x80);
                         EXPECT_EQ(h.height, 0x80);
                         EXPECT_EQ(h.weight, 0x80);
                         EXPECT_EQ(h.stepVolume, 0x8080);
                         EXPECT_EQ(h.standard, 0);
                         EXPECT_EQ(h.sex, 0);
+                        // The number and file name are the store's to give.
+                        EXPECT_EQ(h.number, 0);
+                        EXPECT_EQ(FieldText(h.fileName), "");
+                        EXPECT_EQ(d.workingHeader(), h);
+                        EXPECT_TRUE(d.caseOpen());
                     }},
         DecoderCase{"CaseEndIsOneByte",
                     {0x06},
-                    [](const PacketDecoder& d, const auto&) {
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.kinds(), std::vector<Ev>{Ev::CaseEnd});
                         EXPECT_EQ(d.completedCases(), 1);
                         EXPECT_FALSE(d.transferFinished());
                     }},
         DecoderCase{"TransferEndIsOneByte", Concat({kStart, {0x06, 0x07}}),
-                    [](const PacketDecoder& d, const auto&) {
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.kinds(),
+                                  (std::vector<Ev>{Ev::CaseStart, Ev::CaseEnd, Ev::TransferEnd}));
                         EXPECT_TRUE(d.transferFinished());
                         EXPECT_EQ(d.completedCases(), 0);
-                        EXPECT_EQ(d.casesKept(), 1);
                         EXPECT_EQ(d.workingHeader(), CaseHeader{});
                     }},
-        // A second start cut short by a results packet: no number is used and the results go
-        // to the case that is open.
+        // A second start cut short by a results packet: no second test starts and the results
+        // go to the test that is open.
         DecoderCase{"StartCutShortByResults", Concat({kStart, {0x01, 0x80, 0x81, 0x82}, kResults1}),
-                    [](const PacketDecoder& d, const auto& folder) {
-                        EXPECT_EQ(d.caseNumber(), 1);
-                        EXPECT_NEAR(d.workingResults().fvc, 4.12, 1e-12);
-                        EXPECT_NEAR(d.workingResults().fev1, 3.35, 1e-12);
-                        EXPECT_NEAR(d.workingResults().pef, 7.80, 1e-12);
-                        EXPECT_FALSE(PendingFileOf(folder, 1).empty());
-                        EXPECT_TRUE(PendingFileOf(folder, 2).empty());
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.kinds(), (std::vector<Ev>{Ev::CaseStart, Ev::Results1}));
+                        const CaseResults r = sink.last(Ev::Results1).results;
+                        EXPECT_NEAR(r.fvc, 4.12, 1e-12);
+                        EXPECT_NEAR(r.fev1, 3.35, 1e-12);
+                        EXPECT_NEAR(r.pef, 7.80, 1e-12);
+                        EXPECT_EQ(d.workingResults(), r);
+                        EXPECT_EQ(sink.last(Ev::Results1).header.age, 30);
                     }},
         DecoderCase{"DeviceInfoFast", Packet(9, {12, 1, 0}),
-                    [](const PacketDecoder& d, const auto&) {
-                        EXPECT_FLOAT_EQ(d.deviceVersion(), 1.2f);
-                        EXPECT_EQ(d.linkSpeed(), 115200);
+                    [](const PacketDecoder&, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.kinds(), std::vector<Ev>{Ev::DeviceInfo});
+                        EXPECT_FLOAT_EQ(sink.last(Ev::DeviceInfo).version, 1.2f);
+                        EXPECT_EQ(sink.last(Ev::DeviceInfo).lineSpeed, 115200);
                     }},
         DecoderCase{"DeviceInfoSlow", Packet(9, {25, 0, 7}),
-                    [](const PacketDecoder& d, const auto&) {
-                        EXPECT_FLOAT_EQ(d.deviceVersion(), 2.5f);
-                        EXPECT_EQ(d.linkSpeed(), 19200);
+                    [](const PacketDecoder&, const RecordingSink& sink) {
+                        EXPECT_FLOAT_EQ(sink.last(Ev::DeviceInfo).version, 2.5f);
+                        EXPECT_EQ(sink.last(Ev::DeviceInfo).lineSpeed, 19200);
                     }},
         DecoderCase{"DateDrugSmoke", Concat({kStart, Packet(2, {0x11, 0xDA, 0x07, 11, 5, 9, 7})}),
-                    [](const PacketDecoder& d, const auto&) {
-                        EXPECT_EQ(FieldText(d.workingHeader().dateTime), "2010-11-05 09:07");
-                        EXPECT_EQ(d.workingHeader().drug, 1);
-                        EXPECT_EQ(d.workingHeader().smoke, 1);
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        const CaseHeader h = sink.last(Ev::CaseDate).header;
+                        EXPECT_EQ(FieldText(h.dateTime), "2010-11-05 09:07");
+                        EXPECT_EQ(h.drug, 1);
+                        EXPECT_EQ(h.smoke, 1);
+                        EXPECT_EQ(h.age, 30); // the start's fields stay
+                        EXPECT_EQ(d.workingHeader(), h);
                     }},
         DecoderCase{"DateWithoutDrugOrSmoke",
                     Concat({kStart, Packet(2, {0x22, 0xDA, 0x07, 1, 2, 3, 4})}),
-                    [](const PacketDecoder& d, const auto&) {
-                        EXPECT_EQ(d.workingHeader().drug, 0);
-                        EXPECT_EQ(d.workingHeader().smoke, 0);
+                    [](const PacketDecoder&, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.last(Ev::CaseDate).header.drug, 0);
+                        EXPECT_EQ(sink.last(Ev::CaseDate).header.smoke, 0);
                     }},
-        DecoderCase{
-            "FvcTenAndPefSixteenArePlausible",
-            Concat({kStart, Packet(3, {0xE8, 0x03, 0, 1, 0x40, 0x06, 0})}),
-            [](const PacketDecoder& d, const auto&) { EXPECT_EQ(d.workingHeader().plausible, 1); }},
-        DecoderCase{
-            "FvcOverTenIsImplausible",
-            Concat({kStart, Packet(3, {0xE9, 0x03, 0, 1, 0x40, 0x06, 0})}),
-            [](const PacketDecoder& d, const auto&) { EXPECT_EQ(d.workingHeader().plausible, 0); }},
-        DecoderCase{
-            "PefOverSixteenIsImplausible",
-            Concat({kStart, Packet(3, {0xE8, 0x03, 0, 1, 0x41, 0x06, 0})}),
-            [](const PacketDecoder& d, const auto&) { EXPECT_EQ(d.workingHeader().plausible, 0); }},
+        DecoderCase{"FvcTenAndPefSixteenArePlausible",
+                    Concat({kStart, Packet(3, {0xE8, 0x03, 0, 1, 0x40, 0x06, 0})}),
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.last(Ev::Results1).header.plausible, 1);
+                        EXPECT_EQ(d.workingHeader().plausible, 1);
+                    }},
+        DecoderCase{"FvcOverTenIsImplausible",
+                    Concat({kStart, Packet(3, {0xE9, 0x03, 0, 1, 0x40, 0x06, 0})}),
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.last(Ev::Results1).header.plausible, 0);
+                        EXPECT_EQ(d.workingHeader().plausible, 0);
+                    }},
+        DecoderCase{"PefOverSixteenIsImplausible",
+                    Concat({kStart, Packet(3, {0xE8, 0x03, 0, 1, 0x41, 0x06, 0})}),
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.last(Ev::Results1).header.plausible, 0);
+                        EXPECT_EQ(d.workingHeader().plausible, 0);
+                    }},
         DecoderCase{"SampleCountFromBothResultPackets", Concat({kStart, kResults1, kResults2}),
-                    [](const PacketDecoder& d, const auto&) {
-                        EXPECT_EQ(d.workingResults().sampleCount, 2);
-                        EXPECT_NEAR(d.workingResults().fev1Pct, 335.0 / 4.12, 1e-9);
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        const CaseResults r = sink.last(Ev::Results2).results;
+                        EXPECT_EQ(r.sampleCount, 2);
+                        EXPECT_NEAR(r.fev1Pct, 335.0 / 4.12, 1e-9);
+                        EXPECT_NEAR(r.fef25, 0.10, 1e-12);
+                        EXPECT_NEAR(r.fef75, 0.20, 1e-12);
+                        EXPECT_NEAR(r.fef2575, 0.30, 1e-12);
+                        EXPECT_EQ(d.workingResults(), r);
                     }},
         // Data bytes beyond nine start over without a command: the sample-looking bytes that
         // follow complete nothing.
@@ -157,17 +240,18 @@ INSTANTIATE_TEST_SUITE_P(
                             Packet(5, {1, 2, 3, 4}),
                             {0x80, 0x80, 0x80},
                             {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86}}),
-                    [](const PacketDecoder& d, const auto& folder) {
-                        EXPECT_EQ(Samples(folder, 1).size(), 1u);
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.of(Ev::Sample).size(), 1u);
+                        EXPECT_EQ(sink.events.size(), 4u);
                         EXPECT_EQ(d.stepCounter(), 1);
                     }},
         DecoderCase{"StrayDataAndUnknownCommandsAreDropped",
                     {0x85, 0x81, 0x00, 0x80, 0x81, 0x0A, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
                      0x80, 0x7F, 0x81},
-                    [](const PacketDecoder& d, const auto& folder) {
-                        EXPECT_EQ(d.caseNumber(), 0);
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_TRUE(sink.events.empty());
                         EXPECT_EQ(d.completedCases(), 0);
-                        EXPECT_TRUE(std::filesystem::is_empty(folder));
+                        EXPECT_FALSE(d.caseOpen());
                     }},
         DecoderCase{"SerialChunksOutsideOneToThreeAreIgnored",
                     Concat({Packet(8, {1, 'K', 'X', '3', '0', '-', '0'}),
@@ -175,11 +259,18 @@ INSTANTIATE_TEST_SUITE_P(
                             Packet(8, {0, 'B', 'A', 'D', 'B', 'A', 'D'}),
                             Packet(8, {4, 'B', 'A', 'D', 'B', 'A', 'D'}),
                             Packet(8, {2, '0', '1', '2', '3', '4', '5'}), kStart, kResults1}),
-                    [](const PacketDecoder& d, const auto&) {
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        std::vector<std::pair<int, std::string>> chunks;
+                        for (const Event& e : sink.of(Ev::SerialChunk))
+                            chunks.emplace_back(e.index, e.characters);
+                        EXPECT_EQ(chunks, (std::vector<std::pair<int, std::string>>{
+                                              {1, "KX30-0"}, {3, "ZZZZZZ"}, {2, "012345"}}));
                         EXPECT_EQ(d.serialText(), "KX30-0012345ZZZZZZ");
+                        EXPECT_EQ(FieldText(sink.last(Ev::Results1).header.deviceSerial),
+                                  "KX30-0012345ZZZZZZ");
                         EXPECT_EQ(FieldText(d.workingHeader().deviceSerial), "KX30-0012345ZZZZZZ");
                     }},
-        // A garbled stream must not append to a test the device already ended.
+        // A garbled stream must not add to a test the device already ended.
         DecoderCase{"ResultsAndSamplesAfterCaseEndAreIgnored",
                     Concat({kStart,
                             kResults1,
@@ -188,150 +279,102 @@ INSTANTIATE_TEST_SUITE_P(
                             {0x06},
                             kResults2,
                             Packet(5, {1, 2, 3, 4})}),
-                    [](const PacketDecoder& d, const auto& folder) {
-                        EXPECT_EQ(std::filesystem::file_size(folder / "1.dt"), 276u + 8u);
-                        EXPECT_FALSE(d.unfinishedCase());
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.kinds(),
+                                  (std::vector<Ev>{Ev::CaseStart, Ev::Results1, Ev::Results2,
+                                                   Ev::Sample, Ev::CaseEnd}));
+                        EXPECT_FALSE(d.caseOpen());
+                        EXPECT_EQ(d.stepCounter(), 0);
                     }},
-        // The file begins with the header of the first results packet; nothing stands before it.
+        // Blocks before the first results are handed on; the store decides that they stand
+        // nowhere (DownloadSinkTest).
         DecoderCase{"BlocksBeforeTheHeaderAreNotWritten",
                     Concat({kStart, kResults2, Packet(5, {1, 2, 3, 4}), {0x06}}),
-                    [](const PacketDecoder& d, const auto& folder) {
-                        EXPECT_TRUE(std::filesystem::is_empty(folder));
-                        EXPECT_EQ(d.casesKept(), 1);
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_EQ(sink.kinds(), (std::vector<Ev>{Ev::CaseStart, Ev::Results2,
+                                                                 Ev::Sample, Ev::CaseEnd}));
+                        EXPECT_EQ(d.completedCases(), 1);
                     }},
         DecoderCase{"ResultsBeforeAnyStartAreIgnored", Concat({kResults1, kResults2}),
-                    [](const PacketDecoder& d, const auto& folder) {
-                        EXPECT_TRUE(std::filesystem::is_empty(folder));
-                        EXPECT_FALSE(d.writeFailed());
+                    [](const PacketDecoder& d, const RecordingSink& sink) {
+                        EXPECT_TRUE(sink.events.empty());
+                        EXPECT_EQ(d.workingResults(), CaseResults{});
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PacketDecoder, ReplayGivesTheExpectedFilesByteForByte) {
-    TempFolder folder;
-    folder.write("4.dt", "older case");
+// The whole answer of a device, against the kit's own framing of the same tests.
+TEST(PacketDecoder, ReplayGivesEveryTestsEvents) {
     const auto tests = kit::SampleTests();
     const std::string serial = "KX30-2026-000417";
-    PacketDecoder decoder;
-    // A partial packet left from an earlier download is discarded by the first command byte.
+    RecordingSink sink;
+    PacketDecoder decoder(sink);
+    // A partial packet left over is discarded by the first command byte.
     decoder.DecodeByte(0x01);
     decoder.DecodeByte(0x80);
-    decoder.ResetForDownload(folder.path(), 4);
     for (auto b : kit::DeviceStream(tests, serial))
         decoder.DecodeByte(b);
     EXPECT_TRUE(decoder.transferFinished());
-    EXPECT_EQ(decoder.casesKept(), 3);
-    EXPECT_FALSE(decoder.writeFailed());
-    for (std::size_t i = 0; i < tests.size(); ++i) {
-        const int n = 5 + static_cast<int>(i);
-        EXPECT_EQ(kit::ReadFile(folder / (std::to_string(n) + ".dt")),
-                  kit::ExpectedCaseFile(tests[i], n, serial))
-            << n;
+    ASSERT_EQ(sink.events.front().kind, Ev::DeviceInfo);
+    EXPECT_FLOAT_EQ(sink.events.front().version, 1.3f);
+    EXPECT_EQ(sink.events.back().kind, Ev::TransferEnd);
+    const auto ends = sink.of(Ev::CaseEnd);
+    ASSERT_EQ(sink.of(Ev::CaseStart).size(), tests.size());
+    ASSERT_EQ(ends.size(), tests.size());
+    std::size_t t = 0;
+    std::vector<CurveSample> samples;
+    for (const Event& e : sink.events) {
+        if (e.kind == Ev::Sample) {
+            samples.push_back(e.sample);
+        } else if (e.kind == Ev::CaseEnd) {
+            const kit::StoredTest& want = tests[t];
+            EXPECT_EQ(e.header.age, want.age) << t;
+            EXPECT_EQ(e.header.stepVolume, want.stepVolume) << t;
+            EXPECT_EQ(e.header.sex, want.male ? 1 : 0) << t;
+            EXPECT_EQ(FieldText(e.header.deviceSerial), serial) << t;
+            EXPECT_EQ(e.results.sampleCount, static_cast<int>(want.times.size())) << t;
+            ASSERT_EQ(samples.size(), want.times.size()) << t;
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                EXPECT_EQ(samples[i].time, static_cast<std::int32_t>(want.times[i] - 80000u))
+                    << t << " " << i;
+                EXPECT_EQ(samples[i].step, static_cast<int>(i)) << t;
+            }
+            samples.clear();
+            ++t;
+        }
     }
-    EXPECT_EQ(kit::ReadFile(folder / "4.dt"), "older case");
 }
 
-TEST(PacketDecoder, StepNumbersRestartAfterEachCaseAndDownload) {
-    TempFolder folder;
-    PacketDecoder decoder;
-    decoder.ResetForDownload(folder.path(), 0);
-    for (auto b : Concat({kStart, kResults1, kResults2, Packet(5, {0, 0, 0, 0})}))
+// Steps count from 0 in every test.
+TEST(PacketDecoder, StepNumbersRestartAfterEachCase) {
+    RecordingSink sink;
+    PacketDecoder decoder(sink);
+    const Bytes sample = Packet(5, {0, 0, 0, 0});
+    for (auto b : Concat({kStart, kResults1, kResults2, sample, sample}))
+        decoder.DecodeByte(b);
+    EXPECT_EQ(decoder.stepCounter(), 2);
+    EXPECT_TRUE(decoder.caseOpen());
+    for (auto b : Concat({{0x06}, kStart, kResults1, sample}))
         decoder.DecodeByte(b);
     EXPECT_EQ(decoder.stepCounter(), 1);
-    EXPECT_EQ(decoder.unfinishedCase(), 1);
-    decoder.ResetForDownload(folder.path(), 7);
-    EXPECT_EQ(decoder.stepCounter(), 0);
-    EXPECT_FALSE(decoder.unfinishedCase());
-    for (auto b : Concat({kStart, kResults1}))
-        decoder.DecodeByte(b);
-    EXPECT_EQ(decoder.caseNumber(), 8);
-    EXPECT_FALSE(PendingFileOf(folder.path(), 8).empty());
+    std::vector<int> steps;
+    for (const Event& e : sink.of(Ev::Sample))
+        steps.push_back(e.sample.step);
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 0}));
 }
 
-// Fed byte by byte, the stream never shows a case that is not whole: "<n>.dt" appears at its
-// CmdCaseEnd with every block, and the test being received is a hidden file until then.
-TEST(PacketDecoder, ATestIsVisibleOnlyWhenWhole) {
-    TempFolder folder;
-    const auto tests = kit::SampleTests();
-    const auto stream = kit::DeviceStream(tests);
-    PacketDecoder decoder;
-    decoder.ResetForDownload(folder.path(), 0);
-    std::size_t whole = 0;
-    for (std::size_t i = 0; i < stream.size(); ++i) {
-        decoder.DecodeByte(stream[i]);
-        std::size_t visible = 0;
-        for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
-            const std::string name = e.path().filename().string();
-            if (name.front() == '.')
-                continue;
-            const int n = std::stoi(name);
-            ASSERT_EQ(kit::ReadFile(e.path()), kit::ExpectedCaseFile(tests[n - 1], n))
-                << name << " after byte " << i;
-            ++visible;
-        }
-        ASSERT_GE(visible, whole) << "a whole test went away after byte " << i;
-        whole = visible;
-    }
-    EXPECT_EQ(whole, tests.size());
-    EXPECT_EQ(EntriesBesidesLock(folder.path()), 3);
-}
-
-// A test the device starts again, or ends the transfer in, before its end leaves no file.
-TEST(PacketDecoder, ATestThatCannotEndLeavesNoFile) {
-    for (const kit::Bytes& after : {kStart, kit::Bytes{0x07}}) {
-        TempFolder folder;
-        PacketDecoder decoder;
-        decoder.ResetForDownload(folder.path(), 0);
-        for (auto b : Concat({kStart, kResults1, kResults2, Packet(5, {0, 0, 0, 0}), after}))
-            decoder.DecodeByte(b);
-        EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << int(after[0]);
-    }
-}
-
-TEST(PacketDecoder, AFailedWriteIsRecordedAndNothingMoreOfThatCaseIsWritten) {
-    TempFolder folder;
-    PacketDecoder decoder;
-    decoder.ResetForDownload(folder / "gone", 0);
-    for (auto b : Concat({kStart, kResults1}))
+// A test started again before its end: the new start is handed on, the old one never ends.
+TEST(PacketDecoder, AStartDuringATestStartsTheNextOne) {
+    RecordingSink sink;
+    PacketDecoder decoder(sink);
+    for (auto b : Concat({kStart, kResults1, Packet(5, {0, 0, 0, 0}),
+                          Packet(1, {0, 8, 130, 27, 0x34, 0x12, 0x15})}))
         decoder.DecodeByte(b);
-    EXPECT_TRUE(decoder.writeFailed());
-    EXPECT_EQ(decoder.unfinishedCase(), 1);
-    // The folder comes back: the broken case must not continue as a file without a header.
-    std::filesystem::create_directory(folder / "gone");
-    for (auto b : Concat({kResults2, Packet(5, {0, 0, 0, 0})}))
-        decoder.DecodeByte(b);
-    EXPECT_TRUE(std::filesystem::is_empty(folder / "gone"));
-}
-
-// A folder holding the highest possible number leaves none for a new case: nothing is written
-// and the download is told to stop.
-TEST(PacketDecoder, NoNumberLeftIsAWriteFailure) {
-    TempFolder folder;
-    PacketDecoder decoder;
-    decoder.ResetForDownload(folder.path(), INT_MAX);
-    for (auto b : Concat({kStart, kResults1}))
-        decoder.DecodeByte(b);
-    EXPECT_TRUE(decoder.writeFailed());
-    EXPECT_FALSE(decoder.unfinishedCase());
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
-}
-
-// A number whose file is there already (another workstation stored it in a shared folder, or
-// the numbering could not see it) is passed over: the stored test is never written into.
-TEST(PacketDecoder, AnExistingFileIsNeverWrittenIntoAsANewCase) {
-    TempFolder folder;
-    folder.write("1.dt", "a stored test");
-    PacketDecoder decoder;
-    decoder.ResetForDownload(folder.path(), 0);
-    for (auto b : Concat({kStart, kResults1, kResults2, Packet(5, {0, 0, 0, 0})}))
-        decoder.DecodeByte(b);
-    EXPECT_FALSE(decoder.writeFailed());
-    EXPECT_EQ(decoder.unfinishedCase(), 2);
-    decoder.DecodeByte(kCmdCaseEnd);
-    EXPECT_EQ(kit::ReadFile(folder / "1.dt"), "a stored test");
-    const auto stored = ReadCaseFile(folder / "2.dt");
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->header.number, 2);
-    EXPECT_EQ(FieldText(stored->header.fileName), "2.dt");
+    EXPECT_EQ(sink.of(Ev::CaseStart).size(), 2u);
+    EXPECT_TRUE(sink.of(Ev::CaseEnd).empty());
+    EXPECT_EQ(decoder.workingHeader().age, 8);
+    EXPECT_EQ(decoder.workingHeader().sex, 0);
+    EXPECT_EQ(decoder.workingHeader().standard, 5);
+    EXPECT_EQ(decoder.stepCounter(), 1); // steps restart at an end only
 }
 
 TEST(FrameEncoder, SerialChunkMatchesTheDeviceBytes) {
@@ -354,30 +397,3 @@ TEST(FrameEncoder, HighBitsTravelInTheSecondByteAndDecodeBack) {
 }
 
 } // namespace
-
-// Inputs the fuzzer found (fuzz/decoder): each leaves only whole-looking case files, named as
-// their headers say, and at most the hidden file of the one test still open.
-TEST(PacketDecoder, FuzzFindingsLeaveOnlyCaseFiles) {
-    for (const char* name : {"blocks-before-the-header.bin", "blocks-before-the-header-2.bin"}) {
-        const std::string input =
-            kit::ReadFile(std::string(KX30_SOURCE_DIR) + "/tests/fixtures/decoder/" + name);
-        ASSERT_FALSE(input.empty()) << name;
-        TempFolder folder;
-        PacketDecoder decoder;
-        decoder.ResetForDownload(folder.path(), 0);
-        for (char c : input)
-            decoder.DecodeByte(static_cast<std::uint8_t>(c));
-        const auto open = decoder.unfinishedCase();
-        for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
-            const std::string file = e.path().filename().string();
-            if ((open && IsPendingCaseName(file)) || file == kFolderLockName)
-                continue;
-            ASSERT_TRUE(file.ends_with(".dt")) << name << ": " << file;
-            const auto rec = ReadCaseFile(e.path());
-            ASSERT_TRUE(rec) << name << ": " << file;
-            EXPECT_EQ(FieldText(rec->header.fileName), file) << name;
-            EXPECT_GE(std::filesystem::file_size(e.path()), kCaseHeaderSize)
-                << name << ": " << file;
-        }
-    }
-}

@@ -8,6 +8,13 @@
 
 namespace kit {
 
+Bytes Concat(std::initializer_list<Bytes> pieces) {
+    Bytes out;
+    for (const auto& p : pieces)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 Bytes Packet(std::uint8_t command, const Bytes& data) {
     Bytes p{command};
     if (data.empty())

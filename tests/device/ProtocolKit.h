@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace kit {
 
 using Bytes = std::vector<std::uint8_t>;
+
+Bytes Concat(std::initializer_list<Bytes> pieces);
 
 // One packet of `command` with raw data bytes d0.. (framed by hand: high-bit byte, bit 7 set).
 Bytes Packet(std::uint8_t command, const Bytes& data = {});

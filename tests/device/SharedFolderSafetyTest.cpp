@@ -4,9 +4,9 @@
 #include "OtherAccount.h"
 #include "PendingFiles.h"
 #include "ProtocolKit.h"
+#include "StoringDecoder.h"
 #include "TempFolder.h"
 #include "cases/CaseStore.h"
-#include "device/PacketDecoder.h"
 
 #include <chrono>
 #include <csignal>
@@ -95,12 +95,11 @@ TEST(SharedFolderSafety, LinksPlantedByAnotherAccountAreNeverFollowed) {
         }
     }
     const auto tests = kit::SampleTests();
-    PacketDecoder decoder;
-    decoder.ResetForDownload(folder, NextCaseNumber(folder));
-    Decode(decoder, kit::DeviceStream(tests));
+    StoringDecoder download(folder, NextCaseNumber(folder));
+    Decode(download.decoder, kit::DeviceStream(tests));
     ::kill(planter, SIGKILL);
     ::waitpid(planter, nullptr, 0);
-    EXPECT_FALSE(decoder.writeFailed()) << decoder.writeError().message();
+    EXPECT_FALSE(download.writer.writeFailed()) << download.writer.writeError().message();
 
     EXPECT_EQ(kit::ReadFile(secret.string()), "the user's own private text");
     std::set<std::string> mine;
@@ -116,7 +115,7 @@ TEST(SharedFolderSafety, LinksPlantedByAnotherAccountAreNeverFollowed) {
         }
     }
     EXPECT_EQ(mine, ExpectedTests(tests));
-    EXPECT_EQ(decoder.casesKept(), static_cast<int>(tests.size()));
+    EXPECT_EQ(download.writer.casesKept(), static_cast<int>(tests.size()));
 }
 
 // Two downloads of the same five tests into one folder at the same time (two processes) store
@@ -138,14 +137,12 @@ TEST(SharedFolderSafety, TwoDownloadsAtOnceStoreEachTestOnce) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(go[1]);
-            PacketDecoder decoder;
-            decoder.ResetForDownload(folder.path(), NextCaseNumber(folder.path()));
+            StoringDecoder download(folder.path(), NextCaseNumber(folder.path()));
             char c;
             if (::read(go[0], &c, 1) != 0) // both start when the pipe closes
                 ::_exit(2);
-            for (const std::uint8_t b : stream)
-                decoder.DecodeByte(b);
-            ::_exit(decoder.writeFailed() ? 1 : 0);
+            download.Feed(stream);
+            ::_exit(download.writer.writeFailed() ? 1 : 0);
         }
         downloads.push_back(pid);
     }
@@ -183,13 +180,12 @@ TEST(SharedFolderSafety, WhatADownloadCreatesHasTheFolderModes) {
         else
             ASSERT_TRUE(EnsureFolder(folder));
         const auto tests = kit::SampleTests();
-        PacketDecoder decoder;
-        decoder.ResetForDownload(folder, 0);
+        StoringDecoder download(folder, 0);
         const kit::Bytes stream = kit::DeviceStream(tests);
         // Stopped in the middle of the last test, so that its hidden file is there to look at.
         const std::size_t cut = stream.size() - 20;
         for (std::size_t i = 0; i < cut; ++i)
-            decoder.DecodeByte(stream[i]);
+            download.decoder.DecodeByte(stream[i]);
         ASSERT_TRUE(EnsureFolder(folder / "sub"));
         const fs::path pending = PendingFileOf(folder, static_cast<int>(tests.size()));
         ASSERT_FALSE(pending.empty());

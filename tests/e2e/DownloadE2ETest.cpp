@@ -8,8 +8,8 @@
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
 #include "device/CaseDownload.h"
+#include "device/DeviceFacts.h"
 #include "device/DeviceLink.h"
-#include "device/PacketDecoder.h"
 #include "device/SerialPort.h"
 #include "users/UserAccount.h"
 
@@ -51,7 +51,7 @@ struct E2E : testing::Test {
     ScriptedPrompter prompter;
     Users users;
     LanguageTable texts;
-    PacketDecoder decoder;
+    DeviceFacts facts;
     Progress progress;
 
     E2E() { fs::create_directory(folder); }
@@ -63,7 +63,7 @@ struct E2E : testing::Test {
         settings.comPortNumber = 1;
         DeviceLinkOptions options;
         options.device = device;
-        CaseDownload engine(decoder, prompter, texts);
+        CaseDownload engine(facts, prompter, texts);
         TransferRequest request;
         request.userName = "demo";
         request.programFolder = root.path();
@@ -100,8 +100,8 @@ TEST_F(E2E, SeveralTestsArriveByteExactAfterTheHighestNumber) {
     EXPECT_EQ(kit::ReadFile(CaseFile(folder, 7)), "seven");
     EXPECT_FALSE(fs::exists(CaseFile(folder, 12)));
     EXPECT_TRUE(prompter.shown().empty());
-    EXPECT_FLOAT_EQ(decoder.deviceVersion(), 1.2f);
-    EXPECT_EQ(decoder.linkSpeed(), 115200);
+    EXPECT_FLOAT_EQ(facts.version.load(), 1.2f);
+    EXPECT_EQ(facts.lineSpeed.load(), 115200);
 }
 
 TEST_F(E2E, DeviceAt19200DownloadsAfterTheFirstReadTimesOut) {
@@ -112,7 +112,7 @@ TEST_F(E2E, DeviceAt19200DownloadsAfterTheFirstReadTimesOut) {
     EXPECT_EQ(r.outcome, DownloadOutcome::Finished);
     EXPECT_GE(took, std::chrono::milliseconds(1900));
     EXPECT_TRUE(prompter.shown().empty());
-    EXPECT_EQ(decoder.linkSpeed(), 19200);
+    EXPECT_EQ(facts.lineSpeed.load(), 19200);
     const auto tests = GeneratedTests(2, 3, 120);
     ExpectCase(1, tests[0]);
     ExpectCase(2, tests[1]);

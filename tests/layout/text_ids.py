@@ -4,19 +4,11 @@ a line in each shipped language file, and no lookup passes a bare number.
 
 Usage: text_ids.py SRC_DIR LANG_DIR
 
-A bare number is a call such as text(132), t(132) or UiText::Of("MESSAGE", 132); the files
-listed in NOT_YET_NAMED still use them and are left to their owners (take a file out once its
-ids are named)."""
+A bare number is a call such as text(132), t(132) or UiText::Of("MESSAGE", 132)."""
 
 import pathlib
 import re
 import sys
-
-NOT_YET_NAMED = {
-    "device/CaseDownload.cpp",
-    "device/DownloadProgress.cpp",
-    "device/DownloadProgressDialog.cpp",
-}
 
 # Ids the program looks up in its built-in table alone (LanguageTable::BuiltInText), so that no
 # language file can change them: the About entry, whose words name the program.
@@ -53,10 +45,9 @@ def main():
                     missing.insert(0, "BuiltInTexts.cpp")
                 if missing:
                     faults.append(f"{rel}:{number}: id {text_id} is missing in {', '.join(missing)}")
-            if rel not in NOT_YET_NAMED:
-                for pattern in BARE_LOOKUPS:
-                    for m in pattern.finditer(code):
-                        faults.append(f"{rel}:{number}: a bare text id in {m.group(0)}; name it")
+            for pattern in BARE_LOOKUPS:
+                for m in pattern.finditer(code):
+                    faults.append(f"{rel}:{number}: a bare text id in {m.group(0)}; name it")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -7,8 +7,8 @@
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
 #include "device/CaseDownload.h"
+#include "device/DeviceFacts.h"
 #include "device/DeviceLink.h"
-#include "device/PacketDecoder.h"
 
 #include <atomic>
 #include <csignal>
@@ -164,8 +164,8 @@ int Run(const std::vector<std::string>& args) {
         return kExitFailure;
     }
 
-    PacketDecoder decoder;
-    CaseDownload engine(decoder, prompter, texts);
+    DeviceFacts facts;
+    CaseDownload engine(facts, prompter, texts);
     ConsoleProgress progress(texts);
     auto previous = std::signal(SIGINT, OnInterrupt);
     const DownloadResult r = engine.Download(*link.stream, *folder, progress, {}, link.device);

@@ -11,8 +11,8 @@
 #include "device/BluetoothLink.h"
 #include "device/BluetoothTransfer.h"
 #include "device/CaseDownload.h"
+#include "device/DeviceFacts.h"
 #include "device/DownloadProgress.h"
-#include "device/PacketDecoder.h"
 #include "users/UserAccount.h"
 #include "widgets/DialogUnits.h"
 
@@ -250,10 +250,10 @@ private slots:
         operatorHand.start();
         BluetoothTransfer bluetooth(
             w.link, [&](BluetoothLink&) { return RunBluetoothDialog(w.context(), nullptr); });
-        PacketDecoder decoder;
+        DeviceFacts facts;
         OneUser users;
         BlockingProgress progress;
-        CaseDownload engine(decoder, w.prompter, w.texts);
+        CaseDownload engine(facts, w.prompter, w.texts);
         TransferRequest request;
         request.userName = "demo";
         request.programFolder = root.path();
@@ -281,10 +281,10 @@ private slots:
         });
         BluetoothTransfer bluetooth(
             w.link, [&](BluetoothLink&) { return RunBluetoothDialog(w.context(), nullptr); });
-        PacketDecoder decoder;
+        DeviceFacts facts;
         OneUser users;
         BlockingProgress progress;
-        CaseDownload engine(decoder, w.prompter, w.texts);
+        CaseDownload engine(facts, w.prompter, w.texts);
         TransferRequest request;
         request.userName = "demo";
         request.programFolder = root.path();

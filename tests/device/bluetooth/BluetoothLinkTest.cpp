@@ -13,10 +13,10 @@
 #include "device/BluetoothFormat.h"
 #include "device/BluetoothTransfer.h"
 #include "device/CaseDownload.h"
+#include "device/DeviceFacts.h"
 #include "device/DeviceLink.h"
 #include "device/DownloadProgress.h"
 #include "device/LinkTrace.h"
-#include "device/PacketDecoder.h"
 #include "device/RfcommChannel.h"
 #include "users/UserAccount.h"
 
@@ -80,7 +80,7 @@ struct BluetoothDownload : testing::Test {
     fs::path folder = root / "1";
     ScriptedPrompter prompter;
     Users users;
-    PacketDecoder decoder;
+    DeviceFacts facts;
     BlockingProgress progress;
     LanguageTable texts;
 
@@ -88,7 +88,7 @@ struct BluetoothDownload : testing::Test {
 
     DownloadResult OverBluetooth(BluetoothLink& link) {
         BluetoothTransfer bluetooth(link, ScanForDevice);
-        CaseDownload engine(decoder, prompter, texts);
+        CaseDownload engine(facts, prompter, texts);
         TransferRequest request;
         request.userName = "demo";
         request.programFolder = root.path();
@@ -103,10 +103,10 @@ void DownloadOverSerial(const std::vector<std::string>& devsim, fs::path into) {
     ASSERT_FALSE(sim.device().empty());
     ScriptedPrompter prompter;
     Users users;
-    PacketDecoder decoder;
+    DeviceFacts facts;
     BlockingProgress progress;
     LanguageTable texts;
-    CaseDownload engine(decoder, prompter, texts);
+    CaseDownload engine(facts, prompter, texts);
     TransferRequest request;
     request.userName = "demo";
     request.programFolder = into.parent_path();

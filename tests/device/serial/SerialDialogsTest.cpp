@@ -15,7 +15,7 @@
 #include "device/AdminLoginDialog.h"
 #include "device/AdministratorLogin.h"
 #include "device/CaseDownload.h"
-#include "device/PacketDecoder.h"
+#include "device/DeviceFacts.h"
 #include "device/SerialNumberDialog.h"
 #include "device/SerialNumberEdit.h"
 #include "device/SerialPort.h"
@@ -429,8 +429,8 @@ void SerialDialogsTest::writtenSerialReachesTheCasesAndTheOtherInformationDialog
     options.device = sim.device();
     OpenedLink link = OpenDeviceLink(w.settings, options);
     QVERIFY(link);
-    PacketDecoder decoder;
-    CaseDownload engine(decoder, w.prompter, w.language);
+    DeviceFacts facts;
+    CaseDownload engine(facts, w.prompter, w.language);
     BlockingProgress progress;
     QCOMPARE(engine.Download(*link.stream, cases, progress, {}).casesKept, 3);
     Session session(w.folder / "Case");

@@ -10,8 +10,8 @@
 #include "cases/CaseRecordFile.h"
 #include "cases/CaseStore.h"
 #include "device/CaseDownload.h"
+#include "device/DeviceFacts.h"
 #include "device/DeviceLink.h"
-#include "device/PacketDecoder.h"
 #include "device/SerialNumberService.h"
 
 #include <chrono>
@@ -141,10 +141,10 @@ TEST_F(SerialE2E, ALaterDownloadStoresTheWrittenSerialInEveryCase) {
     fs::create_directory(cases);
     OpenedLink link = Open(sim);
     ASSERT_TRUE(link);
-    PacketDecoder decoder;
+    DeviceFacts facts;
     ScriptedPrompter prompter;
     LanguageTable texts;
-    CaseDownload engine(decoder, prompter, texts);
+    CaseDownload engine(facts, prompter, texts);
     BlockingProgress progress;
     const DownloadResult r = engine.Download(*link.stream, cases, progress, {});
     EXPECT_EQ(r.outcome, DownloadOutcome::Finished);

@@ -1,0 +1,214 @@
+// Storing a received test: the calls a download makes of the writer, and the files they leave.
+#include "cases/CaseWriter.h"
+
+#include "PendingFiles.h"
+#include "TempFolder.h"
+#include "cases/CaseStore.h"
+
+#include <climits>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// A test as the decoder hands it over: no number and no file name yet.
+CaseHeader Received(int age = 45) {
+    CaseHeader h = DefaultCaseHeader();
+    h.age = age;
+    h.stepVolume = 156;
+    h.plausible = 1;
+    SetFieldText(h.dateTime, "2024-03-05 10:15");
+    SetFieldText(h.deviceSerial, "KX30-A");
+    return h;
+}
+
+CaseResults Results(double fvc = 3.5) {
+    CaseResults r;
+    r.fvc = fvc;
+    r.fev1 = 2.8;
+    r.sampleCount = 3;
+    return r;
+}
+
+CurveSample Sample(int k) {
+    return {10 * k, k};
+}
+
+// The bytes of case file `number` of `h`, `r` and three samples.
+std::string CaseBytes(CaseHeader h, const CaseResults& r, int number) {
+    h.number = number;
+    SetFieldText(h.fileName, std::to_string(number) + ".dt");
+    const auto hb = EncodeCaseHeader(h);
+    const auto rb = EncodeCaseResults(r);
+    std::string out(hb.begin(), hb.end());
+    out.append(rb.begin(), rb.end());
+    for (int k = 0; k < 3; ++k) {
+        const auto sb = EncodeCurveSample(Sample(k));
+        out.append(sb.begin(), sb.end());
+    }
+    return out;
+}
+
+// Start, first results and three samples of a test, not yet ended.
+void Receive(CaseWriter& w) {
+    w.StartCase();
+    w.BeginFile();
+    for (int k = 0; k < 3; ++k)
+        w.AppendSample(Sample(k));
+}
+
+} // namespace
+
+TEST(CaseWriter, StoresATestAfterTheHighestNumberOnceWhole) {
+    TempFolder folder;
+    folder.write("4.dt", "older case");
+    CaseWriter w;
+    w.Open(folder.path(), 4);
+    Receive(w);
+    EXPECT_EQ(w.unfinishedCase(), 5);
+    EXPECT_FALSE(PendingFileOf(folder.path(), 5).empty());
+    EXPECT_FALSE(fs::exists(folder / "5.dt"));
+    w.EndCase(Received(), Results());
+    EXPECT_FALSE(w.writeFailed()) << w.writeError().message();
+    EXPECT_EQ(ReadAll(folder / "5.dt"), CaseBytes(Received(), Results(), 5));
+    EXPECT_TRUE(PendingFileOf(folder.path(), 5).empty());
+    EXPECT_EQ(ReadAll(folder / "4.dt"), "older case");
+    EXPECT_EQ(w.casesKept(), 1);
+    EXPECT_EQ(w.caseNumber(), 5);
+    EXPECT_FALSE(w.unfinishedCase());
+}
+
+// A second download of the same test stores nothing and leaves its number to the next test; the
+// patient fields are not compared (the user may have corrected them since).
+TEST(CaseWriter, ATestTheFolderHoldsIsNotStoredAgain) {
+    TempFolder folder;
+    {
+        CaseWriter first;
+        first.Open(folder.path(), 0);
+        Receive(first);
+        first.EndCase(Received(), Results());
+        first.Close();
+    }
+    CaseWriter w;
+    w.Open(folder.path(), 1);
+    Receive(w);
+    w.EndCase(Received(60), Results());
+    EXPECT_EQ(w.casesAlreadyStored(), 1);
+    EXPECT_EQ(w.casesKept(), 0);
+    EXPECT_EQ(w.caseNumber(), 1);
+    EXPECT_EQ(EntriesBesidesLock(folder.path()), 1);
+    Receive(w);
+    w.EndCase(Received(), Results(4.0));
+    EXPECT_EQ(w.casesKept(), 1);
+    EXPECT_EQ(ReadAll(folder / "2.dt"), CaseBytes(Received(), Results(4.0), 2));
+    EXPECT_EQ(ReadAll(folder / "1.dt"), CaseBytes(Received(), Results(), 1));
+}
+
+// The file begins with the header of the first results; a test ended before any is counted as
+// kept and leaves no file.
+TEST(CaseWriter, ATestEndedBeforeItsResultsLeavesNoFile) {
+    TempFolder folder;
+    CaseWriter w;
+    w.Open(folder.path(), 0);
+    w.StartCase();
+    w.AppendSample(Sample(0));
+    w.EndCase(Received(), Results());
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+    EXPECT_EQ(w.casesKept(), 1);
+    EXPECT_FALSE(w.writeFailed());
+}
+
+// A test started again, the end of the transfer, and the download's cleanup each remove the
+// hidden file of the test that was not ended.
+TEST(CaseWriter, WhatEndsAnOpenTestRemovesItsFile) {
+    const std::vector<std::pair<const char*, std::function<void(CaseWriter&)>>> enders{
+        {"start again", [](CaseWriter& w) { w.StartCase(); }},
+        {"transfer end", [](CaseWriter& w) { w.EndTransfer(); }},
+        {"cleanup", [](CaseWriter& w) { EXPECT_TRUE(w.RemoveUnfinishedCase()); }}};
+    for (const auto& [name, end] : enders) {
+        TempFolder folder;
+        CaseWriter w;
+        w.Open(folder.path(), 0);
+        Receive(w);
+        ASSERT_FALSE(PendingFileOf(folder.path(), 1).empty()) << name;
+        end(w);
+        EXPECT_TRUE(fs::is_empty(folder.path())) << name;
+        EXPECT_EQ(w.casesKept(), 0) << name;
+    }
+}
+
+TEST(CaseWriter, AFailedWriteIsRecordedAndNothingMoreOfThatCaseIsWritten) {
+    TempFolder folder;
+    CaseWriter w;
+    w.Open(folder / "gone", 0);
+    w.StartCase();
+    w.BeginFile();
+    EXPECT_TRUE(w.writeFailed());
+    EXPECT_TRUE(w.writeError());
+    EXPECT_EQ(w.unfinishedCase(), 1);
+    // The folder comes back: the broken case must not continue as a file without a header.
+    fs::create_directory(folder / "gone");
+    w.BeginFile();
+    w.AppendSample(Sample(0));
+    EXPECT_TRUE(fs::is_empty(folder / "gone"));
+    w.EndCase(Received(), Results());
+    EXPECT_TRUE(fs::is_empty(folder / "gone"));
+    EXPECT_FALSE(w.unfinishedCase());
+    EXPECT_EQ(w.casesKept(), 0);
+}
+
+// A folder holding the highest possible number leaves none for a new case: nothing is written
+// and the download is told to stop.
+TEST(CaseWriter, NoNumberLeftIsAWriteFailure) {
+    TempFolder folder;
+    CaseWriter w;
+    w.Open(folder.path(), INT_MAX);
+    w.StartCase();
+    w.BeginFile();
+    EXPECT_TRUE(w.writeFailed());
+    EXPECT_EQ(w.writeError(), std::errc::value_too_large);
+    EXPECT_FALSE(w.unfinishedCase());
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// A number whose file is there already (another workstation stored it in a shared folder, or
+// the numbering could not see it) is passed over: the stored test is never written into.
+TEST(CaseWriter, AnExistingFileIsNeverWrittenIntoAsANewCase) {
+    TempFolder folder;
+    folder.write("1.dt", "a stored test");
+    CaseWriter w;
+    w.Open(folder.path(), 0);
+    Receive(w);
+    EXPECT_FALSE(w.writeFailed());
+    EXPECT_EQ(w.unfinishedCase(), 2);
+    w.EndCase(Received(), Results());
+    EXPECT_EQ(ReadAll(folder / "1.dt"), "a stored test");
+    const auto stored = ReadCaseFile(folder / "2.dt");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->header.number, 2);
+    EXPECT_EQ(FieldText(stored->header.fileName), "2.dt");
+}
+
+// Taken while the test was being received: the test is stored under the next free number, and
+// the numbering goes on from there.
+TEST(CaseWriter, ANumberTakenDuringTheTestIsPassedOverAtItsEnd) {
+    TempFolder folder;
+    CaseWriter w;
+    w.Open(folder.path(), 0);
+    Receive(w);
+    folder.write("1.dt", "stored meanwhile");
+    w.EndCase(Received(), Results());
+    EXPECT_EQ(ReadAll(folder / "1.dt"), "stored meanwhile");
+    EXPECT_EQ(ReadAll(folder / "2.dt"), CaseBytes(Received(), Results(), 2));
+    EXPECT_EQ(w.caseNumber(), 2);
+    w.StartCase();
+    EXPECT_EQ(w.unfinishedCase(), 3);
+}
