@@ -23,14 +23,16 @@ add_custom_command(
 add_custom_target(core_no_qt DEPENDS ${CMAKE_BINARY_DIR}/core_no_qt.stamp)
 add_dependencies(kx30_core core_no_qt)
 
-# The layers of src/: base at the bottom, the subsystems above it, the top floor (app/) above them.
+# The floors of src/, as the table in the developer's guide writes them.
 file(GLOB_RECURSE _all_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/src/*.cpp)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/layers.stamp
-  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/src -DTABLE=${CMAKE_SOURCE_DIR}/docs/developer-guide.md
+          -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/layers.stamp
   DEPENDS ${_all_sources} ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
-  COMMENT "Checking the include layers"
+          ${CMAKE_SOURCE_DIR}/docs/developer-guide.md
+  COMMENT "Checking the include floors"
   VERBATIM)
 add_custom_target(layers DEPENDS ${CMAKE_BINARY_DIR}/layers.stamp)
 add_dependencies(kx30_core layers)
