@@ -79,6 +79,8 @@ bool DecodeRow(std::string_view payload, MdbUserRow& row) {
     const auto id = std::int32_t(c.u32());
     if (hasId)
         row.id = id;
+    else if (id != 0)
+        return false; // the reader writes no ID as zero: one stream for one table
     row.passWordFlag = c.flag() ? 1 : 0;
     for (std::string* text : {&row.userName, &row.passWord, &row.casePath})
         *text = std::string(c.bytes(c.u32()));

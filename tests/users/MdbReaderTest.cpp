@@ -110,6 +110,7 @@ TEST(MdbRowFrames, AnythingElseIsMalformed) {
         {"an end frame too long", row + "Z" + Le32(5) + Le32(1) + "x"},
         {"an unknown frame", row + "Q" + Le32(0) + EncodeMdbEndFrame(1)},
         {"an ID flag of 2", patched(5, '\2')},
+        {"no ID, yet its bytes", patched(5, '\0')},
         {"a password flag of 7", patched(10, '\7')},
         {"a name longer than its row", patched(11, '\x7f')},
         {"a name of 4 GiB", patched(14, '\xff')},
