@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else {
             bool underARoot = false;
             for (const CaseRoot& root : roots)
-                underARoot = underARoot ||
-                             m.casePath.starts_with(WithoutTrailingSlash(root.folder));
+                underARoot =
+                    underARoot || m.casePath.starts_with(WithoutTrailingSlash(root.folder));
             Check(underARoot && IsWindowsPath(r.casePath));
         }
     }

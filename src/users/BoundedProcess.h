@@ -35,5 +35,4 @@ struct ProcessOutcome {
 // Runs `program` with `args` (argv[1]...), standard input and error on the null device, no other
 // open file of this process, and `limits`. Always waits for the child, so none is left behind.
 ProcessOutcome RunBoundedProcess(const std::filesystem::path& program,
-                                 const std::vector<std::string>& args,
-                                 const ProcessLimits& limits);
+                                 const std::vector<std::string>& args, const ProcessLimits& limits);

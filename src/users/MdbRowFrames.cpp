@@ -140,7 +140,8 @@ DecodedMdbFrames DecodeMdbFrames(std::string_view bytes) {
             out.kind = DecodedMdbFrames::Kind::Refused;
         } else if (type == kEnd) {
             Cursor count(payload);
-            if (count.u32() != out.rows.size() || !count.atEnd())
+            const std::uint32_t sent = count.u32();
+            if (!count.ok() || sent != out.rows.size() || !count.atEnd())
                 return malformed();
             out.kind = DecodedMdbFrames::Kind::Rows;
         } else {

@@ -48,8 +48,7 @@ MdbUserRead ReadMdbUsers(const std::filesystem::path& file) {
         return Failure(name + ": cannot be read, since the reader of .mdb files " +
                        reader.string() + " does not start: " + run.startError);
     const bool ended = run.end == ProcessOutcome::End::Exited;
-    DecodedMdbFrames frames =
-        ended ? DecodeMdbFrames(run.output) : DecodedMdbFrames{};
+    DecodedMdbFrames frames = ended ? DecodeMdbFrames(run.output) : DecodedMdbFrames{};
     // The output held the clear passwords.
     sodium_memzero(run.output.data(), run.output.size());
     using Kind = DecodedMdbFrames::Kind;

@@ -1,18 +1,18 @@
 // The .mdb file read in a process of its own: the frames the reader hands back and how the
 // import checks them, the bounded run of a child (deadline, output bound, limits, nothing of the
 // parent's open files), and a damaged file crashing the reader and not the program.
+#include "JetFileWriter.h"
+#include "TempFolder.h"
 #include "users/BoundedProcess.h"
 #include "users/MdbRowFrames.h"
 #include "users/MdbUserSource.h"
-
-#include "JetFileWriter.h"
-#include "TempFolder.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -107,6 +107,7 @@ TEST(MdbRowFrames, AnythingElseIsMalformed) {
         {"two ends", good + EncodeMdbEndFrame(3)},
         {"rows without an end", row + row},
         {"the end counting other rows", row + EncodeMdbEndFrame(2)},
+        {"an end frame without its count (found by fuzz_mdbrows)", "Z" + Le32(0)},
         {"an end frame too long", row + "Z" + Le32(5) + Le32(1) + "x"},
         {"an unknown frame", row + "Q" + Le32(0) + EncodeMdbEndFrame(1)},
         {"an ID flag of 2", patched(5, '\2')},
@@ -115,9 +116,8 @@ TEST(MdbRowFrames, AnythingElseIsMalformed) {
         {"a name longer than its row", patched(11, '\x7f')},
         {"a name of 4 GiB", patched(14, '\xff')},
         {"a row with bytes left over", "R" + Le32(44) + row.substr(5) + "!" + EncodeMdbEndFrame(1)},
-        {"a frame past the bound",
-         "E" + Le32(std::uint32_t(kMaxMdbFramePayload + 1)) +
-             std::string(kMaxMdbFramePayload + 1, 'x')},
+        {"a frame past the bound", "E" + Le32(std::uint32_t(kMaxMdbFramePayload + 1)) +
+                                       std::string(kMaxMdbFramePayload + 1, 'x')},
     };
     for (const auto& c : cases) {
         const DecodedMdbFrames d = DecodeMdbFrames(c.bytes);
@@ -175,7 +175,8 @@ TEST(BoundedProcess, TheChildRunsWithItsLimitsAndNoneOfTheParentsFiles) {
     close(leaked);
     EXPECT_EQ(o.end, End::Exited);
     // dash's own glob opens one more descriptor for the folder it reads.
-    EXPECT_EQ(o.output.substr(0, o.output.rfind(' ')), std::to_string(300 * 1024) + "\n7\n0\n0 1 2");
+    EXPECT_EQ(o.output.substr(0, o.output.rfind(' ')),
+              std::to_string(300 * 1024) + "\n7\n0\n0 1 2");
 }
 
 TEST(MdbReader, IsFoundBesideTheRunningProgram) {
@@ -198,6 +199,26 @@ TEST(MdbReader, ADamagedFileCrashesTheReaderNotTheProgram) {
     EXPECT_TRUE(read.rows.empty());
 }
 
+// kx30ctl says the same and exits 2, its program folder untouched.
+TEST(MdbReader, CtlRefusesADamagedFile) {
+    TempFolder tmp;
+    const fs::path file = DamagedFile(tmp);
+    const fs::path program = tmp / "program";
+    fs::create_directories(program);
+    const std::string command =
+        "cd '" + program.string() + "' && " KX30CTL " users import '" + file.string() + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    for (int c; (c = std::fgetc(p)) != EOF;)
+        out.push_back(char(c));
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << ": " << out;
+    EXPECT_EQ(out,
+              "kx30ctl users: " + file.string() + ": the file is damaged or not a user file\n");
+    EXPECT_TRUE(fs::is_empty(program));
+}
+
 // The fuzz target's seeds are what the reader writes for these files (KX30_WRITE_MDB_SEEDS=1
 // writes them anew after a change of the format).
 TEST(MdbReader, WritesTheFramesOfTheFuzzSeeds) {
@@ -206,7 +227,8 @@ TEST(MdbReader, WritesTheFramesOfTheFuzzSeeds) {
     other.name = u"Patients";
     const std::vector<std::pair<std::string, std::vector<jet::Table>>> files = {
         {"clinic", {jet::UserTable(jet::ClinicRows())}},
-        {"flags", {jet::UserTable({{4, u"amy", u"x", 1, u""}, {5, u"", u"y", 0, u"C:\\Case"}}, true)}},
+        {"flags",
+         {jet::UserTable({{4, u"amy", u"x", 1, u""}, {5, u"", u"y", 0, u"C:\\Case"}}, true)}},
         {"refused", {other}},
     };
     const fs::path seeds = fs::path(KX30_SOURCE_DIR) / "fuzz/mdbrows/seeds";
