@@ -10,7 +10,7 @@
 // The stream is rows followed by exactly one 'E' or 'Z', and nothing after it.
 #pragma once
 
-#include "users/MdbUserSource.h"
+#include "users/MdbUserRow.h"
 
 #include <cstddef>
 #include <string>

@@ -8,19 +8,12 @@
 // is at hand) could take this one's place.
 #pragma once
 
+#include "users/MdbUserRow.h"
+
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-struct MdbUserRow {
-    int row = 0;           // 1-based position in the table, for messages
-    std::optional<int> id; // none when the ID is empty
-    std::string userName;  // UTF-8
-    std::string passWord;  // as typed in the old program: wipe it with WipePasswords once hashed
-    int passWordFlag = 0;  // 0 or 1
-    std::string casePath;  // as stored, usually a Windows path
-};
 
 struct MdbUserRead {
     std::vector<MdbUserRow> rows;

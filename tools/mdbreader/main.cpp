@@ -4,6 +4,7 @@
 // wherever they lead: a crash here is a damaged file, not a crash of the program. Exit status 0
 // after the rows and the end frame, 1 after a refusal frame, 2 when called wrongly.
 #include "users/MdbRowFrames.h"
+#include "users/MdbUserSource.h"
 
 #include <array>
 #include <charconv>
