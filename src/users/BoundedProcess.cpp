@@ -52,12 +52,20 @@ bool Pipe(Fd& readEnd, Fd& writeEnd) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    const rlimit as{rlim_t(limits.addressSpace), rlim_t(limits.addressSpace)};
-    const rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds)};
-    const rlimit core{0, 0}; // a crash of a reader of a damaged file is expected, not a core
-    if (setrlimit(RLIMIT_AS, &as) != 0 || setrlimit(RLIMIT_CPU, &cpu) != 0 ||
-        setrlimit(RLIMIT_CORE, &core) != 0)
-        fail();
+    // Lowered, never raised: a limit the parent runs under already stays.
+    const auto lower = [&](int resource, rlim_t to) {
+        rlimit now{};
+        if (getrlimit(resource, &now) != 0)
+            fail();
+        if (now.rlim_max != RLIM_INFINITY && now.rlim_max < to)
+            to = now.rlim_max;
+        const rlimit l{to, to};
+        if (setrlimit(resource, &l) != 0)
+            fail();
+    };
+    lower(RLIMIT_AS, rlim_t(limits.addressSpace));
+    lower(RLIMIT_CPU, rlim_t(limits.cpuSeconds));
+    lower(RLIMIT_CORE, 0); // a crash of a reader of a damaged file is expected, not a core
     signal(SIGPIPE, SIG_DFL);
     execv(program, argv);
     ChildFailed(report);
