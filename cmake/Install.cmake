@@ -13,7 +13,8 @@ set(_pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(_out ${CMAKE_BINARY_DIR}/packaging)
 set(KX30_DATA_DIR ${CMAKE_INSTALL_DATADIR}/kx30)
 
-install(TARGETS kx30 kx30ctl kx30-devsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The .mdb reader stands beside kx30 and kx30ctl, where both look for it.
+install(TARGETS kx30 kx30ctl kx30-devsim kx30-mdb-reader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${_pkg}/kx30-start DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # kx30-start copies these into the user's program folder.

@@ -53,10 +53,15 @@ check "desktop-file-validate" 0 desktop-file-validate /usr/share/applications/$i
 check "appstreamcli validate" 0 appstreamcli validate --no-net /usr/share/metainfo/$id.metainfo.xml
 check "installed kx30ctl --help" 0 /usr/bin/kx30ctl --help
 grep -q '^usage: kx30ctl' "$work/out.txt" || fail "kx30ctl --help printed no usage"
-for f in /usr/bin/kx30 /usr/bin/kx30-devsim /usr/bin/kx30-start /usr/share/man/man1/kx30ctl.1.gz /usr/share/man/man1/kx30.1.gz \
+for f in /usr/bin/kx30 /usr/bin/kx30-devsim /usr/bin/kx30-start /usr/bin/kx30-mdb-reader /usr/share/man/man1/kx30ctl.1.gz /usr/share/man/man1/kx30.1.gz \
     /usr/share/icons/hicolor/256x256/apps/$id.png /usr/share/icons/hicolor/scalable/apps/$id.svg; do
     [ -e "$f" ] || fail "$f is not installed"
 done
+
+# The installed kx30ctl finds the installed .mdb reader: a file that is no database is its refusal.
+printf 'not a database' >"$work/notes.mdb"
+check "users import through the installed reader" 2 /usr/bin/kx30ctl --program-folder "$work" users import "$work/notes.mdb"
+grep -qF "$work/notes.mdb: not an Access database" "$work/err.txt" || fail "users import said: $(cat "$work/err.txt")"
 
 home=$work/home
 folder=$home/.local/share/kx30
@@ -65,7 +70,7 @@ expect_languages "$folder"
 
 check "dpkg --purge" 0 dpkg --purge kx30
 installed=0
-for f in /usr/bin/kx30 /usr/bin/kx30ctl /usr/bin/kx30-start /usr/share/kx30 /usr/share/applications/$id.desktop; do
+for f in /usr/bin/kx30 /usr/bin/kx30ctl /usr/bin/kx30-start /usr/bin/kx30-mdb-reader /usr/share/kx30 /usr/share/applications/$id.desktop; do
     [ -e "$f" ] && fail "$f is left after the package was removed"
 done
 expect_languages "$folder"

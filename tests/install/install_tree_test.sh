@@ -17,7 +17,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
     exit 1
 }
 
-for f in bin/kx30 bin/kx30ctl bin/kx30-devsim bin/kx30-start; do
+for f in bin/kx30 bin/kx30ctl bin/kx30-devsim bin/kx30-start bin/kx30-mdb-reader; do
     [ -x "$prefix/$f" ] || fail "$f is not installed as a program"
 done
 for f in share/kx30/Language/English.txt share/kx30/Language/Chinese.txt \
@@ -113,6 +113,17 @@ check "a folder that does not exist" 2 "$ctl" --program-folder "$work/none" user
 grep -q "no such folder" err.txt || fail "no message for a missing folder: $(cat err.txt)"
 check "a file as the folder" 2 "$ctl" --program-folder "$work/edited.txt" users list
 check "no command after the folder" 2 "$ctl" --program-folder "$folder"
+
+# The installed kx30ctl reads an .mdb file through the reader installed beside it: a file that is
+# no database is the reader's own refusal. Without the reader beside it, it says so.
+printf 'not a database' >"$work/notes.mdb"
+check "users import through the installed reader" 2 "$ctl" --program-folder "$folder" users import "$work/notes.mdb"
+grep -qF "$work/notes.mdb: not an Access database" err.txt || fail "users import said: $(cat err.txt)"
+mkdir -p "$work/alone"
+cp "$ctl" "$work/alone/kx30ctl"
+check "users import without the reader" 2 "$work/alone/kx30ctl" --program-folder "$folder" users import "$work/notes.mdb"
+grep -qF "the reader of .mdb files $work/alone/kx30-mdb-reader is not installed" err.txt ||
+    fail "users import without the reader said: $(cat err.txt)"
 
 # Without the option, from a folder that holds no ORB_KX30.db and no System.ini, kx30ctl works
 # on the menu's program folder; a folder of its own stays; --program-folder wins.

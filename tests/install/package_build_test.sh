@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 # Every executable the default target would build.
 ninja -C "$work/build" -t targets all | sed -n 's/^\([^:]*\): CXX_EXECUTABLE_LINKER.*/\1/p' |
     sed 's|.*/||' | sort >"$work/programs.txt"
-[ "$(tr '\n' ' ' <"$work/programs.txt")" = "kx30 kx30-devsim kx30ctl " ] ||
+[ "$(tr '\n' ' ' <"$work/programs.txt")" = "kx30 kx30-devsim kx30-mdb-reader kx30ctl " ] ||
     fail "the package build makes more than the installed programs: $(tr '\n' ' ' <"$work/programs.txt")"
 grep -q '^KX30_BUILD_TESTS:BOOL=OFF' "$work/build/CMakeCache.txt" || fail "KX30_BUILD_TESTS is not off"
 [ -e "$work/build/CTestTestfile.cmake" ] && fail "the package build has tests"

@@ -307,6 +307,20 @@ bool WriteJet4File(const std::filesystem::path& file, const std::vector<Table>& 
     return bool(out.flush());
 }
 
+bool SetUsedPagesMap(const std::filesystem::path& file, std::size_t table, std::uint32_t pointer) {
+    // The user tables follow the catalogue; each has its definition page and one data page.
+    const std::size_t page = 2 + 2 * (table + 1);
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekg(0, std::ios::end);
+    if (!f || std::size_t(f.tellg()) < (page + 1) * kPageSize)
+        return false;
+    std::array<std::uint8_t, 4> bytes{};
+    Put32(bytes.data(), pointer);
+    f.seekp(std::streamoff(page * kPageSize + 55));
+    f.write(reinterpret_cast<const char*>(bytes.data()), 4);
+    return bool(f.flush());
+}
+
 Table UserTable(const std::vector<UserRow>& rows, bool flagAsBool) {
     Table t;
     t.name = u"ORB_KX30";

@@ -43,6 +43,12 @@ struct Table {
 // one page or a value does not suit its column.
 bool WriteJet4File(const std::filesystem::path& file, const std::vector<Table>& tables);
 
+// Damages a written file as a broken disk or a hostile colleague may: the 4-byte pointer to the
+// usage map of the pages that user table `table` (0 for the first of WriteJet4File's `tables`)
+// uses is set to `pointer` (row number in the low byte, page number above it). False when the
+// file is not one of WriteJet4File's with that table.
+bool SetUsedPagesMap(const std::filesystem::path& file, std::size_t table, std::uint32_t pointer);
+
 // A user row of the table ORB_KX30 of the classic user database.
 struct UserRow {
     std::int32_t id;

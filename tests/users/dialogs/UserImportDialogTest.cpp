@@ -41,6 +41,7 @@ private slots:
     void answeringCancelWritesNothing();
     void conflictsAreShownAndNothingIsWritten();
     void anUnreadableFileIsSaid();
+    void aDamagedFileIsSaidAndTheWindowStays();
     void cancellingTheFileChooserDoesNothing();
 };
 
@@ -101,6 +102,34 @@ void UserImportDialogTest::anUnreadableFileIsSaid() {
     ClickImport(w, w.tmp.write("users.mdb", "not a database"));
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{kTextImportUnreadable});
     QVERIFY(w.prompter.shown()[0].text.suffix.find("not an Access database") != std::string::npos);
+}
+
+// libmdb crashes on this file (tests/users/MdbReaderTest.cpp shows the reader's SIGSEGV); the
+// window says the file is damaged and imports the good file afterwards.
+void UserImportDialogTest::aDamagedFileIsSaidAndTheWindowStays() {
+    UserDialogWorld w;
+    const fs::path damaged = w.tmp / "damaged.mdb";
+    QVERIFY(jet::WriteJet4File(damaged, {jet::UserTable(jet::ClinicRows())}));
+    QVERIFY(jet::SetUsedPagesMap(damaged, 0, (1u << 8) | 6));
+    UserManagementDialog dlg(w.context, UserManagementDialog::Mode::New);
+    fs::path chosen = damaged;
+    dlg.setImportFileChooser([&](QWidget*) { return QString::fromStdString(chosen.string()); });
+    dlg.show();
+    QTest::mouseClick(dlg.importButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{kTextImportUnreadable});
+    QCOMPARE(w.prompter.shown()[0].caption, ErrorCaption());
+    QCOMPARE(w.prompter.shown()[0].text.suffix,
+             damaged.string() + ": the file is damaged or not a user file");
+    QVERIFY(w.users.ListUsers().empty());
+    QVERIFY(dlg.isVisible());
+
+    w.prompter.clear();
+    w.prompter.answer(true);
+    chosen = ClinicFile(w);
+    QTest::mouseClick(dlg.importButton(), Qt::LeftButton);
+    QCOMPARE(w.prompter.shown().size(), std::size_t(2));
+    QCOMPARE(w.users.ListUserNames(), (std::vector<std::string>{"alice", "张伟", "Bob"}));
+    QVERIFY(dlg.isVisible());
 }
 
 void UserImportDialogTest::cancellingTheFileChooserDoesNothing() {
