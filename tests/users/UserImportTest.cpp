@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -361,20 +362,23 @@ TEST(UserImportPlan, SaysWhatItSkipsAndWhereTheFoldersGo) {
         DescribeUserImport(plan, texts, false),
         (std::vector<std::string>{"Nothing was imported, because of these conflicts:",
                                   "ID 13 ANN: the file holds this name or ID twice (ID 12)."}));
+    // A base folder that no mapping placed (not a Windows folder) is refused for its user.
     const UserImportPlan ok =
         PlanUserImport({rows[0], rows[1], rows[2], rows[3], rows[5]}, {{}, "/prog/Case"});
     EXPECT_EQ(
         DescribeUserImport(ok, texts, false),
         (std::vector<std::string>{
             "These users will be imported:", "ID 12 ann: case folder /prog/Case/12, 0 cases there",
-            "ID 14 own: case folder /srv/Case/14, 0 cases there",
+            "The folder /prog will be made.", "The folder /prog/Case will be made.",
+            "The folder /prog/Case/12 will be made.",
             "ID 12 ann: no folder is given for the Windows folder C:\\Case; the case folder is "
             "in /prog/Case.",
             "ID 12 ann: the password has more than 19 characters and cannot be typed at login; "
             "set a new one.",
             "Row 1: no user name; skipped.", "Row 2 (noid): no ID; skipped.",
             "Row 3 (Line\\x0Abreak): the name is too long or holds a control character; "
-            "skipped."}));
+            "skipped.",
+            "ID 14 own: the folder /srv/Case does not lie below /prog/Case; skipped."}));
 }
 
 // kx30ctl users import in a program folder of its own: the dry run writes nothing, the import
@@ -389,21 +393,38 @@ TEST(CtlUsersImport, DryRunImportAndConflicts) {
     const auto ctl = [&](const std::string& args) {
         return Capture("cd " + Quoted(program) + " && " KX30CTL " users " + args + " 2>&1");
     };
+    // Standard output alone; standard error into `err`.
+    const fs::path errFile = tmp / "stderr.txt";
+    const auto ctlOut = [&](const std::string& args) {
+        return Capture("cd " + Quoted(program) + " && " KX30CTL " users " + args + " 2>" +
+                       Quoted(errFile));
+    };
     const std::string roots =
         " --case-root 'C:\\KX30\\Case=" + srv + "/Case' --case-root 'D:\\KX30=" + srv + "/D'";
     const std::string plan = "ID 1 alice: case folder " + srv + "/Case/1, 0 cases there\n" +
                              "ID 3 张伟: case folder " + srv + "/D/诊所/3, 0 cases there\n" +
                              "ID 7 Bob: case folder " + srv + "/Case/Old/7, 0 cases there\n";
+    // Every folder on the way, the mappings' own included, outermost first.
+    std::string folders;
+    for (const char* f : {"", "/Case", "/Case/1", "/D", "/D/诊所", "/D/诊所/3", "/Case/Old",
+                          "/Case/Old/7"})
+        folders += "The folder " + srv + f + " will be made.\n";
 
     Output r = ctl("import " + Quoted(mdb) + roots + " --dry-run");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "These users will be imported:\n" + plan);
+    EXPECT_EQ(r.out, "These users will be imported:\n" + plan + folders);
     EXPECT_TRUE(fs::is_empty(program));
     EXPECT_FALSE(fs::exists(tmp / "srv"));
 
-    r = ctl("import " + Quoted(mdb) + roots);
+    r = ctlOut("import " + Quoted(mdb) + roots);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "These users were imported:\n" + plan);
+    EXPECT_EQ(r.out, "These users were imported:\n" + plan +
+                         std::regex_replace(folders, std::regex("The folder (.*) will be made"),
+                                            "Made the folder $1"));
+    // Progress while the passwords are hashed, on standard error.
+    EXPECT_EQ(ReadBytes(errFile), "Hashing passwords: 0 of 3\nHashing passwords: 3 of 3\n");
+    for (const char* f : {"/Case/1", "/D/诊所/3", "/Case/Old/7"})
+        EXPECT_TRUE(fs::is_directory(srv + f)) << f;
     r = ctl("list");
     EXPECT_EQ(r.out, "1\talice\t0\t" + srv + "/Case/1\n3\t张伟\t1\t" + srv + "/D/诊所/3\n" +
                          "7\tBob\t0\t" + srv + "/Case/Old/7\n");
