@@ -187,7 +187,7 @@ UserImportPlan MakePlan(const std::vector<MdbUserRow>& rows, const Known& known,
             });
             if (owner != existing.end()) {
                 note(Issue::NotCopied, owner->userName, Utf8(old));
-            } else {
+            } else if (std::error_code ec; fs::is_directory(old, ec)) {
                 u.copiedFrom = Utf8(old);
                 u.caseCount = CountCases(old);
             }

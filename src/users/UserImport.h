@@ -30,8 +30,8 @@ struct ImportedUser {
     MappedCasePath::How how = MappedCasePath::How::Kept;
     bool passWordTooLong = false; // more than the password dialog takes
     std::size_t caseCount = 0;    // case files found in casePath/ID (new IDs: in the old folder)
-    // New IDs: casePath/oldId, whose files are copied into casePath/id; empty when it is not
-    // copied (another user's folder).
+    // New IDs: casePath/oldId, whose files are copied into casePath/id; empty when there is
+    // nothing to copy or it is not copied (another user's folder).
     std::string copiedFrom;
 };
 

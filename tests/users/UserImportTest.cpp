@@ -3,10 +3,10 @@
 // into a database file and into a private PostgreSQL server.
 #include "users/UserImport.h"
 
-#include "JetFileWriter.h"
 #include "PgCluster.h"
 #include "ScopedEnv.h"
 #include "UserDbTestSupport.h"
+#include "UserImportTestSupport.h"
 #include "base/LanguageTable.h"
 #include "cases/CaseRecord.h"
 #include "cases/CaseStore.h"
@@ -24,48 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Output {
-    int status = -1;
-    std::string out;
-};
-
-Output Capture(const std::string& command) {
-    Output r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf{};
-    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;)
-        r.out.append(buf.data(), n);
-    r.status = pclose(p);
-    return r;
-}
-
-std::string Quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
-
-fs::path WriteClinicFile(const TempFolder& tmp, const std::vector<jet::UserRow>& rows,
-                         bool flagAsBool = false) {
-    const fs::path file = tmp / "ORB_KX30.mdb";
-    EXPECT_TRUE(jet::WriteJet4File(file, {jet::UserTable(rows, flagAsBool)}));
-    return file;
-}
-
-// A case file as the download writes it: header and results; no curve.
-void WriteCase(const fs::path& folder, int number, int age) {
-    fs::create_directories(folder);
-    CaseHeader h = DefaultCaseHeader();
-    h.number = number;
-    h.age = age;
-    SetFieldText(h.fileName, std::to_string(number) + ".dt");
-    const auto header = EncodeCaseHeader(h);
-    const auto results = EncodeCaseResults(CaseResults{});
-    std::ofstream out(folder / (std::to_string(number) + ".dt"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-    out.write(reinterpret_cast<const char*>(results.data()), std::streamsize(results.size()));
-}
 
 struct FileState {
     std::string bytes;
@@ -345,6 +303,71 @@ TEST_P(UserImportTest, ConflictsStopTheImportBeforeAnythingIsWritten) {
     EXPECT_TRUE(messages().empty());
 }
 
+// Into a clinic with users of its own: free IDs above every ID given and none of the file's, each
+// old case folder copied (not moved); old passwords log in; a second run, even after a rename and
+// without new IDs, finds each user by the old ID and name kept with the new ID.
+TEST_P(UserImportTest, NewIdsCopyTheOldCaseFoldersAndASecondRunFindsThem) {
+    UserDatabase db(prompter);
+    Open(db);
+    const std::string clinic = (tmp / "srv" / "Case").string();
+    for (const char* name : {"Anna Berg", "Carl", "gone"})
+        ASSERT_GT(db.AddUser(name, SomeHash(), 0, clinic), 0);
+    ASSERT_TRUE(db.DeleteUser(3)); // the counter stays at 3
+    WriteCase(tmp / "srv" / "Case" / "1", 1, 30); // Anna Berg's, ID 1 as alice's old one
+    WriteCase(tmp / "srv" / "D" / "诊所" / "3", 1, 63);
+    WriteCase(tmp / "srv" / "D" / "诊所" / "3", 2, 64);
+    const std::string oldCase = ReadBytes(tmp / "srv" / "D" / "诊所" / "3" / "1.dt");
+
+    options.newIds = true;
+    UserImportPlan plan;
+    ASSERT_EQ(Import(db, plan), ImportOutcome::Imported);
+    EXPECT_TRUE(messages().empty());
+    const std::string d = (tmp / "srv" / "D" / "诊所").string();
+    LanguageTable texts;
+    EXPECT_EQ(DescribeUserImport(plan, texts, true),
+              (std::vector<std::string>{
+                  "These users were imported:",
+                  "ID 1 alice → ID 4: case folder " + clinic + "/4, 0 cases copied from " +
+                      clinic + "/1",
+                  "ID 3 张伟 → ID 5: case folder " + d + "/5, 2 cases copied from " + d + "/3",
+                  "ID 7 Bob → ID 6: case folder " + clinic + "/Old/6, 0 cases copied from " +
+                      clinic + "/Old/7",
+                  "Made the folder " + clinic + "/4.", "Made the folder " + d + "/5.",
+                  "Made the folder " + clinic + "/Old.", "Made the folder " + clinic + "/Old/6.",
+                  "ID 1 alice: the folder " + clinic +
+                      "/1 holds the cases of the user Anna Berg; they are not copied."}));
+    const auto users = db.ListUsers();
+    ASSERT_EQ(users.size(), 5u);
+    EXPECT_EQ(users[2].id, 4);
+    EXPECT_EQ(users[3].userName, "张伟");
+    EXPECT_EQ(users[3].casePath, d);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(VerifyPassword(users[2 + i].userPassWord, kClinicPasswords[i]));
+    // Copied, not moved; Anna Berg's cases stay hers alone.
+    EXPECT_EQ(ReadBytes(tmp / "srv" / "D" / "诊所" / "5" / "1.dt"), oldCase);
+    EXPECT_EQ(ReadBytes(tmp / "srv" / "D" / "诊所" / "3" / "1.dt"), oldCase);
+    EXPECT_TRUE(fs::exists(tmp / "srv" / "D" / "诊所" / "5" / "2.dt"));
+    EXPECT_TRUE(fs::is_empty(tmp / "srv" / "Case" / "4"));
+    EXPECT_TRUE(fs::exists(tmp / "srv" / "Case" / "1" / "1.dt"));
+    EXPECT_EQ(db.AddUser("Neu", SomeHash(), 0, clinic), 7);
+
+    UserAccount renamed = *db.FindUserByName("alice");
+    renamed.userName = "Alice Smith";
+    ASSERT_TRUE(db.UpdateUser(renamed));
+    for (bool newIds : {true, false}) {
+        options.newIds = newIds;
+        ASSERT_EQ(Import(db, plan), ImportOutcome::Imported) << newIds;
+        EXPECT_EQ(DescribeUserImport(plan, texts, true),
+                  (std::vector<std::string>{"There is no user to import.",
+                                            "ID 1 alice: imported before as ID 4; left as it is.",
+                                            "ID 3 张伟: imported before as ID 5; left as it is.",
+                                            "ID 7 Bob: imported before as ID 6; left as it is."}))
+            << newIds;
+    }
+    EXPECT_EQ(db.ListUsers().size(), 6u);
+    EXPECT_TRUE(messages().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, UserImportTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 
@@ -379,6 +402,29 @@ TEST(UserImportPlan, SaysWhatItSkipsAndWhereTheFoldersGo) {
             "Row 3 (Line\\x0Abreak): the name is too long or holds a control character; "
             "skipped.",
             "ID 14 own: the folder /srv/Case does not lie below /prog/Case; skipped."}));
+}
+
+// A NUL byte anywhere in a row: what followed it in the old program was not part of the value, so
+// the row is skipped and said, never stored cut short.
+TEST(UserImportPlan, ANulByteSkipsTheRow) {
+    using namespace std::string_literals;
+    const std::vector<MdbUserRow> rows = {{1, 20, "nul\0name"s, "x", 0, "C:\\Case"},
+                                          {2, 21, "pwcut", "pw\0secretrest"s, 0, "C:\\Case"},
+                                          {3, 22, "pathcut", "x", 0, "C:\\Case\0/../.."s},
+                                          {4, 23, "fine", "pw", 0, "C:\\Case"}};
+    const UserImportPlan plan = PlanUserImport(rows, {{}, "/prog/Case"});
+    ASSERT_EQ(plan.users.size(), 1u);
+    EXPECT_EQ(plan.users[0].userName, "fine");
+    LanguageTable texts;
+    const auto lines = DescribeUserImport(plan, texts, false);
+    const std::vector<std::string> skipped(lines.end() - 3, lines.end());
+    EXPECT_EQ(skipped,
+              (std::vector<std::string>{
+                  "Row 1 (nul\\x00name): the name, the password or the folder holds a NUL byte; "
+                  "skipped.",
+                  "Row 2 (pwcut): the name, the password or the folder holds a NUL byte; skipped.",
+                  "Row 3 (pathcut): the name, the password or the folder holds a NUL byte; "
+                  "skipped."}));
 }
 
 // kx30ctl users import in a program folder of its own: the dry run writes nothing, the import
