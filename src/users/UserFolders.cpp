@@ -83,7 +83,10 @@ FdResult EnterFolder(int parentFd, const std::string& name, bool& made,
         return r;
     }
     r.fd.reset(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!r.fd && errno == ELOOP) {
+    // With O_DIRECTORY a link gives ENOTDIR rather than ELOOP: ask what the name is.
+    struct stat st {};
+    if (!r.fd && ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
         if (!allowLink()) {
             r.error = FileRefusal::IsLink;
             return r;
