@@ -86,6 +86,7 @@ bool ImportUsersFromFile(const UserDialogContext& ctx, const std::filesystem::pa
             progress->setAutoClose(false);
             progress->setAutoReset(false);
             progress->setRange(0, int(total));
+            progress->show(); // at once: the first hash takes as long as each other
         }
         progress->setLabelText(QString::fromStdString(
             Filled(label, std::to_string(done), std::to_string(total))));
