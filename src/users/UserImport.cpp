@@ -223,7 +223,7 @@ std::string Fill(std::string text, std::initializer_list<std::string> values) {
 
 // Folders and copies an import made, taken away again when it does not commit.
 struct MadeOnDisk {
-    std::vector<std::filesystem::path> folders;                              // outermost first
+    std::vector<std::filesystem::path> folders;                        // outermost first
     std::vector<std::pair<std::filesystem::path, std::string>> copies; // folder, name
 
     void undo() {
@@ -530,9 +530,9 @@ std::vector<std::string> DescribeUserImport(const UserImportPlan& plan, const La
                                   shown(folder), std::to_string(u.caseCount),
                                   shown(UserCaseFolder(u.casePath, u.oldId).string())}));
         else
-            lines.push_back(Fill(text(kTextImportUserLine),
-                                 {std::to_string(u.id), shown(u.userName), shown(folder),
-                                  std::to_string(u.caseCount)}));
+            lines.push_back(
+                Fill(text(kTextImportUserLine), {std::to_string(u.id), shown(u.userName),
+                                                 shown(folder), std::to_string(u.caseCount)}));
     }
     for (const std::string& f : plan.folders)
         lines.push_back(Fill(text(done ? kTextImportMade : kTextImportWillMake), {shown(f)}));

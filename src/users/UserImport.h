@@ -37,12 +37,12 @@ struct ImportedUser {
 
 struct UserImportPlan {
     enum class Issue {
-        NoName,         // skipped
-        NoId,           // skipped
-        BadName,        // skipped: too long or a control character
-        Present,        // the same user (ID and name) is there already: left as it is
-        IdTaken,        // conflict: `other` is the name of the user holding the ID
-        NameTaken,      // conflict: `other` is the ID of the user holding the name
+        NoName,          // skipped
+        NoId,            // skipped
+        BadName,         // skipped: too long or a control character
+        Present,         // the same user (ID and name) is there already: left as it is
+        IdTaken,         // conflict: `other` is the name of the user holding the ID
+        NameTaken,       // conflict: `other` is the ID of the user holding the name
         DuplicateInFile, // conflict: `other` is the ID of the file's other row of that name
         NulByte,         // skipped: a NUL byte in the name, the password or the folder
         FolderOutside,   // skipped: `folder` does not lie below `other`, its mapping's folder

@@ -47,8 +47,7 @@ bool ImportUsersFromFile(const UserDialogContext& ctx, const std::filesystem::pa
         if (!readFailed && !other.hasConflicts() && !other.users.empty()) {
             if (!ctx.prompter.askYesNo(
                     UiText::Of("MESSAGE", kTextImportAskNewIds)
-                        .withSuffix(Joined(DescribeUserImport(plan, ctx.language, false)) +
-                                    "\n\n" +
+                        .withSuffix(Joined(DescribeUserImport(plan, ctx.language, false)) + "\n\n" +
                                     Joined(DescribeUserImport(other, ctx.language, false))),
                     PromptCaption())) {
                 WipePasswords(read.rows);
@@ -88,8 +87,8 @@ bool ImportUsersFromFile(const UserDialogContext& ctx, const std::filesystem::pa
             progress->setRange(0, int(total));
             progress->show(); // at once: the first hash takes as long as each other
         }
-        progress->setLabelText(QString::fromStdString(
-            Filled(label, std::to_string(done), std::to_string(total))));
+        progress->setLabelText(
+            QString::fromStdString(Filled(label, std::to_string(done), std::to_string(total))));
         progress->setValue(int(done));
         QCoreApplication::processEvents();
         return !progress->wasCanceled();

@@ -31,7 +31,9 @@ struct Program {
         return Capture("cd " + Quoted(folder) + " && " KX30CTL " users " + args +
                        (withErrors ? " 2>&1" : " 2>/dev/null"));
     }
-    std::string root() const { return " --case-root 'C:\\KX30\\Case=" + (srv / "Case").string() + "'"; }
+    std::string root() const {
+        return " --case-root 'C:\\KX30\\Case=" + (srv / "Case").string() + "'";
+    }
 };
 } // namespace
 
@@ -45,28 +47,43 @@ TEST(UserImportFolders, OnlyBelowTheMappingsFolder) {
     fs::create_directories(p.tmp / "victim");
     fs::create_directory_symlink(p.tmp / "victim", caseRoot / "link");
     fs::create_directory_symlink(caseRoot / "real", caseRoot / "inlink");
-    const fs::path mdb = WriteClinicFile(
-        p.tmp, {{1, u"elsewhere", u"a", 0, (p.tmp / "elsewhere").u16string()},
-                {2, u"dots", u"b", 0, u"C:\\KX30\\Case\\..\\..\\out"},
-                {3, u"linked", u"c", 0, u"C:\\KX30\\Case\\link"},
-                {4, u"deep", u"d", 0, u"C:\\KX30\\Case\\a\\b"},
-                {5, u"inner", u"e", 0, u"C:\\KX30\\Case\\inlink"}});
+    const fs::path mdb =
+        WriteClinicFile(p.tmp, {{1, u"elsewhere", u"a", 0, (p.tmp / "elsewhere").u16string()},
+                                {2, u"dots", u"b", 0, u"C:\\KX30\\Case\\..\\..\\out"},
+                                {3, u"linked", u"c", 0, u"C:\\KX30\\Case\\link"},
+                                {4, u"deep", u"d", 0, u"C:\\KX30\\Case\\a\\b"},
+                                {5, u"inner", u"e", 0, u"C:\\KX30\\Case\\inlink"}});
     const std::string c = caseRoot.string();
     const Output r = p.ctl("import " + Quoted(mdb) + p.root());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "These users were imported:\n"
-              "ID 4 deep: case folder " + c + "/a/b/4, 0 cases there\n"
-              "ID 5 inner: case folder " + c + "/inlink/5, 0 cases there\n"
-              "Made the folder " + c + "/a.\n"
-              "Made the folder " + c + "/a/b.\n"
-              "Made the folder " + c + "/a/b/4.\n"
-              "Made the folder " + c + "/inlink/5.\n"
-              "ID 1 elsewhere: the folder " + (p.tmp / "elsewhere").string() +
-                  " does not lie below " + (p.folder / "Case").string() + "; skipped.\n"
-              "ID 2 dots: the folder " + (p.tmp / "out").string() + " does not lie below " + c +
-                  "; skipped.\n"
-              "ID 3 linked: the folder " + c + "/link does not lie below " + c + "; skipped.\n");
+    EXPECT_EQ(r.out, "These users were imported:\n"
+                     "ID 4 deep: case folder " +
+                         c +
+                         "/a/b/4, 0 cases there\n"
+                         "ID 5 inner: case folder " +
+                         c +
+                         "/inlink/5, 0 cases there\n"
+                         "Made the folder " +
+                         c +
+                         "/a.\n"
+                         "Made the folder " +
+                         c +
+                         "/a/b.\n"
+                         "Made the folder " +
+                         c +
+                         "/a/b/4.\n"
+                         "Made the folder " +
+                         c +
+                         "/inlink/5.\n"
+                         "ID 1 elsewhere: the folder " +
+                         (p.tmp / "elsewhere").string() + " does not lie below " +
+                         (p.folder / "Case").string() +
+                         "; skipped.\n"
+                         "ID 2 dots: the folder " +
+                         (p.tmp / "out").string() + " does not lie below " + c +
+                         "; skipped.\n"
+                         "ID 3 linked: the folder " +
+                         c + "/link does not lie below " + c + "; skipped.\n");
     EXPECT_FALSE(fs::exists(p.tmp / "elsewhere"));
     EXPECT_FALSE(fs::exists(p.tmp / "out"));
     EXPECT_TRUE(fs::is_empty(p.tmp / "victim"));
@@ -108,8 +125,8 @@ TEST(UserImportFolders, ARefusedImportCreatesNothing) {
     EXPECT_EQ(r.status, 1 << 8);
     EXPECT_EQ(r.out, "Nothing was imported, because of these conflicts:\n"
                      "ID 2 AMY: the file holds this name or ID twice (ID 1).\n");
-    const fs::path none = WriteClinicFile(p.tmp, {{1, u"", u"a", 0, u"C:\\KX30\\Case"}}, false,
-                                          "none.mdb");
+    const fs::path none =
+        WriteClinicFile(p.tmp, {{1, u"", u"a", 0, u"C:\\KX30\\Case"}}, false, "none.mdb");
     r = p.ctl("import " + Quoted(none) + p.root(), true);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "There is no user to import.\nRow 1: no user name; skipped.\n");
@@ -122,16 +139,16 @@ TEST(UserImportFolders, ARefusedImportCreatesNothing) {
 TEST(UserImportFolders, CtlNewIdsIntoAClinicWithUsers) {
     Program p;
     for (const char* name : {"Anna Berg", "Carl"})
-        ASSERT_EQ(Capture("cd " + Quoted(p.folder) + " && printf 'pw\\n' | " KX30CTL
-                          " users add '" + name + "' --password-stdin >/dev/null")
+        ASSERT_EQ(Capture("cd " + Quoted(p.folder) +
+                          " && printf 'pw\\n' | " KX30CTL " users add '" + name +
+                          "' --password-stdin >/dev/null")
                       .status,
                   0);
     const fs::path caseRoot = p.srv / "Case";
     WriteCase(caseRoot / "1", 1, 41);
     WriteCase(caseRoot / "1", 2, 42);
     const fs::path mdb = WriteClinicFile(p.tmp, jet::ClinicRows());
-    const std::string roots =
-        p.root() + " --case-root 'D:\\KX30=" + (p.srv / "D").string() + "'";
+    const std::string roots = p.root() + " --case-root 'D:\\KX30=" + (p.srv / "D").string() + "'";
     const std::string c = caseRoot.string();
     const std::string d = (p.srv / "D" / "诊所").string();
 
@@ -142,17 +159,32 @@ TEST(UserImportFolders, CtlNewIdsIntoAClinicWithUsers) {
     r = p.ctl("import " + Quoted(mdb) + roots + " --new-ids");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "These users were imported:\n"
-                     "ID 1 alice → ID 4: case folder " + c + "/4, 2 cases copied from " + c +
+                     "ID 1 alice → ID 4: case folder " +
+                         c + "/4, 2 cases copied from " + c +
                          "/1\n"
-                     "ID 3 张伟 → ID 5: case folder " + d + "/5, 0 cases copied from " + d + "/3\n"
-                     "ID 7 Bob → ID 6: case folder " + c + "/Old/6, 0 cases copied from " + c +
+                         "ID 3 张伟 → ID 5: case folder " +
+                         d + "/5, 0 cases copied from " + d +
+                         "/3\n"
+                         "ID 7 Bob → ID 6: case folder " +
+                         c + "/Old/6, 0 cases copied from " + c +
                          "/Old/7\n"
-                     "Made the folder " + c + "/4.\n"
-                     "Made the folder " + (p.srv / "D").string() + ".\n"
-                     "Made the folder " + d + ".\n"
-                     "Made the folder " + d + "/5.\n"
-                     "Made the folder " + c + "/Old.\n"
-                     "Made the folder " + c + "/Old/6.\n");
+                         "Made the folder " +
+                         c +
+                         "/4.\n"
+                         "Made the folder " +
+                         (p.srv / "D").string() +
+                         ".\n"
+                         "Made the folder " +
+                         d +
+                         ".\n"
+                         "Made the folder " +
+                         d +
+                         "/5.\n"
+                         "Made the folder " +
+                         c +
+                         "/Old.\n"
+                         "Made the folder " +
+                         c + "/Old/6.\n");
     for (const char* n : {"1.dt", "2.dt"}) {
         EXPECT_EQ(ReadBytes(caseRoot / "4" / n), ReadBytes(caseRoot / "1" / n)) << n;
         EXPECT_EQ(ModeOf(caseRoot / "4" / n), 0600u) << n;

@@ -17,8 +17,8 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -312,7 +312,7 @@ TEST_P(UserImportTest, NewIdsCopyTheOldCaseFoldersAndASecondRunFindsThem) {
     const std::string clinic = (tmp / "srv" / "Case").string();
     for (const char* name : {"Anna Berg", "Carl", "gone"})
         ASSERT_GT(db.AddUser(name, SomeHash(), 0, clinic), 0);
-    ASSERT_TRUE(db.DeleteUser(3)); // the counter stays at 3
+    ASSERT_TRUE(db.DeleteUser(3));                // the counter stays at 3
     WriteCase(tmp / "srv" / "Case" / "1", 1, 30); // Anna Berg's, ID 1 as alice's old one
     WriteCase(tmp / "srv" / "D" / "诊所" / "3", 1, 63);
     WriteCase(tmp / "srv" / "D" / "诊所" / "3", 2, 64);
@@ -324,18 +324,18 @@ TEST_P(UserImportTest, NewIdsCopyTheOldCaseFoldersAndASecondRunFindsThem) {
     EXPECT_TRUE(messages().empty());
     const std::string d = (tmp / "srv" / "D" / "诊所").string();
     LanguageTable texts;
-    EXPECT_EQ(DescribeUserImport(plan, texts, true),
-              (std::vector<std::string>{
-                  "These users were imported:",
-                  "ID 1 alice → ID 4: case folder " + clinic + "/4, 0 cases copied from " +
-                      clinic + "/1",
-                  "ID 3 张伟 → ID 5: case folder " + d + "/5, 2 cases copied from " + d + "/3",
-                  "ID 7 Bob → ID 6: case folder " + clinic + "/Old/6, 0 cases copied from " +
-                      clinic + "/Old/7",
-                  "Made the folder " + clinic + "/4.", "Made the folder " + d + "/5.",
-                  "Made the folder " + clinic + "/Old.", "Made the folder " + clinic + "/Old/6.",
-                  "ID 1 alice: the folder " + clinic +
-                      "/1 holds the cases of the user Anna Berg; they are not copied."}));
+    EXPECT_EQ(
+        DescribeUserImport(plan, texts, true),
+        (std::vector<std::string>{
+            "These users were imported:",
+            "ID 1 alice → ID 4: case folder " + clinic + "/4, 0 cases copied from " + clinic + "/1",
+            "ID 3 张伟 → ID 5: case folder " + d + "/5, 2 cases copied from " + d + "/3",
+            "ID 7 Bob → ID 6: case folder " + clinic + "/Old/6, 0 cases copied from " + clinic +
+                "/Old/7",
+            "Made the folder " + clinic + "/4.", "Made the folder " + d + "/5.",
+            "Made the folder " + clinic + "/Old.", "Made the folder " + clinic + "/Old/6.",
+            "ID 1 alice: the folder " + clinic +
+                "/1 holds the cases of the user Anna Berg; they are not copied."}));
     const auto users = db.ListUsers();
     ASSERT_EQ(users.size(), 5u);
     EXPECT_EQ(users[2].id, 4);
@@ -452,8 +452,8 @@ TEST(CtlUsersImport, DryRunImportAndConflicts) {
                              "ID 7 Bob: case folder " + srv + "/Case/Old/7, 0 cases there\n";
     // Every folder on the way, the mappings' own included, outermost first.
     std::string folders;
-    for (const char* f : {"", "/Case", "/Case/1", "/D", "/D/诊所", "/D/诊所/3", "/Case/Old",
-                          "/Case/Old/7"})
+    for (const char* f :
+         {"", "/Case", "/Case/1", "/D", "/D/诊所", "/D/诊所/3", "/Case/Old", "/Case/Old/7"})
         folders += "The folder " + srv + f + " will be made.\n";
 
     Output r = ctl("import " + Quoted(mdb) + roots + " --dry-run");

@@ -298,8 +298,8 @@ public:
     bool operator()(std::size_t done, std::size_t total) {
         const auto now = std::chrono::steady_clock::now();
         const bool last = done == total;
-        if (done != 0 && !last && now - shown_ < (tty_ ? std::chrono::milliseconds(200)
-                                                       : std::chrono::seconds(10)))
+        if (done != 0 && !last &&
+            now - shown_ < (tty_ ? std::chrono::milliseconds(200) : std::chrono::seconds(10)))
             return true;
         shown_ = now;
         std::string text = text_;

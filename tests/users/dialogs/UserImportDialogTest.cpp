@@ -136,8 +136,9 @@ void UserImportDialogTest::newIdsIntoAClinicWithUsers() {
          {"ID 1 alice → ID 4: case folder " + b + "/4, 0 cases copied from " + b + "/1",
           "ID 3 张伟 → ID 5: case folder " + b + "/5, 1 cases copied from " + b + "/3",
           "ID 7 Bob → ID 6: case folder " + b + "/6, 0 cases copied from " + b + "/7",
-          "ID 1 alice: the folder " + b + "/1 holds the cases of the user Anna Berg; they are not "
-          "copied."})
+          "ID 1 alice: the folder " + b +
+              "/1 holds the cases of the user Anna Berg; they are not "
+              "copied."})
         QVERIFY2(plan.find(line) != std::string::npos, line.c_str());
     QCOMPARE(shown[1].text.literal.substr(0, 26), std::string("These users were imported:"));
     QCOMPARE(shown[1].caption, PromptCaption());
