@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -451,10 +450,12 @@ TEST(CtlUsersImport, DryRunImportAndConflicts) {
                              "ID 3 张伟: case folder " + srv + "/D/诊所/3, 0 cases there\n" +
                              "ID 7 Bob: case folder " + srv + "/Case/Old/7, 0 cases there\n";
     // Every folder on the way, the mappings' own included, outermost first.
-    std::string folders;
+    std::string folders, made;
     for (const char* f :
-         {"", "/Case", "/Case/1", "/D", "/D/诊所", "/D/诊所/3", "/Case/Old", "/Case/Old/7"})
+         {"", "/Case", "/Case/1", "/D", "/D/诊所", "/D/诊所/3", "/Case/Old", "/Case/Old/7"}) {
         folders += "The folder " + srv + f + " will be made.\n";
+        made += "Made the folder " + srv + f + ".\n";
+    }
 
     Output r = ctl("import " + Quoted(mdb) + roots + " --dry-run");
     EXPECT_EQ(r.status, 0) << r.out;
@@ -464,9 +465,7 @@ TEST(CtlUsersImport, DryRunImportAndConflicts) {
 
     r = ctlOut("import " + Quoted(mdb) + roots);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "These users were imported:\n" + plan +
-                         std::regex_replace(folders, std::regex("The folder (.*) will be made"),
-                                            "Made the folder $1"));
+    EXPECT_EQ(r.out, "These users were imported:\n" + plan + made);
     // Progress while the passwords are hashed, on standard error.
     EXPECT_EQ(ReadBytes(errFile), "Hashing passwords: 0 of 3\nHashing passwords: 3 of 3\n");
     for (const char* f : {"/Case/1", "/D/诊所/3", "/Case/Old/7"})
