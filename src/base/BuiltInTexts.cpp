@@ -328,6 +328,19 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1941, "it is not a regular file"},
     {1942, "it is larger than 1024 KiB"},
     {1943, "it cannot be read"},
+    // Importing users: folders, NUL bytes, progress, new IDs.
+    {1980, "Row %s (%s): the name, the password or the folder holds a NUL byte; skipped."},
+    {1981, "ID %s %s: the folder %s does not lie below %s; skipped."},
+    {1982, "The folder %s will be made."},
+    {1983, "Made the folder %s."},
+    {1984, "ID %s %s: the folder %s could not be made or filled (%s); skipped."},
+    {1985, "Hashing passwords: %s of %s"},
+    {1986, "ID %s %s → ID %s: case folder %s, %s cases copied from %s"},
+    {1987, "ID %s %s: the folder %s holds the cases of the user %s; they are not copied."},
+    {1988, "The IDs of these users belong to users here already. Import them under new IDs? "
+           "Each old case folder is copied into the new ID's folder; the old folders stay "
+           "as they are."},
+    {1989, "ID %s %s: imported before as ID %s; left as it is."},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

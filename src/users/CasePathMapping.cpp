@@ -41,13 +41,13 @@ MappedCasePath MapCasePath(std::string_view casePath, const std::vector<CaseRoot
                            const std::filesystem::path& defaultFolder) {
     const auto byDefault = [&] {
         const std::u8string u8 = defaultFolder.u8string();
-        return MappedCasePath{WithoutTrailingSeparator(std::string(u8.begin(), u8.end())),
-                              MappedCasePath::How::Defaulted};
+        const std::string folder = WithoutTrailingSeparator(std::string(u8.begin(), u8.end()));
+        return MappedCasePath{folder, MappedCasePath::How::Defaulted, folder};
     };
     if (casePath.empty())
         return byDefault();
     if (!IsWindowsPath(casePath))
-        return {std::string(casePath), MappedCasePath::How::Kept};
+        return {std::string(casePath), MappedCasePath::How::Kept, {}};
     const std::string path = Normalised(casePath);
     const CaseRoot* best = nullptr;
     std::size_t bestLength = 0;
@@ -66,5 +66,6 @@ MappedCasePath MapCasePath(std::string_view casePath, const std::vector<CaseRoot
     std::string rest = path.substr(bestLength);
     if (!rest.empty() && rest.front() != '/')
         rest.insert(rest.begin(), '/');
-    return {WithoutTrailingSeparator(best->folder) + rest, MappedCasePath::How::Mapped};
+    const std::string root = WithoutTrailingSeparator(best->folder);
+    return {root + rest, MappedCasePath::How::Mapped, root};
 }

@@ -23,6 +23,7 @@ bool IsWindowsPath(std::string_view path);
 struct MappedCasePath {
     std::string casePath; // UTF-8, without a trailing separator
     enum class How { Kept, Mapped, Defaulted } how = How::Kept;
+    std::string root; // the folder of the mapping used (Mapped, Defaulted); empty when Kept
 };
 
 // A Windows path becomes the folder of the longest mapping whose Windows folder it is or lies

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <vector>
 
 // True when `inner` is `outer` or lies below it, after resolving "." and ".." and the links of
@@ -19,3 +21,27 @@ bool FolderIsWithin(const std::filesystem::path& inner, const std::filesystem::p
 std::optional<std::filesystem::path>
 DeletableCaseFolder(const UserAccount& user, const std::vector<UserAccount>& others,
                     const std::vector<std::filesystem::path>& keep);
+
+// Folders of imported users. A base folder named by a foreign user file may lie anywhere, so the
+// import makes and fills folders only below a root the administrator chose (a `--case-root`
+// folder or the program's case folder), and never through a link that leads out of it.
+
+// The folders on the way to `folder` that do not exist yet, outermost first, `folder` included
+// when it is missing.
+std::vector<std::filesystem::path> MissingFolders(const std::filesystem::path& folder);
+
+// Makes `folder`, which must lie below (or be) `root`, and every missing folder above it, the
+// root's own parents included; each gets the modes of the folder it is made in, as adding a user
+// gives them (private, or the shared folder's group). Below the root a link is followed only
+// when it leads to a folder within the root. `made` receives each folder made, outermost first,
+// also when a later one fails. Empty when `folder` is a folder afterwards.
+std::error_code MakeFolderBelow(const std::filesystem::path& root,
+                                const std::filesystem::path& folder,
+                                std::vector<std::filesystem::path>& made);
+
+// Copies the regular files of `from` into the folder `to` (hidden names, links, folders and
+// anything else left out), each written under a temporary name and then given its own, with the
+// modes of `to`; a file of that name in `to` is never replaced (file_exists). `copied` receives
+// the names given, also when a later one fails.
+std::error_code CopyFolderFiles(const std::filesystem::path& from, const std::filesystem::path& to,
+                                std::vector<std::string>& copied);

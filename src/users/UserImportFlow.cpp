@@ -6,6 +6,9 @@
 #include "users/UserDialogContext.h"
 #include "users/UserImport.h"
 
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,13 @@ std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines)
         text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+std::string Filled(std::string text, const std::string& a, const std::string& b) {
+    for (const std::string* v : {&a, &b})
+        if (const auto p = text.find("%s"); p != std::string::npos)
+            text.replace(p, 2, *v);
     return text;
 }
 } // namespace
@@ -25,9 +35,29 @@ bool ImportUsersFromFile(const UserDialogContext& ctx, const std::filesystem::pa
                             ErrorCaption());
         return false;
     }
-    const UserImportOptions options{{}, ctx.paths.defaultCaseFolder};
+    UserImportOptions options{{}, ctx.paths.defaultCaseFolder};
     bool readFailed = false;
     UserImportPlan plan = PlanUserImport(ctx.users, read.rows, options, readFailed);
+    bool agreed = false;
+    // A clinic with users of its own: IDs taken are settled by new IDs when the user says so.
+    if (!readFailed && plan.hasIdConflicts()) {
+        UserImportOptions renumbered = options;
+        renumbered.newIds = true;
+        UserImportPlan other = PlanUserImport(ctx.users, read.rows, renumbered, readFailed);
+        if (!readFailed && !other.hasConflicts() && !other.users.empty()) {
+            if (!ctx.prompter.askYesNo(
+                    UiText::Of("MESSAGE", kTextImportAskNewIds)
+                        .withSuffix(Joined(DescribeUserImport(plan, ctx.language, false)) + "\n\n" +
+                                    Joined(DescribeUserImport(other, ctx.language, false))),
+                    PromptCaption())) {
+                WipePasswords(read.rows);
+                return false;
+            }
+            options = renumbered;
+            plan = std::move(other);
+            agreed = true;
+        }
+    }
     if (readFailed || plan.hasConflicts() || plan.users.empty()) {
         WipePasswords(read.rows);
         if (!readFailed)
@@ -36,15 +66,36 @@ bool ImportUsersFromFile(const UserDialogContext& ctx, const std::filesystem::pa
                 plan.hasConflicts() ? ErrorCaption() : PromptCaption());
         return false;
     }
-    if (!ctx.prompter.askOkCancel(
-            UiText::Of("MESSAGE", kTextImportAsk)
-                .withSuffix(Joined(DescribeUserImport(plan, ctx.language, false))),
-            PromptCaption())) {
+    if (!agreed && !ctx.prompter.askOkCancel(
+                       UiText::Of("MESSAGE", kTextImportAsk)
+                           .withSuffix(Joined(DescribeUserImport(plan, ctx.language, false))),
+                       PromptCaption())) {
         WipePasswords(read.rows);
         return false;
     }
+    // Hashing takes about a second per user: a progress dialog that can stop it before anything
+    // is written.
+    std::unique_ptr<QProgressDialog> progress;
+    const std::string label = ctx.language.text("MESSAGE", kTextImportHashing);
+    options.progress = [&](std::size_t done, std::size_t total) {
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(ctx.panel.window());
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+            progress->setAutoClose(false);
+            progress->setAutoReset(false);
+            progress->setRange(0, int(total));
+            progress->show(); // at once: the first hash takes as long as each other
+        }
+        progress->setLabelText(
+            QString::fromStdString(Filled(label, std::to_string(done), std::to_string(total))));
+        progress->setValue(int(done));
+        QCoreApplication::processEvents();
+        return !progress->wasCanceled();
+    };
     const ImportOutcome outcome = ApplyUserImport(ctx.users, read.rows, options, plan);
-    if (outcome == ImportOutcome::Failed)
+    progress.reset();
+    if (outcome == ImportOutcome::Failed || outcome == ImportOutcome::Stopped)
         return false;
     ctx.prompter.inform(UiText::Literal(Joined(DescribeUserImport(
                             plan, ctx.language, outcome == ImportOutcome::Imported))),

@@ -3,10 +3,10 @@
 // into a database file and into a private PostgreSQL server.
 #include "users/UserImport.h"
 
-#include "JetFileWriter.h"
 #include "PgCluster.h"
 #include "ScopedEnv.h"
 #include "UserDbTestSupport.h"
+#include "UserImportTestSupport.h"
 #include "base/LanguageTable.h"
 #include "cases/CaseRecord.h"
 #include "cases/CaseStore.h"
@@ -23,48 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Output {
-    int status = -1;
-    std::string out;
-};
-
-Output Capture(const std::string& command) {
-    Output r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf{};
-    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;)
-        r.out.append(buf.data(), n);
-    r.status = pclose(p);
-    return r;
-}
-
-std::string Quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
-
-fs::path WriteClinicFile(const TempFolder& tmp, const std::vector<jet::UserRow>& rows,
-                         bool flagAsBool = false) {
-    const fs::path file = tmp / "ORB_KX30.mdb";
-    EXPECT_TRUE(jet::WriteJet4File(file, {jet::UserTable(rows, flagAsBool)}));
-    return file;
-}
-
-// A case file as the download writes it: header and results; no curve.
-void WriteCase(const fs::path& folder, int number, int age) {
-    fs::create_directories(folder);
-    CaseHeader h = DefaultCaseHeader();
-    h.number = number;
-    h.age = age;
-    SetFieldText(h.fileName, std::to_string(number) + ".dt");
-    const auto header = EncodeCaseHeader(h);
-    const auto results = EncodeCaseResults(CaseResults{});
-    std::ofstream out(folder / (std::to_string(number) + ".dt"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-    out.write(reinterpret_cast<const char*>(results.data()), std::streamsize(results.size()));
-}
 
 struct FileState {
     std::string bytes;
@@ -344,6 +302,71 @@ TEST_P(UserImportTest, ConflictsStopTheImportBeforeAnythingIsWritten) {
     EXPECT_TRUE(messages().empty());
 }
 
+// Into a clinic with users of its own: free IDs above every ID given and none of the file's, each
+// old case folder copied (not moved); old passwords log in; a second run, even after a rename and
+// without new IDs, finds each user by the old ID and name kept with the new ID.
+TEST_P(UserImportTest, NewIdsCopyTheOldCaseFoldersAndASecondRunFindsThem) {
+    UserDatabase db(prompter);
+    Open(db);
+    const std::string clinic = (tmp / "srv" / "Case").string();
+    for (const char* name : {"Anna Berg", "Carl", "gone"})
+        ASSERT_GT(db.AddUser(name, SomeHash(), 0, clinic), 0);
+    ASSERT_TRUE(db.DeleteUser(3));                // the counter stays at 3
+    WriteCase(tmp / "srv" / "Case" / "1", 1, 30); // Anna Berg's, ID 1 as alice's old one
+    WriteCase(tmp / "srv" / "D" / "诊所" / "3", 1, 63);
+    WriteCase(tmp / "srv" / "D" / "诊所" / "3", 2, 64);
+    const std::string oldCase = ReadBytes(tmp / "srv" / "D" / "诊所" / "3" / "1.dt");
+
+    options.newIds = true;
+    UserImportPlan plan;
+    ASSERT_EQ(Import(db, plan), ImportOutcome::Imported);
+    EXPECT_TRUE(messages().empty());
+    const std::string d = (tmp / "srv" / "D" / "诊所").string();
+    LanguageTable texts;
+    EXPECT_EQ(
+        DescribeUserImport(plan, texts, true),
+        (std::vector<std::string>{
+            "These users were imported:",
+            "ID 1 alice → ID 4: case folder " + clinic + "/4, 0 cases copied from " + clinic + "/1",
+            "ID 3 张伟 → ID 5: case folder " + d + "/5, 2 cases copied from " + d + "/3",
+            "ID 7 Bob → ID 6: case folder " + clinic + "/Old/6, 0 cases copied from " + clinic +
+                "/Old/7",
+            "Made the folder " + clinic + "/4.", "Made the folder " + d + "/5.",
+            "Made the folder " + clinic + "/Old.", "Made the folder " + clinic + "/Old/6.",
+            "ID 1 alice: the folder " + clinic +
+                "/1 holds the cases of the user Anna Berg; they are not copied."}));
+    const auto users = db.ListUsers();
+    ASSERT_EQ(users.size(), 5u);
+    EXPECT_EQ(users[2].id, 4);
+    EXPECT_EQ(users[3].userName, "张伟");
+    EXPECT_EQ(users[3].casePath, d);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(VerifyPassword(users[2 + i].userPassWord, kClinicPasswords[i]));
+    // Copied, not moved; Anna Berg's cases stay hers alone.
+    EXPECT_EQ(ReadBytes(tmp / "srv" / "D" / "诊所" / "5" / "1.dt"), oldCase);
+    EXPECT_EQ(ReadBytes(tmp / "srv" / "D" / "诊所" / "3" / "1.dt"), oldCase);
+    EXPECT_TRUE(fs::exists(tmp / "srv" / "D" / "诊所" / "5" / "2.dt"));
+    EXPECT_TRUE(fs::is_empty(tmp / "srv" / "Case" / "4"));
+    EXPECT_TRUE(fs::exists(tmp / "srv" / "Case" / "1" / "1.dt"));
+    EXPECT_EQ(db.AddUser("Neu", SomeHash(), 0, clinic), 7);
+
+    UserAccount renamed = *db.FindUserByName("alice");
+    renamed.userName = "Alice Smith";
+    ASSERT_TRUE(db.UpdateUser(renamed));
+    for (bool newIds : {true, false}) {
+        options.newIds = newIds;
+        ASSERT_EQ(Import(db, plan), ImportOutcome::Imported) << newIds;
+        EXPECT_EQ(DescribeUserImport(plan, texts, true),
+                  (std::vector<std::string>{"There is no user to import.",
+                                            "ID 1 alice: imported before as ID 4; left as it is.",
+                                            "ID 3 张伟: imported before as ID 5; left as it is.",
+                                            "ID 7 Bob: imported before as ID 6; left as it is."}))
+            << newIds;
+    }
+    EXPECT_EQ(db.ListUsers().size(), 6u);
+    EXPECT_TRUE(messages().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, UserImportTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 
@@ -361,20 +384,46 @@ TEST(UserImportPlan, SaysWhatItSkipsAndWhereTheFoldersGo) {
         DescribeUserImport(plan, texts, false),
         (std::vector<std::string>{"Nothing was imported, because of these conflicts:",
                                   "ID 13 ANN: the file holds this name or ID twice (ID 12)."}));
+    // A base folder that no mapping placed (not a Windows folder) is refused for its user.
     const UserImportPlan ok =
         PlanUserImport({rows[0], rows[1], rows[2], rows[3], rows[5]}, {{}, "/prog/Case"});
     EXPECT_EQ(
         DescribeUserImport(ok, texts, false),
         (std::vector<std::string>{
             "These users will be imported:", "ID 12 ann: case folder /prog/Case/12, 0 cases there",
-            "ID 14 own: case folder /srv/Case/14, 0 cases there",
+            "The folder /prog will be made.", "The folder /prog/Case will be made.",
+            "The folder /prog/Case/12 will be made.",
             "ID 12 ann: no folder is given for the Windows folder C:\\Case; the case folder is "
             "in /prog/Case.",
             "ID 12 ann: the password has more than 19 characters and cannot be typed at login; "
             "set a new one.",
             "Row 1: no user name; skipped.", "Row 2 (noid): no ID; skipped.",
             "Row 3 (Line\\x0Abreak): the name is too long or holds a control character; "
-            "skipped."}));
+            "skipped.",
+            "ID 14 own: the folder /srv/Case does not lie below /prog/Case; skipped."}));
+}
+
+// A NUL byte anywhere in a row: what followed it in the old program was not part of the value, so
+// the row is skipped and said, never stored cut short.
+TEST(UserImportPlan, ANulByteSkipsTheRow) {
+    using namespace std::string_literals;
+    const std::vector<MdbUserRow> rows = {{1, 20, "nul\0name"s, "x", 0, "C:\\Case"},
+                                          {2, 21, "pwcut", "pw\0secretrest"s, 0, "C:\\Case"},
+                                          {3, 22, "pathcut", "x", 0, "C:\\Case\0/../.."s},
+                                          {4, 23, "fine", "pw", 0, "C:\\Case"}};
+    const UserImportPlan plan = PlanUserImport(rows, {{}, "/prog/Case"});
+    ASSERT_EQ(plan.users.size(), 1u);
+    EXPECT_EQ(plan.users[0].userName, "fine");
+    LanguageTable texts;
+    const auto lines = DescribeUserImport(plan, texts, false);
+    const std::vector<std::string> skipped(lines.end() - 3, lines.end());
+    EXPECT_EQ(skipped,
+              (std::vector<std::string>{
+                  "Row 1 (nul\\x00name): the name, the password or the folder holds a NUL byte; "
+                  "skipped.",
+                  "Row 2 (pwcut): the name, the password or the folder holds a NUL byte; skipped.",
+                  "Row 3 (pathcut): the name, the password or the folder holds a NUL byte; "
+                  "skipped."}));
 }
 
 // kx30ctl users import in a program folder of its own: the dry run writes nothing, the import
@@ -389,21 +438,38 @@ TEST(CtlUsersImport, DryRunImportAndConflicts) {
     const auto ctl = [&](const std::string& args) {
         return Capture("cd " + Quoted(program) + " && " KX30CTL " users " + args + " 2>&1");
     };
+    // Standard output alone; standard error into `err`.
+    const fs::path errFile = tmp / "stderr.txt";
+    const auto ctlOut = [&](const std::string& args) {
+        return Capture("cd " + Quoted(program) + " && " KX30CTL " users " + args + " 2>" +
+                       Quoted(errFile));
+    };
     const std::string roots =
         " --case-root 'C:\\KX30\\Case=" + srv + "/Case' --case-root 'D:\\KX30=" + srv + "/D'";
     const std::string plan = "ID 1 alice: case folder " + srv + "/Case/1, 0 cases there\n" +
                              "ID 3 张伟: case folder " + srv + "/D/诊所/3, 0 cases there\n" +
                              "ID 7 Bob: case folder " + srv + "/Case/Old/7, 0 cases there\n";
+    // Every folder on the way, the mappings' own included, outermost first.
+    std::string folders, made;
+    for (const char* f :
+         {"", "/Case", "/Case/1", "/D", "/D/诊所", "/D/诊所/3", "/Case/Old", "/Case/Old/7"}) {
+        folders += "The folder " + srv + f + " will be made.\n";
+        made += "Made the folder " + srv + f + ".\n";
+    }
 
     Output r = ctl("import " + Quoted(mdb) + roots + " --dry-run");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "These users will be imported:\n" + plan);
+    EXPECT_EQ(r.out, "These users will be imported:\n" + plan + folders);
     EXPECT_TRUE(fs::is_empty(program));
     EXPECT_FALSE(fs::exists(tmp / "srv"));
 
-    r = ctl("import " + Quoted(mdb) + roots);
+    r = ctlOut("import " + Quoted(mdb) + roots);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "These users were imported:\n" + plan);
+    EXPECT_EQ(r.out, "These users were imported:\n" + plan + made);
+    // Progress while the passwords are hashed, on standard error.
+    EXPECT_EQ(ReadBytes(errFile), "Hashing passwords: 0 of 3\nHashing passwords: 3 of 3\n");
+    for (const char* f : {"/Case/1", "/D/诊所/3", "/Case/Old/7"})
+        EXPECT_TRUE(fs::is_directory(srv + f)) << f;
     r = ctl("list");
     EXPECT_EQ(r.out, "1\talice\t0\t" + srv + "/Case/1\n3\t张伟\t1\t" + srv + "/D/诊所/3\n" +
                          "7\tBob\t0\t" + srv + "/Case/Old/7\n");

@@ -13,6 +13,7 @@
 #include "users/UserFields.h"
 #include "users/UserImport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -29,8 +30,9 @@ constexpr const char* kUsage =
     "  users add NAME [--remember] [--case-path DIR] [--password-stdin]\n"
     "  users passwd NAME [--password-stdin]\n"
     "  users delete NAME             removes the user; the case folder is kept\n"
-    "  users import FILE.mdb [--case-root OLD=NEW]... [--dry-run]\n"
-    "                                adds the users of a classic ORB_KX30.mdb with their IDs";
+    "  users import FILE.mdb [--case-root OLD=NEW]... [--new-ids] [--dry-run]\n"
+    "                                adds the users of a classic ORB_KX30.mdb with their IDs\n"
+    "                                (--new-ids: with free IDs, each case folder copied)";
 
 void Error(const std::string& text) {
     std::fprintf(stderr, "kx30ctl users: %s\n", text.c_str());
@@ -99,6 +101,7 @@ struct Args {
     std::optional<std::string> casePath;
     std::vector<CaseRoot> caseRoots;
     bool dryRun = false;
+    bool newIds = false;
 };
 
 std::optional<Args> Parse(const std::vector<std::string>& argv) {
@@ -133,6 +136,8 @@ std::optional<Args> Parse(const std::vector<std::string>& argv) {
             a.caseRoots.push_back(std::move(*root));
         } else if (s == "--dry-run" && a.sub == "import") {
             a.dryRun = true;
+        } else if (s == "--new-ids" && a.sub == "import") {
+            a.newIds = true;
         } else {
             Error("unknown option " + s);
             return std::nullopt;
@@ -286,28 +291,57 @@ int Delete(StderrPrompter& prompter, const Args& a) {
     return kExitOk;
 }
 
-// Every row of the file's table ORB_KX30 becomes a user with the same ID; conflicts stop it all.
+// Progress of the hashing on standard error: a line rewritten in place on a terminal, else a
+// line at the start, about every ten seconds and at the end.
+class HashingProgress {
+public:
+    bool operator()(std::size_t done, std::size_t total) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool last = done == total;
+        if (done != 0 && !last &&
+            now - shown_ < (tty_ ? std::chrono::milliseconds(200) : std::chrono::seconds(10)))
+            return true;
+        shown_ = now;
+        std::string text = text_;
+        for (const std::string& v : {std::to_string(done), std::to_string(total)})
+            if (const auto p = text.find("%s"); p != std::string::npos)
+                text.replace(p, 2, v);
+        std::fprintf(stderr, tty_ && !last ? "\r%s" : tty_ ? "\r%s\n" : "%s\n", text.c_str());
+        std::fflush(stderr);
+        return true;
+    }
+
+private:
+    bool tty_ = ::isatty(STDERR_FILENO) == 1;
+    std::string text_ = LanguageTable().text("MESSAGE", kTextImportHashing);
+    std::chrono::steady_clock::time_point shown_{};
+};
+
+// Every row of the file's table ORB_KX30 becomes a user with the same ID (or a free one, with
+// --new-ids); conflicts stop it all.
 int Import(StderrPrompter& prompter, const Args& a) {
     MdbUserRead read = ReadMdbUsers(PathFromUtf8(a.names[0]));
     if (!read.error.empty()) {
         Error(read.error);
         return kExitUsage;
     }
-    const UserImportOptions options{a.caseRoots, fs::current_path() / "Case"};
+    UserImportOptions options{a.caseRoots, fs::current_path() / "Case", a.newIds};
     LanguageTable texts;
     const auto print = [](const std::vector<std::string>& lines, FILE* to) {
         for (const std::string& line : lines)
             std::fprintf(to, "%s\n", line.c_str());
     };
-    // A dry run writes nothing, not even a new database file.
+    // Without a database file yet, a dry run or an import that would add nobody writes nothing,
+    // not even a new database file.
     const UserDatabaseLocation where = Location();
     std::error_code ec;
-    if (a.dryRun && where.driver == UserDatabaseLocation::Driver::Sqlite &&
-        !fs::exists(where.file, ec)) {
+    if (where.driver == UserDatabaseLocation::Driver::Sqlite && !fs::exists(where.file, ec)) {
         const UserImportPlan plan = PlanUserImport(read.rows, options);
-        WipePasswords(read.rows);
-        print(DescribeUserImport(plan, texts, false), plan.hasConflicts() ? stderr : stdout);
-        return plan.hasConflicts() ? kExitFailure : kExitOk;
+        if (a.dryRun || plan.hasConflicts() || plan.users.empty()) {
+            WipePasswords(read.rows);
+            print(DescribeUserImport(plan, texts, false), plan.hasConflicts() ? stderr : stdout);
+            return plan.hasConflicts() ? kExitFailure : kExitOk;
+        }
     }
     int status = kExitOk;
     auto db = OpenDatabase(prompter, false, a.dryRun, status);
@@ -322,8 +356,10 @@ int Import(StderrPrompter& prompter, const Args& a) {
         print(DescribeUserImport(plan, texts, false), plan.hasConflicts() ? stderr : stdout);
         return plan.hasConflicts() ? kExitFailure : kExitOk;
     }
+    if (!plan.users.empty())
+        options.progress = HashingProgress();
     const ImportOutcome outcome = ApplyUserImport(*db, read.rows, options, plan);
-    if (outcome == ImportOutcome::Failed)
+    if (outcome == ImportOutcome::Failed || outcome == ImportOutcome::Stopped)
         return kExitFailure;
     print(DescribeUserImport(plan, texts, true),
           outcome == ImportOutcome::Conflicts ? stderr : stdout);
