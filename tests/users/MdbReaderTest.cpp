@@ -199,6 +199,26 @@ TEST(MdbReader, ADamagedFileCrashesTheReaderNotTheProgram) {
     EXPECT_TRUE(read.rows.empty());
 }
 
+// libmdb cuts text at U+0000; the reader marks such a value with a NUL byte, so the import skips
+// the row instead of keeping "pw" as the password of "pw\0secretrest".
+TEST(MdbReader, AValueHoldingANulCharacterArrivesWithANul) {
+    using namespace std::string_literals;
+    TempFolder tmp;
+    const fs::path file = tmp / "ORB_KX30.mdb";
+    ASSERT_TRUE(
+        jet::WriteJet4File(file, {jet::UserTable({{1, u"nul\0name"s, u"x", 0, u"C:\\Case"},
+                                                  {2, u"pwcut", u"pw\0secretrest"s, 0, u"C:\\Case"},
+                                                  {3, u"fine", u"pw", 0, u"C:\\Case"}})}));
+    const MdbUserRead read = ReadMdbUsers(file);
+    ASSERT_TRUE(read.error.empty()) << read.error;
+    ASSERT_EQ(read.rows.size(), 3u);
+    EXPECT_NE(read.rows[0].userName.find('\0'), std::string::npos);
+    EXPECT_NE(read.rows[1].passWord.find('\0'), std::string::npos);
+    EXPECT_EQ(read.rows[1].userName, "pwcut");
+    EXPECT_EQ(read.rows[2].userName, "fine");
+    EXPECT_EQ(read.rows[2].passWord, "pw");
+}
+
 // kx30ctl says the same and exits 2, its program folder untouched.
 TEST(MdbReader, CtlRefusesADamagedFile) {
     TempFolder tmp;

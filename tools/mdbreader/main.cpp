@@ -44,6 +44,24 @@ bool Send(const std::string& frame) {
     return std::fwrite(frame.data(), 1, frame.size(), stdout) == frame.size();
 }
 
+// Whether the text value just fetched holds the character U+0000. libmdb hands text over as a C
+// string, cut at that character, so a name or password would arrive shortened without a word;
+// the raw value says. Jet 4.0 keeps text as UCS-2, or compressed behind 0xFF 0xFE, where a zero
+// byte only switches the form and so cannot stand for U+0000.
+bool HoldsNulCharacter(const MdbHandle& mdb, const MdbColumn& col) {
+    if (col.col_type != MDB_TEXT || col.cur_value_len <= 0 || col.cur_value_start < 0 ||
+        col.cur_value_start + col.cur_value_len > int(sizeof mdb.pg_buf))
+        return false;
+    const unsigned char* v = mdb.pg_buf + col.cur_value_start;
+    const int n = col.cur_value_len;
+    if (n >= 2 && v[0] == 0xFF && v[1] == 0xFE)
+        return false;
+    for (int i = 0; i + 1 < n; i += 2)
+        if (v[i] == 0 && v[i + 1] == 0)
+            return true;
+    return false;
+}
+
 int Refuse(const std::string& sentence) {
     Send(EncodeMdbErrorFrame(sentence));
     return std::fflush(stdout) == 0 ? 1 : 2;
@@ -69,12 +87,14 @@ int Read(const char* name) {
 
     std::array<int, kColumns.size()> colNum{};
     std::array<int, kColumns.size()> colType{};
+    std::array<const MdbColumn*, kColumns.size()> columns{};
     for (unsigned i = 0; i < table->num_cols; ++i) {
         const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
         for (std::size_t k = 0; k < kColumns.size(); ++k)
             if (colNum[k] == 0 && strcasecmp(col->name, kColumns[k]) == 0) {
                 colNum[k] = int(i) + 1;
                 colType[k] = col->col_type;
+                columns[k] = col;
             }
     }
     for (std::size_t k = 0; k < kColumns.size(); ++k)
@@ -91,9 +111,14 @@ int Read(const char* name) {
     for (std::size_t k = 0; k < kColumns.size(); ++k)
         mdb_bind_column(table.get(), colNum[k], buffers[k].data(), nullptr);
 
-    // Every value arrives as UTF-8 text; an empty value (null) as an empty one.
+    // Every value arrives as UTF-8 text; an empty value (null) as an empty one. A value that
+    // holds U+0000 keeps a NUL byte after what libmdb gave, so that the import sees it and skips
+    // the row with a notice instead of taking the shortened text.
     const auto value = [&](Col c) {
-        return std::string(buffers[c].data(), strnlen(buffers[c].data(), buffers[c].size() - 1));
+        std::string v(buffers[c].data(), strnlen(buffers[c].data(), buffers[c].size() - 1));
+        if (HoldsNulCharacter(*mdb, *columns[c]))
+            v.push_back('\0');
+        return v;
     };
     bool sent = true;
     std::size_t count = 0;
