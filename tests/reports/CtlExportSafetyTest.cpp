@@ -1,5 +1,6 @@
 // kx30ctl report --pdf where an export can do harm: over a private file, at a device or a FIFO,
-// interrupted by a signal, killed outright, and with a diagnosis file far too long.
+// through another account's link in a shared folder, interrupted by a signal, killed outright,
+// and with a diagnosis file far too long or not a file of a disk.
 #include "OtherAccount.h"
 #include "TempFolder.h"
 #include "base/LanguageTable.h"
@@ -98,6 +99,7 @@ struct ProgramFolder {
 };
 
 constexpr int kTextNotRegularFile = 1291;
+constexpr int kTextForeignLink = 1970;
 constexpr int kTextDiagnosisTooLong = 1292;
 
 std::string Text(int id) {
@@ -158,6 +160,41 @@ TEST(CtlExportSafety, ADeviceOrAFifoIsRefusedAndStays) {
         EXPECT_EQ(after.st_rdev, before.st_rdev) << target;
     }
     EXPECT_TRUE(p.temporaries().empty());
+}
+
+// In the set-group-ID case folder shared with a colleague, the colleague's link at the report's
+// name to the user's private file is refused with a message naming it; the private file stays
+// as it was and nothing is left in the folder. The user's own link there to the user's own file
+// is followed.
+TEST(CtlExportSafety, AColleaguesLinkInASharedFolderIsRefused) {
+    const auto other = MakeOtherAccount();
+    if (!other)
+        GTEST_SKIP() << kNeedsRoot;
+    ProgramFolder p;
+    ASSERT_EQ(::chmod(p.root.path().c_str(), 0711), 0);
+    ASSERT_TRUE(MakeGroupFolder(p.root / "Case", other->gid));
+    ASSERT_TRUE(MakeGroupFolder(p.cases, other->gid));
+    fs::create_directory(p.root / "home");
+    const fs::path secret = p.root.write("home/private.txt", "private");
+    const fs::path link = p.cases / "Alice-report.pdf";
+    ASSERT_EQ(RunAs(*other, [&] { return ::symlink(secret.c_str(), link.c_str()) == 0 ? 0 : 1; }),
+              0);
+    const CtlRun r = p.run(p.args(link.string()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(link.string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(Text(kTextForeignLink)), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(secret), "private");
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(p.cases))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"1.dt", "2.dt", "Alice-report.pdf"}));
+
+    fs::create_symlink(secret, p.cases / "mine.pdf");
+    const CtlRun own = p.run(p.args((p.cases / "mine.pdf").string()));
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_TRUE(ReadAll(secret).starts_with("%PDF-"));
 }
 
 // SIGINT, SIGTERM and SIGHUP in the middle of an export end kx30ctl as the signal does and leave
