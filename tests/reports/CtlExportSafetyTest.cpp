@@ -2,6 +2,7 @@
 // through another account's link in a shared folder, interrupted by a signal, killed outright,
 // and with a diagnosis file far too long or not a file of a disk.
 #include "OtherAccount.h"
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "base/LanguageTable.h"
 #include "cases/CaseRecord.h"
@@ -101,6 +102,7 @@ struct ProgramFolder {
 constexpr int kTextNotRegularFile = 1291;
 constexpr int kTextForeignLink = 1970;
 constexpr int kTextDiagnosisTooLong = 1292;
+constexpr int kTextDiagnosisNotOfDisk = 1974;
 
 std::string Text(int id) {
     return LanguageTable().text("MESSAGE", id);
@@ -251,4 +253,26 @@ TEST(CtlExportSafety, AHugeDiagnosisFileIsRefusedAtOnce) {
     EXPECT_NE(r.err.find(Text(kTextDiagnosisTooLong) + " " + note.string()), std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(p.root / "out.pdf"));
+}
+
+// A file the kernel makes up as it is read is refused before anything is written, whatever its
+// size says: /proc/self/environ would put the FHIR token into the report. The same through a
+// link of the user's own, and for a file of /sys.
+TEST(CtlExportSafety, ADiagnosisFileOfProcOrSysIsRefused) {
+    ScopedEnv token("KX30_FHIR_TOKEN", "secret-token-4711");
+    ProgramFolder p;
+    fs::create_symlink("/proc/self/environ", p.root / "note.txt");
+    std::vector<std::string> files{"/proc/self/environ", (p.root / "note.txt").string()};
+    if (fs::is_regular_file("/sys/kernel/uevent_seqnum"))
+        files.push_back("/sys/kernel/uevent_seqnum");
+    for (const std::string& file : files) {
+        auto args = p.args("out.pdf");
+        args.insert(args.end() - 2, {"--diagnosis-file", file});
+        const CtlRun r = p.run(args);
+        EXPECT_EQ(r.status, 2) << file;
+        EXPECT_NE(r.err.find(Text(kTextDiagnosisNotOfDisk) + " " + file), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("secret-token-4711"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(p.root / "out.pdf")) << file;
+    }
 }

@@ -47,7 +47,8 @@ constexpr const char* kUsage =
     "      --no-stored-diagnosis neither uses nor keeps one";
 
 constexpr std::uintmax_t kDiagnosisFileMaxBytes = 64 * 1024;
-constexpr int kTextDiagnosisFileTooLong = 1292; // "The diagnosis file is longer than 64 KiB ..."
+constexpr int kTextDiagnosisFileTooLong = 1292;   // "The diagnosis file is longer than 64 KiB ..."
+constexpr int kTextDiagnosisFileNotOfDisk = 1974; // "... not a regular file of a disk ..."
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "kx30ctl report: %s\n%s\n", message.c_str(), kUsage);
@@ -205,10 +206,13 @@ int Run(const std::vector<std::string>& args) {
     if (physician)
         SetPhysician(note, *physician);
     if (diagnosisFile) {
-        // The note holds 255 characters: a longer file is a mistake, and is never read whole.
-        const RegularFileBytes text = ReadRegularFile(*diagnosisFile, kDiagnosisFileMaxBytes);
+        // The note holds 255 characters: a longer file is a mistake, and is never read whole. What
+        // the kernel makes up (/proc/self/environ, with the FHIR token) is no diagnosis.
+        const RegularFileBytes text = ReadDiskFile(*diagnosisFile, kDiagnosisFileMaxBytes);
         if (text.problem == FileProblem::TooLarge)
             return Usage(texts.text("MESSAGE", kTextDiagnosisFileTooLong) + " " + *diagnosisFile);
+        if (text.problem == FileProblem::NotRegular)
+            return Usage(texts.text("MESSAGE", kTextDiagnosisFileNotOfDisk) + " " + *diagnosisFile);
         if (text.problem != FileProblem::None)
             return Usage(*diagnosisFile + ": cannot be read");
         SetDiagnosisResult(note, text.bytes);
