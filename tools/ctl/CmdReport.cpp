@@ -194,9 +194,15 @@ int Run(const std::vector<std::string>& args) {
             UserDatabaseLocationFor(settings, paths.programFolder / UserDatabase::kFileName));
     }
     DiagnosisNote note = ClearedDiagnosisNote(Today());
-    if (users && !diagnosisFile)
-        if (const std::optional<DiagnosisNote> kept = users->FindReportDiagnosis(userId, casesKey))
-            note = *kept;
+    if (users && !diagnosisFile) {
+        // A report without the diagnosis kept for it would go out as if none were kept: refused
+        // before anything is written (the failure is on standard error).
+        const KeptDiagnosis kept = users->FindReportDiagnosis(userId, casesKey);
+        if (kept.failed)
+            return kExitFailure;
+        if (kept.note)
+            note = *kept.note;
+    }
     if (date) {
         const auto d = ParseDiagnosisDate(*date);
         if (!d)
@@ -229,8 +235,9 @@ int Run(const std::vector<std::string>& args) {
                           .trend = trend ? &trendView : nullptr};
     if (ExportReportPdf(*pdf, data, prompter) != PdfExportResult::Written)
         return kExitFailure;
-    if (users)
-        users->StoreReportDiagnosis(userId, casesKey, note);
+    // The PDF is complete; a diagnosis not kept for the next time is a failure all the same.
+    if (users && !casesKey.empty() && !users->StoreReportDiagnosis(userId, casesKey, note))
+        return kExitFailure;
     return kExitOk;
 }
 
