@@ -328,6 +328,15 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1941, "it is not a regular file"},
     {1942, "it is larger than 1024 KiB"},
     {1943, "it cannot be read"},
+    // Exports through links, kept diagnoses and the diagnosis file.
+    {1970, "it is a symbolic link of another account, or leads to another account's file, in a "
+           "folder others can write; nothing was written."},
+    {1971, "The diagnosis kept for these cases could not be read; the report starts without it:"},
+    {1972, "The diagnosis of this report could not be kept in the user database:"},
+    {1973,
+     "The text holds a NUL character, which the user database does not keep; nothing was stored."},
+    {1974, "The diagnosis file is not a regular file of a disk (a pipe, a device, a file of /proc "
+           "or /sys, or one that does not hold the size it reports) and was not read:"},
     // Importing users: folders, NUL bytes, progress, new IDs.
     {1980, "Row %s (%s): the name, the password or the folder holds a NUL byte; skipped."},
     {1981, "ID %s %s: the folder %s does not lie below %s; skipped."},

@@ -67,12 +67,39 @@ extern "C" void RemoveTemporariesAndEnd(int sig) {
     ::raise(sig);
 }
 
+// Whether an account other than this user may change the names in the folder: it is group- or
+// world-writable (a set-group-ID folder shared with a group is group-writable), or it belongs to
+// another account (root aside, who may change anything anyway).
+bool OthersCanWrite(const fs::path& folder) {
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0)
+        return true; // nothing known of it: not to be trusted
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0);
+}
+
 // The path with its links followed as far as they go; a missing last file is a new file there.
+// A link in a folder that others can write is followed only when it is this user's own, and then
+// the file it leads to must be the user's own too (or not be there yet): another account could
+// have put it there to have the export replace a file of the user's elsewhere.
 fs::path FollowLinks(fs::path p, std::error_code& ec) {
+    const uid_t me = ::geteuid();
+    bool throughShared = false;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (::lstat(p.c_str(), &st) != 0)
             return p;
+        if (!S_ISLNK(st.st_mode)) {
+            if (throughShared && st.st_uid != me)
+                ec = FileRefusal::ForeignLink;
+            return p;
+        }
+        if (OthersCanWrite(p.parent_path())) {
+            throughShared = true;
+            if (st.st_uid != me) {
+                ec = FileRefusal::ForeignLink;
+                return p;
+            }
+        }
         char buf[PATH_MAX];
         const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
         if (n < 0 || static_cast<std::size_t>(n) >= sizeof buf) {
@@ -283,6 +310,34 @@ std::error_code ExportFile::Commit() {
     }
     Discard();
     return ec;
+}
+
+std::string SuggestedExportName(const fs::path& folder, const std::string& name) {
+    const auto usable = [&](const std::string& candidate) {
+        struct stat st {};
+        const fs::path p = folder / candidate;
+        if (::lstat(p.c_str(), &st) != 0)
+            return errno == ENOENT;
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            return false;
+        std::error_code ec;
+        const fs::path to = FollowLinks(p, ec);
+        if (ec)
+            return false;
+        if (::stat(to.c_str(), &st) != 0)
+            return errno == ENOENT; // a link to no file yet
+        return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    };
+    if (usable(name))
+        return name;
+    const fs::path asPath(name);
+    const std::string stem = asPath.stem().string(), extension = asPath.extension().string();
+    for (int n = 2; n < 100; ++n) {
+        std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
+        if (usable(candidate))
+            return candidate;
+    }
+    return name;
 }
 
 std::error_code WriteExportFile(const fs::path& target, std::string_view bytes) {

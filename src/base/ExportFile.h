@@ -4,7 +4,10 @@
 // - the bytes go to a temporary file of our own beside the target, created exclusively under a
 //   name no other account can foretell (".<name>.kx30-export-<pid>-<random>@<host>.part"),
 //   flushed, and renamed over the target;
-// - a target that is a symbolic link is written where the link points, and the link stays;
+// - a target that is a symbolic link is written where the link points, and the link stays; in a
+//   folder that others can write (group- or world-writable, or another account's) only when the
+//   link and the file it leads to are both the user's own (a link to no file yet counts as the
+//   user's file), else it is refused with FileRefusal::ForeignLink and nothing is written;
 // - a target that is not a regular file (a device, a FIFO, a socket, a folder) is refused with
 //   FileRefusal::NotRegular, and nothing is replaced;
 // - the new file keeps the mode, owner and group of the file it replaces (when the owner cannot
@@ -60,6 +63,12 @@ private:
 
 // Begin and Commit in one.
 std::error_code WriteExportFile(const std::filesystem::path& target, std::string_view bytes);
+
+// The name a save dialog suggests in `folder` for `name`: `name` itself when nothing is there, or
+// the user's own regular file (through the user's own links) is; else the first of "stem (2).ext"
+// to "stem (99).ext" that is, so that a suggestion never lands on another account's file or on
+// a link the export would refuse (`name` when none of them is).
+std::string SuggestedExportName(const std::filesystem::path& folder, const std::string& name);
 
 // Removes the temporary export files this user's processes of this machine left in `folder` when
 // they were killed (processes that no longer run); regular files only. The number removed.

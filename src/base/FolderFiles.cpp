@@ -18,8 +18,9 @@ class RefusalCategory : public std::error_category {
 public:
     const char* name() const noexcept override { return "file refusal"; }
     std::string message(int v) const override {
-        return v == static_cast<int>(FileRefusal::IsLink) ? "is a symbolic link"
-                                                          : "is not a regular file";
+        return v == static_cast<int>(FileRefusal::IsLink)        ? "is a symbolic link"
+               : v == static_cast<int>(FileRefusal::ForeignLink) ? "is another account's link"
+                                                                 : "is not a regular file";
     }
 };
 
@@ -51,6 +52,8 @@ int FileRefusalText(const std::error_code& ec) {
         return kTextIsLink;
     if (ec == FileRefusal::NotRegular)
         return kTextNotRegular;
+    if (ec == FileRefusal::ForeignLink)
+        return kTextForeignLink;
     return 0;
 }
 

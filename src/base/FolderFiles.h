@@ -15,8 +15,9 @@
 
 // Why a name was refused although the system would have let us open it.
 enum class FileRefusal {
-    IsLink = 1,     // a symbolic link: never followed
-    NotRegular = 2, // a device, FIFO, socket or folder
+    IsLink = 1,      // a symbolic link: never followed
+    NotRegular = 2,  // a device, FIFO, socket or folder
+    ForeignLink = 3, // a link in a folder others can write, not both it and its target the user's
 };
 const std::error_category& FileRefusalCategory();
 std::error_code make_error_code(FileRefusal r);
@@ -25,7 +26,8 @@ template <> struct std::is_error_code_enum<FileRefusal> : std::true_type {};
 // The MESSAGE text that says why a file was refused (0 for an error the system gave).
 int FileRefusalText(const std::error_code& ec);
 inline constexpr int kTextIsLink = 1290; // "it is a symbolic link; nothing was written through it"
-inline constexpr int kTextNotRegular = 1291; // "it is not a regular file; nothing was written"
+inline constexpr int kTextNotRegular = 1291;  // "it is not a regular file; nothing was written"
+inline constexpr int kTextForeignLink = 1970; // "it is a symbolic link of another account, ..."
 
 // Owns a descriptor.
 class UniqueFd {

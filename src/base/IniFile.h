@@ -30,6 +30,11 @@ struct RegularFileBytes {
 // The bytes of a regular file of at most `maxBytes` bytes. A link is followed; a pipe, a device
 // or a folder is refused without being read (and without blocking on its opening).
 RegularFileBytes ReadRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes);
+// The same for a file named by the user, which must hold what it says: a file of the kernel's
+// file systems (/proc, /sys and their kin, which make their contents up as they are read, the
+// environment of /proc/self/environ among them), or one that does not hold as many bytes as its
+// size says (it changed while it was read), is refused as NotRegular.
+RegularFileBytes ReadDiskFile(const std::filesystem::path& file, std::uintmax_t maxBytes);
 
 // What a write of one key came to: true when it was written, else the system's reason.
 struct IniWriteResult {

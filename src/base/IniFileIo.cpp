@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -168,9 +169,31 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-} // namespace
+// The kernel's own file systems (proc, sysfs and their kin, as linux/magic.h numbers them): their
+// "regular" files are made up as they are read, with a size of 0 or 4096 whatever they hold.
+bool OnKernelFileSystem(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return true; // nothing known of it: not a disk's file
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0:     // proc
+    case 0x62656572: // sysfs
+    case 0x64626720: // debugfs
+    case 0x74726163: // tracefs
+    case 0x73636673: // securityfs
+    case 0x27e0eb:   // cgroup
+    case 0x63677270: // cgroup2
+    case 0x62656570: // configfs
+    case 0xde5e81e4: // efivarfs
+    case 0xcafe4a11: // bpf
+        return true;
+    default:
+        return false;
+    }
+}
 
-RegularFileBytes ReadRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+RegularFileBytes ReadFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
+                          bool diskOnly) {
     RegularFileBytes result;
     const auto fail = [&](FileProblem problem, std::error_code e = {}) {
         result.bytes.clear();
@@ -194,6 +217,8 @@ RegularFileBytes ReadRegularFile(const std::filesystem::path& file, std::uintmax
         return fail(FileProblem::Unreadable, LastError());
     if (!S_ISREG(st.st_mode))
         return fail(FileProblem::NotRegular);
+    if (diskOnly && OnKernelFileSystem(in.get()))
+        return fail(FileProblem::NotRegular);
     if (static_cast<std::uintmax_t>(st.st_size) > maxBytes)
         return fail(FileProblem::TooLarge);
     result.bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -212,7 +237,19 @@ RegularFileBytes ReadRegularFile(const std::filesystem::path& file, std::uintmax
             return fail(FileProblem::TooLarge);
         result.bytes.append(chunk, static_cast<std::size_t>(n));
     }
+    if (diskOnly && result.bytes.size() != static_cast<std::size_t>(st.st_size))
+        return fail(FileProblem::NotRegular);
     return result;
+}
+
+} // namespace
+
+RegularFileBytes ReadRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+    return ReadFile(file, maxBytes, false);
+}
+
+RegularFileBytes ReadDiskFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+    return ReadFile(file, maxBytes, true);
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file,

@@ -71,11 +71,13 @@ PreviewWindow* RunReportFlow(QWidget* mainWindow, const ReportContext& context) 
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     // A new report starts with the diagnosis kept for its cases, or else with an empty one dated
-    // today, before its pages are drawn.
-    std::optional<DiagnosisNote> kept;
+    // today, before its pages are drawn. One that cannot be read has been said (the archive
+    // shows why), so that the operator knows the empty note is not the one kept.
+    KeptDiagnosis kept;
     if (context.diagnoses)
         kept = context.diagnoses->FindReportDiagnosis(context.session.userId(),
                                                       SelectedCasesKey(context));
-    context.session.diagnosisNote() = kept ? *kept : ClearedDiagnosisNote(TodayDiagnosisDate());
+    context.session.diagnosisNote() =
+        kept.note ? *kept.note : ClearedDiagnosisNote(TodayDiagnosisDate());
     return OpenReportPreview(mainWindow, context);
 }

@@ -120,6 +120,23 @@ void UserDatabase::fail(const std::string& engineText) {
     CheckConnection();
 }
 
+void UserDatabase::failWith(int textId, const std::string& engineText) {
+    UiText text = UiText::Of("MESSAGE", textId);
+    if (!engineText.empty())
+        text = text.withSuffix(engineText);
+    prompter_.inform(text, ErrorCaption());
+    CheckConnection();
+}
+
+bool UserDatabase::RefuseNul(std::initializer_list<std::string_view> texts) {
+    for (const std::string_view t : texts)
+        if (t.find('\0') != std::string_view::npos) {
+            prompter_.inform(UiText::Of("MESSAGE", kTextHoldsNul), ErrorCaption());
+            return true;
+        }
+    return false;
+}
+
 QSqlDatabase UserDatabase::connection() {
     return QSqlDatabase::database(QString::fromStdString(connection_), false);
 }
@@ -556,7 +573,7 @@ int UserDatabase::FindUserNumberByName(std::string_view name) {
 }
 
 bool UserDatabase::UpdateUser(const UserAccount& user) {
-    if (user.id == -1)
+    if (user.id == -1 || RefuseNul({user.userName, user.userPassWord, user.casePath}))
         return false;
     QSqlDatabase db = connection();
     if (!Connected(db))
@@ -581,6 +598,8 @@ bool UserDatabase::UpdateUser(const UserAccount& user) {
 
 int UserDatabase::AddUser(std::string_view name, std::string_view passWordHash, int passWordFlag,
                           std::string_view casePath) {
+    if (RefuseNul({name, passWordHash, casePath}))
+        return -1;
     QSqlDatabase db = connection();
     if (!Connected(db))
         return -1;

@@ -12,6 +12,7 @@
 
 #include <QStringList>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,8 +83,10 @@ public:
 
     // The diagnoses of reports, in a table of their own (KX30_DIAGNOSIS) made at a writable open
     // like the users' table; a database where it cannot be made keeps no diagnosis.
-    std::optional<DiagnosisNote> FindReportDiagnosis(int userId,
-                                                     const std::string& casesKey) override;
+    // A table that is not there keeps nothing, and is no failure to read; any other failure is
+    // shown as MESSAGE/kTextKeptDiagnosisUnread with the engine's text.
+    KeptDiagnosis FindReportDiagnosis(int userId, const std::string& casesKey) override;
+    // A failure is shown as MESSAGE/kTextDiagnosisNotKept with the engine's text.
     bool StoreReportDiagnosis(int userId, const std::string& casesKey,
                               const DiagnosisNote& note) override;
 
@@ -93,6 +96,11 @@ private:
     void fail(const std::string& engineText);
     // Reports an engine failure: MESSAGE/165 for a name that is taken, else the engine's text.
     void fail(const class QSqlError& error);
+    // Shows MESSAGE/`textId` followed by the engine's text (none when empty).
+    void failWith(int textId, const std::string& engineText);
+    // A text for the database that holds a NUL character is refused with MESSAGE/kTextHoldsNul:
+    // a server cuts the statement there, a file would keep what no one typed.
+    bool RefuseNul(std::initializer_list<std::string_view> texts);
     void EnsureTable(QSqlDatabase& db);
     void EnsureServerTable(QSqlDatabase& db);
     void EnsureDiagnosisTable(QSqlDatabase& db);

@@ -2,6 +2,7 @@
 // SQLite and on a server.
 #include "base/Prompter.h"
 #include "users/UserDatabase.h"
+#include "users/UserTexts.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -25,6 +26,16 @@ QString Utf8(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+std::string ErrorText(const QSqlError& e) {
+    const std::string text = e.text().trimmed().toStdString();
+    return text.empty() ? "Unknown database error" : text;
+}
+
+// SQLite's "no such table", the server's undefined_table.
+bool IsMissingTable(const QSqlError& e) {
+    return e.nativeErrorCode() == "42P01" || e.databaseText().contains("no such table");
+}
+
 } // namespace
 
 void UserDatabase::EnsureDiagnosisTable(QSqlDatabase& db) {
@@ -44,19 +55,32 @@ void UserDatabase::EnsureDiagnosisTable(QSqlDatabase& db) {
     q.exec(kCreateDiagnosisTable);
 }
 
-std::optional<DiagnosisNote> UserDatabase::FindReportDiagnosis(int userId,
-                                                               const std::string& casesKey) {
+KeptDiagnosis UserDatabase::FindReportDiagnosis(int userId, const std::string& casesKey) {
+    if (casesKey.empty())
+        return {};
     QSqlDatabase db = connection();
-    if (casesKey.empty() || !db.isValid() || !db.isOpen() || !Connected(db))
-        return std::nullopt;
+    if (!db.isValid() || !Connected(db) || !db.isOpen()) {
+        // The opening (or the connection just now) said why already.
+        failWith(kTextKeptDiagnosisUnread, "");
+        return {.note = std::nullopt, .failed = true};
+    }
     QSqlQuery q(db);
-    if (!q.prepare("SELECT Physician, DiagnosisDate, Result FROM KX30_DIAGNOSIS "
-                   "WHERE UserID = ? AND ReportCases = ?"))
-        return std::nullopt;
-    q.addBindValue(userId);
-    q.addBindValue(Utf8(casesKey));
-    if (!q.exec() || !q.next())
-        return std::nullopt;
+    bool ran = q.prepare("SELECT Physician, DiagnosisDate, Result FROM KX30_DIAGNOSIS "
+                         "WHERE UserID = ? AND ReportCases = ?");
+    if (ran) {
+        q.addBindValue(userId);
+        q.addBindValue(Utf8(casesKey));
+        ran = q.exec();
+    }
+    if (!ran) {
+        // A database where the table could not be made keeps none; storing says why.
+        if (IsMissingTable(q.lastError()))
+            return {};
+        failWith(kTextKeptDiagnosisUnread, ErrorText(q.lastError()));
+        return {.note = std::nullopt, .failed = true};
+    }
+    if (!q.next())
+        return {};
     DiagnosisNote note;
     SetPhysician(note, q.value(0).toString().toStdString());
     const std::optional<DiagnosisDate> date =
@@ -64,20 +88,22 @@ std::optional<DiagnosisNote> UserDatabase::FindReportDiagnosis(int userId,
     if (date)
         note.date = *date;
     SetDiagnosisResult(note, q.value(2).toString().toStdString());
-    return note;
+    return {.note = note};
 }
 
 bool UserDatabase::StoreReportDiagnosis(int userId, const std::string& casesKey,
                                         const DiagnosisNote& note) {
-    if (casesKey.empty())
+    if (casesKey.empty() || RefuseNul({casesKey, note.physician, note.result}))
         return false;
     QSqlDatabase db = connection();
-    if (!db.isValid() || !Connected(db))
+    if (!db.isValid() || !Connected(db)) {
+        failWith(kTextDiagnosisNotKept, "");
         return false;
+    }
     EnsureDiagnosisTable(db);
     QSqlQuery q(db);
     if (!q.prepare(kStoreDiagnosis)) {
-        fail(q.lastError());
+        failWith(kTextDiagnosisNotKept, ErrorText(q.lastError()));
         return false;
     }
     q.addBindValue(userId);
@@ -86,7 +112,7 @@ bool UserDatabase::StoreReportDiagnosis(int userId, const std::string& casesKey,
     q.addBindValue(Utf8(FormatDiagnosisDate(note.date)));
     q.addBindValue(Utf8(note.result));
     if (!q.exec()) {
-        fail(q.lastError());
+        failWith(kTextDiagnosisNotKept, ErrorText(q.lastError()));
         return false;
     }
     return true;

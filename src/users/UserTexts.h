@@ -7,5 +7,8 @@ inline constexpr int kTextNewUser = 177;          // "New User"
 inline constexpr int kTextRememberPassword = 179; // "Remember PassWord"
 inline constexpr int kTextPassword = 182;         // "Pass Word": a label, or the group's title
 // Section MESSAGE.
-inline constexpr int kTextNameTaken = 165;          // "A user of this name already exists. ..."
-inline constexpr int kTextPasswordNotStored = 1177; // "The password could not be stored."
+inline constexpr int kTextNameTaken = 165;            // "A user of this name already exists. ..."
+inline constexpr int kTextPasswordNotStored = 1177;   // "The password could not be stored."
+inline constexpr int kTextKeptDiagnosisUnread = 1971; // "The diagnosis kept ... could not be read"
+inline constexpr int kTextDiagnosisNotKept = 1972;    // "The diagnosis ... could not be kept ..."
+inline constexpr int kTextHoldsNul = 1973;            // "The text holds a NUL character, ..."

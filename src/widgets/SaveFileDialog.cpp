@@ -1,5 +1,6 @@
 #include "widgets/SaveFileDialog.h"
 
+#include "base/ExportFile.h"
 #include "base/SystemSettings.h"
 
 #include <QDir>
@@ -31,17 +32,21 @@ QString SaveDialogFolder(const SystemSettings& settings) {
 
 QString ChooseSaveFile(QWidget* parent, SystemSettings& settings,
                        const std::filesystem::path& settingsFile, const SaveFileRequest& request) {
-    QFileDialog dialog(parent, request.title, SaveDialogFolder(settings), request.filter);
+    const QString folder = SaveDialogFolder(settings);
+    QFileDialog dialog(parent, request.title, folder, request.filter);
     dialog.setObjectName("saveFileDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(request.suffix);
-    dialog.selectFile(request.fileName);
+    // The last export folder may be shared: a name another account has taken there (a file or a
+    // link of theirs) is not offered, so that Save does not land on it unasked.
+    dialog.selectFile(QString::fromStdString(SuggestedExportName(
+        std::filesystem::path(folder.toStdU16String()), request.fileName.toStdString())));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString file = dialog.selectedFiles().front();
-    const std::filesystem::path folder = std::filesystem::path(file.toStdU16String()).parent_path();
-    if (FromPath(folder).toStdString() != settings.exportFolder)
-        WriteSettingText(settings, settingsFile, "EXPORTFOLDER", FromPath(folder).toStdString());
+    const std::filesystem::path chosen = std::filesystem::path(file.toStdU16String()).parent_path();
+    if (FromPath(chosen).toStdString() != settings.exportFolder)
+        WriteSettingText(settings, settingsFile, "EXPORTFOLDER", FromPath(chosen).toStdString());
     return file;
 }

@@ -1,7 +1,8 @@
 // The save dialog of every export (PDF, CSV, FHIR): it opens in the folder the last export went
 // to (EXPORTFOLDER in System.ini), the first time in the user's documents folder
 // (XDG_DOCUMENTS_DIR), else the home folder, with a suggested file name and a filter text from
-// the language table; the folder of the file chosen is remembered for the next export.
+// the language table; the folder of the file chosen is remembered for the next export. The name
+// suggested is never that of another account's file or link there (SuggestedExportName).
 #pragma once
 
 #include <QString>

@@ -194,3 +194,84 @@ TEST(ExportFile, PiecesMakeTheFileAndAFileRewrittenInPlaceWaitsForTheCommit) {
     EXPECT_EQ(Stat(shared).st_uid, other->uid);
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"report.pdf", "shared.pdf"}));
 }
+
+// In a set-group-ID folder shared with another account, a link at the export's name is followed
+// only when it and the file it leads to are the user's own; any other is refused, the file it
+// leads to stays as it was, and nothing is left in the folder. The same for the other account's
+// own folder. The private file is the user's, in a folder of the user's only.
+TEST(ExportFile, ALinkOfAnotherAccountInASharedFolderIsRefused) {
+    const auto other = MakeOtherAccount();
+    if (!other)
+        GTEST_SKIP() << kNeedsRoot;
+    TempFolder dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    fs::create_directory(dir / "home");
+    ASSERT_EQ(::chmod((dir / "home").c_str(), 0711), 0);
+    const fs::path mine = dir.write("home/private.txt", "mine");
+    const fs::path theirs = dir.write("home/theirs.txt", "theirs");
+    ASSERT_EQ(::chown(theirs.c_str(), other->uid, other->gid), 0);
+    const fs::path shared = dir / "shared";
+    ASSERT_TRUE(MakeGroupFolder(shared, other->gid));
+    const fs::path own = dir / "own";
+    fs::create_directory(own);
+    ASSERT_EQ(::chown(own.c_str(), other->uid, other->gid), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+    const auto plantAs = [&](const fs::path& to, const fs::path& at) {
+        ASSERT_EQ(RunAs(*other, [&] { return ::symlink(to.c_str(), at.c_str()) == 0 ? 0 : 1; }), 0)
+            << at;
+    };
+    plantAs(mine, shared / "Alice-report.pdf");
+    plantAs(mine, own / "Alice-report.pdf");
+    plantAs(mine, shared / "hop");
+    fs::create_symlink(shared / "hop", shared / "chain.pdf");         // mine, to theirs, to my file
+    fs::create_symlink(theirs, shared / "to-theirs.pdf");             // mine, to their file
+    fs::create_symlink(dir / "home" / "new.txt", shared / "new.pdf"); // mine, to no file yet
+    fs::create_symlink(mine, shared / "mine.pdf");                    // mine, to my file
+
+    for (const char* name : {"shared/Alice-report.pdf", "own/Alice-report.pdf", "shared/chain.pdf",
+                             "shared/to-theirs.pdf"}) {
+        EXPECT_EQ(WriteExportFile(dir / name, "the report"), FileRefusal::ForeignLink) << name;
+        EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+    }
+    EXPECT_EQ(ReadAll(mine), "mine");
+    EXPECT_EQ(ReadAll(theirs), "theirs");
+    EXPECT_EQ(FileRefusalText(FileRefusal::ForeignLink), kTextForeignLink);
+
+    ASSERT_FALSE(WriteExportFile(shared / "new.pdf", "new"));
+    EXPECT_EQ(ReadAll(dir / "home" / "new.txt"), "new");
+    ASSERT_FALSE(WriteExportFile(shared / "mine.pdf", "the report"));
+    EXPECT_EQ(ReadAll(mine), "the report");
+    EXPECT_EQ(Names(shared), (std::vector<std::string>{"Alice-report.pdf", "chain.pdf", "hop",
+                                                       "mine.pdf", "new.pdf", "to-theirs.pdf"}));
+}
+
+// The save dialog's suggestion in a shared folder: the name itself when it is free or the user's
+// own file or link; past another account's file or link, and past the user's own link to another
+// account's file, to the first free "(n)".
+TEST(ExportFile, TheSuggestedNameAvoidsAnotherAccountsFiles) {
+    TempFolder dir;
+    EXPECT_EQ(SuggestedExportName(dir.path(), "Bob Li.pdf"), "Bob Li.pdf");
+    dir.write("Bob Li.pdf", "mine");
+    EXPECT_EQ(SuggestedExportName(dir.path(), "Bob Li.pdf"), "Bob Li.pdf");
+    fs::create_directory(dir / "cases.csv");
+    EXPECT_EQ(SuggestedExportName(dir.path(), "cases.csv"), "cases (2).csv");
+
+    const auto other = MakeOtherAccount();
+    if (!other)
+        GTEST_SKIP() << kNeedsRoot;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    const fs::path shared = dir / "shared";
+    ASSERT_TRUE(MakeGroupFolder(shared, other->gid));
+    const fs::path theirs = dir.write("shared/Li.pdf", "theirs");
+    ASSERT_EQ(::chown(theirs.c_str(), other->uid, other->gid), 0);
+    ASSERT_EQ(RunAs(*other,
+                    [&] {
+                        return ::symlink((dir / "Bob Li.pdf").c_str(),
+                                         (shared / "Li (2).pdf").c_str());
+                    }),
+              0);
+    fs::create_symlink(theirs, shared / "Li (3).pdf");
+    EXPECT_EQ(SuggestedExportName(shared, "Li.pdf"), "Li (4).pdf");
+    fs::create_symlink(dir / "Bob Li.pdf", shared / "Li (4).pdf");
+    EXPECT_EQ(SuggestedExportName(shared, "Li.pdf"), "Li (4).pdf");
+}

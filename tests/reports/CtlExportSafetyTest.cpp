@@ -1,6 +1,8 @@
 // kx30ctl report --pdf where an export can do harm: over a private file, at a device or a FIFO,
-// interrupted by a signal, killed outright, and with a diagnosis file far too long.
+// through another account's link in a shared folder, interrupted by a signal, killed outright,
+// and with a diagnosis file far too long or not a file of a disk.
 #include "OtherAccount.h"
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "base/LanguageTable.h"
 #include "cases/CaseRecord.h"
@@ -98,7 +100,9 @@ struct ProgramFolder {
 };
 
 constexpr int kTextNotRegularFile = 1291;
+constexpr int kTextForeignLink = 1970;
 constexpr int kTextDiagnosisTooLong = 1292;
+constexpr int kTextDiagnosisNotOfDisk = 1974;
 
 std::string Text(int id) {
     return LanguageTable().text("MESSAGE", id);
@@ -160,6 +164,41 @@ TEST(CtlExportSafety, ADeviceOrAFifoIsRefusedAndStays) {
     EXPECT_TRUE(p.temporaries().empty());
 }
 
+// In the set-group-ID case folder shared with a colleague, the colleague's link at the report's
+// name to the user's private file is refused with a message naming it; the private file stays
+// as it was and nothing is left in the folder. The user's own link there to the user's own file
+// is followed.
+TEST(CtlExportSafety, AColleaguesLinkInASharedFolderIsRefused) {
+    const auto other = MakeOtherAccount();
+    if (!other)
+        GTEST_SKIP() << kNeedsRoot;
+    ProgramFolder p;
+    ASSERT_EQ(::chmod(p.root.path().c_str(), 0711), 0);
+    ASSERT_TRUE(MakeGroupFolder(p.root / "Case", other->gid));
+    ASSERT_TRUE(MakeGroupFolder(p.cases, other->gid));
+    fs::create_directory(p.root / "home");
+    const fs::path secret = p.root.write("home/private.txt", "private");
+    const fs::path link = p.cases / "Alice-report.pdf";
+    ASSERT_EQ(RunAs(*other, [&] { return ::symlink(secret.c_str(), link.c_str()) == 0 ? 0 : 1; }),
+              0);
+    const CtlRun r = p.run(p.args(link.string()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(link.string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(Text(kTextForeignLink)), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(secret), "private");
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(p.cases))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"1.dt", "2.dt", "Alice-report.pdf"}));
+
+    fs::create_symlink(secret, p.cases / "mine.pdf");
+    const CtlRun own = p.run(p.args((p.cases / "mine.pdf").string()));
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_TRUE(ReadAll(secret).starts_with("%PDF-"));
+}
+
 // SIGINT, SIGTERM and SIGHUP in the middle of an export end kx30ctl as the signal does and leave
 // neither the report nor its temporary file; SIGKILL leaves the temporary file, which the next
 // export into that folder removes.
@@ -214,4 +253,26 @@ TEST(CtlExportSafety, AHugeDiagnosisFileIsRefusedAtOnce) {
     EXPECT_NE(r.err.find(Text(kTextDiagnosisTooLong) + " " + note.string()), std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(p.root / "out.pdf"));
+}
+
+// A file the kernel makes up as it is read is refused before anything is written, whatever its
+// size says: /proc/self/environ would put the FHIR token into the report. The same through a
+// link of the user's own, and for a file of /sys.
+TEST(CtlExportSafety, ADiagnosisFileOfProcOrSysIsRefused) {
+    ScopedEnv token("KX30_FHIR_TOKEN", "secret-token-4711");
+    ProgramFolder p;
+    fs::create_symlink("/proc/self/environ", p.root / "note.txt");
+    std::vector<std::string> files{"/proc/self/environ", (p.root / "note.txt").string()};
+    if (fs::is_regular_file("/sys/kernel/uevent_seqnum"))
+        files.push_back("/sys/kernel/uevent_seqnum");
+    for (const std::string& file : files) {
+        auto args = p.args("out.pdf");
+        args.insert(args.end() - 2, {"--diagnosis-file", file});
+        const CtlRun r = p.run(args);
+        EXPECT_EQ(r.status, 2) << file;
+        EXPECT_NE(r.err.find(Text(kTextDiagnosisNotOfDisk) + " " + file), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("secret-token-4711"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(p.root / "out.pdf")) << file;
+    }
 }

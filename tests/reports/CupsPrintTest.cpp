@@ -27,9 +27,9 @@ namespace {
 class MemoryArchive : public DiagnosisArchive {
 public:
     std::map<std::pair<int, std::string>, DiagnosisNote> kept;
-    std::optional<DiagnosisNote> FindReportDiagnosis(int user, const std::string& key) override {
+    KeptDiagnosis FindReportDiagnosis(int user, const std::string& key) override {
         const auto it = kept.find({user, key});
-        return it == kept.end() ? std::nullopt : std::optional(it->second);
+        return {it == kept.end() ? std::nullopt : std::optional(it->second)};
     }
     bool StoreReportDiagnosis(int user, const std::string& key, const DiagnosisNote& n) override {
         kept[{user, key}] = n;

@@ -1,7 +1,7 @@
 // The diagnosis of a report is kept in the user database when the report is exported, and a
 // later report of the same cases, after a restart of the program, starts with it and can still
-// be changed; a report of other cases starts empty. On the SQLite file and on a private
-// PostgreSQL server.
+// be changed; a report of other cases starts empty. A diagnosis that cannot be read or kept is
+// said. On the SQLite file and on a private PostgreSQL server.
 #include "PgCluster.h"
 #include "PrintWorld.h"
 #include "ScopedEnv.h"
@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QtTest>
 #include <memory>
@@ -107,6 +108,67 @@ private slots:
         QCOMPARE(w.session.diagnosisNote().date, TodayDiagnosisDate());
         delete other;
         QVERIFY(w.prompter.shown().empty());
+    }
+
+    // Another program holds the table locked: the report starts empty and the window says the
+    // kept diagnosis could not be read (MESSAGE/1971); the PDF is still written, and the window
+    // says its diagnosis was not kept (MESSAGE/1972).
+    void aDiagnosisThatCannotBeReadOrKeptIsSaid_data() { offeredAgainAfterARestart_data(); }
+    void aDiagnosisThatCannotBeReadOrKeptIsSaid() {
+        QFETCH(bool, server);
+        std::unique_ptr<PgCluster> pg;
+        ScopedEnv password{"PGPASSWORD", PgCluster::kPassword};
+        PrintWorld w(Days(3));
+        UserDatabaseLocation where;
+        where.file = w.tmp / UserDatabase::kFileName;
+        QSqlDatabase locker;
+        if (server) {
+            if (!QSqlDatabase::isDriverAvailable("QPSQL"))
+                QSKIP("Qt's PostgreSQL driver is missing");
+            pg = std::make_unique<PgCluster>();
+            if (!pg->skipReason().empty())
+                QSKIP(pg->skipReason().c_str());
+            where = pg->location();
+            where.timeoutSeconds = 1;
+            locker = QSqlDatabase::addDatabase("QPSQL", "locker");
+            locker.setHostName("127.0.0.1");
+            locker.setPort(pg->port());
+            locker.setDatabaseName("postgres");
+            locker.setUserName(PgCluster::kRole);
+            locker.setPassword(PgCluster::kPassword);
+        } else {
+            locker = QSqlDatabase::addDatabase("QSQLITE", "locker");
+            locker.setDatabaseName(QString::fromStdString(where.file.string()));
+        }
+        const std::filesystem::path pdf = w.tmp / "report.pdf";
+        w.context.choosePdfFile = [&] { return QString::fromStdString(pdf.string()); };
+        {
+            UserDatabase users(w.prompter);
+            users.Open(where);
+            QVERIFY(w.prompter.shown().empty());
+            QVERIFY(locker.open());
+            QSqlQuery lock(locker);
+            if (server) {
+                QVERIFY(lock.exec("BEGIN"));
+                QVERIFY(lock.exec("LOCK TABLE kx30_diagnosis IN ACCESS EXCLUSIVE MODE"));
+            } else {
+                QVERIFY(lock.exec("BEGIN EXCLUSIVE"));
+            }
+            w.context.diagnoses = &users;
+            w.session.diagnosisNote().result = "left from before";
+            PreviewWindow* preview = RunFlow(w, {0, 2});
+            QVERIFY(preview);
+            QVERIFY(w.session.diagnosisNote().result.empty());
+            QCOMPARE(w.prompter.shownIds(), std::vector<int>{1971});
+            QTest::mouseClick(preview->button(PreviewCommand::Pdf), Qt::LeftButton);
+            QVERIFY(std::filesystem::exists(pdf));
+            QCOMPARE(w.prompter.shownIds(), (std::vector<int>{1971, 1972}));
+            delete preview;
+            lock.exec("ROLLBACK");
+            locker.close();
+        }
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase("locker");
     }
 };
 

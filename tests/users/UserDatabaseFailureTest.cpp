@@ -159,3 +159,71 @@ TEST_F(UserDbTest, LockedByAnotherProgram) {
     EXPECT_GT(db.AddUser("Bob", SomeHash(), 0, tmp.path().string()), 0);
     EXPECT_TRUE(messages().empty());
 }
+
+namespace {
+DiagnosisNote Note(std::string result) {
+    DiagnosisNote note;
+    note.physician = "Dr Wang";
+    note.date = {2026, 12, 18};
+    note.result = std::move(result);
+    return note;
+}
+} // namespace
+
+// A diagnosis that cannot be read or kept because another program holds the file locked is said
+// (MESSAGE/1971 or 1972 with the engine's text), and the look says it failed: it is not taken
+// for "none kept".
+TEST_F(UserDbTest, KeptDiagnosesOfALockedFileAreReported) {
+    {
+        UserDatabase db(prompter);
+        db.Open(dbFile());
+        ASSERT_TRUE(db.StoreReportDiagnosis(12, "1.dt\t2011-03-05 08:15", Note("Mild.")));
+    }
+    auto locker = std::make_unique<RawDb>(dbFile());
+    ASSERT_TRUE(locker->exec("BEGIN EXCLUSIVE"));
+    UserDatabase db(prompter);
+    db.Open(dbFile(), {.busyTimeoutMs = 50});
+    prompter.clear();
+    const KeptDiagnosis kept = db.FindReportDiagnosis(12, "1.dt\t2011-03-05 08:15");
+    EXPECT_TRUE(kept.failed);
+    EXPECT_FALSE(kept.note);
+    EXPECT_FALSE(db.StoreReportDiagnosis(12, "1.dt\t2011-03-05 08:15", Note("Severe.")));
+    ASSERT_EQ(prompter.shownIds(), (std::vector<int>{1971, 1972}));
+    for (const auto& s : prompter.shown())
+        EXPECT_NE(s.text.suffix.find("locked"), std::string::npos) << s.text.suffix;
+
+    locker->exec("ROLLBACK");
+    locker.reset();
+    prompter.clear();
+    const KeptDiagnosis after = db.FindReportDiagnosis(12, "1.dt\t2011-03-05 08:15");
+    EXPECT_FALSE(after.failed);
+    ASSERT_TRUE(after.note);
+    EXPECT_EQ(after.note->result, "Mild.");
+    EXPECT_TRUE(prompter.shown().empty());
+}
+
+// A NUL character in any text bound for the database is refused with MESSAGE/1973 and nothing
+// is written: the diagnosis kept before stays, and no user is added or changed.
+TEST_F(UserDbTest, ATextWithANulIsRefused) {
+    UserDatabase db(prompter);
+    db.Open(dbFile());
+    const std::string key = "1.dt\t2011-03-05 08:15";
+    ASSERT_TRUE(db.StoreReportDiagnosis(12, key, Note("Mild.")));
+    const int amy = db.AddUser("Amy", SomeHash(), 0, tmp.path().string());
+    ASSERT_GT(amy, 0);
+    prompter.clear();
+    const std::string nul("pw\0secretrest", 13);
+    DiagnosisNote byPhysician = Note("Mild.");
+    byPhysician.physician = nul;
+    EXPECT_FALSE(db.StoreReportDiagnosis(12, key, Note(nul)));
+    EXPECT_FALSE(db.StoreReportDiagnosis(12, key, byPhysician));
+    EXPECT_EQ(db.AddUser(nul, SomeHash(), 0, tmp.path().string()), -1);
+    EXPECT_FALSE(db.UpdateUser({amy, "Amy", SomeHash(), 0, nul}));
+    EXPECT_EQ(prompter.shownIds(), (std::vector<int>{1973, 1973, 1973, 1973}));
+    prompter.clear();
+    EXPECT_EQ(db.FindReportDiagnosis(12, key).note->physician, "Dr Wang");
+    EXPECT_EQ(db.FindReportDiagnosis(12, key).note->result, "Mild.");
+    EXPECT_EQ(db.ListUserNames(), std::vector<std::string>{"Amy"});
+    EXPECT_EQ(db.FindUserByName("Amy")->casePath, tmp.path().string());
+    EXPECT_TRUE(prompter.shown().empty());
+}

@@ -5,6 +5,8 @@
 #include "PgCluster.h"
 #include "ScopedEnv.h"
 #include "UserDbTestSupport.h"
+#include "base/LanguageTable.h"
+#include "cases/CaseRecord.h"
 #include "users/UserFields.h"
 
 #include <QSqlDatabase>
@@ -408,6 +410,90 @@ TEST_F(PgUserDb, ALockedTableFailsWithinTheTimeOut) {
     EXPECT_LT(took, std::chrono::seconds(kSeconds + 3));
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_NE(messages()[0].find("canceling statement due to"), std::string::npos) << messages()[0];
+}
+
+// KX30_DIAGNOSIS held locked by another session: the look for the kept diagnosis and the store
+// fail within DBTIMEOUT and say so (MESSAGE/1971, 1972 with the server's text). kx30ctl report
+// refuses before writing when it cannot read the kept one, and with --diagnosis-file (nothing to
+// read) writes the PDF and exits 1 when it cannot keep it. A NUL byte in the diagnosis is refused
+// with MESSAGE/1973 instead of the server's "unterminated quoted string".
+TEST_F(PgUserDb, KeptDiagnosesOnALockedTableAreReported) {
+    const std::string key = "1.dt\t2011-03-05 08:15";
+    DiagnosisNote note;
+    note.physician = "Dr Wang";
+    note.result = "Mild.";
+    {
+        UserDatabase db(prompter);
+        Open(db);
+        ASSERT_TRUE(db.StoreReportDiagnosis(12, key, note));
+        note.result = std::string("Mild.\0secret", 12);
+        EXPECT_FALSE(db.StoreReportDiagnosis(12, key, note));
+        ASSERT_EQ(prompter.shownIds(), std::vector<int>{1973});
+        prompter.clear();
+        note.result = "Mild.";
+    }
+    constexpr int kSeconds = 2;
+    {
+        std::ofstream ini(tmp / "System.ini");
+        ini << pg_->settingsText() << "DBTIMEOUT=" << kSeconds << "\n";
+    }
+    fs::create_directories(tmp / "Case" / "12");
+    CaseHeader h = DefaultCaseHeader();
+    h.number = 1;
+    h.plausible = 1;
+    SetFieldText(h.dateTime, "2011-03-05 08:15");
+    SetFieldText(h.fileName, "1.dt");
+    ASSERT_TRUE(WriteCaseHeader(tmp / "Case" / "12", h));
+    ASSERT_TRUE(AppendCaseResults(tmp / "Case" / "12", "1.dt",
+                                  CaseResults{3.0, 2.5, 6.0, 83, 5, 4, 2, 3, 0, 0}));
+    tmp.write("note.txt", "Severe.");
+
+    PgRaw holder(*pg_);
+    holder.column("BEGIN");
+    holder.column("LOCK TABLE kx30_diagnosis IN ACCESS EXCLUSIVE MODE");
+    UserDatabaseLocation where = pg_->location();
+    where.timeoutSeconds = kSeconds;
+    UserDatabase db(prompter);
+    db.Open(where);
+    const KeptDiagnosis kept = db.FindReportDiagnosis(12, key);
+    EXPECT_TRUE(kept.failed);
+    EXPECT_FALSE(db.StoreReportDiagnosis(12, key, note));
+    ASSERT_EQ(prompter.shownIds(), (std::vector<int>{1971, 1972}));
+    for (const auto& shown : prompter.shown())
+        EXPECT_NE(shown.text.suffix.find("canceling statement due to"), std::string::npos)
+            << shown.text.suffix;
+
+    const auto report = [&](std::vector<const char*> extra) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(tmp.path().c_str()) != 0)
+                ::_exit(126);
+            const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, STDERR_FILENO);
+            std::vector<const char*> argv{KX30CTL,  "report", "--folder", "Case/12",
+                                          "--user", "Li",     "--pdf",    "out.pdf"};
+            argv.insert(argv.end(), extra.begin(), extra.end());
+            argv.push_back(nullptr);
+            ::execv(KX30CTL, const_cast<char* const*>(argv.data()));
+            ::_exit(127);
+        }
+        return ExitStatus(pid);
+    };
+    const LanguageTable texts;
+    EXPECT_EQ(report({}), 1);
+    EXPECT_NE(ReadBytes(tmp / "err.txt").find(texts.text("MESSAGE", 1971)), std::string::npos)
+        << ReadBytes(tmp / "err.txt");
+    EXPECT_FALSE(fs::exists(tmp / "out.pdf"));
+    EXPECT_EQ(report({"--diagnosis-file", "note.txt"}), 1);
+    EXPECT_NE(ReadBytes(tmp / "err.txt").find(texts.text("MESSAGE", 1972)), std::string::npos)
+        << ReadBytes(tmp / "err.txt");
+    EXPECT_TRUE(fs::exists(tmp / "out.pdf"));
+    holder.column("ROLLBACK");
+    fs::remove(tmp / "out.pdf");
+    EXPECT_EQ(report({"--diagnosis-file", "note.txt"}), 0) << ReadBytes(tmp / "err.txt");
+    PgRaw raw(*pg_);
+    EXPECT_EQ(raw.column("SELECT count(*) FROM KX30_DIAGNOSIS WHERE Result = 'Severe.'"),
+              std::vector<std::string>{"1"});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The exports' save dialog (where it opens, the suggested name, the folder remembered) and the
 // question whose default button is No, on the real dialogs.
+#include "OtherAccount.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "base/IniFile.h"
@@ -79,6 +80,7 @@ private slots:
     }
     void opensInTheDocumentsFolderThenInTheOneLastUsed();
     void withoutADocumentsFolderItOpensAtHome();
+    void suggestsNoNameOfAnotherAccount();
     void deleteQuestionDefaultsToNo();
 };
 
@@ -130,6 +132,27 @@ void ExportDialogsTest::withoutADocumentsFolderItOpensAtHome() {
     QCOMPARE(Choose(settings, tmp / "System.ini", seen, QString()), QString());
     QCOMPARE(seen.folder, Q(tmp / "home"));
     QVERIFY(!fs::exists(tmp / "System.ini"));
+}
+
+// The last export folder is shared with a colleague who made the suggested name a link of theirs
+// to the user's file: the dialog suggests the next free name instead.
+void ExportDialogsTest::suggestsNoNameOfAnotherAccount() {
+    const auto other = MakeOtherAccount();
+    if (!other)
+        QSKIP(kNeedsRoot);
+    TempFolder tmp;
+    QCOMPARE(::chmod(tmp.path().c_str(), 0711), 0);
+    const fs::path shared = tmp / "shared";
+    QVERIFY(MakeGroupFolder(shared, other->gid));
+    const fs::path mine = tmp.write("private.txt", "mine");
+    const fs::path planted = shared / "Bob Li 2011-03-01.pdf";
+    QCOMPARE(RunAs(*other, [&] { return ::symlink(mine.c_str(), planted.c_str()); }), 0);
+    SystemSettings settings;
+    settings.exportFolder = shared.string();
+    Seen seen;
+    QCOMPARE(Choose(settings, tmp / "System.ini", seen, QString()), QString());
+    QCOMPARE(seen.folder, Q(shared));
+    QCOMPARE(seen.file, Q(shared / "Bob Li 2011-03-01 (2).pdf"));
 }
 
 void ExportDialogsTest::deleteQuestionDefaultsToNo() {

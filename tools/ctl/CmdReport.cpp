@@ -47,7 +47,8 @@ constexpr const char* kUsage =
     "      --no-stored-diagnosis neither uses nor keeps one";
 
 constexpr std::uintmax_t kDiagnosisFileMaxBytes = 64 * 1024;
-constexpr int kTextDiagnosisFileTooLong = 1292; // "The diagnosis file is longer than 64 KiB ..."
+constexpr int kTextDiagnosisFileTooLong = 1292;   // "The diagnosis file is longer than 64 KiB ..."
+constexpr int kTextDiagnosisFileNotOfDisk = 1974; // "... not a regular file of a disk ..."
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "kx30ctl report: %s\n%s\n", message.c_str(), kUsage);
@@ -193,9 +194,15 @@ int Run(const std::vector<std::string>& args) {
             UserDatabaseLocationFor(settings, paths.programFolder / UserDatabase::kFileName));
     }
     DiagnosisNote note = ClearedDiagnosisNote(Today());
-    if (users && !diagnosisFile)
-        if (const std::optional<DiagnosisNote> kept = users->FindReportDiagnosis(userId, casesKey))
-            note = *kept;
+    if (users && !diagnosisFile) {
+        // A report without the diagnosis kept for it would go out as if none were kept: refused
+        // before anything is written (the failure is on standard error).
+        const KeptDiagnosis kept = users->FindReportDiagnosis(userId, casesKey);
+        if (kept.failed)
+            return kExitFailure;
+        if (kept.note)
+            note = *kept.note;
+    }
     if (date) {
         const auto d = ParseDiagnosisDate(*date);
         if (!d)
@@ -205,10 +212,13 @@ int Run(const std::vector<std::string>& args) {
     if (physician)
         SetPhysician(note, *physician);
     if (diagnosisFile) {
-        // The note holds 255 characters: a longer file is a mistake, and is never read whole.
-        const RegularFileBytes text = ReadRegularFile(*diagnosisFile, kDiagnosisFileMaxBytes);
+        // The note holds 255 characters: a longer file is a mistake, and is never read whole. What
+        // the kernel makes up (/proc/self/environ, with the FHIR token) is no diagnosis.
+        const RegularFileBytes text = ReadDiskFile(*diagnosisFile, kDiagnosisFileMaxBytes);
         if (text.problem == FileProblem::TooLarge)
             return Usage(texts.text("MESSAGE", kTextDiagnosisFileTooLong) + " " + *diagnosisFile);
+        if (text.problem == FileProblem::NotRegular)
+            return Usage(texts.text("MESSAGE", kTextDiagnosisFileNotOfDisk) + " " + *diagnosisFile);
         if (text.problem != FileProblem::None)
             return Usage(*diagnosisFile + ": cannot be read");
         SetDiagnosisResult(note, text.bytes);
@@ -225,8 +235,9 @@ int Run(const std::vector<std::string>& args) {
                           .trend = trend ? &trendView : nullptr};
     if (ExportReportPdf(*pdf, data, prompter) != PdfExportResult::Written)
         return kExitFailure;
-    if (users)
-        users->StoreReportDiagnosis(userId, casesKey, note);
+    // The PDF is complete; a diagnosis not kept for the next time is a failure all the same.
+    if (users && !casesKey.empty() && !users->StoreReportDiagnosis(userId, casesKey, note))
+        return kExitFailure;
     return kExitOk;
 }
 
