@@ -119,7 +119,39 @@ const ArchiveCase kArchiveCases[] = {
      120 * 1024},
 };
 
+void PrintTo(const ArchiveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReportPdfArchive : public testing::TestWithParam<ArchiveCase> {};
+
+struct CheckRun {
+    int status = -1;
+    std::string output;
+};
+
+CheckRun CheckPdfA(const std::filesystem::path& file) {
+    const std::string out = RunCommand("/usr/bin/python3 '" KX30_SOURCE_DIR
+                                       "/scripts/check-pdfa' '" + file.string() +
+                                       "' 2>&1; echo \"status=$?\"");
+    CheckRun r;
+    const std::size_t at = out.rfind("status=");
+    if (at != std::string::npos)
+        r.status = std::stoi(out.substr(at + 7));
+    r.output = out.substr(0, at);
+    return r;
+}
+
+// The report as the program wrote it before its fonts were embedded (kept as it was written,
+// tests/fixtures/pdf/report-before-archive.pdf): the check refuses it, rule by rule.
+TEST(ReportPdfArchiveCheck, RefusesTheReportWrittenWithoutTheArchiveRules) {
+    const CheckRun r = CheckPdfA(KX30_SOURCE_DIR "/tests/fixtures/pdf/report-before-archive.pdf");
+    EXPECT_EQ(r.status, 1) << r.output;
+    for (const char* rule : {"trailer: no document ID",
+                             "xmp: no metadata stream", "intent: not exactly one",
+                             "fonts: SimSun is not embedded", "fonts: Times-Roman is not embedded"})
+        EXPECT_TRUE(Contains(r.output, rule)) << rule << " in\n" << r.output;
+}
 
 TEST_P(ReportPdfArchive, DocumentInformationNamesTheReportAndFontsAreEmbeddedSubsets) {
     const ArchiveCase& c = GetParam();
@@ -150,6 +182,22 @@ TEST_P(ReportPdfArchive, DocumentInformationNamesTheReportAndFontsAreEmbeddedSub
         EXPECT_TRUE(f.toUnicode) << f.name;
         EXPECT_EQ(f.name.find('+'), 6u) << f.name;
     }
+}
+
+// The archive check of our own (scripts/check-pdfa, on pikepdf) passes each kind of report.
+TEST_P(ReportPdfArchive, KeepsThePdfARules) {
+    const ArchiveCase& c = GetParam();
+    Export x;
+    x.settings.language = c.language;
+    x.settings.hospital = c.hospital;
+    x.selection = {ReportMode::CasesOnly, c.cases};
+    x.user = c.user;
+    SetPhysician(x.note, "");
+    const auto file = x.folder / "archive.pdf";
+    ASSERT_EQ(x.run(file), PdfExportResult::Written);
+    const CheckRun r = CheckPdfA(file);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadPdfInfo(file).count("Author"), 0u); // no physician, no author
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReportPdfArchive, testing::ValuesIn(kArchiveCases),
