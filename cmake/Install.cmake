@@ -89,8 +89,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KX30_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The charts and reports draw Latin letters in Liberation Serif and Chinese in AR PL UMing.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6svg6, fonts-liberation2, fonts-arphic-uming")
+# The charts and reports draw Latin letters in Liberation Serif and Chinese in AR PL UMing; the
+# PDF embeds them and takes its sRGB profile from libgs-common.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6svg6, fonts-liberation2, fonts-arphic-uming, libgs-common")
 # Qt's own dialog texts come translated.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 # The Bluetooth link talks to the Bluetooth service; the USB cable works without it.

@@ -20,6 +20,7 @@ PdfCanvas::PdfCanvas() : lib_(std::make_unique<PdfLibrary>()) {
     lib_->doc = HPDF_New(&PdfLibrary::OnError, lib_.get());
     if (lib_->doc)
         HPDF_SetCompressionMode(lib_->doc, HPDF_COMP_ALL);
+    lib_->metrics = HPDF_New(nullptr, nullptr);
     lib_->toGbk = iconv_open("GBK", "UTF-8");
     st_.font.face = "宋体";
     st_.font.height = 11;
@@ -28,6 +29,8 @@ PdfCanvas::PdfCanvas() : lib_(std::make_unique<PdfLibrary>()) {
 PdfCanvas::~PdfCanvas() {
     if (lib_->doc)
         HPDF_Free(lib_->doc);
+    if (lib_->metrics)
+        HPDF_Free(lib_->metrics);
     if (lib_->toGbk != reinterpret_cast<iconv_t>(-1))
         iconv_close(lib_->toGbk);
 }
@@ -39,6 +42,8 @@ bool PdfCanvas::ok() const {
 std::string PdfCanvas::errorText() const {
     if (!lib_->doc)
         return "the PDF document could not be created";
+    if (!lib_->failure.empty())
+        return lib_->failure;
     if (lib_->error == 0)
         return {};
     char buf[80];
@@ -52,27 +57,24 @@ bool PdfCanvas::drawing() const {
 }
 
 void PdfCanvas::SetInfo(PdfInfoKey key, std::string_view value) {
-    if (!lib_->ok())
-        return;
-    HPDF_InfoType type = HPDF_INFO_CREATOR;
+    PdfDocumentInfo& info = lib_->info;
     switch (key) {
     case PdfInfoKey::Creator:
-        type = HPDF_INFO_CREATOR;
+        info.creator = value;
         break;
     case PdfInfoKey::Author:
-        type = HPDF_INFO_AUTHOR;
+        info.author = value;
         break;
     case PdfInfoKey::Title:
-        type = HPDF_INFO_TITLE;
+        info.title = value;
         break;
     case PdfInfoKey::Subject:
-        type = HPDF_INFO_SUBJECT;
+        info.subject = value;
         break;
     case PdfInfoKey::Keywords:
-        type = HPDF_INFO_KEYWORDS;
+        info.keywords = value;
         break;
     }
-    HPDF_SetInfoAttr(lib_->doc, type, std::string(value).c_str());
 }
 
 void PdfCanvas::BeginPage() {
@@ -112,6 +114,19 @@ void PdfCanvas::EndPage() {
 
 bool PdfCanvas::SaveTo(const PdfSink& sink) {
     EndPage();
+    if (!lib_->ok())
+        return false;
+    // The fonts are written once the glyphs of every page are known; the archive's records
+    // once the text is, for the ID.
+    if (lib_->finished)
+        return SaveDocumentTo(lib_->doc, sink) && lib_->ok();
+    lib_->finished = true;
+    if (kPdfEmbedsFonts && !lib_->embedded.finish(lib_->doc, lib_->failure) && lib_->failure.empty())
+        lib_->failure = "the fonts could not be written";
+    if (lib_->ok() &&
+        !WriteArchiveRecords(lib_->doc, lib_->info, lib_->embedded.digest(), lib_->failure) &&
+        lib_->failure.empty())
+        lib_->failure = "the document's records could not be written";
     if (!lib_->ok())
         return false;
     return SaveDocumentTo(lib_->doc, sink) && lib_->ok();

@@ -1,8 +1,11 @@
 // PageCanvas on a PDF document (libharu): every page is A4 portrait, 5000 × 7000 logical units of
 // 0.12 point with y downwards. The canvas lays out its own text: the library places glyphs but
 // neither breaks lines nor mixes a Latin and a Chinese font in one string. Text arrives as UTF-8;
-// a character WinAnsi has is shown in the Latin font, one GBK has in the non-embedded Chinese
-// font, any other as "?". Library errors are collected, never thrown: check ok() before using
+// a character WinAnsi has is shown in the Latin font, one GBK has in the Chinese font, any
+// other as "?". The fonts are embedded as subsets (PdfEmbeddedFonts: Liberation Serif and Sans
+// for Times and Helvetica, AR PL UMing for the Chinese), placed by the widths the layout is made
+// with (base-14 Times and Helvetica, one em per Chinese character); the document is PDF/A-1b
+// (PdfArchiveRecords). Library errors are collected, never thrown: check ok() before using
 // the document's bytes.
 #pragma once
 
@@ -111,6 +114,7 @@ private:
     struct Glyph {
         bool chinese = false;
         char bytes[3] = {};
+        char32_t shown = 0; // the character shown: itself, or "?" where no font has it
         double width = 0;
     };
     struct PlacedGlyph {
@@ -136,6 +140,8 @@ private:
     std::vector<Glyph> shape(std::string_view text);
     void showGlyphs(const std::vector<PlacedGlyph>& glyphs, double baseline, int originX,
                     int originY, int escapement);
+    void showEmbedded(const std::vector<PlacedGlyph>& glyphs, double baseline, int originX,
+                      int originY, int escapement);
 
     std::unique_ptr<PdfLibrary> lib_; // the libharu handles, hidden from the includers
     State st_;

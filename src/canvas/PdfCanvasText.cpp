@@ -71,13 +71,24 @@ HPDF_Font LoadFont(PdfLibrary& lib, int face) {
     return f;
 }
 
+// The standard font's widths the layout is made with, from the metrics document where the
+// document itself embeds its fonts.
+HPDF_Font MetricsFont(PdfLibrary& lib, int face) {
+    if (!kPdfEmbedsFonts)
+        return LoadFont(lib, face);
+    HPDF_Font& f = lib.metricsFonts[static_cast<std::size_t>(face)];
+    if (!f && lib.metrics)
+        f = HPDF_GetFont(lib.metrics, FontName(face), "WinAnsiEncoding");
+    return f;
+}
+
 } // namespace
 
 double PdfCanvas::latinWidth(Face face, unsigned char byte) {
     double& w = latinWidths_[static_cast<std::size_t>(face)][byte];
     if (w < 0) {
         w = 0;
-        if (HPDF_Font font = LoadFont(*lib_, static_cast<int>(face))) {
+        if (HPDF_Font font = MetricsFont(*lib_, static_cast<int>(face))) {
             const HPDF_BYTE b[1] = {byte};
             w = HPDF_Font_TextWidth(font, b, 1).width;
         }
@@ -133,6 +144,7 @@ PdfCanvas::Glyph PdfCanvas::glyphOf(char32_t cp) {
     const GlyphCode code = codeOf(cp);
     Glyph g;
     g.chinese = code.chinese;
+    g.shown = code.chinese || WinAnsiByte(cp) >= 0 ? cp : U'?';
     std::memcpy(g.bytes, code.bytes, sizeof g.bytes);
     if (g.chinese) {
         g.width = st_.size;
@@ -161,6 +173,10 @@ void PdfCanvas::showGlyphs(const std::vector<PlacedGlyph>& glyphs, double baseli
                            int originY, int escapement) {
     if (glyphs.empty() || !drawing())
         return;
+    if (kPdfEmbedsFonts) {
+        showEmbedded(glyphs, baseline, originX, originY, escapement);
+        return;
+    }
     const Face latin = latinFace();
     HPDF_Font chinese = nullptr;
     HPDF_Font latinFont = LoadFont(*lib_, static_cast<int>(latin));
@@ -218,6 +234,61 @@ void PdfCanvas::showGlyphs(const std::vector<PlacedGlyph>& glyphs, double baseli
             latinWidth(latin, static_cast<unsigned char>(g.glyph.bytes[0])) <= 0)
             natural = -1;
         expectedX = natural < 0 ? -1e12 : g.x + natural;
+    }
+    flush();
+    HPDF_Page_EndText(lib_->page);
+}
+
+// The same with the embedded fonts: each run of one font is one TJ whose adjustments keep the
+// canvas's widths where the embedded face's own differ from them.
+void PdfCanvas::showEmbedded(const std::vector<PlacedGlyph>& glyphs, double baseline, int originX,
+                             int originY, int escapement) {
+    const int latin = static_cast<int>(latinFace());
+    const int chinese = static_cast<int>(Face::Chinese);
+    PdfEmbeddedFonts& fonts = lib_->embedded;
+    bool anyChinese = false;
+    for (const PlacedGlyph& g : glyphs)
+        anyChinese = anyChinese || g.glyph.chinese;
+    if (!fonts.open(latin, lib_->failure) || (anyChinese && !fonts.open(chinese, lib_->failure)))
+        return;
+    const double angle = (escapement / 10) * std::numbers::pi / 180.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double size = st_.size;
+
+    SetRgb(lib_->page, st_.textColour, true, true);
+    HPDF_Page_BeginText(lib_->page);
+    int active = -1;
+    std::vector<PdfShownGlyph> run;
+    double runX = 0;
+    int runFace = latin;
+    auto flush = [&] {
+        if (run.empty())
+            return;
+        if (runFace != active) {
+            fonts.select(lib_->doc, lib_->page, runFace, size);
+            active = runFace;
+        }
+        const double dx = runX - originX, dy = -baseline + originY;
+        const double px = originX + dx * c - dy * s;
+        const double py = -originY + dx * s + dy * c;
+        HPDF_Page_SetTextMatrix(lib_->page, static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(s),
+                                static_cast<HPDF_REAL>(-s), static_cast<HPDF_REAL>(c),
+                                static_cast<HPDF_REAL>(px), static_cast<HPDF_REAL>(py));
+        fonts.show(lib_->page, runFace, run);
+        run.clear();
+    };
+    double expectedX = 0;
+    for (const PlacedGlyph& g : glyphs) {
+        const int face = g.glyph.chinese ? chinese : latin;
+        if (run.empty() || face != runFace || std::abs(g.x - expectedX) >= 1e-6) {
+            flush();
+            runX = g.x;
+            runFace = face;
+        }
+        const unsigned id = fonts.glyph(face, g.glyph.shown);
+        const double canvasWidth = size > 0 ? g.glyph.width * 1000.0 / size : 0;
+        run.push_back({id, g.glyph.shown, fonts.width(face, id) - canvasWidth});
+        expectedX = g.x + g.glyph.width;
     }
     flush();
     HPDF_Page_EndText(lib_->page);

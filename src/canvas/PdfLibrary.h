@@ -3,15 +3,26 @@
 #pragma once
 
 #include "canvas/PageCanvas.h"
+#include "canvas/PdfArchiveRecords.h"
+#include "canvas/PdfEmbeddedFonts.h"
 
 #include <array>
 #include <hpdf.h>
 #include <iconv.h>
+#include <string>
 
 struct PdfLibrary {
     HPDF_Doc doc = nullptr;
     HPDF_Page page = nullptr;
     std::array<HPDF_Font, 7> fonts{};
+    // A document that is never saved, for the standard fonts' widths the page layout is made
+    // with: where the fonts are embedded, the document itself holds no standard font.
+    HPDF_Doc metrics = nullptr;
+    std::array<HPDF_Font, 7> metricsFonts{};
+    PdfEmbeddedFonts embedded;
+    PdfDocumentInfo info;
+    std::string failure; // what failed outside the library: a font or profile file
+    bool finished = false; // the fonts and records are written (once, at the first save)
     bool cnsLoaded = false;
     HPDF_STATUS error = 0;
     HPDF_STATUS detail = 0;
@@ -24,7 +35,7 @@ struct PdfLibrary {
             lib->detail = detail;
         }
     }
-    bool ok() const { return doc != nullptr && error == 0; }
+    bool ok() const { return doc != nullptr && error == 0 && failure.empty(); }
 };
 
 inline void SetRgb(HPDF_Page page, Colour c, bool stroke, bool fill) {

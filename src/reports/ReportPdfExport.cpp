@@ -2,13 +2,18 @@
 
 #include "base/ExportFile.h"
 #include "base/FolderFiles.h"
+#include "base/ProgramVersion.h"
 #include "canvas/PdfCanvas.h"
+#include "cases/CaseDateSpan.h"
 #include "reports/ReportTextIds.h"
 
 namespace {
 
-const char* const kDocumentInfo = "NORVEL";
-const char* const kKeywords = "ECG";
+// Fixed English words, so that an archive's index finds every report by them.
+const char* const kSubject = "Spirometry report";
+const char* const kKeywords = "spirometry";
+// The program's name as its desktop entry and package give it, in every language.
+const char* const kProgramName = "KX30 Spirometer";
 
 UiText AppTitle() {
     return UiText::Of("CASE", kTextAppTitle);
@@ -20,11 +25,12 @@ UiText CouldNotOpen(const ReportData& data, const std::filesystem::path& path) {
 
 // Every page composed on `canvas`, each compressed as soon as it is finished.
 void ComposeReportPdf(PdfCanvas& canvas, const ReportData& data) {
-    canvas.SetInfo(PdfInfoKey::Creator, kDocumentInfo);
-    canvas.SetInfo(PdfInfoKey::Author, kDocumentInfo);
-    canvas.SetInfo(PdfInfoKey::Title, kDocumentInfo);
-    canvas.SetInfo(PdfInfoKey::Subject, kDocumentInfo);
-    canvas.SetInfo(PdfInfoKey::Keywords, kKeywords);
+    const ReportDocumentInfo info = ReportPdfInfo(data);
+    canvas.SetInfo(PdfInfoKey::Creator, info.creator);
+    canvas.SetInfo(PdfInfoKey::Author, info.author);
+    canvas.SetInfo(PdfInfoKey::Title, info.title);
+    canvas.SetInfo(PdfInfoKey::Subject, info.subject);
+    canvas.SetInfo(PdfInfoKey::Keywords, info.keywords);
     const ReportLayout layout = PdfReportLayout();
     const int pages = ReportPageCount(data);
     for (int page = 1; page <= pages && canvas.ok(); ++page) {
@@ -35,6 +41,18 @@ void ComposeReportPdf(PdfCanvas& canvas, const ReportData& data) {
 }
 
 } // namespace
+
+ReportDocumentInfo ReportPdfInfo(const ReportData& data) {
+    ReportDocumentInfo info;
+    info.title = ReportTitle(data) + " \u2014 " + data.userName;
+    if (const std::string days = CaseDateSpan(data.cases, data.selection.cases); !days.empty())
+        info.title += " " + days;
+    info.author = data.diagnosis.physician;
+    info.subject = kSubject;
+    info.keywords = kKeywords;
+    info.creator = std::string(kProgramName) + " " + std::string(kProgramVersion);
+    return info;
+}
 
 std::optional<std::vector<std::uint8_t>> RenderReportPdf(const ReportData& data,
                                                          std::string& error) {

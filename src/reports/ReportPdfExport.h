@@ -22,6 +22,14 @@ enum class PdfExportResult {
     Failed,       // writing failed; the same message with the cause was shown
 };
 
+// The document information of a report's PDF (the same in its XMP packet): the title
+// "<report title> — <user> <day or days of the tests>", the physician as author when the
+// diagnosis names one, a fixed subject and keyword, and the program's name and version.
+struct ReportDocumentInfo {
+    std::string title, author, subject, keywords, creator;
+};
+ReportDocumentInfo ReportPdfInfo(const ReportData& data);
+
 // The logical page of a PDF report.
 inline constexpr Rect kPdfReportPage{0, 0, 5000, 7000};
 

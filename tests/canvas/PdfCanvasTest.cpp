@@ -40,19 +40,29 @@ struct OnePage {
     std::string text() const { return ReadPdfText(file); }
 };
 
-TEST(PdfCanvas, PageIsA4AndFontsAreTheLatinAndChineseFontsNotEmbedded) {
-    OnePage page([](PdfCanvas& c) { c.TextOut(500, 500, "肺活量123"); });
+TEST(PdfCanvas, PageIsA4AndTheLatinAndChineseFontsAreEmbeddedSubsetsOncePerDocument) {
+    OnePage page([](PdfCanvas& c) {
+        c.TextOut(500, 500, "肺活量123");
+        c.EndPage();
+        c.BeginPage();
+        c.SelectFont(Font{"宋体", kHeight});
+        c.TextOut(500, 500, "肺活量456");
+    });
     EXPECT_EQ(ReadPdfInfo(page.file)["Page size"], "595 x 842 pts (A4)");
+    EXPECT_EQ(ReadPdfInfo(page.file)["Pages"], "2");
     const std::vector<PdfFontRow> fonts = ReadPdfFonts(page.file);
-    ASSERT_EQ(fonts.size(), 2u);
+    ASSERT_EQ(fonts.size(), 2u); // both pages share them
     bool chinese = false, latin = false;
     for (const PdfFontRow& f : fonts) {
-        EXPECT_FALSE(f.embedded) << f.name;
-        chinese = chinese || (f.name == "SimSun" && f.type.find("CID") != std::string::npos);
-        latin = latin || f.name == "Times-Roman";
+        EXPECT_TRUE(f.embedded && f.subset && f.toUnicode) << f.name;
+        chinese = chinese || (f.name.ends_with("+UMingCN") && f.type.find("CID") != std::string::npos);
+        latin = latin || f.name.ends_with("+LiberationSerif");
     }
     EXPECT_TRUE(chinese);
     EXPECT_TRUE(latin);
+    EXPECT_EQ(ReadPdfWarnings(page.file), "");
+    EXPECT_EQ(page.text(), "肺活量123");
+    EXPECT_EQ(ReadPdfText(page.file, 2), "肺活量456");
 }
 
 TEST(PdfCanvas, ChineseAndDigitsOfOneStringGoToTheirOwnFontsAndChineseAdvancesByTheSize) {
@@ -63,9 +73,9 @@ TEST(PdfCanvas, ChineseAndDigitsOfOneStringGoToTheirOwnFontsAndChineseAdvancesBy
     const std::vector<PdfTextRun> runs = ReadPdfTextRuns(page.file);
     ASSERT_GE(runs.size(), 2u);
     EXPECT_EQ(runs[0].text, "肺活量");
-    EXPECT_EQ(runs[0].family, "SimSun");
+    EXPECT_TRUE(runs[0].family.ends_with("UMingCN")) << runs[0].family;
     EXPECT_EQ(runs[1].text, "123");
-    EXPECT_EQ(runs[1].family, "Times");
+    EXPECT_TRUE(runs[1].family.ends_with("LiberationSerif")) << runs[1].family;
 
     const auto words = page.words();
     const PdfWord* mixed = FindWord(words, "肺活量123");

@@ -38,7 +38,7 @@ deb=$(ls "$work"/out/kx30_*.deb 2>/dev/null | head -n 1)
 echo "package: ${deb##*/}, $(stat -c %s "$deb") bytes"
 dpkg-deb -f "$deb" Depends Recommends Suggests Installed-Size
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6svg6 libsodium23 fonts-liberation2 fonts-arphic-uming libmdb3; do
+for lib in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6svg6 libsodium23 fonts-liberation2 fonts-arphic-uming libgs-common libharfbuzz-subset0 libmdb3; do
     [[ "$depends" == *"$lib"* ]] || fail "the package does not depend on $lib"
 done
 

@@ -4,6 +4,7 @@
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "base/FolderFiles.h"
+#include "base/ProgramVersion.h"
 
 #include <csignal>
 #include <fstream>
@@ -39,6 +40,7 @@ struct Export {
     ReportSelection selection{ReportMode::CasesOnly, {0, 1, 2}};
     DiagnosisNote note;
     ScriptedPrompter prompter;
+    std::string user = "Li";
 
     Export() {
         settings.hospital = "City Hospital";
@@ -48,7 +50,7 @@ struct Export {
     ReportData data() const {
         return ReportData{.settings = settings,
                           .texts = texts,
-                          .userName = "Li",
+                          .userName = user,
                           .userId = 7,
                           .caseFolder = folder.path(),
                           .cases = cases,
@@ -90,26 +92,116 @@ TEST(ReportPdfExport, ThreeCasesGiveTwoPagesTheSecondWithTheThirdCaseAndTheDiagn
     EXPECT_EQ(x.files(), std::vector<std::string>{"report.pdf"});
 }
 
-TEST(ReportPdfExport, DocumentInformationAndFonts) {
+// An English, a Chinese and a mixed report (a Chinese hospital and patient in the English
+// report): the document information names the document, and every font is an embedded subset
+// whose text reads back.
+struct ArchiveCase {
+    const char* name;
+    const char* language;
+    const char* hospital;
+    const char* user;
+    std::vector<int> cases;
+    const char* title;
+    std::vector<std::string> texts; // read back from the first page
+    std::size_t fonts;               // embedded subsets: one per face used
+    std::size_t maxBytes;
+};
+
+const ArchiveCase kArchiveCases[] = {
+    {"English", "English", "City Hospital", "Li", {0},
+     "City Hospital vital capacity report \u2014 Li 2011-03-07",
+     {"City Hospital vital capacity report", "2011-03-07 10:00"}, 1, 60 * 1024},
+    {"Chinese", "Chinese", "人民医院", "李明", {0, 2},
+     "人民医院vital capacity report \u2014 李明 2011-03-05 \u2013 2011-03-07",
+     {"人民医院vital capacity report", "李明"}, 2, 120 * 1024},
+    {"Mixed", "English", "人民医院", "Wang 王", {1},
+     "人民医院 vital capacity report \u2014 Wang 王 2011-03-06", {"人民医院", "Wang"}, 2,
+     120 * 1024},
+};
+
+void PrintTo(const ArchiveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReportPdfArchive : public testing::TestWithParam<ArchiveCase> {};
+
+struct CheckRun {
+    int status = -1;
+    std::string output;
+};
+
+CheckRun CheckPdfA(const std::filesystem::path& file) {
+    const std::string out = RunCommand("/usr/bin/python3 '" KX30_SOURCE_DIR
+                                       "/scripts/check-pdfa' '" + file.string() +
+                                       "' 2>&1; echo \"status=$?\"");
+    CheckRun r;
+    const std::size_t at = out.rfind("status=");
+    if (at != std::string::npos)
+        r.status = std::stoi(out.substr(at + 7));
+    r.output = out.substr(0, at);
+    return r;
+}
+
+// The report as the program wrote it before its fonts were embedded (kept as it was written,
+// tests/fixtures/pdf/report-before-archive.pdf): the check refuses it, rule by rule.
+TEST(ReportPdfArchiveCheck, RefusesTheReportWrittenWithoutTheArchiveRules) {
+    const CheckRun r = CheckPdfA(KX30_SOURCE_DIR "/tests/fixtures/pdf/report-before-archive.pdf");
+    EXPECT_EQ(r.status, 1) << r.output;
+    for (const char* rule : {"trailer: no document ID",
+                             "xmp: no metadata stream", "intent: not exactly one",
+                             "fonts: SimSun is not embedded", "fonts: Times-Roman is not embedded"})
+        EXPECT_TRUE(Contains(r.output, rule)) << rule << " in\n" << r.output;
+}
+
+TEST_P(ReportPdfArchive, DocumentInformationNamesTheReportAndFontsAreEmbeddedSubsets) {
+    const ArchiveCase& c = GetParam();
     Export x;
-    x.settings.language = "Chinese";
-    x.settings.hospital = "人民医院";
-    x.selection = {ReportMode::CasesOnly, {0}};
+    x.settings.language = c.language;
+    x.settings.hospital = c.hospital;
+    x.selection = {ReportMode::CasesOnly, c.cases};
+    x.user = c.user;
     const auto file = x.folder / "info.pdf";
     ASSERT_EQ(x.run(file), PdfExportResult::Written);
     auto info = ReadPdfInfo(file);
-    for (const char* key : {"Creator", "Author", "Title", "Subject"})
-        EXPECT_EQ(info[key], "NORVEL") << key;
-    EXPECT_EQ(info["Keywords"], "ECG");
+    EXPECT_EQ(info["Title"], c.title);
+    EXPECT_EQ(info["Author"], "Dr Wang");
+    EXPECT_EQ(info["Subject"], "Spirometry report");
+    EXPECT_EQ(info["Keywords"], "spirometry");
+    EXPECT_EQ(info["Creator"], "KX30 Spirometer " + std::string(kProgramVersion));
+    EXPECT_EQ(info["PDF version"], "1.4");
     EXPECT_EQ(info["Page size"], "595 x 842 pts (A4)");
-    EXPECT_TRUE(Contains(ReadPdfText(file), "人民医院vital capacity report"));
+    EXPECT_LE(std::filesystem::file_size(file), c.maxBytes);
+    const std::string text = ReadPdfText(file);
+    for (const std::string& part : c.texts)
+        EXPECT_TRUE(Contains(text, part)) << part << " in " << text;
+    EXPECT_EQ(ReadPdfWarnings(file), "");
     const auto fonts = ReadPdfFonts(file);
-    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts.size(), c.fonts);
     for (const PdfFontRow& f : fonts) {
-        EXPECT_TRUE(f.name == "SimSun" || f.name == "Times-Roman") << f.name;
-        EXPECT_FALSE(f.embedded) << f.name;
+        EXPECT_TRUE(f.embedded && f.subset) << f.name;
+        EXPECT_TRUE(f.toUnicode) << f.name;
+        EXPECT_EQ(f.name.find('+'), 6u) << f.name;
     }
 }
+
+// The archive check of our own (scripts/check-pdfa, on pikepdf) passes each kind of report.
+TEST_P(ReportPdfArchive, KeepsThePdfARules) {
+    const ArchiveCase& c = GetParam();
+    Export x;
+    x.settings.language = c.language;
+    x.settings.hospital = c.hospital;
+    x.selection = {ReportMode::CasesOnly, c.cases};
+    x.user = c.user;
+    SetPhysician(x.note, "");
+    const auto file = x.folder / "archive.pdf";
+    ASSERT_EQ(x.run(file), PdfExportResult::Written);
+    const CheckRun r = CheckPdfA(file);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadPdfInfo(file).count("Author"), 0u); // no physician, no author
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReportPdfArchive, testing::ValuesIn(kArchiveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReportPdfExport, UnwritablePathShowsCouldNotOpenAndLeavesNoFile) {
     Export x;

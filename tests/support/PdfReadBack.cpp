@@ -68,9 +68,14 @@ std::vector<PdfFontRow> ReadPdfFonts(const std::filesystem::path& pdf) {
     while (std::getline(in, line)) {
         std::smatch m;
         if (std::regex_match(line, m, row))
-            fonts.push_back({m[1], m[2], m[4] == "yes"});
+            fonts.push_back({m[1], m[2], m[4] == "yes", m[5] == "yes", m[6] == "yes"});
     }
     return fonts;
+}
+
+std::string ReadPdfWarnings(const std::filesystem::path& pdf) {
+    return RunCommand("{ pdffonts " + Quote(pdf) + " && pdftotext " + Quote(pdf) +
+                      " - && pdfinfo " + Quote(pdf) + "; } 2>&1 >/dev/null");
 }
 
 std::vector<PdfWord> ReadPdfWords(const std::filesystem::path& pdf, int page) {

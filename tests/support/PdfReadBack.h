@@ -23,6 +23,8 @@ struct PdfFontRow {
     std::string name;
     std::string type;
     bool embedded = false;
+    bool subset = false;
+    bool toUnicode = false;
 };
 
 // The standard output of a command (empty when it could not run).
@@ -31,6 +33,9 @@ std::string RunCommand(const std::string& command);
 // pdfinfo's "Key: value" lines.
 std::map<std::string, std::string> ReadPdfInfo(const std::filesystem::path& pdf);
 std::vector<PdfFontRow> ReadPdfFonts(const std::filesystem::path& pdf);
+// What pdffonts, pdftotext and pdfinfo say on their error output while reading the file: empty
+// when poppler reads it without a warning.
+std::string ReadPdfWarnings(const std::filesystem::path& pdf);
 // Words of one page (from 1).
 std::vector<PdfWord> ReadPdfWords(const std::filesystem::path& pdf, int page = 1);
 // The whole text of one page, words joined by single spaces in reading order.
