@@ -324,8 +324,7 @@ void MainWindow::layoutControls() {
     for (int k = 0; k < 8; ++k)
         buttons_[k]->setGeometry(layout_.buttons[k]);
     status_->setGeometry(layout_.statusLine);
-    ShowStatus(statusText_,
-               statusTimer_->isActive() ? std::max(1, statusTimer_->remainingTime()) : 0);
+    fitStatusLine();
 
     const int title = fontMetrics().height();
     const PanelRows p = ComputePanelRows(QRect(QPoint(), layout_.patientPanel.size()), 9, title);
@@ -369,13 +368,19 @@ void MainWindow::layoutControls() {
 
 void MainWindow::ShowStatus(const QString& text, int milliseconds) {
     statusText_ = text;
-    status_->setText(
-        status_->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(0, status_->width())));
-    status_->setToolTip(status_->text() == text ? QString() : text);
+    statusUser_ = ctx_.session.userId();
+    statusLanguage_ = ctx_.language.languageFile();
+    fitStatusLine();
     if (milliseconds > 0)
         statusTimer_->start(milliseconds);
     else
         statusTimer_->stop();
+}
+
+void MainWindow::fitStatusLine() {
+    status_->setText(status_->fontMetrics().elidedText(statusText_, Qt::ElideMiddle,
+                                                       std::max(0, status_->width())));
+    status_->setToolTip(status_->text() == statusText_ ? QString() : statusText_);
 }
 
 void MainWindow::resizeEvent(QResizeEvent*) {
@@ -396,6 +401,9 @@ void MainWindow::refillKeepingSelection(QComboBox* box, const std::vector<std::s
 
 void MainWindow::ApplyTexts() {
     const auto& t = ctx_.language;
+    // A status text stays in the language it was shown in: another language clears it.
+    if (ctx_.language.languageFile() != statusLanguage_ && status_)
+        ShowStatus(QString());
     setWindowTitle(caseText(kTextProductName));
     patientBox_->setTitle(caseText(kTextPatientPanel));
     idLabel_->setText(caseText(kTextIdLabel));

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,8 @@ struct MainWindowContext {
     UserDatabase* users;     // null when the database could not be opened
     Session& session;        // user, case folder, case list, shown case and selection
     Prompter& prompter;
-    DeviceConnection& device; // the download, and what is known of the device for the About box
-    ReportContext& report;    // what the print preview reads; it outlives the preview
+    DeviceConnection& device;     // the download, and what is known of the device for the About box
+    ReportContext& report;        // what the print preview reads; it outlives the preview
     MainWindowServices& services; // the other windows, the export's file, the password question
 };
 
@@ -154,6 +155,9 @@ private:
     // The Session's changes: the user's name and ID, the list, the panels.
     void onSessionChanged(unsigned changes);
     void showUser();
+    void showDownloadStatus();
+    // The status text in the line's width: whole, or elided with the whole in the tooltip.
+    void fitStatusLine();
     void syncListSelection();
     void onListSelectionChanged();
 
@@ -251,4 +255,7 @@ private:
     QLabel* status_ = nullptr;
     QTimer* statusTimer_ = nullptr;
     QString statusText_; // the whole text, which the line may show elided
+    // The user and the language the status text was shown for: a change of either clears it.
+    int statusUser_ = -1;
+    std::filesystem::path statusLanguage_; // the active language file then
 };

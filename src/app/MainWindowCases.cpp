@@ -2,8 +2,8 @@
 // selection, the charts and the evaluation bar, the DENOTE choice and changing the user.
 #include "app/EvaluationBarView.h"
 #include "app/MainWindow.h"
-#include "app/MainWindowServices.h"
 #include "app/MainWindowEvents.h"
+#include "app/MainWindowServices.h"
 #include "app/MainWindowTexts.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
@@ -23,6 +23,7 @@
 #include "widgets/PictureButton.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -55,14 +56,39 @@ void MainWindow::ShowCase(int index) {
 }
 
 void MainWindow::onSessionChanged(unsigned changes) {
-    if (changes & Session::UserChanged)
+    if (changes & Session::UserChanged) {
         showUser();
+        // What the status line said was about the previous user.
+        if (ctx_.session.userId() != statusUser_)
+            ShowStatus(QString());
+    }
+    if (changes & Session::DownloadRecorded)
+        showDownloadStatus();
     if (changes & Session::CasesChanged)
         rebuildList();
     if (changes & Session::ShownChanged)
         fillPanels();
     if (changes & (Session::CasesChanged | Session::SelectionChanged | Session::ShownChanged))
         syncListSelection();
+}
+
+// "8 tests downloaded, 3 new, at 14:05", kept until something else is shown there.
+void MainWindow::showDownloadStatus() {
+    const std::optional<Session::DownloadTally>& d = ctx_.session.lastDownload();
+    if (!d)
+        return;
+    std::string text =
+        ctx_.language.text("MESSAGE", d->received == 1 ? kTextDownloadedOne : kTextDownloadedSome);
+    const std::string at =
+        QDateTime::fromSecsSinceEpoch(d->when).toString(QStringLiteral("HH:mm")).toStdString();
+    for (const std::string& value : d->received == 1
+                                        ? std::vector<std::string>{std::to_string(d->added), at}
+                                        : std::vector<std::string>{std::to_string(d->received),
+                                                                   std::to_string(d->added), at}) {
+        const std::size_t p = std::min(text.find("%d"), text.find("%s"));
+        text = p == std::string::npos ? text + " " + value : text.replace(p, 2, value);
+    }
+    ShowStatus(QString::fromStdString(text));
 }
 
 void MainWindow::showUser() {
@@ -297,8 +323,8 @@ void MainWindow::onUserChosen(int entry) {
         user = ctx_.users->FindUserByName(name);
     // The password dialog may add or change users (its New User button) before it returns: the
     // switch below is made with the row it confirmed, whatever else happened meanwhile.
-    const bool confirmed = user && (user->passWordFlag == 1 ||
-                                    ctx_.services.ConfirmPassword(*this, *user));
+    const bool confirmed =
+        user && (user->passWordFlag == 1 || ctx_.services.ConfirmPassword(*this, *user));
     if (!confirmed) {
         // A database failure has been reported already; the current user stays, and the list
         // shows it again.

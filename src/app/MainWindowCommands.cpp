@@ -98,8 +98,12 @@ void MainWindow::onExportCsv() {
     const auto text = [this](int id) {
         return QString::fromStdString(ctx_.language.text("MESSAGE", id));
     };
+    // Named for the days of the tests it holds: every case of the list.
+    std::vector<const CaseHeader*> tests;
+    for (const CaseEntry& c : cases)
+        tests.push_back(&c.header);
     const QString stem = QString::fromStdString(
-        ExportFileStem(user, session.shownCase() ? &session.shownCase()->header : nullptr,
+        ExportFileStem(user, tests, ctx_.language.text("MESSAGE", kTextDateRange),
                        ctx_.language.text("MESSAGE", kTextCasesStem)));
     const QString file =
         ctx_.services.ChooseExportFile(*this, {.title = text(kTextExportCsv).remove("..."),

@@ -48,10 +48,20 @@ void MainWindow::onExportFhir() {
     const auto text = [this](int id) {
         return QString::fromStdString(ctx_.language.text("MESSAGE", id));
     };
-    const CaseEntry* shown = ctx_.session.shownCase();
-    const QString stem = QString::fromStdString(
-        ExportFileStem(ctx_.session.userName(), shown ? &shown->header : nullptr,
-                       ctx_.language.text("MESSAGE", kTextCasesStem)));
+    // The selected cases, or all of them when none is selected, in list order; the suggested
+    // name gives their days.
+    std::vector<int> chosen = ctx_.session.selection();
+    std::sort(chosen.begin(), chosen.end());
+    if (chosen.empty())
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            chosen.push_back(static_cast<int>(i));
+    std::vector<const CaseHeader*> tests;
+    for (const int i : chosen)
+        if (static_cast<std::size_t>(i) < cases.size())
+            tests.push_back(&cases[static_cast<std::size_t>(i)].header);
+    const QString stem = QString::fromStdString(ExportFileStem(
+        ctx_.session.userName(), tests, ctx_.language.text("MESSAGE", kTextDateRange),
+        ctx_.language.text("MESSAGE", kTextCasesStem)));
     const QString file =
         ctx_.services.ChooseExportFile(*this, {.title = text(kTextExportFhir).remove("..."),
                                                .fileName = stem + ".fhir.json",
@@ -61,12 +71,6 @@ void MainWindow::onExportFhir() {
         return;
     const std::filesystem::path path(file.toStdU16String());
 
-    // The selected cases, or all of them when none is selected, in list order.
-    std::vector<int> chosen = ctx_.session.selection();
-    std::sort(chosen.begin(), chosen.end());
-    if (chosen.empty())
-        for (std::size_t i = 0; i < cases.size(); ++i)
-            chosen.push_back(static_cast<int>(i));
     const FhirExportBuilt built = BuildFhirExport({.settings = ctx_.settings,
                                                    .texts = ctx_.language,
                                                    .userName = ctx_.session.userName(),

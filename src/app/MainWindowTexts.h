@@ -30,6 +30,9 @@ inline constexpr int kTextStandardDevice = 1700;
 // The status line after Save, and how long it says so.
 inline constexpr int kTextSaved = 1705;
 inline constexpr int kSavedShownMs = 3000;
+// The status line after a download: "%d tests downloaded, %d new, at %s" and its singular form.
+inline constexpr int kTextDownloadedSome = 2001;
+inline constexpr int kTextDownloadedOne = 2002;
 // Delete's question: "Delete %d tests of %s?", one test, and the same without a user.
 inline constexpr int kTextDeleteTestsOfUser = 1800;
 inline constexpr int kTextDeleteTestOfUser = 1801;

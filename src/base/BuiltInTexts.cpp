@@ -350,6 +350,17 @@ constexpr BuiltIn kBuiltInTexts[] = {
            "Each old case folder is copied into the new ID's folder; the old folders stay "
            "as they are."},
     {1989, "ID %s %s: imported before as ID %s; left as it is."},
+    {2000, "%s to %s"},
+    {2001, "%d tests downloaded, %d new, at %s"},
+    {2002, "1 test downloaded, %d new, at %s"},
+    {2003, "Password:"},
+    {2004, "Delete the user %s and the %d tests in %s?\nThe folder goes with everything in it and "
+           "cannot be restored."},
+    {2005, "Delete the user %s and the 1 test in %s?\nThe folder goes with everything in it and "
+           "cannot be restored."},
+    {2006, "Delete the user %s?\nThe case folder %s holds no tests; it goes with the user."},
+    {2007, "Delete the user %s?\nThe %d tests in %s are kept, because that folder also holds the "
+           "cases of other users or the program's own folders."},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

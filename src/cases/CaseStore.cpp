@@ -273,6 +273,13 @@ bool ScanCaseFolderWithCurves(const fs::path& folder, CaseList& list, const Curv
     return Scan(folder, list, kScanThreads, &curves);
 }
 
+std::optional<std::size_t> CountCaseFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!ListCaseNames(folder, names))
+        return std::nullopt;
+    return names.size();
+}
+
 int NextCaseNumber(const fs::path& folder) {
     int highest = 0;
     std::error_code ec;

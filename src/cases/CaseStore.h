@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,10 @@ struct CurveScan {
 // a case where a scan and then a read of each curve take two (a share pays a round trip for each).
 bool ScanCaseFolderWithCurves(const std::filesystem::path& folder, CaseList& list,
                               const CurveScan& curves);
+
+// How many case files a scan of `folder` lists (its visible "*.dt" entries that are no folder);
+// none when the folder cannot be read.
+std::optional<std::size_t> CountCaseFiles(const std::filesystem::path& folder);
 
 // The highest case number present in `folder` (0 when there is none). Names whose number does not
 // fit an int are ignored: no case file of that name can ever be written. When the result is

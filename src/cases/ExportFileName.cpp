@@ -1,5 +1,7 @@
 #include "cases/ExportFileName.h"
 
+#include <initializer_list>
+
 namespace {
 
 std::string Safe(std::string_view text) {
@@ -19,11 +21,44 @@ std::string Safe(std::string_view text) {
 
 std::string ExportFileStem(std::string_view userName, const CaseHeader* shown,
                            std::string_view fallback) {
-    std::string stem = Safe(userName);
-    if (shown) {
-        const std::string date = Safe(FieldText(shown->dateTime).substr(0, 10));
-        if (!date.empty())
-            stem += (stem.empty() ? "" : " ") + date;
+    const CaseHeader* const one[] = {shown};
+    return ExportFileStem(userName, std::span(one, shown ? 1 : 0), "%s to %s", fallback);
+}
+
+std::string ExportFileStem(std::string_view userName, std::span<const CaseHeader* const> cases,
+                           std::string_view rangeFormat, std::string_view fallback) {
+    // The case list's date texts are normalised ("YYYY-MM-DD HH:MM"), so the texts of the days
+    // sort as the days do.
+    std::string oldest, newest;
+    bool any = false;
+    for (const CaseHeader* c : cases) {
+        if (!c)
+            continue;
+        const std::string day = FieldText(c->dateTime).substr(0, 10);
+        if (!any || day < oldest)
+            oldest = day;
+        if (!any || day > newest)
+            newest = day;
+        any = true;
     }
+    std::string dates = Safe(newest);
+    if (any && oldest != newest) {
+        std::string range(rangeFormat);
+        std::size_t from = 0;
+        for (const std::string* day : {&oldest, &newest}) {
+            const std::size_t at = range.find("%s", from);
+            if (at == std::string::npos) {
+                range += " " + *day;
+                from = range.size();
+            } else {
+                range.replace(at, 2, *day);
+                from = at + day->size();
+            }
+        }
+        dates = Safe(range);
+    }
+    std::string stem = Safe(userName);
+    if (!dates.empty())
+        stem += (stem.empty() ? "" : " ") + dates;
     return stem.empty() ? Safe(fallback) : stem;
 }

@@ -1,9 +1,10 @@
-// The file name an export suggests: "<user name> <date of the case shown>", so that files of
-// several patients saved in one folder tell apart at a glance.
+// The file name an export suggests: "<user name> <date of the exported tests>", so that files of
+// several patients saved in one folder tell apart at a glance, and each names the days it holds.
 #pragma once
 
 #include "cases/CaseRecord.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,3 +14,10 @@
 // leading dots and blanks go, so the name is never hidden or empty.
 std::string ExportFileStem(std::string_view userName, const CaseHeader* shown,
                            std::string_view fallback);
+
+// The same for the tests an export holds (a report's tests, the CSV's, the FHIR export's): the
+// date of the newest, or "2024-01-20 to 2024-01-22" from the oldest to the newest when they span
+// days, written with `rangeFormat` (the active language's "%s to %s"). The order of `cases` does
+// not matter; null entries are skipped.
+std::string ExportFileStem(std::string_view userName, std::span<const CaseHeader* const> cases,
+                           std::string_view rangeFormat, std::string_view fallback);

@@ -25,16 +25,16 @@ class QTableWidget;
 struct FoundDevice;
 
 // The dialog's texts, section COMMBTH.
-inline constexpr int kTextBtConnect = 200;       // "Connect"
-inline constexpr int kTextBtDeviceColumn = 201;  // "Device"
-inline constexpr int kTextBtIdColumn = 202;      // "ID"
+inline constexpr int kTextBtConnect = 200;      // "Connect"
+inline constexpr int kTextBtDeviceColumn = 201; // "Device"
+inline constexpr int kTextBtIdColumn = 202;     // "ID"
 inline constexpr int kTextBtTitleSearching = 203;
 inline constexpr int kTextBtTitleNotFound = 204;
-inline constexpr int kTextBtTitleFound = 205;    // "Connected"
-inline constexpr int kTextBtNoneChosen = 206;    // "No device is selected."
-inline constexpr int kTextBtNoneFound = 207;     // "No available device was found."
-inline constexpr int kTextBtCancel = 133;        // "Cancel"
-inline constexpr int kTextBtError = 139;         // "Error"
+inline constexpr int kTextBtTitleFound = 205; // "Connected"
+inline constexpr int kTextBtNoneChosen = 206; // "No device is selected."
+inline constexpr int kTextBtNoneFound = 207;  // "No available device was found."
+inline constexpr int kTextBtCancel = 133;     // "Cancel"
+inline constexpr int kTextBtError = 139;      // "Error"
 
 // Posted by the scan thread when the search failed or found nothing.
 inline constexpr QEvent::Type kNoDeviceMessage = static_cast<QEvent::Type>(0x4E0);

@@ -115,7 +115,7 @@ void CaseDownload::ShowConnectionMessage(int kind, const std::string& device,
 }
 
 std::optional<fs::path> CaseDownload::PrepareFolder(const TransferRequest& request,
-                                                     DownloadListener* listener) {
+                                                    DownloadListener* listener) {
     const fs::path& caseFolder = request.caseFolder;
     if (FolderExists(caseFolder))
         return caseFolder;
@@ -262,7 +262,7 @@ DownloadResult CaseDownload::Download(ByteStream& link, const fs::path& caseFold
     writer.Close();
 
     if (listener)
-        listener->CasesStored();
+        listener->CasesStored(result.casesKept + result.casesAlreadyStored, result.casesKept);
 
     const std::uint8_t finish = kFinishByte;
     link.Write({&finish, 1});

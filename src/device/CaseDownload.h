@@ -39,8 +39,8 @@ inline constexpr int kTextNoBridge = 1251;   // "No USB connection to the device
 inline constexpr int kTextBluetoothUnavailable = 1900; // "Bluetooth transfer is not available ..."
 
 struct TransferRequest {
-    std::string userName;              // the current user
-    std::filesystem::path caseFolder;  // the current case folder
+    std::string userName;             // the current user
+    std::filesystem::path caseFolder; // the current case folder
     std::filesystem::path programFolder;
     std::string applicationName = "KX30"; // caption of the messages without one
 };

@@ -53,6 +53,6 @@ public:
 
 private:
     DeviceConnectionContext ctx_;
-    DeviceFacts facts_; // written by each download, kept for the whole run
+    DeviceFacts facts_;                        // written by each download, kept for the whole run
     std::unique_ptr<BluetoothLink> bluetooth_; // made at the first Bluetooth link
 };

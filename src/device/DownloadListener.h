@@ -13,6 +13,7 @@ public:
     // now on it is the user's case folder. Returns that folder, the one the download fills.
     virtual std::filesystem::path UseProgramCaseFolder() = 0;
     // A download has ended with its tests in the case folder (there may be none): the case list
-    // is read again. On the user-interface thread, before the finish byte is sent.
-    virtual void CasesStored() = 0;
+    // is read again, and the run keeps what came: `received` tests the device sent whole, `added`
+    // of them stored as new. On the user-interface thread, before the finish byte is sent.
+    virtual void CasesStored(int received, int added) = 0;
 };

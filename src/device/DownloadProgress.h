@@ -49,9 +49,6 @@ struct DownloadSummary {
     int received = 0; // tests the device sent whole
     int added = 0;    // of them, stored as new case files; the others were in the folder already
 
-    // Nothing needs reading when every test received is in the list now as a new case: the
-    // summary then closes by itself. It stays when some were there already, or none came.
-    bool closesByItself() const { return received > 0 && added == received; }
     bool operator==(const DownloadSummary&) const = default;
 };
 
@@ -74,7 +71,7 @@ public:
     // window may stay on screen for the summary that follows.
     virtual void CloseForSummary() { Close(); }
     // User-interface thread, after a download the device completed and the link is closed:
-    // shows the summary and returns when it was closed (or closed by itself).
+    // shows the summary and returns when the user closed it.
     virtual void ShowSummary(const DownloadSummary&) {}
 };
 

@@ -40,9 +40,6 @@ DownloadProgressDialog::DownloadProgressDialog(const LanguageTable& texts, QWidg
     });
     dotTimer_.setInterval(200);
     connect(&dotTimer_, &QTimer::timeout, this, &DownloadProgressDialog::OnDotTimer);
-    autoClose_.setSingleShot(true);
-    autoClose_.setTimerType(Qt::PreciseTimer); // a coarse timer may close the summary early
-    connect(&autoClose_, &QTimer::timeout, this, [this] { accept(); });
 }
 
 DownloadProgressDialog::~DownloadProgressDialog() = default;
@@ -148,10 +145,7 @@ void DownloadProgressDialog::ShowSummary(const DownloadSummary& summary) {
     stop_->setText(Q(texts_.text("MESSAGE", kTextCloseButton)));
     stop_->setDefault(true);
     stop_->setFocus();
-    if (summary.closesByItself())
-        autoClose_.start(summaryCloseMs_);
     RunLoop();
-    autoClose_.stop();
     summary_ = false;
 }
 

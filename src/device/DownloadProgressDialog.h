@@ -1,8 +1,8 @@
 // The download's progress dialog: a status line with a dot animation, the test being received
 // and its samples below it, and a Stop button, shown modally while the worker receives. At the
 // device's end of the transfer it stays on screen and shows the summary, with Close in place of
-// Stop; a summary with nothing to read closes by itself. The worker's calls are marshalled onto
-// this thread.
+// Stop, until the user closes it (it never goes by itself, so that what came is always read).
+// The worker's calls are marshalled onto this thread.
 #pragma once
 
 #include "device/DownloadProgress.h"
@@ -40,14 +40,9 @@ public:
     void CloseForSummary() override;
     void ShowSummary(const DownloadSummary& summary) override;
 
-    // How long a summary with nothing to read stays (4 seconds unless changed).
-    void setSummaryCloseDelay(int ms) { summaryCloseMs_ = ms; }
-    static constexpr int kSummaryCloseMs = 4000;
-
     QString statusText() const;
     QString detailText() const;
     bool showsSummary() const { return summary_; }
-    bool summaryClosesByItself() const { return autoClose_.isActive(); }
     int dotCounter() const { return dots_; }
     QPushButton* stopButton() const { return stop_; }
 
@@ -74,12 +69,10 @@ private:
     QProgressBar* progress_;
     QTimer firstTimer_; // timer 0
     QTimer dotTimer_;   // timer 1
-    QTimer autoClose_;  // a summary with nothing to read
     QEventLoop* loop_ = nullptr;
     bool receiving_ = false;       // in RunModal
     bool awaitingSummary_ = false; // the device ended the transfer: the summary follows
     bool summary_ = false;
-    int summaryCloseMs_ = kSummaryCloseMs;
     QString text_;
     QString line_; // the worker's last status line, without the dots
     int dots_ = 0;

@@ -80,10 +80,15 @@ QString PreviewWindow::PreviewTitle(const LanguageTable& texts, const QString& m
         .replace("%s", mainTitle);
 }
 
+// The user and the days of the report's own tests, not of the case the main window shows.
 QString PreviewWindow::ReportName() const {
-    const CaseEntry* shown = ctx_.session.shownCase();
-    return QString::fromStdString(ExportFileStem(reportData().userName,
-                                                 shown ? &shown->header : nullptr,
+    const ReportData& data = reportData();
+    std::vector<const CaseHeader*> tests;
+    for (const int i : data.selection.cases)
+        if (i >= 0 && static_cast<std::size_t>(i) < data.cases.size())
+            tests.push_back(&data.cases[static_cast<std::size_t>(i)].header);
+    return QString::fromStdString(ExportFileStem(data.userName, tests,
+                                                 ctx_.language.text("MESSAGE", kTextDateRange),
                                                  ctx_.language.text("MESSAGE", kTextReportStem)));
 }
 

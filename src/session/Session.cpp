@@ -126,6 +126,11 @@ bool Session::RescanKeepingIndex() {
     return read;
 }
 
+void Session::RecordDownload(const DownloadTally& tally) {
+    lastDownload_ = tally;
+    notify(DownloadRecorded);
+}
+
 int Session::CurrentCaseIndex() const {
     if (cases_.empty() || !user_)
         return -1;

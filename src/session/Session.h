@@ -15,6 +15,7 @@
 #include "users/UserAccount.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,6 +32,7 @@ public:
         CasesChanged = 1u << 1,     // the case list was read again or lost entries
         ShownChanged = 1u << 2,     // the case shown (or its header) changed
         SelectionChanged = 1u << 3, // the selected rows changed
+        DownloadRecorded = 1u << 4, // a download ended: lastDownload() tells what it stored
     };
     using Observer = std::function<void(unsigned changes)>;
 
@@ -78,6 +80,17 @@ public:
     // As Rescan, but the shown index stays where it was (clamped), as after a download or a
     // Save; when the list kept its length the selection stays too.
     bool RescanKeepingIndex();
+
+    // --- The last download of this run, for the main window's status line. ---
+    struct DownloadTally {
+        int received = 0;      // tests the device sent whole
+        int added = 0;         // of them, stored as new case files
+        std::int64_t when = 0; // seconds since 1970-01-01 UTC, when it ended
+        bool operator==(const DownloadTally&) const = default;
+    };
+    // A download into the case folder has ended (after its rescan); the observers hear of it.
+    void RecordDownload(const DownloadTally& tally);
+    const std::optional<DownloadTally>& lastDownload() const { return lastDownload_; }
 
     // --- The case shown and the selection; the shown case is always the highest selected. ---
     // -1 when nothing is shown (the default patient).
@@ -152,6 +165,7 @@ private:
     TrendView trendView_;
     ReportSelection reportSelection_;
     DiagnosisNote diagnosisNote_;
+    std::optional<DownloadTally> lastDownload_;
 
     struct Subscription {
         int id;

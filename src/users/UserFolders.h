@@ -5,11 +5,14 @@
 
 #include "users/UserAccount.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
+
+class LanguageTable;
 
 // True when `inner` is `outer` or lies below it, after resolving "." and ".." and the links of
 // the parts that exist.
@@ -45,3 +48,16 @@ std::error_code MakeFolderBelow(const std::filesystem::path& root,
 // the names given, also when a later one fails.
 std::error_code CopyFolderFiles(const std::filesystem::path& from, const std::filesystem::path& to,
                                 std::vector<std::string>& copied);
+// What deleting a user does to the user's tests, worked out before anything is asked or deleted.
+struct UserDeletion {
+    std::filesystem::path caseFolder; // base folder / ID
+    std::size_t tests = 0;            // case files in it (none when it is missing or unreadable)
+    bool folderGoes = false;          // DeletableCaseFolder allows it: the folder and all in it go
+};
+UserDeletion PlanUserDeletion(const UserAccount& user, const std::vector<UserAccount>& others,
+                              const std::vector<std::filesystem::path>& keep);
+
+// The question before a user is deleted, in the active language (section MESSAGE): the user's
+// name, the number of tests and their folder, and whether the folder goes or is kept.
+std::string DeleteUserQuestion(const LanguageTable& texts, const std::string& userName,
+                               const UserDeletion& deletion);

@@ -40,12 +40,11 @@ constexpr int kTextSave = 120;             // "Save"
 constexpr int kTextDeleteUser = 178;       // "Delete User"
 constexpr int kTextKeepPassword = 1176;    // the empty password field of Edit mode keeps it
 // Section MESSAGE.
-constexpr int kTextPasswordsDiffer = 1702;   // the two passwords differ
-constexpr int kTextEnterName = 163;          // "Please enter a name."
-constexpr int kTextEnterPassword = 164;      // "Please enter a password."
-constexpr int kTextUserChanged = 167;        // the user's information changed: save it?
-constexpr int kTextDeleteUserAndTests = 168; // delete this user and all of the user's tests?
-constexpr int kTextTestsDeleted = 142;       // "The selected tests have been deleted."
+constexpr int kTextPasswordsDiffer = 1702; // the two passwords differ
+constexpr int kTextEnterName = 163;        // "Please enter a name."
+constexpr int kTextEnterPassword = 164;    // "Please enter a password."
+constexpr int kTextUserChanged = 167;      // the user's information changed: save it?
+constexpr int kTextTestsDeleted = 142;     // "The selected tests have been deleted."
 
 template <typename W> W* Named(W* w, int id) {
     w->setObjectName(QString::number(id));
@@ -115,6 +114,7 @@ void UserManagementDialog::buildControls() {
     browse_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     browse_->setToolTip("Search Folder");
 
+    passwordLabel_ = Named(new QLabel(this), id::PasswordLabel);
     passWord_ = Named(new QLineEdit(this), id::PassWord);
     passWord_->setEchoMode(QLineEdit::Password);
     // No more than the password dialog accepts, so that every password set here can be typed
@@ -124,6 +124,9 @@ void UserManagementDialog::buildControls() {
     confirm_ = Named(new QLineEdit(this), id::Confirm);
     confirm_->setEchoMode(QLineEdit::Password);
     confirm_->setMaxLength(int(kMaxPasswordChars));
+    nameLabel_->setBuddy(name_);
+    casePathLabel_->setBuddy(casePath_);
+    passwordLabel_->setBuddy(passWord_);
     confirmLabel_->setBuddy(confirm_);
     remember_ = Named(new QCheckBox(this), id::Remember);
 
@@ -154,6 +157,7 @@ void UserManagementDialog::applyTexts() {
     idLabel_->setText(text(kTextIdLabel));
     casePathLabel_->setText(text(kTextCasePathLabel));
     passwordGroup_->setTitle(text(kTextPassword));
+    passwordLabel_->setText(text(kTextPasswordLabel));
     confirmLabel_->setText(text(kTextConfirmPassword));
     remember_->setText(text(kTextRememberPassword));
     save_->setText(text(kTextSave));
@@ -177,8 +181,12 @@ void UserManagementDialog::layoutControls() {
     // the rows under it move down by the confirmation's row.
     constexpr int kConfirmRow = 18;
     passwordGroup_->setGeometry(du.rect(7, 81, 248, 48 + kConfirmRow));
-    passWord_->setGeometry(du.rect(15, 95, 231, 13));
-    const int confirmLeft = std::max(du.x(74), du.x(15) + confirmLabel_->sizeHint().width() + 4);
+    // Both password fields start where the wider of their labels ends.
+    const int labelWidth =
+        std::max(passwordLabel_->sizeHint().width(), confirmLabel_->sizeHint().width());
+    const int confirmLeft = std::max(du.x(74), du.x(15) + labelWidth + 4);
+    passwordLabel_->setGeometry(du.x(15), du.y(95), confirmLeft - du.x(15) - 4, du.y(13));
+    passWord_->setGeometry(confirmLeft, du.y(95), du.x(246) - confirmLeft, du.y(13));
     confirmLabel_->setGeometry(du.x(15), du.y(113), confirmLeft - du.x(15) - 4, du.y(13));
     confirm_->setGeometry(confirmLeft, du.y(113), du.x(246) - confirmLeft, du.y(13));
     remember_->setGeometry(du.rect(15, 113 + kConfirmRow, 231, 11));
@@ -362,7 +370,8 @@ void UserManagementDialog::saveEdit() {
         name_->clear();
         return;
     }
-    if (!ctx_.prompter.askOkCancel(Message(kTextUserChanged), ErrorCaption()))
+    // A question, not a failure: its caption and icon are those of a prompt.
+    if (!ctx_.prompter.askOkCancel(Message(kTextUserChanged), PromptCaption()))
         return;
 
     UserAccount updated = original_;
@@ -397,18 +406,29 @@ void UserManagementDialog::saveEdit() {
 }
 
 void UserManagementDialog::onDeleteUser() {
-    if (!ctx_.prompter.askOkCancel(Message(kTextDeleteUserAndTests), PromptCaption()))
-        return;
     // The row as it is now (a failed lookup has been reported): its number and its own folder.
     const std::optional<UserAccount> user = ctx_.users.FindUserByName(ctx_.currentUser.userName());
-    if (!user || !ctx_.users.DeleteUser(user->id))
+    if (!user)
+        return;
+    // Only the user's own case folder goes, and not when it holds what is not the user's. The
+    // question says which, with the tests counted, and No is the default: nothing brings them
+    // back.
+    const std::vector<UserAccount> others = ctx_.users.ListUsers();
+    const UserDeletion deletion =
+        PlanUserDeletion(*user, others, {ctx_.paths.defaultCaseFolder, ctx_.paths.programFolder});
+    if (!ctx_.prompter.askYesNoDefaultNo(
+            UiText::Literal(DeleteUserQuestion(ctx_.language, user->userName, deletion)),
+            PromptCaption()))
+        return;
+    if (!ctx_.users.DeleteUser(user->id))
         return;
 
-    // Only the user's own case folder goes, and not when it holds what is not the user's.
+    // Decided again on the users left, in case one was added inside the folder meanwhile.
     const std::optional<std::filesystem::path> folder = DeletableCaseFolder(
         *user, ctx_.users.ListUsers(), {ctx_.paths.defaultCaseFolder, ctx_.paths.programFolder});
     std::error_code ec;
-    if (folder && std::filesystem::exists(*folder, ec) && DeleteFolderTree(*folder))
+    if (deletion.folderGoes && folder && std::filesystem::exists(*folder, ec) &&
+        DeleteFolderTree(*folder))
         ctx_.prompter.inform(Message(kTextTestsDeleted), PromptCaption());
 
     onNewUser();

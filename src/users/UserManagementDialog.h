@@ -1,5 +1,6 @@
 // User management: adds a user, edits the current user's name, password, remember flag and base
-// case folder, or deletes the current user together with that user's case folder.
+// case folder, or deletes the current user together with that user's case folder (after a Yes/No
+// question, No the default, that names the user, the tests and the folder).
 #pragma once
 
 #include "users/UserAccount.h"
@@ -21,7 +22,7 @@ inline constexpr int InfoGroup = 1113, NameLabel = 1007, Name = 1000, IdLabel = 
                      IdValue = 1115, CasePathLabel = 1116, CasePath = 1009, Browse = 1117,
                      PasswordGroup = 1147, PassWord = 1006, Remember = 1013, Save = 1,
                      NewUser = 1093, DeleteUser = 1094, Cancel = 2, ImportUsers = 1600,
-                     ConfirmLabel = 1703, Confirm = 1704;
+                     ConfirmLabel = 1703, Confirm = 1704, PasswordLabel = 1705;
 } // namespace UserManagementDialogId
 
 class UserManagementDialog : public QDialog {
@@ -40,6 +41,7 @@ public:
     QLineEdit* casePathEdit() const { return casePath_; }
     QToolButton* browseButton() const { return browse_; }
     QLineEdit* passwordEdit() const { return passWord_; }
+    QLabel* passwordLabel() const { return passwordLabel_; }
     // The new password typed a second time; Save refuses two that differ.
     QLineEdit* confirmEdit() const { return confirm_; }
     QCheckBox* rememberBox() const { return remember_; }
@@ -93,6 +95,7 @@ private:
     QLineEdit* casePath_ = nullptr;
     QToolButton* browse_ = nullptr;
     QGroupBox* passwordGroup_ = nullptr;
+    QLabel* passwordLabel_ = nullptr;
     QLineEdit* passWord_ = nullptr;
     QLabel* confirmLabel_ = nullptr;
     QLineEdit* confirm_ = nullptr;

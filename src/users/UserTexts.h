@@ -6,9 +6,15 @@ inline constexpr int kTextUserNameLabel = 105;    // "User Name:"
 inline constexpr int kTextNewUser = 177;          // "New User"
 inline constexpr int kTextRememberPassword = 179; // "Remember PassWord"
 inline constexpr int kTextPassword = 182;         // "Pass Word": a label, or the group's title
+inline constexpr int kTextPasswordLabel = 2003;   // "Password:", the label of the first field
 // Section MESSAGE.
 inline constexpr int kTextNameTaken = 165;            // "A user of this name already exists. ..."
 inline constexpr int kTextPasswordNotStored = 1177;   // "The password could not be stored."
 inline constexpr int kTextKeptDiagnosisUnread = 1971; // "The diagnosis kept ... could not be read"
 inline constexpr int kTextDiagnosisNotKept = 1972;    // "The diagnosis ... could not be kept ..."
 inline constexpr int kTextHoldsNul = 1973;            // "The text holds a NUL character, ..."
+// The question before a user is deleted (MESSAGE): the user, the tests and their folder.
+inline constexpr int kTextDeleteUserTests = 2004;   // "Delete the user %s and the %d tests in %s?"
+inline constexpr int kTextDeleteUserOneTest = 2005; // "... and the 1 test in %s?"
+inline constexpr int kTextDeleteUserNoTests = 2006; // "... %s holds no tests; it goes with ..."
+inline constexpr int kTextDeleteUserKeepsTests = 2007; // "... the %d tests in %s are kept ..."

@@ -10,8 +10,14 @@ QString Q(const std::string& s) {
 }
 } // namespace
 
+// A message captioned "Error" (MESSAGE/139, and the same id of the other sections) is shown with
+// the error icon, so that the icon says what the caption says; every other message informs.
 void MessageBoxPrompter::inform(const UiText& text, const UiText& caption) {
-    QMessageBox::information(parent_, Q(texts_->text(caption)), Q(texts_->text(text)));
+    const QString title = Q(texts_->text(caption));
+    if (caption.id == kTextError)
+        QMessageBox::critical(parent_, title, Q(texts_->text(text)));
+    else
+        QMessageBox::information(parent_, title, Q(texts_->text(text)));
 }
 
 bool MessageBoxPrompter::askYesNo(const UiText& text, const UiText& caption) {

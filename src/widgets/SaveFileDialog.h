@@ -17,6 +17,7 @@ inline constexpr int kTextPdfFilter = 1805;    // "PDF files (*.pdf)"
 inline constexpr int kTextSavePdfTitle = 1806; // "Save the report as PDF"
 inline constexpr int kTextReportStem = 1809;   // "report": the file name without user or case
 inline constexpr int kTextCasesStem = 1810;    // "cases"
+inline constexpr int kTextDateRange = 2000;    // "%s to %s": the days of an export's tests
 
 struct SaveFileRequest {
     QString title;    // the dialog's title

@@ -1,7 +1,8 @@
-// The suggested export file name: user and date of the shown case, safe on any disk.
+// The suggested export file name: user and the days of the exported tests, safe on any disk.
 #include "cases/ExportFileName.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -34,5 +35,55 @@ INSTANTIATE_TEST_SUITE_P(
                     StemCase{"HiddenOrBlank", " . .", "", "cases"},
                     StemCase{"LineBreak", "Bob\nLi", "", "Bob_Li"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct RangeCase {
+    const char* name;
+    std::vector<const char*> dateTimes;
+    const char* rangeFormat;
+    const char* expected;
+};
+
+class ExportFileRangeTest : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(ExportFileRangeTest, Stem) {
+    const RangeCase& c = GetParam();
+    std::vector<CaseHeader> headers(c.dateTimes.size(), DefaultCaseHeader());
+    std::vector<const CaseHeader*> tests;
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        SetFieldText(headers[i].dateTime, c.dateTimes[i]);
+        tests.push_back(&headers[i]);
+    }
+    tests.push_back(nullptr); // skipped
+    EXPECT_EQ(c.expected, ExportFileStem("Anna Berg", tests, c.rangeFormat, "report"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, ExportFileRangeTest,
+                         testing::Values(RangeCase{"OneDay",
+                                                   {"2024-01-22 10:00", "2024-01-22 09:00"},
+                                                   "%s to %s",
+                                                   "Anna Berg 2024-01-22"},
+                                         RangeCase{"Span",
+                                                   {"2024-01-22 10:00", "2024-01-20 09:00",
+                                                    "2024-01-21 08:00"},
+                                                   "%s to %s",
+                                                   "Anna Berg 2024-01-20 to 2024-01-22"},
+                                         RangeCase{"SpanAnyOrder",
+                                                   {"2024-01-20 09:00", "2024-01-23 08:00"},
+                                                   "%s to %s",
+                                                   "Anna Berg 2024-01-20 to 2024-01-23"},
+                                         RangeCase{"Chinese",
+                                                   {"2024-01-22 10:00", "2024-01-20 09:00"},
+                                                   "%s 至 %s",
+                                                   "Anna Berg 2024-01-20 至 2024-01-22"},
+                                         RangeCase{"FormatWithoutBlanks",
+                                                   {"2024-01-22 10:00", "2024-01-20 09:00"},
+                                                   "from",
+                                                   "Anna Berg from 2024-01-20 2024-01-22"},
+                                         RangeCase{"FormatWithSeparator",
+                                                   {"2024-01-22 10:00", "2024-01-20 09:00"},
+                                                   "%s/%s",
+                                                   "Anna Berg 2024-01-20_2024-01-22"},
+                                         RangeCase{"NoTests", {}, "%s to %s", "Anna Berg"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -100,6 +100,7 @@ struct Fixture : testing::Test {
     std::vector<kit::StoredTest> tests = kit::SampleTests();
     Bytes stream = kit::DeviceStream(tests);
     int reloads = 0;
+    std::vector<std::pair<int, int>> told; // received and added, as the listener heard them
 
     Fixture() { fs::create_directories(caseFolder); }
 
@@ -122,7 +123,10 @@ struct Fixture : testing::Test {
                 fixture.caseFolder = session.caseFolder();
                 return session.caseFolder();
             }
-            void CasesStored() override { ++fixture.reloads; }
+            void CasesStored(int received, int added) override {
+                ++fixture.reloads;
+                fixture.told.emplace_back(received, added);
+            }
             Session& session;
             Fixture& fixture;
         } run(session, *this);
@@ -158,6 +162,7 @@ TEST_F(CaseDownloadTest, DownloadsEveryTestAfterTheHighestNumber) {
     EXPECT_EQ(File(7), "seven");
     EXPECT_TRUE(prompter.shown().empty());
     EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{3, 3}}));
     EXPECT_EQ(device.written(), (Bytes{0x40, 'A'}));
     EXPECT_EQ(device.device(), "/dev/ttyUSB0");
     EXPECT_FALSE(device.IsOpen());
@@ -203,6 +208,7 @@ TEST_F(CaseDownloadTest, StopInTheThirdTestKeepsTheFirstTwo) {
     EXPECT_FALSE(fs::exists(caseFolder / "3.dt"));
     EXPECT_TRUE(prompter.shown().empty());
     EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{2, 2}})); // the two kept
     EXPECT_EQ(device.written().back(), 'A');
 }
 
@@ -443,7 +449,7 @@ TEST_F(CaseDownloadTest, StatesFollowTheCommand) {
     struct Seen : DownloadListener {
         explicit Seen(Probe& d) : device(d) {}
         fs::path UseProgramCaseFolder() override { return {}; }
-        void CasesStored() override { device.seen.push_back(device.engine->state()); }
+        void CasesStored(int, int) override { device.seen.push_back(device.engine->state()); }
         Probe& device;
     } seen(device);
     EXPECT_EQ(engine.state(), DownloadState::Idle);

@@ -11,7 +11,6 @@
 #include "device/MemoryStream.h"
 #include "widgets/DialogUnits.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -100,13 +99,20 @@ private slots:
         SlowDevice device(kit::DeviceStream(tests));
         CaseDownload engine(facts, prompter, texts);
         DownloadProgressDialog dlg(texts);
-        dlg.setSummaryCloseDelay(50); // every test is new: the summary closes by itself
         QVERIFY(device.Open("/dev/null", 115200));
         struct Reloads : DownloadListener {
             std::filesystem::path UseProgramCaseFolder() override { return {}; }
-            void CasesStored() override { ++count; }
+            void CasesStored(int, int) override { ++count; }
             int count = 0;
         } reloads;
+        // Every test is new, and still the summary waits for Close.
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, &dlg, [&] {
+            if (dlg.showsSummary())
+                QTest::mouseClick(dlg.stopButton(), Qt::LeftButton);
+        });
+        closer.start();
         const auto r = engine.Download(device, folder.path(), dlg, &reloads);
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
         QCOMPARE(reloads.count, 1);
@@ -124,7 +130,6 @@ private slots:
     void summaryWithTestsAlreadyStoredStaysUntilClosed() {
         LanguageTable texts;
         DownloadProgressDialog dlg(texts);
-        dlg.setSummaryCloseDelay(50);
         bool checked = false;
         QTimer::singleShot(0, &dlg, [&] {
             QTRY_VERIFY(dlg.isVisible());
@@ -133,7 +138,6 @@ private slots:
                                                "this case folder already and were not stored "
                                                "again."));
             QCOMPARE(dlg.stopButton()->text(), QString("Close"));
-            QVERIFY(!dlg.summaryClosesByItself());
             QTest::qWait(200);
             QVERIFY(dlg.isVisible());
             checked = true;
@@ -150,42 +154,42 @@ private slots:
         QVERIFY(!dlg.showsSummary());
     }
 
-    // What the summary says, and when it goes by itself: only when every test came new.
-    void summaryLinesAndWhenTheyCloseByThemselves() {
+    // What the summary says; every summary stays until it is closed, also when every test came
+    // new (it used to go by itself after 4 s, unread).
+    void summaryLinesAndEverySummaryStays() {
         LanguageTable texts;
         struct Case {
             DownloadSummary s;
             std::vector<std::string> lines;
-            bool closes;
         };
         const Case cases[] = {
-            {{5, 5}, {"5 tests received, 5 of them new"}, true},
+            {{5, 5}, {"5 tests received, 5 of them new"}},
             {{5, 0},
              {"5 tests received, 0 of them new",
-              "5 of them were in this case folder already and were not stored again."},
-             false},
+              "5 of them were in this case folder already and were not stored again."}},
             {{2, 1},
              {"2 tests received, 1 of them new",
-              "1 of them was in this case folder already and was not stored again."},
-             false},
-            {{1, 1}, {"1 test received, and it is new"}, true},
+              "1 of them was in this case folder already and was not stored again."}},
+            {{1, 1}, {"1 test received, and it is new"}},
             {{1, 0},
-             {"1 test received; it was in this case folder already and was not stored again."},
-             false},
-            {{0, 0}, {"The device holds no tests."}, false},
+             {"1 test received; it was in this case folder already and was not stored again."}},
+            {{0, 0}, {"The device holds no tests."}},
         };
-        for (const Case& c : cases) {
+        for (const Case& c : cases)
             QCOMPARE(SummaryLines(texts, c.s), c.lines);
-            QCOMPARE(c.s.closesByItself(), c.closes);
+        for (const DownloadSummary all : {DownloadSummary{3, 3}, DownloadSummary{1, 1}}) {
+            DownloadProgressDialog dlg(texts);
+            bool stayed = false;
+            QTimer::singleShot(0, &dlg, [&] {
+                QTRY_VERIFY(dlg.isVisible());
+                QTest::qWait(4500);
+                stayed = dlg.isVisible() && dlg.showsSummary();
+                QTest::mouseClick(dlg.stopButton(), Qt::LeftButton);
+            });
+            dlg.ShowSummary(all);
+            QVERIFY(stayed);
+            QVERIFY(!dlg.isVisible());
         }
-        DownloadProgressDialog dlg(texts);
-        dlg.setSummaryCloseDelay(100);
-        QElapsedTimer took;
-        took.start();
-        dlg.ShowSummary({3, 3});
-        // A coarse timer may fire up to 5 % early.
-        QVERIFY2(took.elapsed() >= 95, qPrintable(QString::number(took.elapsed())));
-        QVERIFY(!dlg.isVisible());
     }
 
     // A second download of the same tests under the real dialog: the test being received and its
@@ -202,7 +206,6 @@ private slots:
             SlowDevice device(kit::DeviceStream(tests));
             QVERIFY(device.Open("/dev/null", 115200));
             DownloadProgressDialog dlg(texts);
-            dlg.setSummaryCloseDelay(50);
             QStringList details;
             bool hidden = false, shown = false;
             QString summary;

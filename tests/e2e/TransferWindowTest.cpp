@@ -11,11 +11,16 @@
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "device/DeviceConnection.h"
+#include "device/DownloadProgressDialog.h"
 #include "session/Session.h"
 #include "users/UserAccount.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -28,9 +33,9 @@ public:
 class CountedReloads : public SessionDownloadListener {
 public:
     using SessionDownloadListener::SessionDownloadListener;
-    void CasesStored() override {
+    void CasesStored(int received, int added) override {
         ++count;
-        SessionDownloadListener::CasesStored();
+        SessionDownloadListener::CasesStored(received, added);
     }
     int count = 0;
 };
@@ -66,8 +71,29 @@ private slots:
         CountedReloads reloads(session);
         DeviceConnection connection(
             DeviceConnectionContext{settings, texts, paths, prompter, &users, reloads});
+        // The summary stays until it is closed, as a user closes it.
+        bool summaryShown = false;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<DownloadProgressDialog*>(w);
+                    d && d->isVisible() && d->showsSummary()) {
+                    summaryShown = true;
+                    QTest::mouseClick(d->stopButton(), Qt::LeftButton);
+                }
+        });
+        closer.start();
+        const std::int64_t before = std::time(nullptr);
         const DownloadResult r =
             connection.Transfer(session.userName(), session.caseFolder(), nullptr);
+        closer.stop();
+        QVERIFY(summaryShown);
+        // The Session keeps what came, for the main window's status line.
+        QVERIFY(session.lastDownload());
+        QCOMPARE(session.lastDownload()->received, 3);
+        QCOMPARE(session.lastDownload()->added, 3);
+        QVERIFY(session.lastDownload()->when >= before);
         device.reset();
         QCOMPARE(int(r.outcome), int(DownloadOutcome::Finished));
         QCOMPARE(reloads.count, 1);

@@ -96,8 +96,8 @@ private slots:
         });
         QTest::mouseClick(frame->button(PreviewCommand::Print), Qt::LeftButton);
         QCOMPARE(chosenPrinter, QString::fromUtf8(PrivateCups::kQueue));
-        // The job is named after the report (its user and the date of the case shown).
-        QCOMPARE(jobName, QStringLiteral("Li 2011-03-02"));
+        // The job is named after the report: its user and the days of its two tests.
+        QCOMPARE(jobName, QStringLiteral("Li 2011-03-01 to 2011-03-02"));
         QVERIFY(w.prompter.shown().empty());
         QVERIFY(w.mainWindow->isVisible());
         QTRY_VERIFY(frame.isNull());

@@ -82,6 +82,27 @@ private slots:
         delete frame;
     }
 
+    // The name follows the report's tests, whichever case the main window shows: the day of one,
+    // the first to the last day of several (in any order of the selection).
+    void reportNameGivesTheDaysOfItsTests() {
+        PrintWorld w(Days(3)); // list: 03-03, 03-02, 03-01
+        w.session.ShowCase(0);
+        const struct {
+            ReportSelection selection;
+            const char* name;
+        } cases[] = {
+            {{ReportMode::CasesOnly, {2}}, "Li 2011-03-01"},
+            {{ReportMode::CasesOnly, {1, 2}}, "Li 2011-03-01 to 2011-03-02"},
+            {{ReportMode::CasesAndTrend, {2, 0}}, "Li 2011-03-01 to 2011-03-03"},
+            {{ReportMode::TrendOnly, {1}}, "Li 2011-03-02"},
+        };
+        for (const auto& c : cases) {
+            QPointer<PreviewWindow> frame = OpenPreview(w, c.selection);
+            QCOMPARE(frame->ReportName(), QString::fromUtf8(c.name));
+            delete frame;
+        }
+    }
+
     void titleAndWindowsWhileOpen() {
         PrintWorld w(Days(1));
         QCOMPARE(PreviewWindow::PreviewTitle(w.language, QStringLiteral("KX30 Spirometer")),
@@ -95,7 +116,7 @@ private slots:
         QCOMPARE(PreviewWindow::PreviewTitle(chinese, QString()), QStringLiteral("打印预览"));
         QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0}});
         QCOMPARE(frame->windowTitle(), QStringLiteral("KX30 (Preview)"));
-        // The report's name: the user and the date of the case shown.
+        // The report's name: the user and the date of the report's test.
         QCOMPARE(frame->ReportName(), QStringLiteral("Li 2011-03-01"));
         QVERIFY(frame->isVisible());
         QVERIFY(frame->windowState() & Qt::WindowMaximized);
@@ -378,7 +399,7 @@ private slots:
         QTRY_VERIFY(!suggested.isEmpty());
         QCOMPARE(suggested, QString::fromStdString((home / "文档").string()) + "/" +
                                 frame->ReportName() + ".pdf");
-        QVERIFY(frame->ReportName().startsWith("Li 2011-03-0"));
+        QCOMPARE(frame->ReportName(), QStringLiteral("Li 2011-03-01 至 2011-03-02"));
         QCOMPARE(filters, QStringList{"PDF 文件 (*.pdf)"});
         QVERIFY(std::filesystem::file_size(suggested.toStdString()) > 1000);
         QCOMPARE(frame->statusBar()->currentMessage(), "已保存为 " + suggested);

@@ -59,7 +59,9 @@ expect_out "list" "$(printf "1\tBob\t0\t%s/Case/1\n2\tO'Neil\t1\t%s/data/2" "$di
 check "passwd" 0 sh -c "printf 'N3w-pass\n' | '$ctl' users passwd BOB --password-stdin"
 check "passwd unknown" 1 sh -c "printf 'x\n' | '$ctl' users passwd Zed --password-stdin"
 
+touch data/2/1.dt data/2/2.dt
 check "delete" 0 "$ctl" users delete "o'neil"
+expect_out "delete keeps the tests" "deleted O'Neil (ID 2); case folder $dir/data/2 kept with its 2 tests (--yes deletes them too)"
 check "delete again" 1 "$ctl" users delete "O'Neil"
 [ -d data/2 ] || { echo "FAIL: delete removed the case folder"; fails=$((fails + 1)); }
 check "list after delete" 0 "$ctl" users list
@@ -75,6 +77,20 @@ done
 sqlite3 ORB_KX30.db "INSERT INTO ORB_KX30(UserName, UserPassWord, PassWordFlag, CasePath, name_key) VALUES('Ev' || char(10) || 'e\\' || char(9) || char(127) || char(155), 'x', 0, '/c' || char(13), 'eve')"
 check "list escapes" 0 "$ctl" users list
 expect_out "list escapes" "$(printf '1\tBob\t0\t%s/Case/1\n3\tEv\\x0Ae\\\\\\x09\\x7F\\xC2\\x9B\t0\t/c\\x0D/3' "$dir")"
+
+# --yes deletes the case folder with the user, but nothing when the folder holds another user's.
+check "add Dan" 0 sh -c "printf 'pw-dan\n' | '$ctl' users add Dan --case-path dan --password-stdin"
+check "add Cat inside Bob's folder" 0 sh -c "printf 'pw-cat\n' | '$ctl' users add Cat --case-path Case/1 --password-stdin"
+touch dan/4/1.dt Case/1/1.dt
+check "delete --yes refused" 1 "$ctl" users delete Bob --yes
+grep -q "nothing was deleted" err.txt || { echo "FAIL: no word of the refusal"; cat err.txt; fails=$((fails + 1)); }
+[ -e Case/1/1.dt ] || { echo "FAIL: a refused delete removed a test"; fails=$((fails + 1)); }
+"$ctl" users list | grep -q "	Bob	" || { echo "FAIL: a refused delete removed the user"; fails=$((fails + 1)); }
+check "delete --yes" 0 "$ctl" users delete Dan --yes
+expect_out "delete --yes" "deleted Dan (ID 4) and its case folder $dir/dan/4 with its 1 test"
+[ -e dan/4 ] && { echo "FAIL: --yes kept the case folder"; fails=$((fails + 1)); }
+[ -d dan ] || { echo "FAIL: --yes removed the base folder"; fails=$((fails + 1)); }
+check "--yes on another command" 2 "$ctl" users list --yes
 
 printf 'garbage, not a database' >ORB_KX30.db
 check "damaged database" 1 "$ctl" users list

@@ -8,9 +8,11 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
+#include "cases/CaseStore.h"
 #include "users/PasswordHash.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
+#include "users/UserFolders.h"
 #include "users/UserImport.h"
 
 #include <chrono>
@@ -29,7 +31,8 @@ constexpr const char* kUsage =
     "  users list                    ID, name, remember flag and case folder of every user\n"
     "  users add NAME [--remember] [--case-path DIR] [--password-stdin]\n"
     "  users passwd NAME [--password-stdin]\n"
-    "  users delete NAME             removes the user; the case folder is kept\n"
+    "  users delete NAME [--yes]     removes the user; the case folder and its tests are\n"
+    "                                kept, or deleted too with --yes\n"
     "  users import FILE.mdb [--case-root OLD=NEW]... [--new-ids] [--dry-run]\n"
     "                                adds the users of a classic ORB_KX30.mdb with their IDs\n"
     "                                (--new-ids: with free IDs, each case folder copied)";
@@ -102,6 +105,7 @@ struct Args {
     std::vector<CaseRoot> caseRoots;
     bool dryRun = false;
     bool newIds = false;
+    bool yes = false; // delete: the case folder goes too
 };
 
 std::optional<Args> Parse(const std::vector<std::string>& argv) {
@@ -138,6 +142,8 @@ std::optional<Args> Parse(const std::vector<std::string>& argv) {
             a.dryRun = true;
         } else if (s == "--new-ids" && a.sub == "import") {
             a.newIds = true;
+        } else if (s == "--yes" && a.sub == "delete") {
+            a.yes = true;
         } else {
             Error("unknown option " + s);
             return std::nullopt;
@@ -272,6 +278,9 @@ int Passwd(StderrPrompter& prompter, const Args& a) {
     return kExitOk;
 }
 
+// Without --yes the tests stay where they are, and the line says where and how many; with it
+// the folder goes as user management deletes it, never when it holds another user's cases or
+// the program's own folders (then nothing is deleted at all).
 int Delete(StderrPrompter& prompter, const Args& a) {
     int status = kExitOk;
     auto db = OpenDatabase(prompter, true, false, status);
@@ -284,10 +293,37 @@ int Delete(StderrPrompter& prompter, const Args& a) {
         Error("no user named " + a.names[0]);
         return kExitFailure;
     }
+    const std::vector<fs::path> keep{fs::current_path() / "Case", fs::current_path()};
+    const UserDeletion deletion = PlanUserDeletion(*user, db->ListUsers(), keep);
+    if (prompter.failures != 0)
+        return kExitFailure;
+    const std::string folder = EscapeForListing(deletion.caseFolder.string());
+    const std::string tests =
+        std::to_string(deletion.tests) + (deletion.tests == 1 ? " test" : " tests");
+    if (a.yes && !deletion.folderGoes) {
+        Error("the case folder " + folder + " (" + tests +
+              ") holds the cases of other users or the program's own folders; nothing was "
+              "deleted. Delete the user without --yes to keep the folder.");
+        return kExitFailure;
+    }
     if (!db->DeleteUser(user->id))
         return kExitFailure;
-    std::printf("deleted %s (ID %d); case folder %s kept\n", user->userName.c_str(), user->id,
-                UserCaseFolder(user->casePath, user->id).string().c_str());
+    const std::string who =
+        EscapeForListing(user->userName) + " (ID " + std::to_string(user->id) + ")";
+    if (!a.yes) {
+        std::printf("deleted %s; case folder %s kept with its %s (--yes deletes them too)\n",
+                    who.c_str(), folder.c_str(), tests.c_str());
+        return kExitOk;
+    }
+    std::error_code ec;
+    // Decided again on the users left, in case one was added inside the folder meanwhile.
+    const auto goes = DeletableCaseFolder(*user, db->ListUsers(), keep);
+    if (fs::exists(deletion.caseFolder, ec) && (!goes || !DeleteFolderTree(*goes))) {
+        Error("deleted " + who + ", but the case folder " + folder + " could not be deleted");
+        return kExitFailure;
+    }
+    std::printf("deleted %s and its case folder %s with its %s\n", who.c_str(), folder.c_str(),
+                tests.c_str());
     return kExitOk;
 }
 

@@ -39,7 +39,8 @@ void ExportCsvDialogTest::suggestsTheUserAndTheDateAndSaysWhereItWent() {
     });
     w.panel->caseList()->actions().value(0)->trigger();
 
-    const fs::path file = home / "Documents" / "Alice 2011-03-01.csv";
+    // The CSV holds every case of the list, so its name gives their days, whichever is shown.
+    const fs::path file = home / "Documents" / "Alice 2011-03-01 to 2011-03-05.csv";
     QCOMPARE(suggested, QString::fromStdString(file.string()));
     QCOMPARE(filters, QStringList{"CSV files (*.csv)"});
     QVERIFY(w.prompter.shown().empty());

@@ -12,14 +12,17 @@
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
+#include "device/DownloadProgressDialog.h"
 #include "session/Session.h"
 #include "users/UserDatabase.h"
 #include "widgets/PictureButton.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -67,19 +70,30 @@ private slots:
         emit box->activated(0);
         QCOMPARE(panel.caseList()->rowCount(), 1);
 
-        // A message box of the download would wait for an answer: close it and fail.
+        // A message box of the download would wait for an answer: close it and fail. The
+        // summary stays until it is closed, and meanwhile the status line says what came.
         bool messageShown = false;
+        QString statusUnderSummary;
         QTimer watchdog;
         connect(&watchdog, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 messageShown = true;
                 box->reject();
             }
+            if (auto* d = qobject_cast<DownloadProgressDialog*>(QApplication::activeModalWidget());
+                d && d->showsSummary()) {
+                statusUnderSummary = panel.statusLine()->text();
+                QTest::mouseClick(d->stopButton(), Qt::LeftButton);
+            }
         });
-        watchdog.start(500);
+        watchdog.start(100);
         QTest::mouseClick(panel.button(MainWindowId::Transfer), Qt::LeftButton);
         watchdog.stop();
         QVERIFY(!messageShown);
+        const QString at = QDateTime::fromSecsSinceEpoch(session.lastDownload().value().when)
+                               .toString(QStringLiteral("HH:mm"));
+        QCOMPARE(statusUnderSummary, "3 tests downloaded, 3 new, at " + at);
+        QCOMPARE(panel.statusLine()->text(), statusUnderSummary);
 
         QCoreApplication::processEvents();
         QCOMPARE(panel.caseList()->rowCount(), 4);
@@ -96,6 +110,12 @@ private slots:
         QVERIFY(about);
         QCOMPARE(about->findChild<QLabel*>("aboutText")->text(),
                  QString("KX30 1.3 Version (B_115200)"));
+        about->close();
+        // The status line keeps the download's line until something else happens: here the
+        // user is switched away, and the line about Alice's download goes.
+        QCOMPARE(panel.statusLine()->text(), statusUnderSummary);
+        session.ClearUser();
+        QVERIFY(panel.statusLine()->text().isEmpty());
     }
 
     // The download's messages go through the window's prompter, like every other message.

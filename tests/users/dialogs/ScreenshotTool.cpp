@@ -1,5 +1,5 @@
-// kx30-userdialogs-shot: opens the password dialog and user management (New and Edit mode) on a
-// throw-away program folder and saves a picture of each. Run under Xvfb for the screenshots:
+// kx30-userdialogs-shot: opens the password dialog, user management (New and Edit mode) and
+// the question of Delete User on a throw-away program folder and saves a picture of each. Run under Xvfb for the screenshots:
 //   xvfb-run -s "-screen 0 1024x768x24" kx30-userdialogs-shot --folder DIR --language Chinese
 //       --out docs/screenshots/
 #include "base/AppPaths.h"
@@ -15,9 +15,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -86,9 +90,23 @@ int main(int argc, char** argv) {
     add.passwordEdit()->setText("secret");
     add.confirmEdit()->setText("secret");
     add.rememberBox()->setChecked(true);
-    const bool ok = Save(password, out + "/password-dialog" + suffix) &&
-                    Save(edit, out + "/user-manage-edit" + suffix) &&
-                    Save(add, out + "/user-manage-new" + suffix);
+    bool ok = Save(password, out + "/password-dialog" + suffix) &&
+              Save(edit, out + "/user-manage-edit" + suffix) &&
+              Save(add, out + "/user-manage-new" + suffix);
+
+    // Delete User's question over the dialog, for a user with three tests; answered No.
+    for (const char* test : {"1.dt", "2.dt", "3.dt"})
+        std::ofstream(session.caseFolder() / test) << "x";
+    edit.show();
+    bool shot = false;
+    QTimer::singleShot(300, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shot = box->grab().save(out + "/user-delete-question" + suffix);
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    edit.deleteUserButton()->click();
+    ok = ok && shot;
     fs::remove_all(folder, ec);
     return ok ? 0 : 1;
 }

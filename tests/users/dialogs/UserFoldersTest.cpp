@@ -2,7 +2,9 @@
 #include "users/UserFolders.h"
 
 #include "TempFolder.h"
+#include "base/LanguageTable.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -66,3 +68,48 @@ TEST(DeletableCaseFolder, OwnFolderUnlessItHoldsSomethingElse) {
     EXPECT_TRUE(DeletableCaseFolder(ann, {}, {fs::path()}));
 }
 } // namespace
+
+// What the question before a delete says: the user, the number of tests, the folder, and whether
+// the folder goes; the Chinese text fills its blanks in the same order.
+TEST(DeleteUserQuestion, NamesTheUserTheTestsAndTheFolder) {
+    const TempFolder tmp;
+    const UserAccount ann{2, "Anna Berg", {}, 0, (tmp / "Case").string()};
+    const fs::path folder = tmp / "Case" / "2";
+    const std::string f = folder.string();
+    LanguageTable texts;
+    EXPECT_EQ(PlanUserDeletion(ann, {ann}, {}).tests, 0u); // no folder yet
+    EXPECT_EQ(DeleteUserQuestion(texts, ann.userName, PlanUserDeletion(ann, {ann}, {})),
+              "Delete the user Anna Berg?\nThe case folder " + f +
+                  " holds no tests; it goes with the user.");
+    fs::create_directories(folder / "sub");
+    for (const char* name : {"1.dt", ".hidden.dt", "notes.txt"})
+        std::ofstream(folder / name) << "x";
+    fs::create_directories(folder / "9.dt"); // a folder is no test
+    EXPECT_EQ(DeleteUserQuestion(texts, ann.userName, PlanUserDeletion(ann, {ann}, {})),
+              "Delete the user Anna Berg and the 1 test in " + f +
+                  "?\nThe folder goes with everything in it and cannot be restored.");
+    std::ofstream(folder / "2.dt") << "x";
+    const UserDeletion two = PlanUserDeletion(ann, {ann}, {});
+    EXPECT_EQ(two.tests, 2u);
+    EXPECT_TRUE(two.folderGoes);
+    EXPECT_EQ(DeleteUserQuestion(texts, ann.userName, two),
+              "Delete the user Anna Berg and the 2 tests in " + f +
+                  "?\nThe folder goes with everything in it and cannot be restored.");
+    // Another user's cases below it keep the folder, and the question says so.
+    const UserAccount bob{3, "Bob", {}, 0, folder.string()};
+    const UserDeletion kept = PlanUserDeletion(ann, {ann, bob}, {});
+    EXPECT_FALSE(kept.folderGoes);
+    EXPECT_EQ(DeleteUserQuestion(texts, ann.userName, kept),
+              "Delete the user Anna Berg?\nThe 2 tests in " + f +
+                  " are kept, because that folder also holds the cases of other users or the "
+                  "program's own folders.");
+
+    const fs::path lang = tmp / "Language";
+    fs::create_directories(lang);
+    fs::copy_file(fs::path(KX30_SOURCE_DIR) / "lang" / "Chinese.txt", lang / "Chinese.txt");
+    LanguageTable chinese(lang);
+    chinese.SetLanguage("Chinese");
+    EXPECT_EQ(DeleteUserQuestion(chinese, "张三", two),
+              "删除用户 张三 及其 2 个测试（位于 " + f +
+                  "）吗？\n该文件夹及其中的全部内容将被删除，无法恢复。");
+}

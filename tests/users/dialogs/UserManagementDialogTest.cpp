@@ -218,7 +218,7 @@ void UserManagementDialogTest::saveEditAsksFirstAndCancelWritesNothing() {
     QTest::mouseClick(dlg.saveButton(), Qt::LeftButton);
     QCOMPARE(w.prompter.shownIds(), std::vector<int>{167});
     QCOMPARE(w.prompter.shown()[0].kind, ScriptedPrompter::Kind::OkCancel);
-    QCOMPARE(w.prompter.shown()[0].caption, ErrorCaption());
+    QCOMPARE(w.prompter.shown()[0].caption, PromptCaption());
     QVERIFY(dlg.isVisible());
     QCOMPARE(w.row("ann").passWordFlag, 1);
 
@@ -499,7 +499,12 @@ void UserManagementDialogTest::deleteRemovesRowAndFolder() {
     w.prompter.answer(true);
     QTest::mouseClick(dlg.deleteUserButton(), Qt::LeftButton);
 
-    QCOMPARE(w.prompter.shownIds(), (std::vector<int>{168, 142}));
+    // The question names the user, the one test and the folder; it is asked Yes/No, No first.
+    QCOMPARE(w.prompter.shownIds(), (std::vector<int>{0, 142}));
+    QCOMPARE(w.prompter.shown()[0].kind, ScriptedPrompter::Kind::YesNoDefaultNo);
+    QCOMPARE(w.prompter.shown()[0].text.literal,
+             "Delete the user ann and the 1 test in " + folder.string() +
+                 "?\nThe folder goes with everything in it and cannot be restored.");
     QCOMPARE(w.prompter.shown()[0].caption, PromptCaption());
     QCOMPARE(w.prompter.shown()[1].caption, PromptCaption());
     QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"bob"});
@@ -525,7 +530,8 @@ void UserManagementDialogTest::deleteCancelledChangesNothing() {
     dlg.show();
     w.prompter.answer(false);
     QTest::mouseClick(dlg.deleteUserButton(), Qt::LeftButton);
-    QCOMPARE(w.prompter.shownIds(), std::vector<int>{168});
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{0});
+    QCOMPARE(w.prompter.shown()[0].kind, ScriptedPrompter::Kind::YesNoDefaultNo);
     QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"ann"});
     QVERIFY(fs::is_directory(w.session.caseFolder()));
     QCOMPARE(w.session.userName(), std::string("ann"));
@@ -545,7 +551,9 @@ void UserManagementDialogTest::deleteKeepsAFolderThatHoldsAnotherUser() {
     dlg.show();
     w.prompter.answer(true);
     QTest::mouseClick(dlg.deleteUserButton(), Qt::LeftButton);
-    QCOMPARE(w.prompter.shownIds(), std::vector<int>{168}); // no "Delete success!"
+    // The question says the folder is kept; no "Delete success!" follows.
+    QCOMPARE(w.prompter.shownIds(), std::vector<int>{0});
+    QVERIFY(w.prompter.shown()[0].text.literal.find("are kept") != std::string::npos);
     QCOMPARE(w.users.ListUserNames(), std::vector<std::string>{"bob"});
     QVERIFY(fs::exists(annFolder / std::to_string(bobId) / "1.dt"));
     QVERIFY(!w.session.hasUser());

@@ -79,8 +79,8 @@ private:
             WriteCase(UserCaseFolder(base, ann), 1, "2020-01-01 10:00");
             WriteCase(UserCaseFolder(base, ann), 2, "2020-01-02 10:00");
             WriteCase(UserCaseFolder(base, bob), 1, "2021-05-05 10:00");
-            run = std::make_unique<RunObjects>(settings, paths, language, &users, session,
-                                               prompter);
+            run =
+                std::make_unique<RunObjects>(settings, paths, language, &users, session, prompter);
             panel = std::make_unique<MainWindow>(run->WindowContext(dialogs));
             panel->resize(1280, 800);
             panel->show();
@@ -259,7 +259,7 @@ void UserSwitchTest::deletingTheCurrentUserLeavesNoneCurrent() {
         dlg->reject();
     });
     QTest::mouseClick(w.panel->button(MainWindowId::User), Qt::LeftButton);
-    QCOMPARE(w.prompter.shownIds(), (std::vector<int>{168, 142}));
+    QCOMPARE(w.prompter.shownIds(), (std::vector<int>{0, 142})); // the question, then done
     QVERIFY(!fs::exists(annFolder));
     QVERIFY(!w.users.FindUserByName("ann"));
     QVERIFY(!w.session.hasUser());
