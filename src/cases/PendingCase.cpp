@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -126,16 +126,15 @@ std::error_code DownloadFolder::OpenLock(bool create) {
     } else if (!create) {
         return {}; // made by the first test stored
     }
-    const int flags =
-        O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
     // Read and write: a share's locks (NFS) are byte-range locks that need it for exclusion.
     UniqueFd lock(::openat(dir_.get(), kFolderLockName, O_RDWR | flags, 0600));
     if (!lock && errno == EACCES)
         lock.reset(::openat(dir_.get(), kFolderLockName, O_RDONLY | flags, 0600));
     if (!lock)
         return errno == ELOOP || errno == EISDIR || errno == ENXIO ? FolderLockError::NotRegular
-               : errno == ENOENT && !create                         ? std::error_code{}
-                                                                    : FolderLockError::Unsafe;
+               : errno == ENOENT && !create                        ? std::error_code{}
+                                                                   : FolderLockError::Unsafe;
     if (::fstat(lock.get(), &st) != 0)
         return FolderLockError::Unsafe;
     if (!S_ISREG(st.st_mode)) // replaced between the look and the open

@@ -39,9 +39,9 @@ inline constexpr int kTextNoAnswer = 1250;   // "The device %s stopped answering
 inline constexpr int kTextNoBridge = 1251;   // "No USB connection to the device was found."
 inline constexpr int kTextBluetoothUnavailable = 1900; // "Bluetooth transfer is not available ..."
 // Why the folder's lock stopped the download (FolderLockError), after kTextCaseFileNotWritten.
-inline constexpr int kTextFolderLockHeld = 1993;       // "another download holds ... lock ..."
-inline constexpr int kTextFolderLockNotRegular = 1994; // "its lock file ... is not a regular file"
-inline constexpr int kTextFolderLockUnsafe = 1995;     // "... cannot be opened safely ..."
+inline constexpr int kTextFolderLockHeld = 1993;        // "another download holds ... lock ..."
+inline constexpr int kTextFolderLockNotRegular = 1994;  // "its lock file ... is not a regular file"
+inline constexpr int kTextFolderLockUnsafe = 1995;      // "... cannot be opened safely ..."
 inline constexpr int kTextFolderLockUnsupported = 1996; // "this folder cannot be locked ..."
 
 struct TransferRequest {

@@ -398,9 +398,9 @@ TEST_F(CaseDownloadTest, ALockAnotherDownloadHoldsStopsWithAMessage) {
     EXPECT_EQ(r.outcome, DownloadOutcome::WriteFailed);
     EXPECT_EQ(r.writeError, FolderLockError::Held);
     ASSERT_EQ(prompter.shownIds(), std::vector<int>{kTextCaseFileNotWritten});
-    EXPECT_EQ(prompter.shown()[0].text.suffix,
-              caseFolder.string() + "\n" + texts.text("MESSAGE", kTextFolderLockHeld) +
-                  "\nThe test being received was not kept.");
+    EXPECT_EQ(prompter.shown()[0].text.suffix, caseFolder.string() + "\n" +
+                                                   texts.text("MESSAGE", kTextFolderLockHeld) +
+                                                   "\nThe test being received was not kept.");
     EXPECT_EQ(EntriesBesidesLock(caseFolder), 0);
 }
 

@@ -142,8 +142,7 @@ void FhirExportWindowTest::saysWhetherTheExportLeftWhenNoAnswerCanBeUsed() {
         QString server;
         int headline;
         const char* says;
-    } cases[] = {{"http://127.0.0.1:1/fhir", 1990, ""},
-                 {url, 1991, "the answer was cut short: "}};
+    } cases[] = {{"http://127.0.0.1:1/fhir", 1990, ""}, {url, 1991, "the answer was cut short: "}};
     for (const Case& c : cases) {
         w.settings.fhirServer = c.server.toStdString();
         w.prompter.clear();
