@@ -108,14 +108,23 @@ void MainWindow::onExportFhir() {
         PostFhirBundle(server, *built.json, FhirBundleEntryCount(*built.json));
     QApplication::restoreOverrideCursor();
     setEnabled(true);
-    if (sent.sent && sent.answer.accepted) {
+    if (sent.answered && sent.answer.accepted) {
         std::string text = ctx_.language.text("MESSAGE", kTextFhirSent);
         text = Filled(text, "%d", std::to_string(sent.answer.created));
         text = Filled(text, "%d", std::to_string(sent.answer.existing));
         ctx_.prompter.inform(UiText::Literal(text), AppTitle());
         return;
     }
-    ctx_.prompter.inform(UiText::Of("MESSAGE", kTextFhirRefused)
-                             .withSuffix(sent.sent ? Joined(sent.answer.lines) : sent.error),
-                         ErrorCaption());
+    if (sent.answered) {
+        ctx_.prompter.inform(
+            UiText::Of("MESSAGE", kTextFhirRefused).withSuffix(Joined(sent.answer.lines)),
+            ErrorCaption());
+        return;
+    }
+    // Whether the export left decides what the operator does next: a Bundle that went out may
+    // be stored even though no usable answer came.
+    const int headline = sent.bundle == FhirBundleSent::No       ? kTextFhirNotSent
+                         : sent.bundle == FhirBundleSent::InPart ? kTextFhirSentInPart
+                                                                 : kTextFhirSentUnanswered;
+    ctx_.prompter.inform(UiText::Of("MESSAGE", headline).withSuffix(sent.error), ErrorCaption());
 }

@@ -350,6 +350,18 @@ constexpr BuiltIn kBuiltInTexts[] = {
            "Each old case folder is copied into the new ID's folder; the old folders stay "
            "as they are."},
     {1989, "ID %s %s: imported before as ID %s; left as it is."},
+    // The FHIR post's outcome when no usable answer came: how much of the export left.
+    {1990, "The export was not sent to the FHIR server:"},
+    {1991, "The export was sent to the FHIR server, but its answer could not be used; whether the "
+           "server stored it is not known (sending it again creates nothing twice):"},
+    {1992, "The export was sent to the FHIR server only in part:"},
+    // Why a download stored nothing more in its folder: the folder's lock (after 1230).
+    {1993, "another download holds this folder's lock (.kx30-lock) and did not let go of it; "
+           "nothing more was stored. Try again when that download has finished."},
+    {1994, "its lock file .kx30-lock is not a regular file (a link, a FIFO or a folder); nothing "
+           "was stored."},
+    {1995, "its lock file .kx30-lock cannot be opened safely; nothing was stored."},
+    {1996, "this folder cannot be locked on its file system; nothing was stored."},
     {2000, "%s to %s"},
     {2001, "%d tests downloaded, %d new, at %s"},
     {2002, "1 test downloaded, %d new, at %s"},

@@ -11,13 +11,18 @@ void CaseWriter::Open(const std::filesystem::path& caseFolder, int highestCaseNu
     casesKept_ = 0;
     casesAlreadyStored_ = 0;
     pending_.Discard(target_); // a test left open by an earlier download
-    target_.Open(caseFolder);
-    stored_.Load(caseFolder);
     caseOpen_ = false;
     caseBroken_ = false;
     fileStarted_ = false;
     writeFailed_ = false;
     writeError_.clear();
+    // A folder that cannot be opened now is tried again by the first test; a lock file that
+    // cannot be used stops the download before it stores anything.
+    if (const std::error_code ec = target_.Open(caseFolder);
+        ec && ec.category() == FolderLockCategory())
+        NoteWrite({ec});
+    target_.SetLockWait(lockWait_);
+    stored_.Load(caseFolder);
 }
 
 void CaseWriter::Close() {
@@ -101,6 +106,11 @@ void CaseWriter::EndCase(const CaseHeader& received, const CaseResults& results)
         // Another download into this folder compares and stores its tests after this one, and
         // sees what this one stored.
         const DownloadFolder::StoreLock lock = target_.LockForStore();
+        if (!lock.locked()) {
+            // Never stored unlocked; still open, so the download removes its hidden file.
+            NoteWrite({lock.error()});
+            return;
+        }
         stored_.Refresh(target_.fd());
         // Compared while still hidden: a test the folder holds already never becomes visible.
         if (stored_.FindSame(target_.fd(), pending_.fd(), header)) {

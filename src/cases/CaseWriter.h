@@ -11,6 +11,7 @@
 #include "cases/PendingCase.h"
 #include "cases/StoredTests.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -21,6 +22,10 @@ public:
     // continues after `highestCaseNumber`, the folder's stored tests are read for the comparison,
     // the folder is opened for the download.
     void Open(const std::filesystem::path& caseFolder, int highestCaseNumber);
+    // How long a store waits for the folder's lock (kFolderLockWait; tests shorten it). A lock
+    // not had in that time, or a lock file that cannot be used, is a failed write: nothing is
+    // stored unlocked.
+    void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
     // End of a download (whatever the outcome): the folder is closed. A hidden file still open is
     // left for the next download's sweep.
     void Close();
@@ -73,4 +78,5 @@ private:
     PendingCase pending_;      // the open test's hidden file
     bool writeFailed_ = false;
     std::error_code writeError_;
+    std::chrono::milliseconds lockWait_ = kFolderLockWait;
 };

@@ -1,5 +1,6 @@
 #include "cases/PendingCase.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -51,6 +53,30 @@ std::optional<long> PendingOwner(std::string_view name, std::string_view ownHost
 
 } // namespace
 
+const std::error_category& FolderLockCategory() {
+    static const struct : std::error_category {
+        const char* name() const noexcept override { return "folder lock"; }
+        std::string message(int e) const override {
+            switch (static_cast<FolderLockError>(e)) {
+            case FolderLockError::Held:
+                return "another download holds the folder's lock";
+            case FolderLockError::NotRegular:
+                return "the folder's lock file is not a regular file";
+            case FolderLockError::Unsafe:
+                return "the folder's lock file cannot be opened for locking";
+            case FolderLockError::Unsupported:
+                return "the file system refuses locks";
+            }
+            return "folder lock error";
+        }
+    } category;
+    return category;
+}
+
+std::error_code make_error_code(FolderLockError e) {
+    return {static_cast<int>(e), FolderLockCategory()};
+}
+
 std::error_code DownloadFolder::Open(const fs::path& folder) {
     Close();
     FdResult dir = OpenFolder(folder);
@@ -59,50 +85,71 @@ std::error_code DownloadFolder::Open(const fs::path& folder) {
     dir_ = std::move(dir.fd);
     path_ = folder;
     modes_ = ModesOfFolder(dir_.get());
-    return {};
+    return OpenLock(false);
 }
 
 DownloadFolder::StoreLock DownloadFolder::LockForStore() {
-    if (!lockTried_ && dir_) {
-        lockTried_ = true;
-        OpenLock();
+    if (!dir_)
+        return {-1, std::make_error_code(std::errc::bad_file_descriptor)};
+    if (!lock_)
+        if (const std::error_code ec = OpenLock(true))
+            return {-1, ec};
+    // Never a blocking wait: a lock another account holds for good must not hang the download.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + lockWait_;
+    for (;;) {
+        if (::flock(lock_.get(), LOCK_EX | LOCK_NB) == 0)
+            return {lock_.get(), {}};
+        if (errno == EINTR)
+            continue;
+        if (errno == EBADF) // opened read-only where a share's locks need write access
+            return {-1, FolderLockError::Unsafe};
+        if (errno != EWOULDBLOCK)
+            return {-1, FolderLockError::Unsupported};
+        const Clock::time_point now = Clock::now();
+        if (now >= until)
+            return {-1, FolderLockError::Held};
+        std::this_thread::sleep_for(std::min<Clock::duration>(kFolderLockRetry, until - now));
     }
-    return StoreLock(lock_.get());
 }
 
-void DownloadFolder::OpenLock() {
-    // Shared by every download into the folder, so never exclusive; a link or a FIFO planted at
-    // the name is not used.
-    // Read and write: a share's locks (NFS) are byte-range locks that need it for exclusion.
-    constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    UniqueFd lock(::openat(dir_.get(), kFolderLockName, O_RDWR | kFlags, 0600));
-    if (!lock && errno == EACCES)
-        lock.reset(::openat(dir_.get(), kFolderLockName, O_RDONLY | kFlags, 0600));
+// Shared by every download into the folder, so never exclusive, and another account's lock file
+// is a colleague's; but whatever else stands at the name (a link, a FIFO) is never opened
+// through, nor taken for a lock.
+std::error_code DownloadFolder::OpenLock(bool create) {
     struct stat st {};
-    if (lock && ::fstat(lock.get(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (st.st_uid == ::geteuid() && st.st_size == 0)
-            ApplyModes(lock.get(), modes_, false);
-        lock_ = std::move(lock);
+    if (::fstatat(dir_.get(), kFolderLockName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return FolderLockError::NotRegular;
+    } else if (errno != ENOENT) {
+        return FolderLockError::Unsafe;
+    } else if (!create) {
+        return {}; // made by the first test stored
     }
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
+    // Read and write: a share's locks (NFS) are byte-range locks that need it for exclusion.
+    UniqueFd lock(::openat(dir_.get(), kFolderLockName, O_RDWR | flags, 0600));
+    if (!lock && errno == EACCES)
+        lock.reset(::openat(dir_.get(), kFolderLockName, O_RDONLY | flags, 0600));
+    if (!lock)
+        return errno == ELOOP || errno == EISDIR || errno == ENXIO ? FolderLockError::NotRegular
+               : errno == ENOENT && !create                        ? std::error_code{}
+                                                                   : FolderLockError::Unsafe;
+    if (::fstat(lock.get(), &st) != 0)
+        return FolderLockError::Unsafe;
+    if (!S_ISREG(st.st_mode)) // replaced between the look and the open
+        return FolderLockError::NotRegular;
+    if (st.st_uid == ::geteuid() && st.st_size == 0)
+        ApplyModes(lock.get(), modes_, false);
+    lock_ = std::move(lock);
+    return {};
 }
 
 void DownloadFolder::Close() {
     lock_.reset();
-    lockTried_ = false;
     dir_.reset();
     path_.clear();
     modes_ = {};
-}
-
-DownloadFolder::StoreLock::StoreLock(int fd) {
-    if (fd < 0)
-        return;
-    int r;
-    do
-        r = ::flock(fd, LOCK_EX);
-    while (r != 0 && errno == EINTR);
-    if (r == 0)
-        fd_ = fd; // otherwise the file system has no locks: the download works unlocked
 }
 
 DownloadFolder::StoreLock::~StoreLock() {

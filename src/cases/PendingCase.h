@@ -8,16 +8,34 @@
 #include "base/FolderFiles.h"
 #include "cases/CaseRecord.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+// Why the folder's lock stopped a download before it stored anything more.
+enum class FolderLockError {
+    Held = 1,        // another download kept the lock for the whole wait
+    NotRegular = 2,  // a link, FIFO, folder or device stands at the lock's name
+    Unsafe = 3,      // the lock file is there but cannot be opened for locking
+    Unsupported = 4, // the file system refuses locks
+};
+const std::error_category& FolderLockCategory();
+std::error_code make_error_code(FolderLockError e);
+template <> struct std::is_error_code_enum<FolderLockError> : std::true_type {};
+
+// How long a store waits for another download to let go of the folder's lock, in tries this far
+// apart: a download of the same folder stores one test in well under a second.
+inline constexpr std::chrono::milliseconds kFolderLockWait{30000};
+inline constexpr std::chrono::milliseconds kFolderLockRetry{50};
+
 // The case folder of one download.
 class DownloadFolder {
 public:
-    // Opens the folder for the download.
+    // Opens the folder for the download, and the lock file when there is one already: anything
+    // but a regular file that can be opened at its name is the error, and nothing may be stored.
     std::error_code Open(const std::filesystem::path& folder);
     void Close();
     bool isOpen() const { return static_cast<bool>(dir_); }
@@ -27,29 +45,34 @@ public:
 
     // The folder's advisory lock, held while it lives: two downloads into one folder compare and
     // store their tests one after the other. The lock file ".kx30-lock" is made by the first
-    // test to be stored; a file system without locks, or a lock file that is a link or cannot be
-    // made, leaves the download unlocked.
+    // test to be stored when it is not there (another account's regular file is used as it is).
+    // Nothing may be stored when it is not locked: error() says why (FolderLockError).
     class StoreLock {
     public:
-        explicit StoreLock(int fd);
+        StoreLock(int fd, std::error_code error) : fd_(fd), error_(error) {}
         ~StoreLock();
         StoreLock(const StoreLock&) = delete;
         StoreLock& operator=(const StoreLock&) = delete;
         bool locked() const { return fd_ >= 0; }
+        std::error_code error() const { return error_; }
 
     private:
         int fd_ = -1;
+        std::error_code error_;
     };
+    // Non-blocking tries until the lock is had or `lockWait` has passed.
     StoreLock LockForStore();
+    // Tests shorten the wait; a download waits kFolderLockWait.
+    void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
 private:
-    void OpenLock();
+    std::error_code OpenLock(bool create);
 
     std::filesystem::path path_;
     UniqueFd dir_;
     UniqueFd lock_;
-    bool lockTried_ = false;
     CreationModes modes_;
+    std::chrono::milliseconds lockWait_ = kFolderLockWait;
 };
 
 inline constexpr const char* kFolderLockName = ".kx30-lock";

@@ -59,10 +59,17 @@ std::string FillNumber(std::string text, int n) {
 
 UiText WriteFailureMessage(const LanguageTable& texts, const DownloadResult& result) {
     std::string body = result.caseFolder.string();
-    if (result.writeError)
-        body += "\n" + (result.writeError == std::errc::no_space_on_device
-                            ? texts.text("MESSAGE", kTextDiskFull)
-                            : result.writeError.message());
+    const std::error_code& why = result.writeError;
+    if (why.category() == FolderLockCategory()) {
+        constexpr int kLockTexts[] = {kTextFolderLockHeld, kTextFolderLockNotRegular,
+                                      kTextFolderLockUnsafe, kTextFolderLockUnsupported};
+        body += "\n" + (why.value() >= 1 && why.value() <= 4
+                            ? texts.text("MESSAGE", kLockTexts[why.value() - 1])
+                            : why.message());
+    } else if (why) {
+        body += "\n" + (why == std::errc::no_space_on_device ? texts.text("MESSAGE", kTextDiskFull)
+                                                             : why.message());
+    }
     if (result.deletedCase)
         body += "\n" + texts.text("MESSAGE", kTextUnfinishedTestRemoved);
     if (result.casesKept > 0)
@@ -79,7 +86,7 @@ struct CaseDownload::Receiving {
 };
 
 CaseDownload::CaseDownload(DeviceFacts& facts, Prompter& prompter, const LanguageTable& texts)
-    : facts_(facts), prompter_(prompter), texts_(texts) {}
+    : facts_(facts), prompter_(prompter), texts_(texts), folderLockWait_(kFolderLockWait) {}
 
 CaseDownload::~CaseDownload() {
     running_ = false;
@@ -279,6 +286,7 @@ void CaseDownload::Work(ByteStream* link, fs::path caseFolder, DownloadProgress*
     constexpr auto kSampleStatusEvery = std::chrono::milliseconds(100);
     PacketDecoder& decoder = receiving->decoder;
     CaseWriter& writer = receiving->writer;
+    writer.SetLockWait(folderLockWait_);
     writer.Open(caseFolder, NextCaseNumber(caseFolder));
     bool statusShown = false;
     bool inCase = false;
@@ -292,6 +300,11 @@ void CaseDownload::Work(ByteStream* link, fs::path caseFolder, DownloadProgress*
             if (!statusShown) {
                 progress->SetStatus({DownloadStatus::Kind::PleaseWait, 0});
                 statusShown = true;
+            }
+            if (writer.writeFailed()) { // the folder's lock cannot be used: nothing is stored
+                failure_ = Failure::Write;
+                progress->Close();
+                return;
             }
             const auto b = link->ReadByte();
             if (!b) {

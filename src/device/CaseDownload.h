@@ -10,6 +10,7 @@
 #include "device/DownloadProgress.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,11 @@ inline constexpr int kTextNotOpened = 1249;  // "The device %s could not be open
 inline constexpr int kTextNoAnswer = 1250;   // "The device %s stopped answering."
 inline constexpr int kTextNoBridge = 1251;   // "No USB connection to the device was found."
 inline constexpr int kTextBluetoothUnavailable = 1900; // "Bluetooth transfer is not available ..."
+// Why the folder's lock stopped the download (FolderLockError), after kTextCaseFileNotWritten.
+inline constexpr int kTextFolderLockHeld = 1993;        // "another download holds ... lock ..."
+inline constexpr int kTextFolderLockNotRegular = 1994;  // "its lock file ... is not a regular file"
+inline constexpr int kTextFolderLockUnsafe = 1995;      // "... cannot be opened safely ..."
+inline constexpr int kTextFolderLockUnsupported = 1996; // "this folder cannot be locked ..."
 
 struct TransferRequest {
     std::string userName;             // the current user
@@ -98,6 +104,10 @@ public:
                             DownloadProgress& progress, DownloadListener* listener,
                             const std::string& device = {});
 
+    // How long a test waits to be stored while another download holds the folder's lock
+    // (kFolderLockWait; tests shorten it).
+    void SetFolderLockWait(std::chrono::milliseconds wait) { folderLockWait_ = wait; }
+
     // Stop: the worker ends after its current read. Any thread.
     void Stop();
     DownloadState state() const { return state_.load(); }
@@ -127,4 +137,5 @@ private:
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> dataReceived_{false};
     std::atomic<Failure> failure_{Failure::None};
+    std::chrono::milliseconds folderLockWait_;
 };

@@ -1,10 +1,13 @@
 // Storing a received test: the calls a download makes of the writer, and the files they leave.
 #include "cases/CaseWriter.h"
 
+#include "LockHolder.h"
+#include "OtherAccount.h"
 #include "PendingFiles.h"
 #include "TempFolder.h"
 #include "cases/CaseStore.h"
 
+#include <chrono>
 #include <climits>
 #include <fstream>
 #include <functional>
@@ -211,4 +214,143 @@ TEST(CaseWriter, ANumberTakenDuringTheTestIsPassedOverAtItsEnd) {
     EXPECT_EQ(w.caseNumber(), 2);
     w.StartCase();
     EXPECT_EQ(w.unfinishedCase(), 3);
+}
+
+// Another process holds the folder's lock: a store waits for it with a bound. Held past the
+// wait, the test is not stored (the download removes its hidden file); let go within it, the
+// test is stored.
+TEST(CaseWriter, StoresOnlyUnderTheFolderLockAndWaitsForItWithABound) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    TempFolder folder;
+    const fs::path lock = folder / kFolderLockName;
+    {
+        LockHolder other(lock);
+        ASSERT_TRUE(other.holding());
+        CaseWriter w;
+        w.SetLockWait(300ms);
+        w.Open(folder.path(), 0);
+        EXPECT_FALSE(w.writeFailed()); // a lock file in use is another download's, as it should be
+        Receive(w);
+        const Clock::time_point start = Clock::now();
+        w.EndCase(Received(), Results());
+        const Clock::duration waited = Clock::now() - start;
+        EXPECT_GE(waited, 300ms);
+        EXPECT_LT(waited, 5s);
+        EXPECT_TRUE(w.writeFailed());
+        EXPECT_EQ(w.writeError(), FolderLockError::Held);
+        EXPECT_EQ(w.casesKept(), 0);
+        EXPECT_TRUE(w.RemoveUnfinishedCase());
+        EXPECT_EQ(EntriesBesidesLock(folder.path()), 0);
+    }
+    LockHolder other(lock, 300ms);
+    ASSERT_TRUE(other.holding());
+    CaseWriter w; // the download's own wait
+    w.Open(folder.path(), 0);
+    Receive(w);
+    const Clock::time_point start = Clock::now();
+    w.EndCase(Received(), Results());
+    EXPECT_GE(Clock::now() - start, 200ms);
+    EXPECT_FALSE(w.writeFailed()) << w.writeError().message();
+    EXPECT_EQ(ReadAll(folder / "1.dt"), CaseBytes(Received(), Results(), 1));
+}
+
+// A link, a FIFO or a folder at the lock's name, there at the start or planted before the first
+// store: nothing is stored, nothing is written through the link, and the writer says why.
+TEST(CaseWriter, AnythingButARegularFileAtTheLockNameStopsBeforeAnythingIsStored) {
+    // Each plants at `lock`; a link points into `root`, at the user's private file or at nothing.
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& lock, const fs::path& root)> plant;
+    };
+    const Case cases[] = {
+        {"link to a file",
+         [](const fs::path& lock, const fs::path& root) {
+             fs::create_symlink(root / "private.txt", lock);
+         }},
+        {"dangling link",
+         [](const fs::path& lock, const fs::path& root) { fs::create_symlink(root / "x", lock); }},
+        {"FIFO",
+         [](const fs::path& lock, const fs::path&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+        {"folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }},
+    };
+    for (const Case& c : cases)
+        for (const bool atStart : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (atStart ? " at the start" : " planted later"));
+            TempFolder root;
+            const fs::path folder = root / "cases";
+            fs::create_directory(folder);
+            const fs::path secret = root.write("private.txt", "the user's own");
+            const fs::path lock = folder / kFolderLockName;
+            if (atStart)
+                c.plant(lock, root.path());
+            CaseWriter w;
+            w.Open(folder, 0);
+            EXPECT_EQ(w.writeFailed(), atStart);
+            Receive(w);
+            if (!atStart)
+                c.plant(lock, root.path());
+            w.EndCase(Received(), Results());
+            EXPECT_TRUE(w.writeFailed());
+            EXPECT_EQ(w.writeError(), FolderLockError::NotRegular);
+            EXPECT_EQ(w.casesKept(), 0);
+            w.RemoveUnfinishedCase();
+            EXPECT_EQ(EntriesBesidesLock(folder), 0);
+            EXPECT_EQ(ReadAll(secret), "the user's own");
+            EXPECT_FALSE(fs::exists(root / "x"));
+        }
+}
+
+// In a set-group-ID folder shared with a colleague, the lock file the colleague's download made
+// is used as it is; a lock file the colleague cannot open stops their download before it stores.
+TEST(CaseWriter, AColleaguesLockFileIsUsedAndOneThatCannotBeOpenedStops) {
+    const auto other = MakeOtherAccount();
+    if (!other)
+        GTEST_SKIP() << kNeedsRoot;
+    TempFolder root;
+    ASSERT_EQ(::chmod(root.path().c_str(), 0711), 0);
+    const fs::path folder = root / "cases";
+    ASSERT_TRUE(MakeGroupFolder(folder, other->gid));
+    const fs::path lock = folder / kFolderLockName;
+    // Exit codes: 0 as expected, 1 not as expected.
+    const auto colleagueStores = [&] {
+        CaseWriter w;
+        w.Open(folder, NextCaseNumber(folder));
+        Receive(w);
+        w.EndCase(Received(), Results(3.0));
+        return w.writeFailed() || w.casesKept() != 1 ? 1 : 0;
+    };
+    ASSERT_EQ(RunAs(*other, colleagueStores), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other->uid);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+
+    CaseWriter w;
+    w.Open(folder, 1);
+    EXPECT_FALSE(w.writeFailed());
+    Receive(w);
+    w.EndCase(Received(), Results(4.0));
+    EXPECT_FALSE(w.writeFailed()) << w.writeError().message();
+    EXPECT_EQ(ReadAll(folder / "2.dt"), CaseBytes(Received(), Results(4.0), 2));
+    w.Close();
+
+    // This account's own lock file, private: the colleague cannot open it.
+    fs::remove(lock);
+    {
+        const UniqueFd fd(::open(lock.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(::fchmod(fd.get(), 0600), 0);
+    }
+    const auto colleagueIsStopped = [&] {
+        CaseWriter w;
+        w.Open(folder, NextCaseNumber(folder));
+        const bool stoppedAtOnce = w.writeFailed() && w.writeError() == FolderLockError::Unsafe;
+        Receive(w);
+        w.EndCase(Received(), Results(5.0));
+        w.RemoveUnfinishedCase();
+        return stoppedAtOnce && w.casesKept() == 0 ? 0 : 1;
+    };
+    EXPECT_EQ(RunAs(*other, colleagueIsStopped), 0);
+    EXPECT_EQ(EntriesBesidesLock(folder), 2);
 }

@@ -1,5 +1,6 @@
 #include "device/CaseDownload.h"
 
+#include "LockHolder.h"
 #include "PendingFiles.h"
 #include "ProtocolKit.h"
 #include "ScriptedPrompter.h"
@@ -101,6 +102,7 @@ struct Fixture : testing::Test {
     Bytes stream = kit::DeviceStream(tests);
     int reloads = 0;
     std::vector<std::pair<int, int>> told; // received and added, as the listener heard them
+    std::chrono::milliseconds lockWait = kFolderLockWait;
 
     Fixture() { fs::create_directories(caseFolder); }
 
@@ -108,6 +110,7 @@ struct Fixture : testing::Test {
     DownloadResult Run(ByteStream& link, TransferRequest request = {},
                        const std::string& device = "/dev/ttyUSB0") {
         CaseDownload engine(facts, prompter, texts);
+        engine.SetFolderLockWait(lockWait);
         if (request.userName.empty())
             request.userName = "Ann";
         request.programFolder = root.path();
@@ -388,6 +391,46 @@ TEST_F(CaseDownloadTest, ACaseFolderThatIsAFileIsNamed) {
     EXPECT_EQ(prompter.shown()[0].text.suffix,
               caseFolder.string() + "\n" +
                   std::make_error_code(std::errc::not_a_directory).message());
+}
+
+// Another process holds the folder's lock past the wait: the first test is not stored, and the
+// message names the folder and says that another download holds it.
+TEST_F(CaseDownloadTest, ALockAnotherDownloadHoldsStopsWithAMessage) {
+    LockHolder other(caseFolder / kFolderLockName);
+    ASSERT_TRUE(other.holding());
+    lockWait = std::chrono::milliseconds(200);
+    FakeDevice device(stream);
+    const auto r = Run(device);
+    EXPECT_EQ(r.outcome, DownloadOutcome::WriteFailed);
+    EXPECT_EQ(r.writeError, FolderLockError::Held);
+    ASSERT_EQ(prompter.shownIds(), std::vector<int>{kTextCaseFileNotWritten});
+    EXPECT_EQ(prompter.shown()[0].text.suffix, caseFolder.string() + "\n" +
+                                                   texts.text("MESSAGE", kTextFolderLockHeld) +
+                                                   "\nThe test being received was not kept.");
+    EXPECT_EQ(EntriesBesidesLock(caseFolder), 0);
+}
+
+// A link or a FIFO at the lock's name stops the download before it receives a test.
+TEST_F(CaseDownloadTest, ALinkOrFifoAtTheLockNameStopsBeforeAnythingIsStored) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        prompter.clear();
+        const fs::path lock = caseFolder / kFolderLockName;
+        fs::remove(lock);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+        else
+            fs::create_symlink(root / "elsewhere", lock);
+        FakeDevice device(stream);
+        const auto r = Run(device);
+        EXPECT_EQ(r.outcome, DownloadOutcome::WriteFailed);
+        ASSERT_EQ(prompter.shownIds(), std::vector<int>{kTextCaseFileNotWritten});
+        EXPECT_EQ(prompter.shown()[0].text.suffix,
+                  caseFolder.string() + "\n" + texts.text("MESSAGE", kTextFolderLockNotRegular));
+        EXPECT_EQ(EntriesBesidesLock(caseFolder), 0);
+        EXPECT_FALSE(fs::exists(root / "elsewhere"));
+        EXPECT_EQ(device.consumed(), 0u);
+    }
 }
 
 TEST(WriteFailureMessage, ComesFromTheLanguageTable) {

@@ -24,9 +24,9 @@ const char* const kFhirExportUsage =
     "                  folder's user number, the devices, and per case a report with its PDF\n"
     "                  page and the measured values; --post sends it to the FHIR server at\n"
     "                  BASEURL instead (https, or http to a loopback address; a bearer token\n"
-    "                  only from KX30_FHIR_TOKEN; no answer within S seconds, default 30, is an\n"
-    "                  error) and prints the server's answer: exit 0 only when every entry was\n"
-    "                  created or found there";
+    "                  only from KX30_FHIR_TOKEN; an exchange not over within S seconds,\n"
+    "                  default 30, or an answer over 16 MiB is an error) and prints the\n"
+    "                  server's answer: exit 0 only when every entry was created or found there";
 
 namespace {
 
@@ -39,10 +39,22 @@ void Fail(const std::string& message) {
     std::fprintf(stderr, "kx30ctl export: %s\n", message.c_str());
 }
 
-// The server's texts are shown escaped: they come from outside.
+// The server's texts are shown escaped: they come from outside. Each message says whether the
+// Bundle left, since a Bundle that went out may be stored even when no answer could be used.
 int Report(const FhirPostResult& r) {
-    if (!r.sent) {
-        Fail("nothing was sent to the server: " + r.error);
+    if (!r.answered) {
+        switch (r.bundle) {
+        case FhirBundleSent::No:
+            Fail("nothing was sent to the server: " + r.error);
+            break;
+        case FhirBundleSent::InPart:
+            Fail("the Bundle was sent only in part: " + r.error);
+            break;
+        case FhirBundleSent::Whole:
+            Fail("the Bundle was sent, but " + r.error +
+                 "; whether the server stored it is not known");
+            break;
+        }
         return kExitFailure;
     }
     std::FILE* out = r.answer.accepted ? stdout : stderr;

@@ -15,6 +15,7 @@ class FhirExportWindowTest : public QObject {
 private slots:
     void writesTheSelectedCasesOrSaysWhyNot();
     void sendsOnlyWhenTheOperatorAgreesAndShowsTheOutcome();
+    void saysWhetherTheExportLeftWhenNoAnswerCanBeUsed();
 };
 
 namespace {
@@ -125,6 +126,35 @@ void FhirExportWindowTest::sendsOnlyWhenTheOperatorAgreesAndShowsTheOutcome() {
         p->kill();
         p->waitForFinished();
     }
+}
+
+// A server that cannot be reached had nothing; one whose answer breaks off had the export and may
+// have stored it: the operator must not be told otherwise.
+void FhirExportWindowTest::saysWhetherTheExportLeftWhenNoAnswerCanBeUsed() {
+    World w({{1, "2011-03-01 10:00", 41}});
+    w.chooseUser("Alice");
+    w.services.exportFile = [&] { return QString::fromStdString((w.folder / "a.json").string()); };
+    QProcess cutShort;
+    const fs::path log = w.folder / "short.log";
+    const QString url = StartServer(cutShort, "short", log);
+    QVERIFY(!url.isEmpty());
+    struct Case {
+        QString server;
+        int headline;
+        const char* says;
+    } cases[] = {{"http://127.0.0.1:1/fhir", 1990, ""}, {url, 1991, "the answer was cut short: "}};
+    for (const Case& c : cases) {
+        w.settings.fhirServer = c.server.toStdString();
+        w.prompter.clear();
+        w.prompter.answer(true);
+        ExportFhir(w)->trigger();
+        QCOMPARE(w.prompter.shownIds(), (std::vector<int>{0, c.headline}));
+        QVERIFY2(w.prompter.shown()[1].text.suffix.starts_with(c.says),
+                 w.prompter.shown()[1].text.suffix.c_str());
+    }
+    QCOMPARE(Requests(log), 1);
+    cutShort.kill();
+    cutShort.waitForFinished();
 }
 
 QTEST_MAIN(FhirExportWindowTest)

@@ -7,9 +7,11 @@ import base64
 import copy
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -262,6 +264,67 @@ class FhirPostTest(FhirExportTest.__bases__[0]):
         self.assertEqual(1, r.returncode)
         self.assertIn(b"no answer within", r.stderr)
         self.assertLess(elapsed, 10)
+        self.assertEqual(1, len(self.requests(log)))
+        # The server has the Bundle: the message must not say that nothing was sent.
+        self.assertIn(b"the Bundle was sent, but no answer within 2 s; whether the server stored "
+                      b"it is not known", r.stderr)
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            closed = "http://127.0.0.1:%d/fhir" % s.getsockname()[1]
+        r = self.post(closed)
+        self.assertEqual(1, r.returncode)
+        self.assertIn(b"nothing was sent to the server: ", r.stderr)
+
+    def post_measured(self, url, extra=()):
+        """The post as a child of its own: exit status, standard error, seconds and peak RSS."""
+        env = dict(os.environ, TZ="Europe/Berlin")
+        env.pop("KX30_FHIR_TOKEN", None)
+        start = time.monotonic()
+        child = subprocess.Popen([CTL, "export", "--fhir", "12", "--user", "Ann", "--post", url] +
+                                 list(extra), cwd=self.root, env=env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE)
+        timer = threading.Timer(60, child.kill)
+        timer.start()
+        err = child.stderr.read()
+        _, status, usage = os.wait4(child.pid, 0)
+        timer.cancel()
+        child.returncode = os.waitstatus_to_exitcode(status)
+        child.stderr.close()
+        return child.returncode, err, time.monotonic() - start, usage.ru_maxrss * 1024
+
+    def test_an_answer_past_the_limit_is_cut_off_in_bounded_memory(self):
+        # Against an answer read whole: the same post to a server that answers at once.
+        _, _, _, baseline = self.post_measured(self.server("accept")[0])
+        for mode in ("huge", "endless"):
+            status, err, seconds, peak = self.post_measured(self.server(mode)[0])
+            self.assertEqual(1, status, (mode, err))
+            self.assertIn(b"the Bundle was sent, but the server's answer is larger than the "
+                          b"16 MiB that are read", err, mode)
+            self.assertLess(seconds, 20, mode)
+            self.assertLess(peak - baseline, 128 << 20, (mode, peak, baseline))
+        # Below the limit, an answer padded to 15 MiB is read and judged.
+        url, _ = self.server("padded")
+        r = self.post(url)
+        self.assertEqual(0, r.returncode, r.stderr.decode())
+        self.assertIn(b"\n32 created, 0 already there\n", b"\n" + r.stdout)
+
+    def test_a_dripping_answer_ends_at_the_deadline(self):
+        url, _ = self.server("drip")
+        start = time.monotonic()
+        r = self.post(url, extra=["--timeout", "3"], timeout=30)
+        elapsed = time.monotonic() - start
+        self.assertEqual(1, r.returncode)
+        self.assertIn(b"the Bundle was sent, but the answer did not end within 3 s; whether the "
+                      b"server stored it is not known", r.stderr)
+        self.assertLess(elapsed, 8)
+
+    def test_an_answer_shorter_than_its_length_is_an_error(self):
+        url, log = self.server("short")
+        r = self.post(url)
+        self.assertEqual((1, b""), (r.returncode, r.stdout), r.stderr.decode())
+        self.assertRegex(r.stderr, rb"the Bundle was sent, but the answer was cut short: (\d+) of "
+                                   rb"the \d+ bytes it announced came; whether the server stored "
+                                   rb"it is not known")
         self.assertEqual(1, len(self.requests(log)))
 
 

@@ -6,7 +6,13 @@ FHIR_SECRET (never in a command line, where it would find itself)
   MODE  accept: conditional creates honour ifNoneExist (an entry whose identifier is stored
         answers 200 with the stored resource, a new one 201);
         reject: every Bundle is answered 400 with an OperationOutcome;
-        silent: the request is read and never answered.
+        silent: the request is read and never answered;
+        huge: a 200 that announces 2 GiB and sends spaces until the client goes;
+        endless: a 200 without a length that sends spaces until the client goes;
+        drip: the accept answer, one byte a second after the headers;
+        short: the accept answer, whole JSON, then the connection closed 100 bytes before its
+        Content-Length;
+        padded: the accept answer after 15 MiB of spaces (JSON whitespace).
   LOG   a JSON-lines file; one line per request (path, headers, entries, and whether SECRET was
         seen in the command line of any process while the request was handled).
 With FHIR_TLS_CERT and FHIR_TLS_KEY in the environment (PEM files) it speaks HTTPS.
@@ -17,6 +23,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 
 mode, log_path = sys.argv[1], sys.argv[2]
@@ -79,11 +86,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
             answer, status = {"resourceType": "Bundle", "type": "transaction-response",
                               "entry": responses}, 200
         data = json.dumps(answer).encode()
+        if mode == "padded":
+            data = b" " * (15 << 20) + data
         self.send_response(status)
         self.send_header("Content-Type", "application/fhir+json")
-        self.send_header("Content-Length", str(len(data)))
+        if mode == "huge":
+            self.send_header("Content-Length", str(2 << 30))
+        elif mode == "short":
+            self.send_header("Content-Length", str(len(data) + 100))
+        elif mode != "endless":
+            self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        self.wfile.write(data)
+        try:
+            if mode in ("huge", "endless"):
+                block = b" " * 65536
+                while True:
+                    self.wfile.write(block)
+            elif mode == "drip":
+                for i in range(len(data)):
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(1)
+            else:
+                self.wfile.write(data)
+        except OSError:
+            pass  # the client went away, as it should
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
