@@ -43,8 +43,12 @@ PanelRows ComputePanelRows(const QRect& panel, int rows, int titleHeight) {
 }
 
 QRect PanelRows::row(int index, int from, int span) const {
-    const int x = left + width * from / 12;
-    const int w = width * (from + span) / 12 - width * from / 12;
+    return cell(index, 2 * from, 2 * span);
+}
+
+QRect PanelRows::cell(int index, int from, int span) const {
+    const int x = left + width * from / 24;
+    const int w = width * (from + span) / 24 - width * from / 24;
     const int y = top + index * pitch + (pitch - height) / 2;
     return QRect(x, y, std::max(1, w - 4), height);
 }

@@ -28,6 +28,7 @@ struct PanelRows {
     int top = 0;                                    // top of row 0
     int pitch = 0;                                  // row to row
     int height = 0;                                 // control height inside a row
-    QRect row(int index, int from, int span) const; // columns in 1/12ths of the width
+    QRect row(int index, int from, int span) const;  // columns in 1/12ths of the width
+    QRect cell(int index, int from, int span) const; // columns in 1/24ths of the width
 };
 PanelRows ComputePanelRows(const QRect& panel, int rows, int titleHeight);

@@ -83,10 +83,13 @@ void MainWindowTest::emptyFolderStart() {
     QCOMPARE(p.standardList()->currentIndex(), 0);
     QCOMPARE(p.nationList()->currentIndex(), 0);
     QCOMPARE(p.idValue()->text(), QString("00000001"));
+    // No case: the data fields stay empty and there is no bar (the results behind stay zero).
     for (int r = 0; r < 5; ++r)
-        QCOMPARE(p.percentField(r)->text(), QString("0%"));
-    QCOMPARE(p.valueField(0)->text(), QString("0.00"));
-    QCOMPARE(p.evaluationBar()->segments(), 1);
+        QCOMPARE(p.percentField(r)->text(), QString());
+    for (int r = 0; r < 7; ++r)
+        QCOMPARE(p.valueField(r)->text(), QString());
+    QVERIFY(p.evaluationBar()->isHidden());
+    QCOMPARE(p.evaluationBar()->percent(), 0.0);
 
     w.press(MainWindowId::Save);
     w.press(MainWindowId::Delete);
