@@ -53,16 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "86fa9cb23abeef26"},
-        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "97a290f04f40ff97"},
+                "c1e6c7ef0e4d11ac"},
+        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "12fd940d3e5f1c31"},
         OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "82fd7c3ba465b8d8"},
         OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "36c9aff3d121b1c4"},
         OffCase{"PdfThreeCasesAndTrend",
                 true,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "ad2ad93b00a04674"},
-        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "997356a59dcdd9fe"}),
+                "fa90dfb1bb1d516a"},
+        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "61221e3b50ac3e37"}),
     [](const testing::TestParamInfo<OffCase>& info) { return std::string(info.param.name); });
 
 } // namespace
