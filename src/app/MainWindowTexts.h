@@ -25,8 +25,6 @@ inline constexpr int kTextFhirAskSend = 1273;    // "... send ... to the FHIR se
 inline constexpr int kTextFhirSent = 1274;       // "... %d created, %d already there."
 inline constexpr int kTextFhirRefused = 1275;    // "The FHIR server did not take the export:"
 inline constexpr int kTextFhirNotMade = 1276;    // "The FHIR export could not be made:"
-// Section CASE: the Standard list's entry of standard 4, the device's own set.
-inline constexpr int kTextStandardDevice = 1700;
 // The status line after Save, and how long it says so.
 inline constexpr int kTextSaved = 1705;
 inline constexpr int kSavedShownMs = 3000;
