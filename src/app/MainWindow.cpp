@@ -326,6 +326,7 @@ void MainWindow::layoutControls() {
     flowVolume_->setGeometry(layout_.flowVolumeChart);
     for (int k = 0; k < 8; ++k)
         buttons_[k]->setGeometry(layout_.buttons[k]);
+    matchButtonCaptions();
     status_->setGeometry(layout_.statusLine);
     ShowStatus(statusText_,
                statusTimer_->isActive() ? std::max(1, statusTimer_->remainingTime()) : 0);
@@ -380,6 +381,16 @@ void MainWindow::layoutControls() {
     fitReferenceLine();
 }
 
+// The row's captions in one size: the one the longest caption fits, so that no button's text is
+// smaller than the others'.
+void MainWindow::matchButtonCaptions() {
+    qreal size = 0;
+    for (PictureButton* b : buttons_)
+        size = size > 0 ? std::min(size, b->fittingPointSize()) : b->fittingPointSize();
+    for (PictureButton* b : buttons_)
+        b->setPointSizeCeiling(size);
+}
+
 void MainWindow::ShowStatus(const QString& text, int milliseconds) {
     statusText_ = text;
     status_->setText(
@@ -429,6 +440,7 @@ void MainWindow::ApplyTexts() {
     for (int k = 0; k < 8; ++k)
         buttons_[k]->setTexts(WithMnemonic(caseText(kButtonTexts[k]), kButtonKeys[k]),
                               QString::fromStdString(t.text("MESSAGE", kButtonTips[k])));
+    matchButtonCaptions();
     other_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextOtherTip)));
     exportCsv_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportCsv)));
     exportFhir_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportFhir)));

@@ -164,6 +164,7 @@ private:
     void fillReferenceLine();
     // Shows the line in the label's lines: whole, or cut with "…" and the whole as its tooltip.
     void fitReferenceLine();
+    void matchButtonCaptions();
     // The case list's tooltip for a row: whether the test is acceptable, and why not.
     QString caseTooltip(int row) const;
     // "Export CSV…" of the case list's context menu.

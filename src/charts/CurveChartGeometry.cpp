@@ -232,7 +232,9 @@ ChartLayout ComputeChartLayout(CurveChartKind kind, const Rect& chart, const Rec
             {std::to_string(v),
              {chart.left, B - (v + 1) * s.uy, L - style.yNumberGap, B - (v - 1) * s.uy},
              kDtCenter | kDtVCenter | kDtSingleLine});
-    out.yUnit = {rules.yUnitText, {L, T, L + 2 * s.ux, T + s.uy}, kDtLeft | kDtSingleLine};
+    out.yUnit = {rules.yUnitText,
+                 {L + style.yUnitInset, T, L + style.yUnitInset + 2 * s.ux, T + s.uy},
+                 kDtLeft | kDtSingleLine};
     return out;
 }
 

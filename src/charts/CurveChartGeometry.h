@@ -133,6 +133,9 @@ ChartCursor ChartCursorAt(const CurveChartState& state, const Rect& plotPx, Poin
 struct ChartStyle {
     int tickLength = 50;
     int yNumberGap = 15; // right edge of the y numbers, left of the y axis
+    // Left edge of the y unit label ("[ l ]"), right of the y axis. The pages set it: there the
+    // top y number ends at the axis and would run into the unit.
+    int yUnitInset = 0;
     Font labelFont{"宋体", 200, 90, 0, kFontWeightNormal};
     bool fillChart = true;      // the whole chart area in chartColour
     bool titleFromPlot = false; // title at L + (R − L)/2 instead of (R − L)/2
