@@ -149,8 +149,8 @@ std::string PercentField(double measured, double predicted) {
     return Number(measured * 100 / predicted);
 }
 
-std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const LanguageTable& t,
-                const CodedTexts& coded) {
+std::string Row(const CaseEntry& e, const TestQuality& quality, const CaseCsvOptions& options,
+                const LanguageTable& t, const CodedTexts& coded) {
     const CaseHeader& h = e.header;
     const CaseResults& r = e.results;
     RowText row;
@@ -187,8 +187,7 @@ std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const Languag
         AddField(row, gli && gli->interpretation ? GliInterpretationText(t, *gli->interpretation)
                                                  : std::string());
     }
-    AddField(row, CsvAcceptabilityText(
-                      QualityTooltip(AssessCaseEntry(options.caseFolder, e), t)));
+    AddField(row, CsvAcceptabilityText(QualityTooltip(quality, t)));
     return row.text;
 }
 
@@ -233,8 +232,10 @@ bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions
         AddField(header, name);
     out << kByteOrderMark << header.text << kLineEnd;
     const CodedTexts coded(texts);
-    for (const CaseEntry& e : cases)
-        out << Row(e, options, texts, coded) << kLineEnd;
+    // Every curve is read first, by a few threads, as kx30ctl grade reads them.
+    const std::vector<TestQuality> quality = AssessCaseEntries(options.caseFolder, cases);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        out << Row(cases[i], quality[i], options, texts, coded) << kLineEnd;
     out.flush();
     return static_cast<bool>(out);
 }
