@@ -329,6 +329,7 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {1942, "it is larger than 1024 KiB"},
     {1943, "it cannot be read"},
     {2030, "LLN"},
+    {2031, "Fit the axes to the test"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},
