@@ -21,7 +21,7 @@ struct SettingChoices {
     int communication = 1;  // 1 serial port, 0 Bluetooth
     int portNumber = -1;    // 1 … 32, -1 for none
     std::string devicePath; // DEVICEPATH: a device path instead of a numbered port; "" for none
-    int gli = 0; // 1: GLI Global z-scores and interpretation in the result view and report
+    int gli = 0;      // 1: GLI Global z-scores and interpretation in the result view and report
     int curveFit = 0; // 1: the curve charts' axes fit the case shown
 };
 

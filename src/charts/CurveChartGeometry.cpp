@@ -88,9 +88,10 @@ ChartScales PrepareChartScales(CurveChartState& st, CurveChartKind kind, const R
         st.initialPlot.width() != plot.width() || st.initialPlot.height() != plot.height();
     bool first = false;
     if (!st.initialised || (!st.userScaled && (resized || st.refit))) {
-        // The initial lengths are not clamped: a small plot keeps its ten divisions.
-        st.units = st.fit.x > 0 && st.fit.y > 0 ? FitUnits(kind, plot, st.fit)
-                                                : InitialUnits(kind, plot);
+        // The rule's initial lengths are not clamped: a small plot keeps its ten divisions (fitted
+        // ones are held in the drag range).
+        st.units =
+            st.fit.x > 0 && st.fit.y > 0 ? FitUnits(kind, plot, st.fit) : InitialUnits(kind, plot);
         st.refit = false;
         st.initialPlot = plot;
         st.initialised = true;
@@ -134,8 +135,8 @@ double RoundedUpRange(double largest, int step) {
 
 } // namespace
 
-AxisMaxima FitAxisMaxima(CurveChartKind kind, std::span<const CurveSample> samples,
-                         int stepVolume, const PredictedValues& predicted) {
+AxisMaxima FitAxisMaxima(CurveChartKind kind, std::span<const CurveSample> samples, int stepVolume,
+                         const PredictedValues& predicted) {
     const ChartRules& rules = RulesOf(kind);
     const auto litresOf = [&](const CurveSample& s) {
         return static_cast<double>(s.step) * stepVolume * 0.0001;
@@ -152,8 +153,7 @@ AxisMaxima FitAxisMaxima(CurveChartKind kind, std::span<const CurveSample> sampl
     } else {
         for (std::size_t k = 0; k + 2 < samples.size(); ++k) {
             double flow = 0;
-            if (SampleFlow(stepVolume, k == 0 ? 0 : samples[k - 1].time, samples[k + 1].time,
-                           flow))
+            if (SampleFlow(stepVolume, k == 0 ? 0 : samples[k - 1].time, samples[k + 1].time, flow))
                 y = std::max(y, flow);
             x = std::max(x, litresOf(samples[k + 1]));
         }

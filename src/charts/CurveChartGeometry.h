@@ -123,8 +123,8 @@ AxisMaxima ComputeAxisMaxima(const Rect& plot, AxisUnits units);
 // litres and l/s, with the predicted overlay (FVC and PEF; the volume-time FVC circle stands at
 // 6 s) kept in view. Each is a tenth above the largest value, rounded up to the axis' number step,
 // at least one step.
-AxisMaxima FitAxisMaxima(CurveChartKind kind, std::span<const CurveSample> samples,
-                         int stepVolume, const PredictedValues& predicted);
+AxisMaxima FitAxisMaxima(CurveChartKind kind, std::span<const CurveSample> samples, int stepVolume,
+                         const PredictedValues& predicted);
 // Unit lengths showing `maxima` on `plot`, held in the rule's range.
 AxisUnits FitUnits(CurveChartKind kind, const Rect& plot, const AxisMaxima& maxima);
 // Scales of a chart drawn elsewhere (a report page) showing the same axis ranges as the screen:

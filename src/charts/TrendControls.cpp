@@ -28,8 +28,8 @@ TrendControls::TrendControls(const CaseList& cases, const TrendView& left)
     updateDayModes();
     horizontal.setRange(0, TrendSpanDays(points) + kTrendSliderLeadDays);
     // The slider counts days from 5 days before the oldest case; it stands where the view is.
-    const int position = CalendarDaysBetween(LocalDayOf(TrendSliderOrigin(points)),
-                                             LocalDayOf(view.origin));
+    const int position =
+        CalendarDaysBetween(LocalDayOf(TrendSliderOrigin(points)), LocalDayOf(view.origin));
     horizontal.setPosition(position);
     lastPosition = horizontal.position;
     vertical.lineStep = 1;

@@ -197,8 +197,8 @@ std::int64_t TrendSliderOrigin(const TrendPointList& list) {
 }
 
 int CalendarDaysBetween(const CalendarDay& from, const CalendarDay& to) {
-    const std::int64_t d = DaysFromCivil(to.year, to.month, to.day) -
-                           DaysFromCivil(from.year, from.month, from.day);
+    const std::int64_t d =
+        DaysFromCivil(to.year, to.month, to.day) - DaysFromCivil(from.year, from.month, from.day);
     return static_cast<int>(std::clamp<std::int64_t>(d, -1000000, 1000000));
 }
 

@@ -141,7 +141,6 @@ private:
     std::array<std::string, kStandardCount> standards_;
 };
 
-
 // Measured × 100 / predicted at full precision; empty when no equation gave a predicted value.
 std::string PercentField(double measured, double predicted) {
     if (predicted == 0 || !std::isfinite(predicted))

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {

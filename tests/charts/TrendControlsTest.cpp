@@ -78,7 +78,8 @@ TEST(TrendControls, ReopensOnTheViewTheScreenLeft) {
     EXPECT_EQ(c.vertical, (TrendSlider{0, 13, 11, 1, 1}));
 
     left.written = false;
-    EXPECT_EQ(TrendControls(MarchCases(), left).view.origin, TrendControls(MarchCases()).view.origin);
+    EXPECT_EQ(TrendControls(MarchCases(), left).view.origin,
+              TrendControls(MarchCases()).view.origin);
     // A view left further back than the slider reaches keeps its origin; the slider rests at 0.
     left.written = true;
     left.origin = TrendTimeOf("2010-12-01 08:00");

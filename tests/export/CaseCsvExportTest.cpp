@@ -194,7 +194,7 @@ TEST(CaseCsv, StandardNamesTheSetOfThePercents) {
     LanguageTable zh(fs::path(KX30_SOURCE_DIR) / "lang");
     zh.SetLanguage("Chinese");
     const LanguageTable en;
-    const std::pair<int, const char*> cases[] = {{1, "ERS"},   {2, "Knudson"}, {3, "USA"},
+    const std::pair<int, const char*> cases[] = {{1, "ERS"},    {2, "Knudson"}, {3, "USA"},
                                                  {4, "Device"}, {0, "ERS"},     {-3, "ERS"},
                                                  {99, "ERS"}};
     for (const auto& [standard, name] : cases) {

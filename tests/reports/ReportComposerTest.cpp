@@ -1,8 +1,8 @@
 #include "reports/ReportComposer.h"
-#include "reports/ReportChart.h"
 
 #include "RecordingCanvas.h"
 #include "TempFolder.h"
+#include "reports/ReportChart.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -509,8 +509,8 @@ TEST(ReportChartLabels, TheYUnitStandsClearOfTheTopNumber) {
         for (CurveChartKind kind : {CurveChartKind::VolumeTime, CurveChartKind::FlowVolume}) {
             const Rect chart{500, 3000, 2700, 4600};
             const ReportChart planned = PlanReportChart(canvas, layout, kind, chart, {});
-            const ChartLayout l = ComputeChartLayout(kind, chart, planned.plot, planned.scales,
-                                                     true, planned.style);
+            const ChartLayout l =
+                ComputeChartLayout(kind, chart, planned.plot, planned.scales, true, planned.style);
             ASSERT_FALSE(l.yNumbers.empty());
             const ChartText& top = l.yNumbers.back();
             EXPECT_EQ(top.text, kind == CurveChartKind::VolumeTime ? "10" : "16");

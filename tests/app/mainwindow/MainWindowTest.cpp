@@ -463,8 +463,8 @@ void MainWindowTest::textsReappliedOnRedrawMessage() {
 // at any window size and in either language.
 void MainWindowTest::buttonCaptionsShareOneSize() {
     World w({{1, "2011-03-01 10:00", 41}});
-    const int ids[] = {MainWindowId::Quit,   MainWindowId::Print,      MainWindowId::Transfer,
-                       MainWindowId::Delete, MainWindowId::Save,       MainWindowId::Setting,
+    const int ids[] = {MainWindowId::Quit,       MainWindowId::Print, MainWindowId::Transfer,
+                       MainWindowId::Delete,     MainWindowId::Save,  MainWindowId::Setting,
                        MainWindowId::TrendCurve, MainWindowId::User};
     const auto check = [&](const char* where) {
         const qreal size = w.panel->button(MainWindowId::TrendCurve)->font().pointSizeF();
@@ -476,7 +476,9 @@ void MainWindowTest::buttonCaptionsShareOneSize() {
                                     .arg(b->font().pointSizeF())
                                     .arg(size)));
             QVERIFY2(QFontMetrics(b->font()).horizontalAdvance(b->text()) <= b->width() - 6,
-                     qPrintable(b->text() + QString(" at %1, width %2").arg(b->font().pointSizeF()).arg(b->width())));
+                     qPrintable(
+                         b->text() +
+                         QString(" at %1, width %2").arg(b->font().pointSizeF()).arg(b->width())));
         }
     };
     check("1280 x 800");

@@ -63,8 +63,7 @@ void ReferenceViewTest::zScoresInterpretationAndGrade() {
         return QString::fromLatin1(text, int(end - text));
     };
     QCOMPARE(w.panel->lowerLimitField(0)->text(), "LLN " + fixed(gli->reference.lln[kGliFvc], 2));
-    QCOMPARE(w.panel->lowerLimitField(1)->text(),
-             "LLN " + fixed(gli->reference.lln[kGliFev1], 2));
+    QCOMPARE(w.panel->lowerLimitField(1)->text(), "LLN " + fixed(gli->reference.lln[kGliFev1], 2));
     QCOMPARE(w.panel->lowerLimitField(2)->text(),
              "LLN " + fixed(gli->reference.lln[kGliFev1Fvc] * 100, 0) + "%");
     for (QLabel* field : w.panel->lowerLimitField(0)->parentWidget()->findChildren<QLabel*>())

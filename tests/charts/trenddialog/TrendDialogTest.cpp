@@ -185,8 +185,8 @@ void TrendDialogTest::reopensOnTheViewTheUserLeft() {
     QCOMPARE(w.trendView.series, kTrendPef);
     QVERIFY(dlg->seriesRadio(kTrendPef)->isChecked());
     QCOMPARE(FirstDay(w.trendView), FirstDay(left));
-    QCOMPARE(dlg->timeSlider()->value(), CalendarDaysBetween(CalendarDay{2011, 2, 24},
-                                                             LocalDayOf(left.origin)));
+    QCOMPARE(dlg->timeSlider()->value(),
+             CalendarDaysBetween(CalendarDay{2011, 2, 24}, LocalDayOf(left.origin)));
     Click(*dlg, id::DayForward);
     QCOMPARE(LocalDayOf(w.trendView.origin), CalendarDayAfter(LocalDayOf(left.origin), 1));
 }
