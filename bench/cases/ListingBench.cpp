@@ -173,7 +173,8 @@ int main(int argc, char** argv) {
         {"cases", {"cases", dir}, header},
         {"trend", {"trend", dir}, header},
         {"grade", {"grade", dir}, whole},
-        {"export", {"export", dir}, header},
+        // The acceptability column grades every curve: the whole file is read, as for grade.
+        {"export", {"export", dir}, whole},
     };
     std::printf("%d cases; times in ms, min / median / max of %d runs\n", cases, kRuns);
     std::printf("  floor: open and read 276 bytes  %8.1f %8.1f %8.1f\n", header.min * 1e3,

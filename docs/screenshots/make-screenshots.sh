@@ -26,6 +26,9 @@ done
 xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/app/mainwindow/kx30-mainwindow-shot" \
   --folder "$work/gli" --language English --cases "$work/cases" --gli 1 \
   --out "$root/docs/screenshots/main-window-gli.png"
+xvfb-run -a -s "-screen 0 1600x900x24" "$build/tests/app/mainwindow/kx30-mainwindow-shot" \
+  --folder "$work/gli-chinese" --language Chinese --cases "$work/cases" --gli 1 \
+  --out "$root/docs/screenshots/main-window-gli-chinese.png"
 
 # The trend dialog for a user with four months of cases (generated; no device needed).
 for language in English Chinese; do

@@ -244,6 +244,9 @@ void MainWindow::buildControls() {
         zScores_[r] = label(dataBox_, 0);
         zScores_[r]->setObjectName("zscore" + QString::fromLatin1(kDisplayRows[r].name));
         zScores_[r]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lowerLimits_[r] = label(dataBox_, 0);
+        lowerLimits_[r]->setObjectName("lln" + QString::fromLatin1(kDisplayRows[r].name));
+        lowerLimits_[r]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     interpretation_ = label(dataBox_, 0);
     interpretation_->setObjectName("interpretation");
@@ -323,6 +326,7 @@ void MainWindow::layoutControls() {
     flowVolume_->setGeometry(layout_.flowVolumeChart);
     for (int k = 0; k < 8; ++k)
         buttons_[k]->setGeometry(layout_.buttons[k]);
+    matchButtonCaptions();
     status_->setGeometry(layout_.statusLine);
     fitStatusLine();
 
@@ -340,19 +344,29 @@ void MainWindow::layoutControls() {
     weightUnit_->setGeometry(p.row(5, 10, 2));
     other_->setGeometry(p.row(8, 7, 3));
 
-    // With the GLI setting the percent cells give room to the z-scores beside them, and a tenth
-    // row under the DENOTE list holds the interpretation and the day's grade.
+    // With the GLI setting the values, units and percent cells close up to give room to the lower
+    // limit of normal and the z-score beside them, and a tenth row under the DENOTE list holds
+    // the interpretation and the day's grade.
     const bool gli = ctx_.settings.gli == 1;
     const PanelRows d =
         ComputePanelRows(QRect(QPoint(), layout_.dataPanel.size()), gli ? 10 : 9, title);
+    // With GLI six cells share a row: they are placed in 24ths of the width.
     for (int r = 0; r < 7; ++r) {
-        dataLabels_[r]->setGeometry(d.row(r, 0, 3));
-        values_[r]->setGeometry(d.row(r, 3, 3));
-        units_[r]->setGeometry(d.row(r, 6, 2));
+        if (gli) {
+            dataLabels_[r]->setGeometry(d.cell(r, 0, 5));
+            values_[r]->setGeometry(d.cell(r, 5, 4));
+            units_[r]->setGeometry(d.cell(r, 9, 2));
+        } else {
+            dataLabels_[r]->setGeometry(d.row(r, 0, 3));
+            values_[r]->setGeometry(d.row(r, 3, 3));
+            units_[r]->setGeometry(d.row(r, 6, 2));
+        }
         if (r < static_cast<int>(percents_.size()))
-            percents_[r]->setGeometry(d.row(r, 8, gli ? 2 : 3));
+            percents_[r]->setGeometry(gli ? d.cell(r, 11, 4) : d.row(r, 8, 3));
         if (r < static_cast<int>(zScores_.size())) {
-            zScores_[r]->setGeometry(d.row(r, 10, 2));
+            lowerLimits_[r]->setGeometry(d.cell(r, 15, 5));
+            lowerLimits_[r]->setVisible(gli);
+            zScores_[r]->setGeometry(d.cell(r, 20, 4));
             zScores_[r]->setVisible(gli);
         }
     }
@@ -364,6 +378,16 @@ void MainWindow::layoutControls() {
     interpretation_->setGeometry(line);
     interpretation_->setVisible(gli);
     fitReferenceLine();
+}
+
+// The row's captions in one size: the one the longest caption fits, so that no button's text is
+// smaller than the others'.
+void MainWindow::matchButtonCaptions() {
+    qreal size = 0;
+    for (PictureButton* b : buttons_)
+        size = size > 0 ? std::min(size, b->fittingPointSize()) : b->fittingPointSize();
+    for (PictureButton* b : buttons_)
+        b->setPointSizeCeiling(size);
 }
 
 void MainWindow::ShowStatus(const QString& text, int milliseconds) {
@@ -424,6 +448,7 @@ void MainWindow::ApplyTexts() {
     for (int k = 0; k < 8; ++k)
         buttons_[k]->setTexts(WithMnemonic(caseText(kButtonTexts[k]), kButtonKeys[k]),
                               QString::fromStdString(t.text("MESSAGE", kButtonTips[k])));
+    matchButtonCaptions();
     other_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextOtherTip)));
     exportCsv_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportCsv)));
     exportFhir_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportFhir)));

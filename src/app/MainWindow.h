@@ -113,6 +113,7 @@ public:
     QLabel* valueField(int row) const { return values_[row]; }     // rows FVC … FEF75
     QLabel* percentField(int row) const { return percents_[row]; } // rows FVC … FEF2575
     QLabel* zScoreField(int row) const { return zScores_[row]; }   // rows FVC, FEV1, FEV1%
+    QLabel* lowerLimitField(int row) const { return lowerLimits_[row]; } // the same rows
     QLabel* interpretationLine() const { return interpretation_; }
     QLabel* statusLine() const { return status_; }
     EvaluationBarView* evaluationBar() const { return bar_; }
@@ -167,6 +168,7 @@ private:
     void fillReferenceLine();
     // Shows the line in the label's lines: whole, or cut with "…" and the whole as its tooltip.
     void fitReferenceLine();
+    void matchButtonCaptions();
     // The case list's tooltip for a row: whether the test is acceptable, and why not.
     QString caseTooltip(int row) const;
     // "Export CSV…" of the case list's context menu.
@@ -243,6 +245,7 @@ private:
     QAction* exportCsv_ = nullptr;
     QAction* exportFhir_ = nullptr;
     std::array<QLabel*, 3> zScores_{}; // GLI z-scores of FVC, FEV1, FEV1/FVC (GLI setting on)
+    std::array<QLabel*, 3> lowerLimits_{}; // their GLI lower limits of normal (GLI setting on)
     QLabel* interpretation_ = nullptr; // GLI interpretation and the day's grade (GLI on)
     QString referenceLine_;            // what interpretation_ shows, uncut
     QString referenceNote_;            // its tooltip: the reference named

@@ -37,6 +37,14 @@
 #include <vector>
 
 namespace {
+// A number with `decimals` places and a point whatever the locale, as the other fields show it.
+QString FixedText(double v, int decimals) {
+    char text[32];
+    const auto end =
+        std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals).ptr;
+    return QString::fromLatin1(text, int(end - text));
+}
+
 PredictedValues predictedFor(const CaseHeader& header) {
     return PredictedFor(header).value;
 }
@@ -139,10 +147,12 @@ void MainWindow::fillPanels() {
     // The same evaluation as kx30ctl case: the panel shows numbers computed here, never read back
     // from its own labels.
     display_ = EvaluateCase(header, results, ctx_.settings.denote);
+    // Without a case the fields stay empty: the zero results behind them are no measurement.
     for (int row = 0; row < kDisplayRowCount; ++row)
-        values_[row]->setText(QString::fromStdString(display_.values[row]));
+        values_[row]->setText(shown ? QString::fromStdString(display_.values[row]) : QString());
     for (int row = 0; row < kPercentRowCount; ++row)
-        percents_[row]->setText(QString::fromStdString(display_.percents[row]));
+        percents_[row]->setText(shown ? QString::fromStdString(display_.percents[row])
+                                      : QString());
     fillReferenceLine();
     loadChartCase();
     if (shown && isVisible())
@@ -154,6 +164,8 @@ void MainWindow::fillPanels() {
 void MainWindow::fillReferenceLine() {
     for (QLabel* z : zScores_)
         z->clear();
+    for (QLabel* lln : lowerLimits_)
+        lln->clear();
     referenceLine_.clear();
     referenceNote_.clear();
     const CaseEntry* shown = ctx_.session.shownCase();
@@ -162,14 +174,18 @@ void MainWindow::fillReferenceLine() {
         if (const std::optional<GliCaseValues> gli = GliForCase(shown->header, shown->results)) {
             // Rows FVC, FEV1 and FEV1% of the Data panel.
             constexpr GliMeasure kRowMeasures[3] = {kGliFvc, kGliFev1, kGliFev1Fvc};
-            for (int r = 0; r < 3; ++r)
-                if (const std::optional<double> z = gli->z[kRowMeasures[r]]) {
-                    char text[32];
-                    const auto end =
-                        std::to_chars(text, text + sizeof text, *z, std::chars_format::fixed, 2)
-                            .ptr;
-                    zScores_[r]->setText("z " + QString::fromLatin1(text, int(end - text)));
-                }
+            const QString llnName =
+                QString::fromStdString(ctx_.language.text(kGliTextSection, kTextGliLowerLimit));
+            for (int r = 0; r < 3; ++r) {
+                // The ratio's limit in percent, as its row shows the ratio.
+                const double lln = gli->reference.lln[kRowMeasures[r]];
+                lowerLimits_[r]->setText(llnName + ' ' +
+                                         (kRowMeasures[r] == kGliFev1Fvc
+                                              ? FixedText(lln * 100.0, 0) + '%'
+                                              : FixedText(lln, 2)));
+                if (const std::optional<double> z = gli->z[kRowMeasures[r]])
+                    zScores_[r]->setText("z " + FixedText(*z, 2));
+            }
             if (gli->interpretation)
                 line = GliInterpretationText(ctx_.language, *gli->interpretation);
             // The case file has no birth date: the reference uses the age in whole years.
@@ -264,6 +280,8 @@ void MainWindow::onListSelectionChanged() {
 }
 
 void MainWindow::redrawBar() {
+    // No case, no bar: an empty red bar would read as a failed test.
+    bar_->setVisible(ctx_.session.shownCase() != nullptr);
     bar_->draw(display_.selectedPercent);
 }
 

@@ -118,6 +118,7 @@ void MainWindow::onExportCsv() {
     options.texts = &ctx_.language;
     options.userName = user;
     options.userId = session.hasUser() ? session.userId() : -1;
+    options.caseFolder = session.caseFolder();
     if (const std::error_code ec = WriteCaseCsvFile(path, cases, options)) {
         const int why = FileRefusalText(ec);
         ctx_.prompter.inform(

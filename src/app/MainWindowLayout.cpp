@@ -23,8 +23,10 @@ MainWindowLayout ComputeMainWindowLayout(int W, int H, int listRowHeight, int li
     l.volumeTimeChart = QRect(chartLeft, c, chartWidth, h);
     l.flowVolumeChart = QRect(chartLeft, c + h + H / 70, chartWidth, h);
 
+    // The row reaches as far left as it always has; the buttons take more of it and the gaps less
+    // (a 60th of the width), so that the longest caption, "Trend Curve", fits at a readable size.
     for (int k = 1; k <= 8; ++k)
-        l.buttons[k - 1] = QRect(W - k * (W / 24 + m), buttonTop, W / 24, H / 20);
+        l.buttons[k - 1] = QRect(W - k * (W / 20 + W / 60), buttonTop, W / 20, H / 20);
     l.statusLine =
         QRect(panelLeft, buttonTop, std::max(0, l.buttons[7].left() - m - panelLeft), H / 20);
     return l;
@@ -43,8 +45,12 @@ PanelRows ComputePanelRows(const QRect& panel, int rows, int titleHeight) {
 }
 
 QRect PanelRows::row(int index, int from, int span) const {
-    const int x = left + width * from / 12;
-    const int w = width * (from + span) / 12 - width * from / 12;
+    return cell(index, 2 * from, 2 * span);
+}
+
+QRect PanelRows::cell(int index, int from, int span) const {
+    const int x = left + width * from / 24;
+    const int w = width * (from + span) / 24 - width * from / 24;
     const int y = top + index * pitch + (pitch - height) / 2;
     return QRect(x, y, std::max(1, w - 4), height);
 }

@@ -28,8 +28,6 @@ inline constexpr int kTextFhirNotMade = 1276;    // "The FHIR export could not b
 inline constexpr int kTextFhirNotSent = 1990;    // "The export was not sent to the FHIR server:"
 inline constexpr int kTextFhirSentUnanswered = 1991; // "... sent ..., but its answer could not ..."
 inline constexpr int kTextFhirSentInPart = 1992;     // "... sent to the FHIR server only in part:"
-// Section CASE: the Standard list's entry of standard 4, the device's own set.
-inline constexpr int kTextStandardDevice = 1700;
 // The status line after Save, and how long it says so.
 inline constexpr int kTextSaved = 1705;
 inline constexpr int kSavedShownMs = 3000;

@@ -52,6 +52,7 @@ constexpr int kTextDefault = 148;       // "Default"
 constexpr int kTextArea = 171;          // the predicted values drawn as an area
 constexpr int kTextPoint = 172;         // ... or as points
 constexpr int kTextHospitalLabel = 188; // "Hospital:"
+constexpr int kTextFitToTest = 2031;    // "Fit to the test": the curve axes follow the case
 constexpr int kTextBluetooth = 199;     // "Bluetooth"
 constexpr int kTextUsbCable = 1701;     // the serial radio button: the USB cable's link
 // Section MESSAGE.
@@ -153,6 +154,7 @@ void SettingsDialog::buildControls() {
     bkColour_ = make(new ColourButton(this), id::BkColour, CurvePage);
     curveLabel_ = make(new QLabel(this), id::CurveLabel, CurvePage);
     curveColour_ = make(new ColourButton(this), id::CurveColour, CurvePage);
+    fit_ = make(new QCheckBox(this), id::FitBox, CurvePage);
     serialRadio_ = make(new QRadioButton(this), id::SerialRadio, ComPage);
     portList_ = make(new QComboBox(this), id::PortList, ComPage);
     // A device path may be typed instead of a port, such as a simulator's pseudo-terminal.
@@ -206,6 +208,7 @@ void SettingsDialog::applyTexts() {
     languageLabel_->setText(t(kTextLanguageLabel));
     bkLabel_->setText(t(kTextBkColour));
     curveLabel_->setText(t(kTextCurveColour));
+    fit_->setText(t(kTextFitToTest));
     bkColour_->setOthersText(t(kTextColourOthers));
     curveColour_->setOthersText(t(kTextColourOthers));
     serialRadio_->setText(t(kTextUsbCable));
@@ -242,11 +245,16 @@ void SettingsDialog::layoutControls() {
     Place(languageLabel_, labelLeft, centred, labelLeft + labelWidth, rowHeight);
     Place(languageList_, labelLeft + labelWidth, centred, fieldRight, rowHeight);
 
+    // The curve page has three rows: the two colours and "Fit to the test".
     const int wideLabelRight = labelLeft + labelWidth + 5;
-    Place(bkLabel_, labelLeft, row1, wideLabelRight, rowHeight);
-    Place(bkColour_, wideLabelRight, row1, fieldRight, rowHeight);
-    Place(curveLabel_, labelLeft, row2, wideLabelRight, rowHeight);
-    Place(curveColour_, wideLabelRight, row2, fieldRight, rowHeight);
+    const int gap3 = (g.height() - 3 * rowHeight) / 4;
+    const int curveRow1 = g.top() + gap3;
+    const int curveRow2 = curveRow1 + rowHeight + gap3;
+    Place(bkLabel_, labelLeft, curveRow1, wideLabelRight, rowHeight);
+    Place(bkColour_, wideLabelRight, curveRow1, fieldRight, rowHeight);
+    Place(curveLabel_, labelLeft, curveRow2, wideLabelRight, rowHeight);
+    Place(curveColour_, wideLabelRight, curveRow2, fieldRight, rowHeight);
+    Place(fit_, labelLeft, curveRow2 + rowHeight + gap3, fieldRight, rowHeight);
 
     Place(serialRadio_, labelLeft, row1, labelLeft + labelWidth, rowHeight);
     Place(portList_, labelLeft + labelWidth, row1, fieldRight, rowHeight);
@@ -288,6 +296,7 @@ void SettingsDialog::fillFromSettings() {
 
     (s.predicted == 1 ? pointRadio_ : areaRadio_)->setChecked(true);
     gli_->setChecked(s.gli == 1);
+    fit_->setChecked(s.curveFit == 1);
     const bool serial = s.communication == 1;
     (serial ? serialRadio_ : bluetoothRadio_)->setChecked(true);
     portList_->setEnabled(serial);
@@ -326,6 +335,7 @@ void SettingsDialog::onOk() {
     SettingChoices c;
     c.predicted = pointRadio_->isChecked() ? 1 : 0;
     c.gli = gli_->isChecked() ? 1 : 0;
+    c.curveFit = fit_->isChecked() ? 1 : 0;
     c.communication = serialRadio_->isChecked() ? 1 : 0;
     c.hospital = hospitalEdit_->text().toStdString();
     const std::optional<PortChoice> port =

@@ -36,7 +36,8 @@ inline constexpr int Tabs = 1118, LanguageGroup = 1069, LanguageLabel = 1190, La
                      CurveColour = 1057, ComGroup = 1073, SerialRadio = 1151, PortList = 1100,
                      BluetoothRadio = 1152, PredictedGroup = 1074, AreaRadio = 1119,
                      PointRadio = 1120, HospitalGroup = 1075, HospitalLabel = 1149,
-                     HospitalEdit = 1009, GliBox = 2700, Ok = 1, Default = 3, Cancel = 2;
+                     HospitalEdit = 1009, GliBox = 2700, FitBox = 2701, Ok = 1, Default = 3,
+                     Cancel = 2;
 } // namespace SettingsDialogId
 
 // What the dialog works on; owned by the application.
@@ -90,6 +91,7 @@ public:
     QRadioButton* areaRadio() const { return areaRadio_; }
     QRadioButton* pointRadio() const { return pointRadio_; }
     QCheckBox* gliBox() const { return gli_; }
+    QCheckBox* fitBox() const { return fit_; }
     QLineEdit* hospitalEdit() const { return hospitalEdit_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* defaultButton() const { return default_; }
@@ -141,6 +143,7 @@ private:
     QRadioButton* areaRadio_ = nullptr;
     QRadioButton* pointRadio_ = nullptr;
     QCheckBox* gli_ = nullptr;
+    QCheckBox* fit_ = nullptr; // "Fit to the test": the curve charts' axes fit the case shown
     QLabel* hospitalLabel_ = nullptr;
     QLineEdit* hospitalEdit_ = nullptr;
     QPushButton* ok_ = nullptr;

@@ -53,6 +53,7 @@ IniWriteResult StoreSettingChoices(const SettingChoices& c, SystemSettings& s,
         s.hospital = std::string(CutUtf8Chars(c.hospital, kSettingTextMaxChars));
         s.communication = c.communication == 1 ? 1 : 0;
         s.gli = c.gli == 1 ? 1 : 0;
+        s.curveFit = c.curveFit == 1 ? 1 : 0;
         return {e};
     }
     // Every key is tried; the first failure is the one reported.
@@ -70,5 +71,6 @@ IniWriteResult StoreSettingChoices(const SettingChoices& c, SystemSettings& s,
     keep(WriteSettingInt(s, settingsFile, "COMMUNICATION", c.communication));
     keep(WriteSettingInt(s, settingsFile, "GLI", c.gli == 1 ? 1 : 0));
     keep(WriteSettingText(s, settingsFile, "DEVICEPATH", c.devicePath));
+    keep(WriteSettingInt(s, settingsFile, "CURVEFIT", c.curveFit == 1 ? 1 : 0));
     return result;
 }

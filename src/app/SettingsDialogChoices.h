@@ -21,7 +21,8 @@ struct SettingChoices {
     int communication = 1;  // 1 serial port, 0 Bluetooth
     int portNumber = -1;    // 1 … 32, -1 for none
     std::string devicePath; // DEVICEPATH: a device path instead of a numbered port; "" for none
-    int gli = 0; // 1: GLI Global z-scores and interpretation in the result view and report
+    int gli = 0;      // 1: GLI Global z-scores and interpretation in the result view and report
+    int curveFit = 0; // 1: the curve charts' axes fit the case shown
 };
 
 // The Default button's choices; the port is the one the dialog detected when it opened.
@@ -44,9 +45,9 @@ std::optional<PortChoice> ReadPortChoice(std::string_view text,
 // Stores the choices. The port number lives in memory only; the device path is DEVICEPATH. When
 // System.ini can be opened for writing, the keys are written in the order BKCOLOR, CURVECOLOR,
 // LANGUAGE (and then the language is switched), PREDICTED, HOSPITAL, COMMUNICATION, GLI,
-// DEVICEPATH. When it cannot, nothing is written and the language stays as it was; the other
-// choices still take effect for the run. Returns whether every key was written, else the first
-// failure with the system's reason.
+// DEVICEPATH, CURVEFIT. When it cannot, nothing is written and the language stays as it was; the
+// other choices still take effect for the run. Returns whether every key was written, else the
+// first failure with the system's reason.
 IniWriteResult StoreSettingChoices(const SettingChoices& choices, SystemSettings& settings,
                                    const std::filesystem::path& settingsFile,
                                    LanguageTable& language);

@@ -25,8 +25,9 @@ struct StartupState {
 using OpenUserDatabaseStep = std::function<void(StartupState&)>;
 
 // Runs the steps in order with `programFolder` (the current folder at start-up) as the program
-// folder. Nothing here shows a message: a missing System.ini leaves the defaults, and a "Case"
-// folder that cannot be made is left for the download to report.
+// folder. Nothing here shows a message: a missing System.ini is a new program folder, which gets
+// the defaults and a System.ini with GLI=1, and a "Case" folder that cannot be made is left for
+// the download to report.
 StartupState RunStartup(const std::filesystem::path& programFolder,
                         const OpenUserDatabaseStep& openUserDatabase = {});
 

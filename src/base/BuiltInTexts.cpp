@@ -373,6 +373,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2006, "Delete the user %s?\nThe case folder %s holds no tests; it goes with the user."},
     {2007, "Delete the user %s?\nThe %d tests in %s are kept, because that folder also holds the "
            "cases of other users or the program's own folders."},
+    {2030, "LLN"},
+    {2031, "Fit the axes to the test"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

@@ -32,7 +32,7 @@ constexpr std::array<ColourKey, 9> kColourKeys{{
 // Fields that hold a flag: only the value 1 counts as 1.
 bool IsFlagKey(std::string_view key) {
     return EqualsNoCase(key, "PREDICTED") || EqualsNoCase(key, "COMMUNICATION") ||
-           EqualsNoCase(key, "GLI");
+           EqualsNoCase(key, "GLI") || EqualsNoCase(key, "CURVEFIT");
 }
 
 std::optional<IntField> IntFieldOf(std::string_view key) {
@@ -44,6 +44,8 @@ std::optional<IntField> IntFieldOf(std::string_view key) {
         return &SystemSettings::communication;
     if (EqualsNoCase(key, "GLI"))
         return &SystemSettings::gli;
+    if (EqualsNoCase(key, "CURVEFIT"))
+        return &SystemSettings::curveFit;
     return std::nullopt;
 }
 
@@ -123,6 +125,7 @@ FileProblem ReadSystemSettings(SystemSettings& s, const std::filesystem::path& f
     s.hospital = readText("HOSPITAL", s.hospital);
     s.communication = readInt("COMMUNICATION", s.communication) == 1 ? 1 : 0;
     s.gli = readInt("GLI", s.gli) == 1 ? 1 : 0;
+    s.curveFit = readInt("CURVEFIT", s.curveFit) == 1 ? 1 : 0;
     if (const std::optional<std::string_view> v = ini->find(kSettingsSection, "BTPASSKEY");
         v && IsPasskey(*v))
         s.btPasskey = std::string(*v);

@@ -20,6 +20,7 @@ struct SystemSettings {
     int comPortNumber = -1; // not stored; -1 = find the bridge's port
     int denote = 0;         // evaluation bar parameter 0..4
     int gli = 0;            // 1: the result view adds GLI z-scores, the interpretation, the grade
+    int curveFit = 0;       // CURVEFIT 1: the curve charts fit their axes to the case shown
     std::string language = "English";
     Colour bkColor = 0xFFFFFF;
     Colour curveColor = 0xB57160;
@@ -83,11 +84,11 @@ inline constexpr int kTextSettingsNotRegular = 1941; // "it is not a regular fil
 inline constexpr int kTextSettingsTooLarge = 1942;   // "it is larger than 1024 KiB"
 inline constexpr int kTextSettingsUnreadable = 1943; // "it cannot be read"
 
-// Writers of the keys the program stores (DENOTE, LANGUAGE, HOSPITAL, PREDICTED, COMMUNICATION
-// and the colour keys). Each sets the in-memory field, then opens `file` for writing (created
-// when missing, never truncated), closes it, and writes the key only when that open succeeded.
-// They return whether the key was written, with the system's reason when it was not; a key that
-// is not one of the stored settings changes nothing and fails with invalid_argument.
+// Writers of the keys the program stores (DENOTE, LANGUAGE, HOSPITAL, PREDICTED, COMMUNICATION,
+// GLI, CURVEFIT and the colour keys). Each sets the in-memory field, then opens `file` for writing
+// (created when missing, never truncated), closes it, and writes the key only when that open
+// succeeded. They return whether the key was written, with the system's reason when it was not; a
+// key that is not one of the stored settings changes nothing and fails with invalid_argument.
 IniWriteResult WriteSettingInt(SystemSettings& settings, const std::filesystem::path& file,
                                std::string_view key, int value);
 IniWriteResult WriteSettingText(SystemSettings& settings, const std::filesystem::path& file,

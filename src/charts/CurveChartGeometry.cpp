@@ -87,9 +87,12 @@ ChartScales PrepareChartScales(CurveChartState& st, CurveChartKind kind, const R
     const bool resized =
         st.initialPlot.width() != plot.width() || st.initialPlot.height() != plot.height();
     bool first = false;
-    if (!st.initialised || (!st.userScaled && resized)) {
-        // The initial lengths are not clamped: a small plot keeps its ten divisions.
-        st.units = InitialUnits(kind, plot);
+    if (!st.initialised || (!st.userScaled && (resized || st.refit))) {
+        // The rule's initial lengths are not clamped: a small plot keeps its ten divisions (fitted
+        // ones are held in the drag range).
+        st.units =
+            st.fit.x > 0 && st.fit.y > 0 ? FitUnits(kind, plot, st.fit) : InitialUnits(kind, plot);
+        st.refit = false;
         st.initialPlot = plot;
         st.initialised = true;
         first = true;
@@ -119,6 +122,53 @@ ChartScales PrepareChartScales(CurveChartState& st, CurveChartKind kind, const R
     s.yMaxValue = s.uy > 0 ? plot.height() / s.uy : 0;
     st.maxima = ComputeAxisMaxima(plot, st.units);
     return s;
+}
+
+namespace {
+
+double RoundedUpRange(double largest, int step) {
+    if (!std::isfinite(largest) || largest <= 0)
+        return step;
+    const double steps = std::ceil(std::min(largest * 1.1, 1e6) / step);
+    return std::max(1.0, steps) * step;
+}
+
+} // namespace
+
+AxisMaxima FitAxisMaxima(CurveChartKind kind, std::span<const CurveSample> samples, int stepVolume,
+                         const PredictedValues& predicted) {
+    const ChartRules& rules = RulesOf(kind);
+    const auto litresOf = [&](const CurveSample& s) {
+        return static_cast<double>(s.step) * stepVolume * 0.0001;
+    };
+    double x = 0, y = 0;
+    if (kind == CurveChartKind::VolumeTime) {
+        for (const CurveSample& s : samples) {
+            x = std::max(x, s.time * 0.00001);
+            y = std::max(y, litresOf(s));
+        }
+        if (predicted[kPredFvc] > 0)
+            x = std::max(x, 6.0);
+        y = std::max(y, predicted[kPredFvc]);
+    } else {
+        for (std::size_t k = 0; k + 2 < samples.size(); ++k) {
+            double flow = 0;
+            if (SampleFlow(stepVolume, k == 0 ? 0 : samples[k - 1].time, samples[k + 1].time, flow))
+                y = std::max(y, flow);
+            x = std::max(x, litresOf(samples[k + 1]));
+        }
+        x = std::max(x, predicted[kPredFvc]);
+        y = std::max(y, predicted[kPredPef]);
+    }
+    return {RoundedUpRange(x, rules.x.majorStep), RoundedUpRange(y, rules.y.majorStep)};
+}
+
+AxisUnits FitUnits(CurveChartKind kind, const Rect& plot, const AxisMaxima& maxima) {
+    const ChartRules& r = RulesOf(kind);
+    const auto unit = [](const AxisRule& rule, int extent, double range) {
+        return ClampUnit(rule, static_cast<int>(extent / std::max(range, 1e-3)));
+    };
+    return {unit(r.x, plot.width(), maxima.x), unit(r.y, plot.height(), maxima.y)};
 }
 
 AxisMaxima ComputeAxisMaxima(const Rect& plot, AxisUnits units) {
@@ -232,7 +282,9 @@ ChartLayout ComputeChartLayout(CurveChartKind kind, const Rect& chart, const Rec
             {std::to_string(v),
              {chart.left, B - (v + 1) * s.uy, L - style.yNumberGap, B - (v - 1) * s.uy},
              kDtCenter | kDtVCenter | kDtSingleLine});
-    out.yUnit = {rules.yUnitText, {L, T, L + 2 * s.ux, T + s.uy}, kDtLeft | kDtSingleLine};
+    out.yUnit = {rules.yUnitText,
+                 {L + style.yUnitInset, T, L + style.yUnitInset + 2 * s.ux, T + s.uy},
+                 kDtLeft | kDtSingleLine};
     return out;
 }
 

@@ -88,6 +88,10 @@ struct AxisDrag {
 struct CurveChartState {
     bool initialised = false;
     bool userScaled = false; // a drag has changed a unit length
+    // "Fit to the test": the axis ranges the initial units show instead of the rule's divisions
+    // (0: the rule's), and whether the next drawing must take them up.
+    AxisMaxima fit;
+    bool refit = false;
     Rect initialPlot;
     AxisUnits units;
     AxisDrag dragX;
@@ -115,6 +119,14 @@ int RescaleUnit(const AxisRule& rule, int unit, int originToCurrent, int originT
 ChartScales PrepareChartScales(CurveChartState& state, CurveChartKind kind, const Rect& plot,
                                const ChartDeviceScale& device);
 AxisMaxima ComputeAxisMaxima(const Rect& plot, AxisUnits units);
+// The axis ranges that hold one case ("Fit to the test"): seconds and litres of the curve, or
+// litres and l/s, with the predicted overlay (FVC and PEF; the volume-time FVC circle stands at
+// 6 s) kept in view. Each is a tenth above the largest value, rounded up to the axis' number step,
+// at least one step.
+AxisMaxima FitAxisMaxima(CurveChartKind kind, std::span<const CurveSample> samples, int stepVolume,
+                         const PredictedValues& predicted);
+// Unit lengths showing `maxima` on `plot`, held in the rule's range.
+AxisUnits FitUnits(CurveChartKind kind, const Rect& plot, const AxisMaxima& maxima);
 // Scales of a chart drawn elsewhere (a report page) showing the same axis ranges as the screen:
 // plot extent ÷ maximum and the maxima themselves, truncated; no fine marks.
 ChartScales ScalesFromMaxima(const Rect& plot, const AxisMaxima& maxima);
@@ -133,6 +145,9 @@ ChartCursor ChartCursorAt(const CurveChartState& state, const Rect& plotPx, Poin
 struct ChartStyle {
     int tickLength = 50;
     int yNumberGap = 15; // right edge of the y numbers, left of the y axis
+    // Left edge of the y unit label ("[ l ]"), right of the y axis. The pages set it: there the
+    // top y number ends at the axis and would run into the unit.
+    int yUnitInset = 0;
     Font labelFont{"宋体", 200, 90, 0, kFontWeightNormal};
     bool fillChart = true;      // the whole chart area in chartColour
     bool titleFromPlot = false; // title at L + (R − L)/2 instead of (R − L)/2

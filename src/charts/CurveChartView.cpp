@@ -26,6 +26,7 @@ void CurveChartView::setCase(const CaseHeader& header, std::vector<CurveSample> 
     header_ = header;
     samples_ = std::move(samples);
     predicted_ = predicted;
+    caseFit_ = FitAxisMaxima(kind_, samples_, header_.stepVolume, predicted_);
     redraw();
 }
 
@@ -34,6 +35,7 @@ void CurveChartView::clearCase() {
     header_ = DefaultCaseHeader();
     samples_.clear();
     predicted_ = {};
+    caseFit_ = {};
     redraw();
 }
 
@@ -59,6 +61,13 @@ const QImage& CurveChartView::composeNow() {
     dirty_ = false;
     if (width() <= 0 || height() <= 0)
         return image_;
+    // Each case, and each change of the setting, starts from the fitted (or the rule's) axes.
+    const AxisMaxima fit = settings_.curveFit == 1 && hasCase_ ? caseFit_ : AxisMaxima{};
+    if (fit.x != state_.fit.x || fit.y != state_.fit.y) {
+        state_.fit = fit;
+        state_.userScaled = false;
+        state_.refit = true;
+    }
     const ChartDeviceScale device = deviceScale();
     QPainter painter(&image_);
     PainterCanvas canvas(

@@ -16,7 +16,8 @@
 class CurveChartView : public QWidget {
     Q_OBJECT
 public:
-    // The settings are read at every drawing (background, curve colour, predicted overlay mode).
+    // The settings are read at every drawing (background, curve colour, predicted overlay mode,
+    // and CURVEFIT: the axes fitted to the case shown, until the user drags one).
     CurveChartView(CurveChartKind kind, const SystemSettings& settings, CurveChartState& state,
                    QWidget* parent = nullptr);
 
@@ -63,6 +64,7 @@ private:
     CaseHeader header_ = DefaultCaseHeader();
     std::vector<CurveSample> samples_;
     PredictedValues predicted_{};
+    AxisMaxima caseFit_; // the ranges that hold the case, for the "Fit to the test" setting
     QImage image_;
     bool dirty_ = true;
 };

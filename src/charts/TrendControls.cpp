@@ -12,17 +12,29 @@ void TrendSlider::setPosition(int p) {
     position = std::clamp(p, minimum, maximum);
 }
 
-TrendControls::TrendControls(const CaseList& cases) : points(BuildTrendPoints(cases)) {
+TrendControls::TrendControls(const CaseList& cases) : TrendControls(cases, TrendView{}) {}
+
+TrendControls::TrendControls(const CaseList& cases, const TrendView& left)
+    : points(BuildTrendPoints(cases)) {
     view = InitialTrendView(points, kTrendFev1);
+    if (left.written) {
+        view.origin = left.origin;
+        view.yOffset = left.yOffset;
+        view.divisions = left.divisions;
+        view.daysShown = left.daysShown;
+        view.series = std::clamp(left.series, 0, kTrendSeriesCount - 1);
+    }
     view.visiblePoints.clear(); // the chart fills the application's copy when it paints
+    updateDayModes();
     horizontal.setRange(0, TrendSpanDays(points) + kTrendSliderLeadDays);
-    horizontal.setPosition(0);
-    horizontal.lineStep = 1;
-    horizontal.pageStep = 7;
+    // The slider counts days from 5 days before the oldest case; it stands where the view is.
+    const int position =
+        CalendarDaysBetween(LocalDayOf(TrendSliderOrigin(points)), LocalDayOf(view.origin));
+    horizontal.setPosition(position);
+    lastPosition = horizontal.position;
     vertical.lineStep = 1;
     vertical.pageStep = 1;
-    vertical.setRange(0, kTrendDivisionRange - view.divisions);
-    vertical.setPosition(vertical.maximum);
+    updateVerticalRange();
 }
 
 void TrendControls::chooseSeries(int series, const CaseList& cases) {

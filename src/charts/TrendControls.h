@@ -26,8 +26,11 @@ inline constexpr int kTrendSliderLeadDays = 50;
 
 class TrendControls {
 public:
-    // A fresh view of the cases with FEV1 chosen.
+    // A fresh view of the cases with FEV1 chosen, on the newest days.
     explicit TrendControls(const CaseList& cases);
+    // The view the screen left in this run (`left.written`), or else a fresh one: the dialog
+    // reopens where the user was, with the sliders where they were.
+    TrendControls(const CaseList& cases, const TrendView& left);
 
     // Another series: the points are built again (the personal bests cover all six already).
     void chooseSeries(int series, const CaseList& cases);

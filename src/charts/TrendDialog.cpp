@@ -102,7 +102,7 @@ protected:
 };
 
 TrendDialog::TrendDialog(const TrendDialogContext& context, QWidget* parent)
-    : QDialog(parent), ctx_(context), controls_(context.cases) {
+    : QDialog(parent), ctx_(context), controls_(context.cases, context.trendView) {
     setModal(true);
     const DialogUnits units(font());
     setFixedSize(units.x(kTemplateWidth), units.y(kTemplateHeight));
@@ -110,7 +110,7 @@ TrendDialog::TrendDialog(const TrendDialogContext& context, QWidget* parent)
     applyTexts();
     layoutControls();
     syncSliders();
-    radios_[kTrendFev1]->setChecked(true);
+    radios_[std::size_t(controls_.view.series)]->setChecked(true);
     redraw();
 }
 

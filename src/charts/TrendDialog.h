@@ -1,7 +1,8 @@
 // The trend dialog: the trend chart of the current case list with the controls that choose the
 // series, move through time, zoom both axes, show a point's value under the mouse and set the
-// trend colours, which are stored in System.ini at once. Opened with a fresh view each time; the
-// chart writes the application's TrendView copy, which the report draws.
+// trend colours, which are stored in System.ini at once. Opened on the view left in this run (at
+// first on the newest days); the chart writes the application's TrendView copy, which the report
+// draws.
 #pragma once
 
 #include "cases/CaseStore.h"

@@ -190,6 +190,18 @@ std::vector<TrendPoint> SelectVisiblePoints(const TrendView& view, const TrendPo
     return out;
 }
 
+std::int64_t TrendSliderOrigin(const TrendPointList& list) {
+    return list.points.empty()
+               ? TrendDefaultOrigin()
+               : AddLocalDays(TrendTimeOf(list.points.front().dateTime), -kTrendOriginLeadDays);
+}
+
+int CalendarDaysBetween(const CalendarDay& from, const CalendarDay& to) {
+    const std::int64_t d =
+        DaysFromCivil(to.year, to.month, to.day) - DaysFromCivil(from.year, from.month, from.day);
+    return static_cast<int>(std::clamp<std::int64_t>(d, -1000000, 1000000));
+}
+
 int TrendSpanDays(const TrendPointList& list) {
     if (list.points.empty())
         return 0;
@@ -209,7 +221,8 @@ TrendView InitialTrendView(const TrendPointList& list, int series) {
         return view;
     }
     view.hasPoints = true;
-    view.origin = AddLocalDays(TrendTimeOf(list.points.front().dateTime), -kTrendOriginLeadDays);
+    // The newest tests are what a clinic looks at first: the newest day fills the last whole slot.
+    view.origin = AddLocalDays(TrendTimeOf(list.points.back().dateTime), 1 - view.daysShown);
     view.personalBest = ComputePersonalBests(list.points);
     view.visiblePoints = SelectVisiblePoints(view, list, view.daysShown + 1);
     return view;

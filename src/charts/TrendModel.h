@@ -77,9 +77,14 @@ std::int64_t TrendTimeOf(std::string_view dateTime);
 // Whole days from the oldest point to the newest, by their wall-clock fields (0 without points).
 int TrendSpanDays(const TrendPointList& list);
 
-// The view the trend dialog opens with for this case list: the initial values, Origin 5 days
-// before the oldest case, the personal bests of all cases, and the visible points of that view.
-// The report draws this when the trend was never shown on screen in the run.
+// Where the time slider's position 0 puts the axis' left edge: 5 days before the oldest case (the
+// default origin without cases).
+std::int64_t TrendSliderOrigin(const TrendPointList& list);
+
+// The view the trend dialog opens with for this case list: the initial values, the Origin so
+// that the newest case's day is the last whole day shown (the right edge), the personal bests of
+// all cases, and the visible points of that view. The report draws this when the trend was never
+// shown on screen in the run.
 TrendView InitialTrendView(const CaseList& cases, int series = kTrendFev1);
 TrendView InitialTrendView(const TrendPointList& points, int series = kTrendFev1);
 // What the report's trend slot draws: the stored view once the screen has written it, else the
@@ -99,6 +104,8 @@ struct CalendarDay {
 // The local calendar day of a time, and the day `days` later on the calendar.
 CalendarDay LocalDayOf(std::int64_t time);
 CalendarDay CalendarDayAfter(const CalendarDay& day, int days);
+// Calendar days from `from` to `to` (negative when `to` is earlier).
+int CalendarDaysBetween(const CalendarDay& from, const CalendarDay& to);
 // "%Y-%m-%d" of a day.
 std::string FormatIsoDay(const CalendarDay& day);
 

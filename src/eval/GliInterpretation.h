@@ -42,6 +42,7 @@ GliInterpretation InterpretGli(double zFev1, double zFvc, double zFev1Fvc);
 
 inline constexpr const char* kGliTextSection = "CASE";
 inline constexpr int kTextGliNote = 1300; // where GLI values are shown: reference and whole years
+inline constexpr int kTextGliLowerLimit = 2030; // "LLN", before a lower limit of normal
 inline constexpr int kTextGliNormal = 1301;
 // Each pattern has four texts in the order of GliSeverity: none, mild, moderate, severe.
 inline constexpr int kTextGliObstruction = 1302;

@@ -21,6 +21,8 @@ enum class PredictedStandard : std::int32_t {
 // The names of the Standard list, position p = standard value p + 1. Fixed, not language texts;
 // the list's fourth entry, standard 4, is the language text of the device's own set.
 inline constexpr std::array<std::string_view, 3> kStandardListNames{"ERS", "Knudson", "USA"};
+// Section CASE: the Standard list's entry of standard 4, the device's own set ("Device").
+inline constexpr int kTextStandardDevice = 1700;
 
 // The ethnic group of the case header; its display names are language texts CASE/1163..1172.
 enum class Nation : std::int32_t {

@@ -114,6 +114,15 @@ TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry
                              entry.header.stepVolume);
 }
 
+std::vector<TestQuality> AssessCaseEntries(const std::filesystem::path& folder,
+                                           const CaseList& list) {
+    std::vector<TestQuality> out(list.size());
+    ForEachInParallelRuns(list.size(), kScanThreads, [&] {
+        return [&](std::size_t i) { out[i] = AssessCaseEntry(folder, list[i]); };
+    });
+    return out;
+}
+
 namespace {
 
 // The days of `list`, newest first, from the cases' tests in list order.

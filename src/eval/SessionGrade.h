@@ -49,6 +49,9 @@ struct DayGrade {
 // The quality of a listed case: its samples read from the file under its scanned name (none
 // when the file cannot be read, which is not gradable).
 TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry& entry);
+// The same for every case of the list, in list order; a small pool of threads reads the curves.
+std::vector<TestQuality> AssessCaseEntries(const std::filesystem::path& folder,
+                                           const CaseList& list);
 
 // Every day of a scanned case folder, newest first. Each case's samples are read from the file
 // under its scanned name; a case whose samples cannot be read is not acceptable.

@@ -5,6 +5,8 @@
 #include "cases/PatientFieldTexts.h"
 #include "eval/DisplayValues.h"
 #include "eval/GliGlobal.h"
+#include "eval/QualityText.h"
+#include "eval/SessionGrade.h"
 
 #include <algorithm>
 #include <array>
@@ -41,6 +43,7 @@ constexpr std::string_view kGliColumns[] = {
     "GLI FEV1 z", "GLI FVC z", "GLI FEV1/FVC z",
     "GLI interpretation",
 };
+constexpr std::string_view kLastColumns[] = {"Acceptability"};
 // clang-format on
 
 // Text a spreadsheet would read as a formula: it begins with "=", "+", "-", "@", a tab or a
@@ -112,6 +115,12 @@ public:
           no_(t.text("OTHERDLG", kTextAnswerNo)), yes_(t.text("OTHERDLG", kTextAnswerYes)) {
         for (int n = 0; n < kNationTextCount; ++n)
             nations_[static_cast<std::size_t>(n)] = t.text("CASE", kTextNationCaucasian + n);
+        for (std::int32_t s = 1; s <= kStandardCount; ++s)
+            standards_[static_cast<std::size_t>(s - 1)] = CsvStandardText(s, t);
+    }
+    std::string standard(std::int32_t v) const {
+        return v >= 1 && v <= kStandardCount ? standards_[static_cast<std::size_t>(v - 1)]
+                                             : standards_[0];
     }
     // Each a coded value as its text when it has one, else the stored number.
     std::string sex(std::int32_t v) const {
@@ -126,15 +135,11 @@ public:
     }
 
 private:
+    static constexpr std::int32_t kStandardCount = 4;
     std::string male_, female_, no_, yes_;
     std::array<std::string, kNationTextCount> nations_;
+    std::array<std::string, kStandardCount> standards_;
 };
-
-std::string StandardText(std::int32_t standard) {
-    if (standard >= 1 && standard <= static_cast<std::int32_t>(kStandardListNames.size()))
-        return std::string(kStandardListNames[static_cast<std::size_t>(standard - 1)]);
-    return std::to_string(standard);
-}
 
 // Measured × 100 / predicted at full precision; empty when no equation gave a predicted value.
 std::string PercentField(double measured, double predicted) {
@@ -143,8 +148,8 @@ std::string PercentField(double measured, double predicted) {
     return Number(measured * 100 / predicted);
 }
 
-std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const LanguageTable& t,
-                const CodedTexts& coded) {
+std::string Row(const CaseEntry& e, const TestQuality& quality, const CaseCsvOptions& options,
+                const LanguageTable& t, const CodedTexts& coded) {
     const CaseHeader& h = e.header;
     const CaseResults& r = e.results;
     RowText row;
@@ -155,7 +160,7 @@ std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const Languag
     AddField(row, TextField(h.dateTime, sizeof h.dateTime));
     AddField(row, coded.sex(h.sex));
     AddField(row, coded.nation(h.nation));
-    AddField(row, StandardText(h.standard));
+    AddField(row, coded.standard(h.standard));
     AddField(row, std::to_string(h.age));
     AddField(row, std::to_string(h.height));
     AddField(row, std::to_string(h.weight));
@@ -181,15 +186,40 @@ std::string Row(const CaseEntry& e, const CaseCsvOptions& options, const Languag
         AddField(row, gli && gli->interpretation ? GliInterpretationText(t, *gli->interpretation)
                                                  : std::string());
     }
+    AddField(row, CsvAcceptabilityText(QualityTooltip(quality, t)));
     return row.text;
 }
 
 } // namespace
 
+std::string CsvStandardText(std::int32_t standard, const LanguageTable& texts) {
+    if (standard == static_cast<std::int32_t>(PredictedStandard::Device4))
+        return texts.text("CASE", kTextStandardDevice);
+    if (standard >= 1 && standard <= static_cast<std::int32_t>(kStandardListNames.size()))
+        return std::string(kStandardListNames[static_cast<std::size_t>(standard - 1)]);
+    // ComputePredictedSet takes the adult male ERS set for any other stored value.
+    return std::string(kStandardListNames[0]);
+}
+
+std::string CsvAcceptabilityText(const std::string& tooltip) {
+    std::string out;
+    bool first = true;
+    for (char c : tooltip) {
+        if (c != '\n') {
+            out += c;
+        } else {
+            out += first ? " " : "; ";
+            first = false;
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> CaseCsvColumns(bool gli) {
     std::vector<std::string> names(std::begin(kFixedColumns), std::end(kFixedColumns));
     if (gli)
         names.insert(names.end(), std::begin(kGliColumns), std::end(kGliColumns));
+    names.insert(names.end(), std::begin(kLastColumns), std::end(kLastColumns));
     return names;
 }
 
@@ -201,8 +231,10 @@ bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions
         AddField(header, name);
     out << kByteOrderMark << header.text << kLineEnd;
     const CodedTexts coded(texts);
-    for (const CaseEntry& e : cases)
-        out << Row(e, options, texts, coded) << kLineEnd;
+    // Every curve is read first, by a few threads, as kx30ctl grade reads them.
+    const std::vector<TestQuality> quality = AssessCaseEntries(options.caseFolder, cases);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        out << Row(cases[i], quality[i], options, texts, coded) << kLineEnd;
     out.flush();
     return static_cast<bool>(out);
 }

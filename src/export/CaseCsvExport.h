@@ -1,8 +1,9 @@
 // The cases of a case list as a CSV file for spreadsheets and scripts: a header row, then one row
 // per case in list order with the user, the patient data, the date-time, the measured values and
 // the percent of predicted, all numbers at full precision (the result view rounds them), and
-// optionally the GLI values and interpretation. FEF50 is left out: the device never measures it,
-// and a column of zeros would read as a result.
+// optionally the GLI values and interpretation, and last the test's acceptability. FEF50 is left
+// out: the device never measures it, and a column of zeros would read as a result. Columns are
+// only ever added at the end, so that scripts reading them by position keep working.
 // RFC 4180: fields with a comma, quote or line break are quoted, quotes doubled, lines end in
 // CR LF. UTF-8 with a byte-order mark, so spreadsheet programs read Chinese texts right. Numbers
 // never depend on the locale: the decimal point is always ".". A text field (not a number) that
@@ -13,6 +14,7 @@
 
 #include "cases/CaseStore.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -28,10 +30,23 @@ struct CaseCsvOptions {
     // field empty (a folder that is no user's).
     std::string userName = {};
     int userId = -1;
-    // Texts for sex, nation, yes/no and the interpretation; nullptr = the built-in English texts.
-    // The column names are fixed, so that scripts can rely on them.
+    // Texts for sex, nation, yes/no, the device's own standard, the interpretation and the
+    // acceptability; nullptr = the built-in English texts. The column names are fixed, so that
+    // scripts can rely on them.
     const LanguageTable* texts = nullptr;
+    // The folder the cases' files are in: the acceptability is graded from their curves, read
+    // under the scanned names.
+    std::filesystem::path caseFolder = {};
 };
+
+// The Standard column: the name of the equation set the case's percents were computed with
+// (ERS, Knudson, USA, the device's own set as the Standard list names it, and ERS for any other
+// stored value, which the predicted values read as the adult ERS set).
+std::string CsvStandardText(std::int32_t standard, const LanguageTable& texts);
+
+// The Acceptability column: the case list's tooltip on one line, its reasons after the first
+// joined by "; ".
+std::string CsvAcceptabilityText(const std::string& tooltip);
 
 // The header row's column names.
 std::vector<std::string> CaseCsvColumns(bool gli);

@@ -2,6 +2,8 @@
 
 #include "eval/PredictedValues.h"
 
+#include <cstdlib>
+
 ReportChart PlanReportChart(const PageCanvas& c, const ReportLayout& layout, CurveChartKind kind,
                             const Rect& chart, const AxisMaxima& shown) {
     ReportChart out;
@@ -16,6 +18,9 @@ ReportChart PlanReportChart(const PageCanvas& c, const ReportLayout& layout, Cur
     style.tickLength = layout.chartTickLength;
     style.yNumberGap = layout.yLabelGap;
     style.labelFont = layout.chartLabelFont;
+    // Half a character clear of the axis, so that "10" / "16" and "[ l ]" / "[l/s]" at the top
+    // of the y axis read as two labels.
+    style.yUnitInset = std::abs(layout.chartLabelFont.height) / 2 + layout.chartTickLength;
     style.fillChart = false;
     style.titleFromPlot = true;
     style.smoothCurve = layout.smoothCurve;

@@ -40,11 +40,23 @@ void PictureButton::resizeEvent(QResizeEvent* event) {
 
 // A long caption gets a smaller font rather than being cut; the icon takes what the caption's
 // line leaves of the height, square, never under 12 pixels.
-void PictureButton::fitIcon() {
+qreal PictureButton::fittingPointSize() const {
     QFont f = parentWidget() ? parentWidget()->font() : QFont();
     const int room = width() - 6;
     while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(text()) > room)
         f.setPointSizeF(f.pointSizeF() - 0.5);
+    return f.pointSizeF();
+}
+
+void PictureButton::setPointSizeCeiling(qreal size) {
+    ceiling_ = size;
+    fitIcon();
+}
+
+void PictureButton::fitIcon() {
+    QFont f = parentWidget() ? parentWidget()->font() : QFont();
+    const qreal fits = fittingPointSize();
+    f.setPointSizeF(ceiling_ > 0 ? std::min(fits, ceiling_) : fits);
     setFont(f);
     const int textHeight = text().isEmpty() ? 0 : QFontMetrics(font()).height();
     const int side = std::max(12, std::min(width() - 8, height() - textHeight - 10));

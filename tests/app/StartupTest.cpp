@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -21,7 +23,7 @@ TEST(Startup, PathsComeFromTheProgramFolder) {
     EXPECT_EQ(p.splashPicture, "/opt/clinic/KX30.jpg");
 }
 
-TEST(Startup, AnEmptyFolderGetsDefaultsEnglishAndACaseFolderButNoSettingsFile) {
+TEST(Startup, AnEmptyFolderGetsDefaultsEnglishACaseFolderAndGliOn) {
     TempFolder tmp;
     bool databaseOpened = false;
     const StartupState st = RunStartup(tmp.path(), [&](StartupState& s) {
@@ -32,7 +34,14 @@ TEST(Startup, AnEmptyFolderGetsDefaultsEnglishAndACaseFolderButNoSettingsFile) {
     });
     EXPECT_TRUE(databaseOpened);
     EXPECT_TRUE(std::filesystem::is_directory(tmp / "Case"));
-    EXPECT_FALSE(std::filesystem::exists(tmp / "System.ini"));
+    // A new program folder starts with GLI on and keeps it across a restart, also once another
+    // key has been written.
+    EXPECT_EQ(st.settings.gli, 1);
+    SystemSettings again;
+    WriteSettingText(again, tmp / "System.ini", "LANGUAGE", "English");
+    EXPECT_EQ(ReadSystemSettings(again, tmp / "System.ini"), FileProblem::None);
+    EXPECT_EQ(again.gli, 1);
+    EXPECT_EQ(RunStartup(tmp.path()).settings.gli, 1);
     EXPECT_EQ(st.settings.bkColor, 0xFFFFFFu);
     EXPECT_EQ(st.language.languageFile(), tmp / "Language" / "English.txt");
     EXPECT_EQ(st.language.text("MESSAGE", 139), "Error");
@@ -48,6 +57,11 @@ TEST(Startup, ReadsTheSettingsAndTheLanguageOfTheFolder) {
     tmp.write("Language/Test.txt", "[MESSAGE]\n139=Fault\n");
     const StartupState st = RunStartup(tmp.path());
     EXPECT_EQ(st.settings.hospital, "North");
+    // An existing System.ini keeps what it says: without a GLI key GLI stays off, as it was.
+    EXPECT_EQ(st.settings.gli, 0);
+    std::ifstream in(tmp / "System.ini", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "[SYSTEM]\nLANGUAGE=Test\nHOSPITAL=North\n");
     EXPECT_EQ(st.language.text("MESSAGE", 139), "Fault");
 }
 

@@ -307,3 +307,39 @@ TEST(CurvePredictedOverlay, CirclesOutsideThePlotAreSkipped) {
     vt = ComputePredictedOverlay(CurveChartKind::VolumeTime, kPlot, 1510, 500, p, 1, {});
     EXPECT_EQ(vt.circles.size(), 0u);
 }
+
+// "Fit to the test": a tenth above the largest value, up to the axis' number step; no samples and
+// no prediction give one step; damaged samples give a range the units still hold.
+TEST(CurveChartFit, RangesHoldTheCaseRoundedToTheNumberStep) {
+    // 2.4 l over 3.2 s (step volume 1 ml: 2400 steps).
+    const std::vector<CurveSample> s{{100000, 1200}, {200000, 2200}, {320000, 2400}};
+    const AxisMaxima vt = FitAxisMaxima(CurveChartKind::VolumeTime, s, 10, {});
+    EXPECT_EQ(vt.x, 4.0);
+    EXPECT_EQ(vt.y, 3.0);
+    PredictedValues p{};
+    p[kPredFvc] = 4.6;
+    p[kPredPef] = 9.1;
+    const AxisMaxima withPredicted = FitAxisMaxima(CurveChartKind::VolumeTime, s, 10, p);
+    EXPECT_EQ(withPredicted.x, 7.0); // the FVC circle at 6 s
+    EXPECT_EQ(withPredicted.y, 6.0);
+    const AxisMaxima fv = FitAxisMaxima(CurveChartKind::FlowVolume, s, 10, p);
+    EXPECT_EQ(fv.x, 6.0);
+    EXPECT_EQ(fv.y, 12.0); // 9.1 l/s and a tenth: 10.01, up to the step of 2
+    const AxisMaxima none = FitAxisMaxima(CurveChartKind::FlowVolume, {}, 10, {});
+    EXPECT_EQ(none.x, 1.0);
+    EXPECT_EQ(none.y, 2.0);
+    const std::vector<CurveSample> wild{{2000000000, 2000000000}};
+    const AxisMaxima huge = FitAxisMaxima(CurveChartKind::VolumeTime, wild, 1000, {});
+    const AxisUnits u = FitUnits(CurveChartKind::VolumeTime, kPlot, huge);
+    EXPECT_EQ(u.x, RulesOf(CurveChartKind::VolumeTime).x.minUnit);
+    EXPECT_EQ(u.y, RulesOf(CurveChartKind::VolumeTime).y.minUnit);
+
+    // The state takes the fit on the next drawing unless a drag has scaled the chart.
+    CurveChartState st;
+    st.fit = vt;
+    st.refit = true;
+    const ChartScales scales = PrepareChartScales(st, CurveChartKind::VolumeTime, kPlot, {});
+    EXPECT_EQ(scales.ux, kPlot.width() / 4);
+    EXPECT_EQ(scales.uy, kPlot.height() / 3);
+    EXPECT_FALSE(st.refit);
+}

@@ -69,7 +69,65 @@ private slots:
     void dragXHandleHalvesTheUnit();
     void cursorsFollowTheStrips();
     void bothChartsRenderedFromACaseFile();
+    void fitToTheTestScalesBothAxesToTheCase();
 };
+
+// With CURVEFIT a 2.4 l test fills the chart (axes to 3 l and to the time, volume and flow the case
+// and its predicted overlay reach); without it the axes stay at the rule's 10 divisions. A drag
+// still rescales; the next case fits again.
+void CurveChartViewTest::fitToTheTestScalesBothAxesToTheCase() {
+    const GeneratedCurve curve = MakeExpirationCurve(120, 2.4, 5.0);
+    CaseHeader header = DefaultCaseHeader();
+    header.stepVolume = curve.stepVolume;
+    SystemSettings settings;
+    CurveChartState vtState, fvState;
+    CurveChartView vt(CurveChartKind::VolumeTime, settings, vtState);
+    CurveChartView fv(CurveChartKind::FlowVolume, settings, fvState);
+    for (CurveChartView* v : {&vt, &fv}) {
+        v->resize(652, 400);
+        v->setCase(header, curve.samples, PredictedValues{});
+        v->composeNow();
+    }
+    // As today: 0-10 s and 0-10 l, 0-10 l and 0-16 l/s.
+    QCOMPARE(qRound(vt.axisMaxima().y), 10);
+    QCOMPARE(qRound(fv.axisMaxima().y), 16);
+
+    settings.curveFit = 1;
+    for (CurveChartView* v : {&vt, &fv})
+        v->composeNow();
+    const AxisMaxima vtFit =
+        FitAxisMaxima(CurveChartKind::VolumeTime, curve.samples, header.stepVolume, {});
+    const AxisMaxima fvFit =
+        FitAxisMaxima(CurveChartKind::FlowVolume, curve.samples, header.stepVolume, {});
+    QCOMPARE(vtFit.y, 3.0); // 2.4 l and a tenth, up to a whole litre
+    QCOMPARE(fvFit.x, 3.0);
+    QVERIFY(fvFit.y >= 6.0 && fvFit.y <= 8.0); // about 5 l/s peak, in steps of 2
+    QVERIFY(std::abs(vt.axisMaxima().x - vtFit.x) < 0.05);
+    QVERIFY(std::abs(vt.axisMaxima().y - 3.0) < 0.05);
+    QVERIFY(std::abs(fv.axisMaxima().x - 3.0) < 0.05);
+    QVERIFY(std::abs(fv.axisMaxima().y - fvFit.y) < 0.05);
+
+    // A drag rescales as ever and is kept while the case stays.
+    const Rect p = vt.plotRectPixels();
+    SendMouse(vt, QEvent::MouseButtonPress, {p.left + 100, p.bottom + 5}, Qt::LeftButton,
+              Qt::LeftButton);
+    SendMouse(vt, QEvent::MouseMove, {p.left + 50, p.bottom + 5}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(vt, QEvent::MouseButtonRelease, {p.left + 50, p.bottom + 5}, Qt::LeftButton,
+              Qt::NoButton);
+    vt.composeNow();
+    QVERIFY(vt.axisMaxima().x > 1.9 * vtFit.x);
+    vt.composeNow();
+    QVERIFY(vt.axisMaxima().x > 1.9 * vtFit.x);
+    // Another case (a 4.6 l prediction) fits again, the predicted FVC circle at 6 s in view.
+    vt.setCase(header, curve.samples, {4.6, 3.8, 9.1, 82.0, 7.9, 5.0, 2.3, 4.1});
+    vt.composeNow();
+    QVERIFY(std::abs(vt.axisMaxima().y - 6.0) < 0.05);
+    QVERIFY(std::abs(vt.axisMaxima().x - 7.0) < 0.05);
+    // No case: the rule's axes.
+    vt.clearCase();
+    vt.composeNow();
+    QCOMPARE(qRound(vt.axisMaxima().y), 10);
+}
 
 void CurveChartViewTest::dragXHandleHalvesTheUnit() {
     SystemSettings settings;

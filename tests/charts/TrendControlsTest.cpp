@@ -17,10 +17,12 @@ CaseList MarchCases() {
 TEST(TrendControls, OpeningSetsTheSlidersFromTheCases) {
     ScopedTimeZone zone("Europe/Berlin");
     const TrendControls c(MarchCases());
-    EXPECT_EQ(c.horizontal, (TrendSlider{0, 69, 0, 1, 7}));
+    // On the newest days: 15 days after 24 February, where position 0 would put the origin.
+    EXPECT_EQ(c.horizontal, (TrendSlider{0, 69, 15, 1, 7}));
+    EXPECT_EQ(c.lastPosition, 15);
     EXPECT_EQ(c.vertical, (TrendSlider{0, 11, 11, 1, 1}));
     EXPECT_EQ(c.view.yOffset, 0);
-    EXPECT_EQ(FormatIsoDay(LocalDayOf(c.view.origin)), "2011-02-24");
+    EXPECT_EQ(FormatIsoDay(LocalDayOf(c.view.origin)), "2011-03-11");
     EXPECT_EQ(c.points.points.size(), 3u);
     const TrendControls none(CaseList{});
     EXPECT_EQ(none.horizontal.maximum, 50);
@@ -34,14 +36,14 @@ TEST(TrendControls, SliderMovesBecomePendingScrolls) {
         EXPECT_EQ(c.screen.stepDays, 1);
         c.screen.pending = TrendScroll::None; // the paint applies it
     }
-    EXPECT_EQ(c.horizontal.position, 3);
-    c.horizontal.setPosition(10);
-    c.horizontalMoved(10);
+    EXPECT_EQ(c.horizontal.position, 18);
+    c.horizontal.setPosition(25);
+    c.horizontalMoved(25);
     EXPECT_EQ(c.screen.stepDays, 7);
-    c.horizontalMoved(3);
+    c.horizontalMoved(18);
     EXPECT_EQ(c.screen.pending, TrendScroll::Back);
     EXPECT_EQ(c.screen.stepDays, 7);
-    c.horizontalMoved(3);
+    c.horizontalMoved(18);
     EXPECT_EQ(c.screen.pending, TrendScroll::None);
     EXPECT_EQ(c.screen.stepDays, 1);
     c.horizontal.setPosition(0);
@@ -51,6 +53,39 @@ TEST(TrendControls, SliderMovesBecomePendingScrolls) {
     EXPECT_EQ(c.screen.pending, TrendScroll::None);
     c.horizontalMoved(-4); // counts as 0
     EXPECT_EQ(c.lastPosition, 0);
+}
+
+// Within a run the dialog reopens on the view the screen left: days, scroll, y range, series, with
+// the sliders where that view puts them. A view no screen wrote is a fresh one.
+TEST(TrendControls, ReopensOnTheViewTheScreenLeft) {
+    ScopedTimeZone zone("Europe/Berlin");
+    TrendView left = InitialTrendView(MarchCases());
+    left.origin = TrendTimeOf("2011-03-02 08:00");
+    left.daysShown = 30;
+    left.divisions = 6;
+    left.yOffset = 2;
+    left.series = kTrendPef;
+    left.written = true;
+    const TrendControls c(MarchCases(), left);
+    EXPECT_EQ(c.view.origin, left.origin);
+    EXPECT_EQ(c.view.daysShown, 30);
+    EXPECT_EQ(c.view.divisions, 6);
+    EXPECT_EQ(c.view.yOffset, 2);
+    EXPECT_EQ(c.view.series, kTrendPef);
+    EXPECT_FALSE(c.view.dayMode); // 30 days: week steps
+    EXPECT_EQ(c.horizontal, (TrendSlider{0, 69, 6, 7, 30}));
+    EXPECT_EQ(c.lastPosition, 6);
+    EXPECT_EQ(c.vertical, (TrendSlider{0, 13, 11, 1, 1}));
+
+    left.written = false;
+    EXPECT_EQ(TrendControls(MarchCases(), left).view.origin,
+              TrendControls(MarchCases()).view.origin);
+    // A view left further back than the slider reaches keeps its origin; the slider rests at 0.
+    left.written = true;
+    left.origin = TrendTimeOf("2010-12-01 08:00");
+    const TrendControls early(MarchCases(), left);
+    EXPECT_EQ(early.view.origin, left.origin);
+    EXPECT_EQ(early.horizontal.position, 0);
 }
 
 TEST(TrendControls, FewerAndMoreDays) {

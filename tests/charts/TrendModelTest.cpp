@@ -90,12 +90,14 @@ TEST(TrendModel, PersonalBestsTruncateAndSurviveDamagedValues) {
     EXPECT_EQ(best[kTrendPef], 599); // 3.9999 × 2.5 l/s × 60
 }
 
-TEST(TrendModel, InitialViewStartsFiveDaysBeforeTheOldestCase) {
+TEST(TrendModel, InitialViewEndsOnTheNewestCasesDay) {
     ScopedTimeZone zone("Europe/Berlin");
     const CaseList cases = TrendCases(
         {{"2011-03-01 09:30", 3.2}, {"2011-03-05 09:30", 4.0}, {"2011-03-20 10:00", 3.5}});
     const TrendView v = InitialTrendView(cases);
-    EXPECT_EQ(LocalText(v.origin), "2011-02-24 09:30");
+    EXPECT_EQ(LocalText(v.origin), "2011-03-11 10:00");
+    // The time slider still counts from five days before the oldest case.
+    EXPECT_EQ(LocalText(TrendSliderOrigin(BuildTrendPoints(cases))), "2011-02-24 09:30");
     EXPECT_EQ(v.divisions, 8);
     EXPECT_EQ(v.daysShown, 10);
     EXPECT_EQ(v.yOffset, 0);
@@ -105,13 +107,16 @@ TEST(TrendModel, InitialViewStartsFiveDaysBeforeTheOldestCase) {
     EXPECT_TRUE(v.hasPoints);
     EXPECT_FALSE(v.written);
     EXPECT_EQ(v.personalBest[kTrendFev1], 4000);
-    // Days 02-24 … 03-06 (eleven slots): the first two cases.
-    ASSERT_EQ(v.visiblePoints.size(), 2u);
-    EXPECT_EQ(v.visiblePoints[1].dateTime, "2011-03-05 09:30");
+    // Days 03-11 … 03-21 (eleven slots): the newest case only.
+    ASSERT_EQ(v.visiblePoints.size(), 1u);
+    EXPECT_EQ(v.visiblePoints[0].dateTime, "2011-03-20 10:00");
     EXPECT_EQ(TrendSpanDays(BuildTrendPoints(cases)), 19);
     const TrendDateRange range = TrendDateRangeOf(v);
-    EXPECT_EQ(range.first, "2011-02-24");
-    EXPECT_EQ(range.last, "2011-03-05");
+    EXPECT_EQ(range.first, "2011-03-11");
+    EXPECT_EQ(range.last, "2011-03-20");
+    // Across a change of clock (27 March 2011 in Berlin) the newest day is still the last one.
+    const CaseList spring = TrendCases({{"2011-03-20 09:00", 3.0}, {"2011-03-29 23:30", 3.1}});
+    EXPECT_EQ(TrendDateRangeOf(InitialTrendView(spring)).last, "2011-03-29");
 }
 
 TEST(TrendModel, AUserWithoutCasesGetsTheDefaultOriginAndNoBest) {

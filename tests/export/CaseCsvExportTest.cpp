@@ -6,6 +6,8 @@
 #include "base/IniFile.h"
 #include "base/LanguageTable.h"
 #include "eval/GliGlobal.h"
+#include "eval/QualityText.h"
+#include "eval/SessionGrade.h"
 
 #include <filesystem>
 #include <fstream>
@@ -84,7 +86,7 @@ TEST(CaseCsv, HeaderRowsInListOrderAndQuoting) {
                   Entry("12.dt", "2011-03-05 09:30", "line\nbreak")};
     list[1].header.sex = 2; // no text, no predicted set: written as stored, percents empty
     list[1].header.nation = 12;
-    list[1].header.standard = 4; // the device set: no name, and no equation for sex 2
+    list[1].header.standard = 4; // the device set, and no equation for sex 2
     list[1].header.drug = 0;
     list[1].header.smoke = 3;
 
@@ -100,22 +102,24 @@ TEST(CaseCsv, HeaderRowsInListOrderAndQuoting) {
     EXPECT_EQ("User,User ID,File,Number,Date time,Sex,Nation,Standard,Age (years),Height (cm),"
               "Weight (kg),Drug,Smoke,Device serial,Plausible,FVC (l),FEV1 (l),PEF (l/s),"
               "FEV1% (%),FEF25 (l/s),FEF75 (l/s),FEF2575 (l/s),FVC (% pred),FEV1 (% pred),"
-              "FEV1% (% pred),PEF (% pred),FEF2575 (% pred)",
+              "FEV1% (% pred),PEF (% pred),FEF2575 (% pred),Acceptability",
               lines[0]);
     const std::string patient = "\"Li, Bob\",3,7.dt,7,2011-03-01 10:00,male,Chinese,ERS,40,175,70,"
                                 "Yes,No,\"KX,30\"\"A\",Yes,4,3.1,8.25,77.5,7.1,2.05,3.5,";
     ASSERT_TRUE(lines[1].starts_with(patient)) << lines[1];
     // ERS, male, 40 years, 175 cm: FVC 4.7, FEV1 3.875, FEV1% 80.01, PEF 9.175, FEF2575 4.375;
     // the percents unrounded (the result view shows 85, 80, 97, 90, 80).
+    // The last column: the acceptability (no file here, so the curve cannot be graded).
     const auto percents = Fields(lines[1].substr(patient.size()));
-    ASSERT_EQ(5u, percents.size()) << lines[1];
+    ASSERT_EQ(6u, percents.size()) << lines[1];
+    EXPECT_EQ("Cannot be graded: fewer than 3 samples", percents[5]);
     const double expected[5] = {400 / 4.7, 310 / 3.875, 7750 / 80.01, 825 / 9.175, 350 / 4.375};
     for (int i = 0; i < 5; ++i)
         EXPECT_NEAR(expected[i], std::stod(percents[i]), 1e-9) << percents[i];
     EXPECT_EQ("85.1063829787234", percents[0].substr(0, 16));
     // The quoted line break is part of the field, so the row spans two physical lines.
-    EXPECT_EQ("\"Li, Bob\",3,12.dt,12,2011-03-05 09:30,2,12,4,40,175,70,No,3,\"line\nbreak\",Yes,"
-              "4,3.1,8.25,77.5,7.1,2.05,3.5,,,,,",
+    EXPECT_EQ("\"Li, Bob\",3,12.dt,12,2011-03-05 09:30,2,12,Device,40,175,70,No,3,\"line\nbreak\","
+              "Yes,4,3.1,8.25,77.5,7.1,2.05,3.5,,,,,,Cannot be graded: fewer than 3 samples",
               lines[2]);
     // Without a user the two columns stay, empty.
     EXPECT_TRUE(Lines(Csv(list).substr(3))[1].starts_with(",,7.dt,7,"));
@@ -141,7 +145,7 @@ TEST(CaseCsv, TextsAreValidUtf8InTheChosenLanguage) {
     EXPECT_TRUE(lines[1].starts_with(",,1.dt,1,2011-03-01 10:00,男,中国人,ERS,")) << lines[1];
     EXPECT_NE(std::string::npos, lines[1].find(",是,否,测试")) << lines[1];
     // FEV1/FVC 0.775 and FVC 4.0 against a 40-year-old man of 175 cm: normal.
-    EXPECT_TRUE(lines[1].ends_with(",肺通气功能正常")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with(",肺通气功能正常,无法评级：采样点少于 3 个")) << lines[1];
 }
 
 TEST(CaseCsv, GliColumnsReadBackExactlyAndStayEmptyWithoutAValue) {
@@ -154,32 +158,85 @@ TEST(CaseCsv, GliColumnsReadBackExactlyAndStayEmptyWithoutAValue) {
     const auto names = Fields(lines[0]);
     ASSERT_EQ(CaseCsvColumns(true), names);
     const std::size_t first = CaseCsvColumns(false).size();
+    // The GLI columns keep their place; the acceptability comes after them.
     ASSERT_EQ(first + 10, names.size());
-    EXPECT_EQ("GLI FEV1 pred (l)", names[first]);
-    EXPECT_EQ("GLI interpretation", names.back());
+    EXPECT_EQ("GLI FEV1 pred (l)", names[first - 1]);
+    EXPECT_EQ("GLI interpretation", names[first + 8]);
+    EXPECT_EQ("Acceptability", names.back());
 
     const auto full = Fields(lines[1]);
     ASSERT_EQ(names.size(), full.size());
     const auto gli = GliForCase(list[0].header, list[0].results);
     ASSERT_TRUE(gli && gli->interpretation);
     for (int m = 0; m < kGliMeasureCount; ++m) {
-        EXPECT_EQ(gli->reference.predicted[m], std::stod(full[first + m]));
-        EXPECT_EQ(gli->reference.lln[m], std::stod(full[first + 3 + m]));
-        EXPECT_EQ(*gli->z[m], std::stod(full[first + 6 + m]));
+        EXPECT_EQ(gli->reference.predicted[m], std::stod(full[first - 1 + m]));
+        EXPECT_EQ(gli->reference.lln[m], std::stod(full[first + 2 + m]));
+        EXPECT_EQ(*gli->z[m], std::stod(full[first + 5 + m]));
     }
-    EXPECT_EQ("Normal spirometry", full.back());
+    EXPECT_EQ("Normal spirometry", full[first + 8]);
 
     const auto none = Fields(lines[2]);
     ASSERT_EQ(names.size(), none.size());
-    for (std::size_t i = first; i < names.size(); ++i)
+    for (std::size_t i = first - 1; i + 1 < names.size(); ++i)
         EXPECT_EQ("", none[i]) << names[i];
 
     const auto noFvc = Fields(lines[3]);
     ASSERT_EQ(names.size(), noFvc.size());
-    EXPECT_NE("", noFvc[first + 6]); // FEV1 z
-    EXPECT_EQ("", noFvc[first + 7]); // FVC z
-    EXPECT_EQ("", noFvc[first + 8]); // ratio z
-    EXPECT_EQ("", noFvc[first + 9]); // interpretation
+    EXPECT_NE("", noFvc[first + 5]); // FEV1 z
+    EXPECT_EQ("", noFvc[first + 6]); // FVC z
+    EXPECT_EQ("", noFvc[first + 7]); // ratio z
+    EXPECT_EQ("", noFvc[first + 8]); // interpretation
+}
+
+// The Standard column names the equation set the percents come from: the device's own set by the
+// Standard list's text, and ERS for every stored value that the predicted values read as ERS.
+TEST(CaseCsv, StandardNamesTheSetOfThePercents) {
+    LanguageTable zh(fs::path(KX30_SOURCE_DIR) / "lang");
+    zh.SetLanguage("Chinese");
+    const LanguageTable en;
+    const std::pair<int, const char*> cases[] = {{1, "ERS"},    {2, "Knudson"}, {3, "USA"},
+                                                 {4, "Device"}, {0, "ERS"},     {-3, "ERS"},
+                                                 {99, "ERS"}};
+    for (const auto& [standard, name] : cases) {
+        EXPECT_EQ(name, CsvStandardText(standard, en)) << standard;
+        CaseList list{Entry("1.dt", "2011-03-01 10:00", "S1")};
+        list[0].header.standard = standard;
+        EXPECT_EQ(name, Fields(Lines(Csv(list).substr(3))[1])[7]) << standard;
+        // An unknown value computes exactly the ERS set's percents.
+        if (standard != 4 && std::string(name) == "ERS") {
+            CaseList ers{list[0]};
+            ers[0].header.standard = 1;
+            EXPECT_EQ(Lines(Csv(ers).substr(3))[1], Lines(Csv(list).substr(3))[1]) << standard;
+        }
+    }
+    EXPECT_EQ("设备", CsvStandardText(4, zh));
+}
+
+// The acceptability as the case list's tooltip gives it, graded from the case's own curve in
+// the folder, on one line.
+TEST(CaseCsv, AcceptabilityIsTheTooltipOnOneLine) {
+    TempFolder dir;
+    CaseEntry e = Entry("5.dt", "2011-03-01 10:00", "S1");
+    ASSERT_TRUE(WriteCaseHeader(dir.path(), e.header));
+    e.results.sampleCount = 40;
+    ASSERT_TRUE(AppendCaseResults(dir.path(), e.fileName, e.results));
+    // A blow that stops at once: no plateau.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(AppendCurveSample(dir.path(), e.fileName, CurveSample{2000 * (i + 1), i}));
+    const LanguageTable en;
+    const std::string tooltip = QualityTooltip(AssessCaseEntry(dir.path(), e), en);
+    ASSERT_NE(std::string::npos, tooltip.find('\n')) << tooltip;
+    const std::string row = Lines(Csv({e}, {.caseFolder = dir.path()}).substr(3))[1];
+    std::string oneLine = tooltip;
+    const std::size_t first = oneLine.find('\n');
+    oneLine.replace(first, 1, " ");
+    for (std::size_t at = oneLine.find('\n'); at != std::string::npos; at = oneLine.find('\n'))
+        oneLine.replace(at, 1, "; ");
+    EXPECT_TRUE(oneLine.starts_with("Not acceptable: ")) << oneLine;
+    // Quoted: the reason holds a comma.
+    EXPECT_TRUE(row.ends_with(",\"" + oneLine + "\"")) << row;
+    EXPECT_EQ("Acceptable test", CsvAcceptabilityText("Acceptable test"));
+    EXPECT_EQ("Not acceptable: a; b", CsvAcceptabilityText("Not acceptable:\na\nb"));
 }
 
 std::vector<std::string> FolderNames(const fs::path& folder) {

@@ -2,8 +2,10 @@
 
 #include "RecordingCanvas.h"
 #include "TempFolder.h"
+#include "reports/ReportChart.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -498,3 +500,23 @@ TEST(DiagnosisNote, LimitsAreInCharacters) {
 }
 
 } // namespace
+
+// On the pages the top y number ("10", "16") ends at the axis: the y unit ("[ l ]", "[l/s]")
+// stands off it by half a character and more, so that the two do not run together.
+TEST(ReportChartLabels, TheYUnitStandsClearOfTheTopNumber) {
+    RecordingCanvas canvas;
+    for (const ReportLayout& layout : {PrinterReportLayout(), PdfReportLayout()})
+        for (CurveChartKind kind : {CurveChartKind::VolumeTime, CurveChartKind::FlowVolume}) {
+            const Rect chart{500, 3000, 2700, 4600};
+            const ReportChart planned = PlanReportChart(canvas, layout, kind, chart, {});
+            const ChartLayout l =
+                ComputeChartLayout(kind, chart, planned.plot, planned.scales, true, planned.style);
+            ASSERT_FALSE(l.yNumbers.empty());
+            const ChartText& top = l.yNumbers.back();
+            EXPECT_EQ(top.text, kind == CurveChartKind::VolumeTime ? "10" : "16");
+            EXPECT_GE(l.yUnit.box.left - top.box.right, std::abs(layout.chartLabelFont.height) / 2)
+                << l.yUnit.text;
+            // It still starts within the first unit of the plot.
+            EXPECT_LT(l.yUnit.box.left, planned.plot.left + planned.scales.ux);
+        }
+}

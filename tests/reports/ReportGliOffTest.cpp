@@ -47,22 +47,22 @@ TEST_P(ReportGliOff, DrawsEveryCallAsBeforeTheGliBand) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportGliOff,
     testing::Values(
-        OffCase{"PrinterOneCase", false, ReportMode::CasesOnly, {0}, "9361f7f4b5ee4909"},
-        OffCase{"PrinterTwoCases", false, ReportMode::CasesOnly, {0, 1}, "e67060874fc4343d"},
+        OffCase{"PrinterOneCase", false, ReportMode::CasesOnly, {0}, "c6ff1d6fad41e00f"},
+        OffCase{"PrinterTwoCases", false, ReportMode::CasesOnly, {0, 1}, "64bb411f1b12fa31"},
         OffCase{"PrinterThreeCasesAndTrend",
                 false,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "86fa9cb23abeef26"},
-        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "97a290f04f40ff97"},
-        OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "82fd7c3ba465b8d8"},
-        OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "36c9aff3d121b1c4"},
+                "dbe5b40b65e9154e"},
+        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "12fd940d3e5f1c31"},
+        OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "6036d8075ad53f80"},
+        OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "64c1cff9fcbd0c74"},
         OffCase{"PdfThreeCasesAndTrend",
                 true,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "ad2ad93b00a04674"},
-        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "997356a59dcdd9fe"}),
+                "1224e52270bcdb84"},
+        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "61221e3b50ac3e37"}),
     [](const testing::TestParamInfo<OffCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -71,10 +71,10 @@ TEST(ReportTrendBand, DrawsTheInitialViewInsideTheBandUntilTheDialogDrewOne) {
                 EXPECT_TRUE(Inside(band, call.rect));
             }
         EXPECT_EQ(background, 1);
-        // The initial view opens five days before the oldest case.
+        // The initial view ends on the newest case's day.
         const CanvasCall* begin = TextStarting(c, "Begin Time: ");
         ASSERT_TRUE(begin);
-        EXPECT_EQ(begin->text, "Begin Time: 2011-02-24 ");
+        EXPECT_EQ(begin->text, "Begin Time: 2011-02-27 ");
     }
 }
 
@@ -87,8 +87,8 @@ TEST(ReportTrendBand, FollowsTheViewTheTrendDialogDrew) {
     ComposeReportPage(c, PdfReportLayout(), kPdfReportPage, 1, r.data());
     const CanvasCall* begin = TextStarting(c, "Begin Time: ");
     ASSERT_TRUE(begin);
-    EXPECT_EQ(begin->text, "Begin Time: 2011-03-02 ");
-    EXPECT_EQ(ReportTrendBeginDate(r.view), "2011-03-02");
+    EXPECT_EQ(begin->text, "Begin Time: 2011-03-05 ");
+    EXPECT_EQ(ReportTrendBeginDate(r.view), "2011-03-05");
 }
 
 // On the PDF the trend writes in the canvas font, which is the report's text font there, so the

@@ -77,6 +77,7 @@ int Run(const std::vector<std::string>& args) {
     options.gli = gli;
     options.userName = user;
     options.userId = UserIdOfFolder(folder);
+    options.caseFolder = folder;
     if (!WriteCaseCsv(std::cout, list, options)) {
         std::fprintf(stderr, "kx30ctl export: cannot write the output\n");
         return kExitFailure;

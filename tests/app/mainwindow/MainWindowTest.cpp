@@ -64,6 +64,7 @@ private slots:
     void rangeMessageFromTheLanguageFile();
     void textsReappliedOnRedrawMessage();
     void layoutFromClientSize();
+    void buttonCaptionsShareOneSize();
     void splashPictureShownAndGone();
     void quitClosesAfterFading();
     void evaluationBarPicture();
@@ -83,10 +84,13 @@ void MainWindowTest::emptyFolderStart() {
     QCOMPARE(p.standardList()->currentIndex(), 0);
     QCOMPARE(p.nationList()->currentIndex(), 0);
     QCOMPARE(p.idValue()->text(), QString("00000001"));
+    // No case: the data fields stay empty and there is no bar (the results behind stay zero).
     for (int r = 0; r < 5; ++r)
-        QCOMPARE(p.percentField(r)->text(), QString("0%"));
-    QCOMPARE(p.valueField(0)->text(), QString("0.00"));
-    QCOMPARE(p.evaluationBar()->segments(), 1);
+        QCOMPARE(p.percentField(r)->text(), QString());
+    for (int r = 0; r < 7; ++r)
+        QCOMPARE(p.valueField(r)->text(), QString());
+    QVERIFY(p.evaluationBar()->isHidden());
+    QCOMPARE(p.evaluationBar()->percent(), 0.0);
 
     w.press(MainWindowId::Save);
     w.press(MainWindowId::Delete);
@@ -455,6 +459,36 @@ void MainWindowTest::textsReappliedOnRedrawMessage() {
     QCOMPARE(w.panel->button(MainWindowId::Quit)->text(), QString("Quit").prepend('&'));
 }
 
+// "Trend Curve" is the longest caption: every button shows its caption at the size that one fits,
+// at any window size and in either language.
+void MainWindowTest::buttonCaptionsShareOneSize() {
+    World w({{1, "2011-03-01 10:00", 41}});
+    const int ids[] = {MainWindowId::Quit,       MainWindowId::Print, MainWindowId::Transfer,
+                       MainWindowId::Delete,     MainWindowId::Save,  MainWindowId::Setting,
+                       MainWindowId::TrendCurve, MainWindowId::User};
+    const auto check = [&](const char* where) {
+        const qreal size = w.panel->button(MainWindowId::TrendCurve)->font().pointSizeF();
+        for (int id : ids) {
+            const QToolButton* b = w.panel->button(id);
+            QVERIFY2(b->font().pointSizeF() == size,
+                     qPrintable(QString("%1: %2 at %3, Trend Curve at %4")
+                                    .arg(where, b->text())
+                                    .arg(b->font().pointSizeF())
+                                    .arg(size)));
+            QVERIFY2(QFontMetrics(b->font()).horizontalAdvance(b->text()) <= b->width() - 6,
+                     qPrintable(
+                         b->text() +
+                         QString(" at %1, width %2").arg(b->font().pointSizeF()).arg(b->width())));
+        }
+    };
+    check("1280 x 800");
+    w.panel->resize(1600, 900);
+    check("1600 x 900");
+    w.language.SetLanguage("Chinese");
+    w.panel->ApplyTexts();
+    check("Chinese");
+}
+
 void MainWindowTest::layoutFromClientSize() {
     // 1600 x 900: m = 40, c = 22, panel height (900 - 45 - 2 - 24 - 22) / 2 = 403.
     const MainWindowLayout l = ComputeMainWindowLayout(1600, 900, 20, 1);
@@ -462,8 +496,8 @@ void MainWindowTest::layoutFromClientSize() {
     QCOMPARE(l.dataPanel, QRect(280, 437, 400, 403));
     QCOMPARE(l.volumeTimeChart, QRect(720, 22, 873, 403));
     QCOMPARE(l.flowVolumeChart, QRect(720, 437, 873, 403));
-    QCOMPARE(l.buttons[0], QRect(1494, 853, 66, 45)); // Quit
-    QCOMPARE(l.buttons[7], QRect(752, 853, 66, 45));  // User
+    QCOMPARE(l.buttons[0], QRect(1494, 853, 80, 45)); // Quit
+    QCOMPARE(l.buttons[7], QRect(752, 853, 80, 45));  // User
     // The list ends above the buttons on a whole row: (853 - 2 - 22 - 2) / 20 = 41 rows.
     QCOMPARE(l.caseList, QRect(40, 22, 228, 41 * 20 + 2));
 }

@@ -28,8 +28,10 @@ private slots:
 void ReferenceViewTest::offByDefault() {
     World w({{1, "2011-03-01 10:00", 41}});
     w.chooseUser("Alice");
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < 3; ++r) {
         QVERIFY(!w.panel->zScoreField(r)->isVisible());
+        QVERIFY(!w.panel->lowerLimitField(r)->isVisible());
+    }
     QVERIFY(!w.panel->interpretationLine()->isVisible());
     QVERIFY(w.panel->interpretationLine()->text().isEmpty());
 }
@@ -52,6 +54,30 @@ void ReferenceViewTest::zScoresInterpretationAndGrade() {
     QCOMPARE(w.panel->zScoreField(1)->text(), z(*gli->z[kGliFev1]));
     QCOMPARE(w.panel->zScoreField(2)->text(), z(*gli->z[kGliFev1Fvc]));
     QVERIFY(w.panel->zScoreField(0)->isVisible());
+    // Each of the three with its lower limit of normal: litres, and the ratio in percent as its
+    // row shows it; every field fits its room, as do the values and percents beside them.
+    const auto fixed = [](double v, int decimals) {
+        char text[32];
+        const auto end =
+            std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals).ptr;
+        return QString::fromLatin1(text, int(end - text));
+    };
+    QCOMPARE(w.panel->lowerLimitField(0)->text(), "LLN " + fixed(gli->reference.lln[kGliFvc], 2));
+    QCOMPARE(w.panel->lowerLimitField(1)->text(), "LLN " + fixed(gli->reference.lln[kGliFev1], 2));
+    QCOMPARE(w.panel->lowerLimitField(2)->text(),
+             "LLN " + fixed(gli->reference.lln[kGliFev1Fvc] * 100, 0) + "%");
+    for (QLabel* field : w.panel->lowerLimitField(0)->parentWidget()->findChildren<QLabel*>())
+        if (field->isVisible() && !field->wordWrap())
+            QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) <=
+                         field->contentsRect().width(),
+                     qPrintable(field->objectName() + ": " + field->text()));
+    for (int r = 0; r < 3; ++r) {
+        QVERIFY(w.panel->lowerLimitField(r)->isVisible());
+        QVERIFY(!w.panel->lowerLimitField(r)->geometry().intersects(
+            w.panel->zScoreField(r)->geometry()));
+        QVERIFY(!w.panel->percentField(r)->geometry().intersects(
+            w.panel->lowerLimitField(r)->geometry()));
+    }
     const QString line = w.panel->interpretationLine()->text();
     QVERIFY(line.startsWith(
         QString::fromStdString(GliInterpretationText(w.language, *gli->interpretation))));
@@ -66,6 +92,7 @@ void ReferenceViewTest::zScoresInterpretationAndGrade() {
     w.panel->ageEdit()->setText("2");
     w.press(MainWindowId::Save);
     QVERIFY(w.panel->zScoreField(0)->text().isEmpty());
+    QVERIFY(w.panel->lowerLimitField(0)->text().isEmpty());
     QVERIFY(!w.panel->interpretationLine()->text().isEmpty());
     QVERIFY(w.panel->interpretationLine()->toolTip().isEmpty());
 }

@@ -216,8 +216,9 @@ void SettingsDialogTest::okStoresChoicesInOrder() {
     dlg->areaRadio()->click();
     dlg->hospitalEdit()->setText("North Clinic");
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
-    QCOMPARE(run.storedKeys(), QStringList({"BKCOLOR", "CURVECOLOR", "LANGUAGE", "PREDICTED",
-                                            "HOSPITAL", "COMMUNICATION", "GLI", "DEVICEPATH"}));
+    QCOMPARE(run.storedKeys(),
+             QStringList({"BKCOLOR", "CURVECOLOR", "LANGUAGE", "PREDICTED", "HOSPITAL",
+                          "COMMUNICATION", "GLI", "DEVICEPATH", "CURVEFIT"}));
     QCOMPARE(run.stored("BKCOLOR"), std::optional<std::string>("255"));
     QCOMPARE(run.stored("CURVECOLOR"), std::optional<std::string>("16777216"));
     QCOMPARE(run.stored("PREDICTED"), std::optional<std::string>("0"));

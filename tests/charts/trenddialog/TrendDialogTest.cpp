@@ -124,6 +124,7 @@ class TrendDialogTest : public QObject {
 private slots:
     void opensOnTheCasesWithAFreshView();
     void aUserWithoutCases();
+    void reopensOnTheViewTheUserLeft();
     void oneDayForwardThreeTimes();
     void sliderDraggedBackBySevenInOneRepaint();
     void fewerDays_data();
@@ -142,18 +143,20 @@ private slots:
 
 void TrendDialogTest::opensOnTheCasesWithAFreshView() {
     World w;
-    w.trendView.daysShown = 150; // an earlier opening's view is not kept
+    w.trendView.daysShown = 150; // a view no screen has written is not taken
     const auto dlg = w.open();
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Trend Curve"));
-    QCOMPARE(FirstDay(w.trendView), QStringLiteral("2011-02-24"));
+    // The newest case's day (20 March) is the last whole day shown.
+    QCOMPARE(FirstDay(w.trendView), QStringLiteral("2011-03-11"));
     QVERIFY(w.trendView.written);
     QCOMPARE(w.trendView.daysShown, 10);
     QCOMPARE(w.trendView.series, kTrendFev1);
     QCOMPARE(w.trendView.personalBest[kTrendFev1], 4000);
-    QCOMPARE(w.trendView.visiblePoints.size(), std::size_t(2)); // 1 and 5 March
+    QCOMPARE(w.trendView.visiblePoints.size(), std::size_t(2)); // 12 and 20 March
+    QCOMPARE(w.trendView.visiblePoints.back().dateTime, std::string("2011-03-20 10:00"));
     QCOMPARE(dlg->timeSlider()->minimum(), 0);
     QCOMPARE(dlg->timeSlider()->maximum(), 69);
-    QCOMPARE(dlg->timeSlider()->value(), 0);
+    QCOMPARE(dlg->timeSlider()->value(), 15); // days from 24 February, 5 before the oldest
     QCOMPARE(dlg->ySlider()->maximum(), 11);
     QCOMPARE(dlg->ySlider()->value(), 11);
     QVERIFY(dlg->seriesRadio(kTrendFev1)->isChecked());
@@ -164,6 +167,28 @@ void TrendDialogTest::opensOnTheCasesWithAFreshView() {
     QVERIFY(!dlg->button(id::DefaultColours)->icon().isNull());
     // Nothing is written on opening.
     QVERIFY(!fs::exists(w.settingsFile));
+}
+
+void TrendDialogTest::reopensOnTheViewTheUserLeft() {
+    World w;
+    {
+        const auto dlg = w.open();
+        Click(*dlg, id::MoreDays, 2);
+        Click(*dlg, id::DayBack, 3);
+        QTest::mouseClick(dlg->seriesRadio(kTrendPef), Qt::LeftButton);
+    }
+    const TrendView left = w.trendView;
+    // Reopened (from the main window or the report settings, both on the run's view).
+    const auto dlg = w.open();
+    QCOMPARE(w.trendView.origin, left.origin);
+    QCOMPARE(w.trendView.daysShown, 14);
+    QCOMPARE(w.trendView.series, kTrendPef);
+    QVERIFY(dlg->seriesRadio(kTrendPef)->isChecked());
+    QCOMPARE(FirstDay(w.trendView), FirstDay(left));
+    QCOMPARE(dlg->timeSlider()->value(),
+             CalendarDaysBetween(CalendarDay{2011, 2, 24}, LocalDayOf(left.origin)));
+    Click(*dlg, id::DayForward);
+    QCOMPARE(LocalDayOf(w.trendView.origin), CalendarDayAfter(LocalDayOf(left.origin), 1));
 }
 
 void TrendDialogTest::aUserWithoutCases() {
@@ -184,10 +209,10 @@ void TrendDialogTest::oneDayForwardThreeTimes() {
     World w;
     const auto dlg = w.open();
     Click(*dlg, id::DayForward, 3);
-    QCOMPARE(FirstDay(w.trendView), QStringLiteral("2011-02-27"));
-    QCOMPARE(dlg->timeSlider()->value(), 3);
+    QCOMPARE(FirstDay(w.trendView), QStringLiteral("2011-03-14"));
+    QCOMPARE(dlg->timeSlider()->value(), 18);
     Click(*dlg, id::DayBack);
-    QCOMPARE(FirstDay(w.trendView), QStringLiteral("2011-02-26"));
+    QCOMPARE(FirstDay(w.trendView), QStringLiteral("2011-03-13"));
 }
 
 void TrendDialogTest::sliderDraggedBackBySevenInOneRepaint() {
@@ -206,8 +231,8 @@ void TrendDialogTest::fewerDays_data() {
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("after");
     QTest::addColumn<QString>("firstDayAfter");
-    QTest::newRow("10 days: 8, one day later") << 0 << 10 << 8 << "2011-02-25";
-    QTest::newRow("2 days: unchanged") << 4 << 2 << 2 << "2011-02-28";
+    QTest::newRow("10 days: 8, one day later") << 0 << 10 << 8 << "2011-03-12";
+    QTest::newRow("2 days: unchanged") << 4 << 2 << 2 << "2011-03-15";
 }
 
 void TrendDialogTest::fewerDays() {
@@ -285,7 +310,7 @@ void TrendDialogTest::hoverCalloutShowsAndHides() {
     const QPoint second(hovers[1].at.x, hovers[1].at.y);
     MoveOver(dlg->chart(), second + QPoint(2, -1));
     QVERIFY(dlg->callout());
-    QCOMPARE(dlg->calloutText(), QStringLiteral("4000 ml\n05.03.2011\n09:10"));
+    QCOMPARE(dlg->calloutText(), QStringLiteral("3400 ml\n20.03.2011\n10:00"));
     const QRect box = dlg->callout()->geometry();
     QCOMPARE(box.width(), dlg->width() / 9);
     QCOMPARE(box.height(), dlg->height() / 10);
@@ -358,8 +383,8 @@ void TrendDialogTest::okHandsTheRangeToTheReportSettings() {
         QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
     }
-    QCOMPARE(report.first.text(), QStringLiteral("2011-02-26"));
-    QCOMPARE(report.last.text(), QStringLiteral("2011-03-07"));
+    QCOMPARE(report.first.text(), QStringLiteral("2011-03-13"));
+    QCOMPARE(report.last.text(), QStringLiteral("2011-03-22"));
     QCOMPARE(report.refreshes, 1);
     // Escape closes without the transfer.
     const auto dlg = w.open(&report);
