@@ -150,13 +150,14 @@ void MainWindow::fillReferenceLine() {
             referenceNote_ =
                 QString::fromStdString(ctx_.language.text(kGliTextSection, kTextGliNote));
         }
-        const std::optional<DayGrade> day =
-            GradeDayOf(ctx_.session.caseFolder(), ctx_.session.cases(),
-                       std::size_t(ctx_.session.shownIndex()));
+        const ArchivedTestMarks marks(ctx_.users, ctx_.session.userId());
+        const std::optional<SetGrade> day =
+            GradeSetOf(ctx_.session.caseFolder(), ctx_.session.cases(),
+                       std::size_t(ctx_.session.shownIndex()), &marks);
         if (day) {
             if (!line.empty())
                 line += "; ";
-            line += DayGradeText(*day, ctx_.language);
+            line += SetGradeText(*day, ctx_.language);
         }
         referenceLine_ = QString::fromStdString(line);
     }

@@ -53,9 +53,10 @@ std::string CaseQualityLines(const TestQuality& q) {
            line("QUALITY_ACCEPTABLE", q.acceptable ? "1" : "0");
 }
 
-std::string DayGradeLine(const DayGrade& day) {
-    return day.date + '\t' + GradeLetter(day.grade) + '\t' + std::to_string(day.acceptable) + '\t' +
-           std::to_string(day.cases);
+std::string SetGradeLine(const SetGrade& set) {
+    return set.date + '\t' + std::string(PhaseName(set.phase)) + '\t' + GradeLetter(set.fev1.grade) +
+           '\t' + GradeLetter(set.fvc.grade) + '\t' + std::to_string(set.fev1.acceptable) + '\t' +
+           std::to_string(set.fvc.acceptable) + '\t' + std::to_string(set.tests());
 }
 
 std::string QualityTooltip(const TestQuality& q, const LanguageTable& texts) {
@@ -72,8 +73,11 @@ std::string QualityTooltip(const TestQuality& q, const LanguageTable& texts) {
     return out;
 }
 
-std::string DayGradeText(const DayGrade& day, const LanguageTable& texts) {
-    return Fill(texts.text(kQualityTextSection, kTextQualityDayGrade),
-                {std::string(1, GradeLetter(day.grade)), std::to_string(day.acceptable),
-                 std::to_string(day.cases)});
+std::string SetGradeText(const SetGrade& set, const LanguageTable& texts) {
+    const int phase = set.phase == TestPhase::PostBronchodilator ? kTextPhasePostBronchodilator
+                                                                 : kTextPhaseBaseline;
+    return Fill(texts.text(kQualityTextSection, kTextQualitySetGrade),
+                {texts.text(kQualityTextSection, phase), std::string(1, GradeLetter(set.fev1.grade)),
+                 std::string(1, GradeLetter(set.fvc.grade)), std::to_string(set.fev1.acceptable),
+                 std::to_string(set.fvc.acceptable), std::to_string(set.tests())});
 }

@@ -65,7 +65,7 @@ TEST(ReportGliBand, QualityAndTheDaysGradeAreShownAndAnOutOfRangePatientIsSaidSo
     EXPECT_NE(day.quality.find(w.texts.text(kReportTextSection, kTextReportQuality)),
               std::string::npos);
     EXPECT_EQ(day.quality.find('\n'), std::string::npos);
-    EXPECT_EQ(day.grade.rfind("Quality grade ", 0), 0u) << day.grade;
+    EXPECT_EQ(day.grade.rfind("Grades (baseline): FEV1 ", 0), 0u) << day.grade;
     EXPECT_NE(day.grade.find("of 2 tests"), std::string::npos) << day.grade;
 
     w.cases[2].header.age = 99; // the equations hold to 95 years

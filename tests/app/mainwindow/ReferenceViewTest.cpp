@@ -55,9 +55,9 @@ void ReferenceViewTest::zScoresInterpretationAndGrade() {
     const QString line = w.panel->interpretationLine()->text();
     QVERIFY(line.startsWith(
         QString::fromStdString(GliInterpretationText(w.language, *gli->interpretation))));
-    const auto day = GradeDayOf(w.session.caseFolder(), w.session.cases(), 0);
+    const auto day = GradeSetOf(w.session.caseFolder(), w.session.cases(), 0);
     QVERIFY(day);
-    QVERIFY(line.endsWith(QString::fromStdString(DayGradeText(*day, w.language))));
+    QVERIFY(line.endsWith(QString::fromStdString(SetGradeText(*day, w.language))));
     // Where the values are shown, the reference and the whole years of age are named.
     QCOMPARE(w.panel->interpretationLine()->toolTip(),
              QString::fromStdString(w.language.text("CASE", kTextGliNote)));
@@ -96,11 +96,11 @@ void ReferenceViewTest::referenceLineFitsAndFollowsTheLanguage() {
             settings);
     w.chooseUser("Alice");
     QLabel* line = w.panel->interpretationLine();
-    const auto day = GradeDayOf(w.session.caseFolder(), w.session.cases(), 0);
+    const auto day = GradeSetOf(w.session.caseFolder(), w.session.cases(), 0);
     QVERIFY(day);
-    const QString english = QString::fromStdString(DayGradeText(*day, w.language));
-    QVERIFY(english.startsWith("Quality grade "));
-    QVERIFY(english.endsWith(" of 3 tests acceptable"));
+    const QString english = QString::fromStdString(SetGradeText(*day, w.language));
+    QVERIFY(english.startsWith("Grades (baseline): FEV1 "));
+    QVERIFY(english.endsWith(" of 3 tests"));
     QVERIFY2(FitsItsSpace(*line), qPrintable(line->text()));
     QVERIFY(line->text().endsWith(english));
 
@@ -110,7 +110,7 @@ void ReferenceViewTest::referenceLineFitsAndFollowsTheLanguage() {
     w.language.SetLanguage("Chinese");
     PostPanelMessage(w.panel.get(), kRedrawMessage, 0, 0); // how the settings dialog says it
     QCoreApplication::processEvents();
-    const QString chinese = QString::fromStdString(DayGradeText(*day, w.language));
+    const QString chinese = QString::fromStdString(SetGradeText(*day, w.language));
     QVERIFY(chinese.startsWith(QString::fromUtf8("质量等级")));
     QVERIFY2(line->text().endsWith(chinese), qPrintable(line->text()));
     QVERIFY(FitsItsSpace(*line));
