@@ -199,9 +199,10 @@ QString MainWindow::caseTooltip(int row) const {
     const CaseList& cases = ctx_.session.cases();
     if (row < 0 || static_cast<std::size_t>(row) >= cases.size())
         return {};
-    const TestQuality quality =
-        AssessCaseEntry(ctx_.session.caseFolder(), cases[static_cast<std::size_t>(row)]);
-    return QString::fromStdString(QualityTooltip(quality, ctx_.language));
+    const CaseEntry& entry = cases[static_cast<std::size_t>(row)];
+    const TestQuality quality = AssessCaseEntry(ctx_.session.caseFolder(), entry);
+    const TestMark mark = ArchivedTestMarks(ctx_.users, ctx_.session.userId()).MarkOf(entry);
+    return QString::fromStdString(QualityTooltip(quality, mark, ctx_.language));
 }
 
 void MainWindow::rebuildList() {

@@ -73,6 +73,23 @@ std::string QualityTooltip(const TestQuality& q, const LanguageTable& texts) {
     return out;
 }
 
+std::string QualityTooltip(const TestQuality& q, const TestMark& mark, const LanguageTable& texts) {
+    if (mark.notAcceptable == 0)
+        return QualityTooltip(q, texts);
+    std::string reasons;
+    for (std::uint32_t bit = 1; bit <= kAllNotAcceptableReasons; bit <<= 1)
+        if (mark.notAcceptable & bit)
+            reasons += (reasons.empty() ? "" : ", ") +
+                       texts.text(kTestMarkTextSection,
+                                  ReasonTextId(static_cast<NotAcceptableReason>(bit)));
+    std::string out = q.gradable() && q.acceptable ? texts.text(kQualityTextSection,
+                                                                kTextQualityNotAcceptable)
+                                                   : QualityTooltip(q, texts);
+    if (!reasons.empty())
+        out += '\n' + Fill(texts.text(kTestMarkTextSection, kTextMarkedNotAcceptable), {reasons});
+    return out;
+}
+
 std::string SetGradeText(const SetGrade& set, const LanguageTable& texts) {
     const int phase = set.phase == TestPhase::PostBronchodilator ? kTextPhasePostBronchodilator
                                                                  : kTextPhaseBaseline;

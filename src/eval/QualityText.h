@@ -36,6 +36,10 @@ std::string SetGradeLine(const SetGrade& set);
 // line per broken rule (back-extrapolated volume in litres with 2 decimals, expiration time in
 // seconds with 1), or why the curve cannot be graded.
 std::string QualityTooltip(const TestQuality& quality, const LanguageTable& texts);
+// The same for a test the technologist marked: a test marked not acceptable is "Not acceptable:"
+// with the curve's broken rules and a line "Marked not acceptable: " naming the reasons.
+std::string QualityTooltip(const TestQuality& quality, const TestMark& mark,
+                           const LanguageTable& texts);
 
 // A set's grades for the line under the evaluation bar and the report: "Grades (baseline): FEV1 A,
 // FVC B; acceptable FEV1 3, FVC 2 of 3 tests".

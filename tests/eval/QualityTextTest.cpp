@@ -79,3 +79,22 @@ TEST(QualityTooltip, MarksOfALanguageFileAreNeverFormats) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QualityTooltip, AMarkedTestSaysWhyInTheTablesLanguage) {
+    TestMark mark;
+    mark.notAcceptable = kLeak | kCoughFirstSecond;
+    const TestQuality clean = AssessTestQuality(CleanBlow(), 100);
+    EXPECT_EQ("Not acceptable:\nMarked not acceptable: cough in the first second, leak",
+              QualityTooltip(clean, mark, LanguageTable()));
+    EXPECT_EQ("Not acceptable:\nno plateau, expiration 4.2 s\nMarked not acceptable: cough in the "
+              "first second, leak",
+              QualityTooltip(Broken(false, true), mark, LanguageTable()));
+    EXPECT_EQ("Acceptable test", QualityTooltip(clean, TestMark{}, LanguageTable()));
+    LanguageTable chinese(std::filesystem::path(KX30_SOURCE_DIR) / "lang");
+    chinese.SetLanguage("Chinese");
+    EXPECT_EQ("测试不合格：\n标记为不合格：第一秒内咳嗽, 漏气", QualityTooltip(clean, mark, chinese));
+}
+
+} // namespace

@@ -6,8 +6,10 @@
 #include "ReportWorld.h"
 #include "eval/GliGlobal.h"
 #include "reports/ReportTextIds.h"
+#include "users/TestMarkArchive.h"
 
 #include <charconv>
+#include <map>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -55,6 +57,37 @@ TEST(ReportGliBand, NumbersAreThoseOfGliEvaluateForEveryCase) {
                   w.texts.text(kReportTextSection, kTextReportInterpretation) + " " +
                       GliInterpretationText(w.texts, *expected.interpretation));
     }
+}
+
+// The marks as the user database keeps them, held in memory.
+class MemoryMarks final : public TestMarkArchive {
+public:
+    std::optional<TestMark> FindTestMark(int userId, const TestMarkKey& key) override {
+        const auto it = kept.find({userId, key});
+        return it == kept.end() ? std::nullopt : std::optional(it->second);
+    }
+    bool StoreTestMark(int userId, const TestMarkKey& key, const TestMark& mark) override {
+        kept[{userId, key}] = mark;
+        return true;
+    }
+    TestMarkMap LoadTestMarks(int) override { return {}; }
+    std::map<std::pair<int, TestMarkKey>, TestMark> kept;
+};
+
+TEST(ReportGliBand, TheGradesAreThoseOfTheCasesSetWithItsMarks) {
+    ReportWorld w;
+    w.settings.gli = 1;
+    MemoryMarks marks;
+    TestMark after;
+    after.phase = TestPhase::PostBronchodilator;
+    marks.StoreTestMark(7, TestMarkKeyOf(w.cases[1]), after);
+    ReportData data = w.data();
+    data.marks = &marks;
+    const GliBandContent baseline = BuildGliBand(data, 0);
+    EXPECT_EQ(baseline.grade.rfind("Grades (baseline): FEV1 ", 0), 0u) << baseline.grade;
+    EXPECT_NE(baseline.grade.find("of 1 tests"), std::string::npos) << baseline.grade;
+    const GliBandContent post = BuildGliBand(data, 1);
+    EXPECT_EQ(post.grade.rfind("Grades (after bronchodilator): FEV1 ", 0), 0u) << post.grade;
 }
 
 TEST(ReportGliBand, QualityAndTheDaysGradeAreShownAndAnOutOfRangePatientIsSaidSo) {
