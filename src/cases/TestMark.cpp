@@ -7,7 +7,7 @@ namespace {
 constexpr std::array<std::string_view, 5> kReasonNames{
     "cough", "glottic-closure", "leak", "obstructed-mouthpiece", "submaximal-effort"};
 constexpr std::array<std::string_view, static_cast<int>(UsualComment::Count)> kUsualNames{
-    "",        "good-effort", "coughing",        "poor-effort", "unable-to-follow-instructions",
+    "",        "good-effort",       "coughing", "poor-effort", "unable-to-follow-instructions",
     "fatigue", "pain-or-discomfort"};
 
 constexpr std::array<int, 5> kReasonTexts{kTextReasonCoughFirstSecond, kTextReasonGlotticClosure,

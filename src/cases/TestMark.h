@@ -68,7 +68,7 @@ int ReasonTextId(NotAcceptableReason reason);
 int UsualCommentTextId(UsualComment comment);
 
 // The names the command line and the database use.
-std::string_view PhaseName(TestPhase phase); // "baseline", "post-bronchodilator"
+std::string_view PhaseName(TestPhase phase);             // "baseline", "post-bronchodilator"
 std::string_view ReasonName(NotAcceptableReason reason); // "cough", "glottic-closure", ...
 std::string_view UsualCommentName(UsualComment comment); // "good-effort", ...; "" for None
 // The reasons of a mark, comma-separated in bit order ("none" when there are none).

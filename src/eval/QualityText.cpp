@@ -54,9 +54,10 @@ std::string CaseQualityLines(const TestQuality& q) {
 }
 
 std::string SetGradeLine(const SetGrade& set) {
-    return set.date + '\t' + std::string(PhaseName(set.phase)) + '\t' + GradeLetter(set.fev1.grade) +
-           '\t' + GradeLetter(set.fvc.grade) + '\t' + std::to_string(set.fev1.acceptable) + '\t' +
-           std::to_string(set.fvc.acceptable) + '\t' + std::to_string(set.tests());
+    return set.date + '\t' + std::string(PhaseName(set.phase)) + '\t' +
+           GradeLetter(set.fev1.grade) + '\t' + GradeLetter(set.fvc.grade) + '\t' +
+           std::to_string(set.fev1.acceptable) + '\t' + std::to_string(set.fvc.acceptable) + '\t' +
+           std::to_string(set.tests());
 }
 
 std::string QualityTooltip(const TestQuality& q, const LanguageTable& texts) {
@@ -82,9 +83,9 @@ std::string QualityTooltip(const TestQuality& q, const TestMark& mark, const Lan
             reasons += (reasons.empty() ? "" : ", ") +
                        texts.text(kTestMarkTextSection,
                                   ReasonTextId(static_cast<NotAcceptableReason>(bit)));
-    std::string out = q.gradable() && q.acceptable ? texts.text(kQualityTextSection,
-                                                                kTextQualityNotAcceptable)
-                                                   : QualityTooltip(q, texts);
+    std::string out = q.gradable() && q.acceptable
+                          ? texts.text(kQualityTextSection, kTextQualityNotAcceptable)
+                          : QualityTooltip(q, texts);
     if (!reasons.empty())
         out += '\n' + Fill(texts.text(kTestMarkTextSection, kTextMarkedNotAcceptable), {reasons});
     return out;
@@ -94,7 +95,8 @@ std::string SetGradeText(const SetGrade& set, const LanguageTable& texts) {
     const int phase = set.phase == TestPhase::PostBronchodilator ? kTextPhasePostBronchodilator
                                                                  : kTextPhaseBaseline;
     return Fill(texts.text(kQualityTextSection, kTextQualitySetGrade),
-                {texts.text(kQualityTextSection, phase), std::string(1, GradeLetter(set.fev1.grade)),
+                {texts.text(kQualityTextSection, phase),
+                 std::string(1, GradeLetter(set.fev1.grade)),
                  std::string(1, GradeLetter(set.fvc.grade)), std::to_string(set.fev1.acceptable),
                  std::to_string(set.fvc.acceptable), std::to_string(set.tests())});
 }

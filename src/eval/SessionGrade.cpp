@@ -39,7 +39,8 @@ bool WithinRepeatability(long difference, long largest, bool child) {
 bool GoodStart(const TestQuality& q, int age) {
     if (!q.gradable())
         return false;
-    const double limit = Child(age) ? std::max(q.fvc * 0.125, 0.080) : std::max(q.fvc * 0.05, 0.100);
+    const double limit =
+        Child(age) ? std::max(q.fvc * 0.125, 0.080) : std::max(q.fvc * 0.05, 0.100);
     return q.bev <= limit + kLitreSlack;
 }
 
@@ -96,7 +97,8 @@ std::optional<std::size_t> Largest(std::size_t count, Admit in, Value value) {
 SetGrade GradeSet(std::span<const SessionTest> tests) {
     SetGrade set;
     const std::size_t n = tests.size();
-    const bool child = std::any_of(tests.begin(), tests.end(), [](auto& t) { return Child(t.age); });
+    const bool child =
+        std::any_of(tests.begin(), tests.end(), [](auto& t) { return Child(t.age); });
     std::vector<long> fev1(n), fvc(n);
     for (std::size_t i = 0; i < n; ++i) {
         fev1[i] = Centilitres(tests[i].results.fev1);
@@ -139,11 +141,15 @@ SetGrade GradeSet(std::span<const SessionTest> tests) {
     auto byFev1 = [&](std::size_t i) { return fev1[i]; };
     auto byFvc = [&](std::size_t i) { return fvc[i]; };
     set.fev1From = set.fev1.acceptable > 0
-                       ? Largest(n, [&](std::size_t i) { return q[i].fev1Acceptable; }, byFev1)
-                       : Largest(n, [&](std::size_t i) { return q[i].fev1Usable; }, byFev1);
+                       ? Largest(
+                             n, [&](std::size_t i) { return q[i].fev1Acceptable; }, byFev1)
+                       : Largest(
+                             n, [&](std::size_t i) { return q[i].fev1Usable; }, byFev1);
     set.fvcFrom = set.fvc.acceptable > 0
-                      ? Largest(n, [&](std::size_t i) { return q[i].fvcAcceptable; }, byFvc)
-                      : Largest(n, [&](std::size_t i) { return q[i].fvcUsable; }, byFvc);
+                      ? Largest(
+                            n, [&](std::size_t i) { return q[i].fvcAcceptable; }, byFvc)
+                      : Largest(
+                            n, [&](std::size_t i) { return q[i].fvcUsable; }, byFvc);
     if (set.fev1From)
         set.reportedFev1 = tests[*set.fev1From].results.fev1;
     if (set.fvcFrom)
@@ -152,12 +158,14 @@ SetGrade GradeSet(std::span<const SessionTest> tests) {
         set.ratio = set.reportedFev1 / set.reportedFvc;
 
     auto bySum = [&](std::size_t i) { return fev1[i] + fvc[i]; };
-    set.best = Largest(n, [&](std::size_t i) { return q[i].fvcAcceptable; }, bySum);
+    set.best = Largest(
+        n, [&](std::size_t i) { return q[i].fvcAcceptable; }, bySum);
     if (!set.best)
-        set.best = Largest(n, [&](std::size_t i) { return q[i].fev1Acceptable; }, bySum);
+        set.best = Largest(
+            n, [&](std::size_t i) { return q[i].fev1Acceptable; }, bySum);
     if (!set.best)
-        set.best = Largest(n, [&](std::size_t i) { return q[i].fev1Usable || q[i].fvcUsable; },
-                           bySum);
+        set.best = Largest(
+            n, [&](std::size_t i) { return q[i].fev1Usable || q[i].fvcUsable; }, bySum);
     if (set.best)
         set.bestResults = tests[*set.best].results;
     return set;

@@ -38,7 +38,8 @@ protected:
         // has the largest FEV1 (3.30) and its FVC does not count.
         ASSERT_TRUE(WriteQualityCase(cases, 1, "2025-03-02 09:00", 4.00, 3.20, 40, clean));
         ASSERT_TRUE(WriteQualityCase(cases, 2, "2025-03-02 09:05", 3.85, 3.05, 40, clean));
-        ASSERT_TRUE(WriteQualityCase(cases, 3, "2025-03-02 09:10", 3.50, 3.30, 40, EarlyStopBlow()));
+        ASSERT_TRUE(
+            WriteQualityCase(cases, 3, "2025-03-02 09:10", 3.50, 3.30, 40, EarlyStopBlow()));
         // After: FVC 4.40 and 4.24 (0.16 l apart).
         ASSERT_TRUE(WriteQualityCase(cases, 4, "2025-03-02 09:40", 4.40, 3.60, 40, clean));
         ASSERT_TRUE(WriteQualityCase(cases, 5, "2025-03-02 09:45", 4.24, 3.58, 40, clean));
@@ -51,7 +52,9 @@ protected:
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out / "o"), Slurp(out / "e")};
     }
-    std::string File(int n) const { return "'" + (cases / (std::to_string(n) + ".dt")).string() + "'"; }
+    std::string File(int n) const {
+        return "'" + (cases / (std::to_string(n) + ".dt")).string() + "'";
+    }
 
     TempFolder tmp, out;
     fs::path cases = tmp / "cases" / "7";
@@ -68,7 +71,8 @@ TEST_F(CtlSession, PhaseMarksTestsAndTheGradesFollow) {
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ("PHASE\tbaseline\nNOT_ACCEPTABLE\tnone\nUSUAL_COMMENT\t-\nCOMMENT\t\n", r.out);
 
-    r = Ctl("phase " + File(4) + " --post-bronchodilator --usual-comment good-effort "
+    r = Ctl("phase " + File(4) +
+            " --post-bronchodilator --usual-comment good-effort "
             "--comment 'After 400 µg salbutamol'");
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ("PHASE\tpost-bronchodilator\nNOT_ACCEPTABLE\tnone\nUSUAL_COMMENT\tgood-effort\n"
@@ -124,8 +128,7 @@ TEST_F(CtlSession, SessionPrintsEachSetsGradesAndReportedValues) {
     // FEV1 from 3.dt, FVC from 1.dt, the best test 1.dt (7.20 l against 6.90 l).
     const std::string baseline = "SET\tbaseline\nTESTS\t1.dt,2.dt,3.dt\nBEST_TEST\t1.dt\n"
                                  "FEV1_GRADE\tA\nFVC_GRADE\tB\nFEV1\t" +
-                                 FormatG17(3.30) + "\nFVC\t4\nFEV1_FVC\t" +
-                                 FormatG17(3.30 / 4.00) +
+                                 FormatG17(3.30) + "\nFVC\t4\nFEV1_FVC\t" + FormatG17(3.30 / 4.00) +
                                  "\nPEF\t0\nFEF25\t0\nFEF75\t0\nFEF2575\t0\n" + gli(3.30, 4.00);
     const std::string after = "SET\tpost-bronchodilator\nTESTS\t4.dt,5.dt\nBEST_TEST\t4.dt\n"
                               "FEV1_GRADE\tB\nFVC_GRADE\tC\nFEV1\t" +

@@ -62,7 +62,8 @@ TEST(QualityTooltip, ChineseFromTheShippedFile) {
 }
 
 TEST(SetGradeText, GradesAndCountsOfEachMeasure) {
-    const SetGrade set = Set(TestPhase::Baseline, {SessionGrade::A, 3, 4}, {SessionGrade::C, 2, 4}, 4);
+    const SetGrade set =
+        Set(TestPhase::Baseline, {SessionGrade::A, 3, 4}, {SessionGrade::C, 2, 4}, 4);
     EXPECT_EQ("Grades (baseline): FEV1 A, FVC C; acceptable FEV1 3, FVC 2 of 4 tests",
               SetGradeText(set, LanguageTable()));
     EXPECT_EQ("2025-03-02\tbaseline\tA\tC\t3\t2\t4", SetGradeLine(set));
@@ -94,7 +95,8 @@ TEST(QualityTooltip, AMarkedTestSaysWhyInTheTablesLanguage) {
     EXPECT_EQ("Acceptable test", QualityTooltip(clean, TestMark{}, LanguageTable()));
     LanguageTable chinese(std::filesystem::path(KX30_SOURCE_DIR) / "lang");
     chinese.SetLanguage("Chinese");
-    EXPECT_EQ("测试不合格：\n标记为不合格：第一秒内咳嗽, 漏气", QualityTooltip(clean, mark, chinese));
+    EXPECT_EQ("测试不合格：\n标记为不合格：第一秒内咳嗽, 漏气",
+              QualityTooltip(clean, mark, chinese));
 }
 
 } // namespace

@@ -99,8 +99,10 @@ TEST(SetGrades, TheStartLimitOfYoungChildrenIsWider) {
     // Of a 0.80 l FVC the limit is 0.100 l at any age (5 % is 0.040 l, 12.5 % 0.100 l); of a
     // 4 l FVC it is 0.500 l at 5 years and 0.200 l at 7.
     for (const auto& [bev, age, acceptable] :
-         std::vector<std::tuple<double, int, bool>>{{0.100, 40, true}, {0.101, 40, false},
-                                                    {0.100, 5, true}, {0.101, 5, false},
+         std::vector<std::tuple<double, int, bool>>{{0.100, 40, true},
+                                                    {0.101, 40, false},
+                                                    {0.100, 5, true},
+                                                    {0.101, 5, false},
                                                     {0.110, 7, false}}) {
         SessionTest t = Ok(0.80, 0.70, age);
         t.quality.bev = bev;

@@ -1,9 +1,8 @@
 // The sets of a case folder: case files whose curves are shaped by hand, graded per day and per
 // set with the marks of a TestMarkMap, newest day first.
-#include "eval/SessionGrade.h"
-
 #include "HandBuiltCurves.h"
 #include "TempFolder.h"
+#include "eval/SessionGrade.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -26,7 +25,8 @@ TEST(SessionSets, AnEarlyStopCountsForFev1AndNotForFvc) {
     TempFolder dir;
     // The largest FEV1 is the early stop's, the largest FVC the first blow's.
     ASSERT_TRUE(WriteQualityCase(dir.path(), 1, "2025-03-02 09:00", 4.00, 3.20, 40, CleanBlow()));
-    ASSERT_TRUE(WriteQualityCase(dir.path(), 2, "2025-03-02 09:05", 3.50, 3.30, 40, EarlyStopBlow()));
+    ASSERT_TRUE(
+        WriteQualityCase(dir.path(), 2, "2025-03-02 09:05", 3.50, 3.30, 40, EarlyStopBlow()));
     ASSERT_TRUE(WriteQualityCase(dir.path(), 3, "2025-03-02 09:10", 3.95, 3.15, 40, CleanBlow()));
     CaseList list;
     ASSERT_TRUE(ScanCaseFolder(dir.path(), list));

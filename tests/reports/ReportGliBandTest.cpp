@@ -9,9 +9,9 @@
 #include "users/TestMarkArchive.h"
 
 #include <charconv>
-#include <map>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace reportworld;
 

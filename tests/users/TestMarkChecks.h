@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-inline TestMark Mark(TestPhase phase, std::uint32_t reasons, UsualComment usual, std::string comment) {
+inline TestMark Mark(TestPhase phase, std::uint32_t reasons, UsualComment usual,
+                     std::string comment) {
     return {phase, reasons, usual, std::move(comment)};
 }
 
@@ -29,7 +30,8 @@ inline void CheckMarksRoundTrip(UserDatabase& db) {
     EXPECT_FALSE(db.FindTestMark(7, {"1.dt", "2025-03-03 09:00"}));
 
     // Stored again: in place of the earlier mark.
-    const TestMark changed = Mark(TestPhase::Baseline, kGlotticClosure, UsualComment::PoorEffort, "x");
+    const TestMark changed =
+        Mark(TestPhase::Baseline, kGlotticClosure, UsualComment::PoorEffort, "x");
     ASSERT_TRUE(db.StoreTestMark(7, one, changed));
     EXPECT_EQ(changed, db.FindTestMark(7, one));
 
@@ -40,4 +42,3 @@ inline void CheckMarksRoundTrip(UserDatabase& db) {
     SetFieldText(e.header.dateTime, "2025-03-02 09:00");
     EXPECT_EQ(changed, all.MarkOf(e));
 }
-

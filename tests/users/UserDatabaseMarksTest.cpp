@@ -15,7 +15,8 @@ TEST_F(UserDbTest, TestMarksAreKeptPerUserCaseAndDateTime) {
     EXPECT_TRUE(messages().empty());
     RawDb raw(dbFile());
     // A number a newer program wrote reads as the nearest this one knows.
-    ASSERT_TRUE(raw.exec("UPDATE KX30_TEST_MARK SET Phase = 5, UsualComment = 99 WHERE UserID = 8"));
+    ASSERT_TRUE(
+        raw.exec("UPDATE KX30_TEST_MARK SET Phase = 5, UsualComment = 99 WHERE UserID = 8"));
     const std::optional<TestMark> odd = db.FindTestMark(8, {"1.dt", "2025-03-02 09:00"});
     ASSERT_TRUE(odd);
     EXPECT_EQ(TestPhase::Baseline, odd->phase);

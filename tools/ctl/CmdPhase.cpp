@@ -132,7 +132,8 @@ int Run(const std::vector<std::string>& args) {
     const std::string_view usual = UsualCommentName(mark.usual);
     std::printf("PHASE\t%s\nNOT_ACCEPTABLE\t%s\nUSUAL_COMMENT\t%s\nCOMMENT\t%s\n",
                 std::string(PhaseName(mark.phase)).c_str(), ReasonNames(mark.notAcceptable).c_str(),
-                usual.empty() ? "-" : std::string(usual).c_str(), EscapeField(mark.comment).c_str());
+                usual.empty() ? "-" : std::string(usual).c_str(),
+                EscapeField(mark.comment).c_str());
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "kx30ctl: cannot write the output\n");
         return kExitFailure;

@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "      SET<TAB>baseline or SET<TAB>post-bronchodilator, then NAME<TAB>value lines: TESTS (the\n"
     "      case files, oldest first, comma-separated), BEST_TEST, FEV1_GRADE and FVC_GRADE (A..F\n"
     "      or U), FEV1 and FVC (l) and FEV1_FVC (a decimal) as reported, PEF, FEF25, FEF75 and\n"
-    "      FEF2575 of the best test; with --gli FEV1_PRED, FEV1_LLN, FEV1_Z, FEV1_PCT and the same\n"
+    "      FEF2575 of the best test; with --gli FEV1_PRED, FEV1_LLN, FEV1_Z, FEV1_PCT and the "
+    "same\n"
     "      for FVC and FEV1_FVC (GLI Global 2022, the patient of the best test); numbers %.17g,\n"
     "      \"-\" where there is none. The marks are those of the folder's user (see phase)";
 

@@ -1,4 +1,5 @@
 #include "CtlMarks.h"
+
 #include "CtlCommand.h"
 #include "CtlQtApplication.h"
 #include "base/AppPaths.h"
