@@ -192,13 +192,14 @@ void MainWindow::fillReferenceLine() {
             referenceNote_ =
                 QString::fromStdString(ctx_.language.text(kGliTextSection, kTextGliNote));
         }
-        const std::optional<DayGrade> day =
-            GradeDayOf(ctx_.session.caseFolder(), ctx_.session.cases(),
-                       std::size_t(ctx_.session.shownIndex()));
+        const ArchivedTestMarks marks(ctx_.users, ctx_.session.userId());
+        const std::optional<SetGrade> day =
+            GradeSetOf(ctx_.session.caseFolder(), ctx_.session.cases(),
+                       std::size_t(ctx_.session.shownIndex()), &marks);
         if (day) {
             if (!line.empty())
                 line += "; ";
-            line += DayGradeText(*day, ctx_.language);
+            line += SetGradeText(*day, ctx_.language);
         }
         referenceLine_ = QString::fromStdString(line);
     }
@@ -240,9 +241,10 @@ QString MainWindow::caseTooltip(int row) const {
     const CaseList& cases = ctx_.session.cases();
     if (row < 0 || static_cast<std::size_t>(row) >= cases.size())
         return {};
-    const TestQuality quality =
-        AssessCaseEntry(ctx_.session.caseFolder(), cases[static_cast<std::size_t>(row)]);
-    return QString::fromStdString(QualityTooltip(quality, ctx_.language));
+    const CaseEntry& entry = cases[static_cast<std::size_t>(row)];
+    const TestQuality quality = AssessCaseEntry(ctx_.session.caseFolder(), entry);
+    const TestMark mark = ArchivedTestMarks(ctx_.users, ctx_.session.userId()).MarkOf(entry);
+    return QString::fromStdString(QualityTooltip(quality, mark, ctx_.language));
 }
 
 void MainWindow::rebuildList() {

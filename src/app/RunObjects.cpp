@@ -15,7 +15,8 @@ RunObjects::RunObjects(SystemSettings& settings, const AppPaths& paths, Language
                            .language = language,
                            .prompter = prompter,
                            .trendView = session.trendView(),
-                           .diagnoses = users}) {}
+                           .diagnoses = users,
+                           .marks = users}) {}
 
 MainWindowContext RunObjects::WindowContext(MainWindowServices& services) {
     return MainWindowContext{settings, paths,  language, users,   session,

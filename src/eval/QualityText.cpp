@@ -53,9 +53,11 @@ std::string CaseQualityLines(const TestQuality& q) {
            line("QUALITY_ACCEPTABLE", q.acceptable ? "1" : "0");
 }
 
-std::string DayGradeLine(const DayGrade& day) {
-    return day.date + '\t' + GradeLetter(day.grade) + '\t' + std::to_string(day.acceptable) + '\t' +
-           std::to_string(day.cases);
+std::string SetGradeLine(const SetGrade& set) {
+    return set.date + '\t' + std::string(PhaseName(set.phase)) + '\t' +
+           GradeLetter(set.fev1.grade) + '\t' + GradeLetter(set.fvc.grade) + '\t' +
+           std::to_string(set.fev1.acceptable) + '\t' + std::to_string(set.fvc.acceptable) + '\t' +
+           std::to_string(set.tests());
 }
 
 std::string QualityTooltip(const TestQuality& q, const LanguageTable& texts) {
@@ -72,8 +74,29 @@ std::string QualityTooltip(const TestQuality& q, const LanguageTable& texts) {
     return out;
 }
 
-std::string DayGradeText(const DayGrade& day, const LanguageTable& texts) {
-    return Fill(texts.text(kQualityTextSection, kTextQualityDayGrade),
-                {std::string(1, GradeLetter(day.grade)), std::to_string(day.acceptable),
-                 std::to_string(day.cases)});
+std::string QualityTooltip(const TestQuality& q, const TestMark& mark, const LanguageTable& texts) {
+    if (mark.notAcceptable == 0)
+        return QualityTooltip(q, texts);
+    std::string reasons;
+    for (std::uint32_t bit = 1; bit <= kAllNotAcceptableReasons; bit <<= 1)
+        if (mark.notAcceptable & bit)
+            reasons += (reasons.empty() ? "" : ", ") +
+                       texts.text(kTestMarkTextSection,
+                                  ReasonTextId(static_cast<NotAcceptableReason>(bit)));
+    std::string out = q.gradable() && q.acceptable
+                          ? texts.text(kQualityTextSection, kTextQualityNotAcceptable)
+                          : QualityTooltip(q, texts);
+    if (!reasons.empty())
+        out += '\n' + Fill(texts.text(kTestMarkTextSection, kTextMarkedNotAcceptable), {reasons});
+    return out;
+}
+
+std::string SetGradeText(const SetGrade& set, const LanguageTable& texts) {
+    const int phase = set.phase == TestPhase::PostBronchodilator ? kTextPhasePostBronchodilator
+                                                                 : kTextPhaseBaseline;
+    return Fill(texts.text(kQualityTextSection, kTextQualitySetGrade),
+                {texts.text(kQualityTextSection, phase),
+                 std::string(1, GradeLetter(set.fev1.grade)),
+                 std::string(1, GradeLetter(set.fvc.grade)), std::to_string(set.fev1.acceptable),
+                 std::to_string(set.fvc.acceptable), std::to_string(set.tests())});
 }

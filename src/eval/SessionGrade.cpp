@@ -4,109 +4,171 @@
 #include "cases/CaseDate.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cmath>
 #include <map>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <numeric>
+#include <tuple>
+#include <utility>
 
 namespace {
 
-// Results are stored hundredths of a litre as doubles, so a difference that is 0.15 l on the
-// device may come out a few ulps above 0.15; a nanolitre of slack keeps it on its grade.
-constexpr double kLimitSlack = 1e-9;
+// Comparisons of BEV with its limit are of litres computed from 0.1 ml units; a nanolitre of
+// slack keeps a BEV exactly at its limit on the good side.
+constexpr double kLitreSlack = 1e-9;
+constexpr double kLongBlowSeconds = 15.0;
 
-struct TopTwo {
-    double first = 0, second = 0;
-    int seen = 0;
-    void add(double v) {
-        if (seen == 0 || v > first) {
+// The device measures in hundredths of a litre; the file keeps them as doubles.
+long Centilitres(double litres) {
+    return std::lround(litres * 100);
+}
+
+bool Child(int age) {
+    return age <= kChildSessionMaxAge;
+}
+
+// The young children's limit: the larger of `base` and 10 % of the largest value, compared
+// exactly in tenths of a centilitre.
+bool WithinChildLimit(long difference, long base, long largest) {
+    return difference * 10 <= std::max(base * 10, largest);
+}
+
+bool WithinRepeatability(long difference, long largest, bool child) {
+    return child ? WithinChildLimit(difference, 10, largest) : difference <= 15;
+}
+
+bool GoodStart(const TestQuality& q, int age) {
+    if (!q.gradable())
+        return false;
+    const double limit =
+        Child(age) ? std::max(q.fvc * 0.125, 0.080) : std::max(q.fvc * 0.05, 0.100);
+    return q.bev <= limit + kLitreSlack;
+}
+
+// The two largest of `values`.
+std::pair<long, long> TopTwo(const std::vector<long>& values) {
+    long first = 0, second = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i == 0 || values[i] > first) {
             second = first;
-            first = v;
-        } else if (seen == 1 || v > second) {
-            second = v;
+            first = values[i];
+        } else if (i == 1 || values[i] > second) {
+            second = values[i];
         }
-        ++seen;
     }
-};
-
-struct Limits {
-    double close, near, far; // l: A and B, C, D
-};
-
-SessionTest TestOf(const CaseEntry& e, std::span<const CurveSample> samples) {
-    return {AssessTestQuality(samples, e.header.stepVolume).acceptable, e.results.fvc,
-            e.results.fev1, e.header.age};
+    return {first, second};
 }
 
-SessionTest TestOf(const std::filesystem::path& folder, const CaseEntry& e) {
-    return TestOf(e, ReadCurveSamples(folder, e.fileName, e.results));
+MeasureGrade Grade(const std::vector<long>& acceptable, int usable, bool child) {
+    MeasureGrade g;
+    g.acceptable = static_cast<int>(acceptable.size());
+    g.usable = usable;
+    if (acceptable.empty()) {
+        g.grade = usable > 0 ? SessionGrade::U : SessionGrade::F;
+        return g;
+    }
+    if (acceptable.size() == 1) {
+        g.grade = SessionGrade::E;
+        return g;
+    }
+    const auto [first, second] = TopTwo(acceptable);
+    const long d = first - second;
+    auto within = [&](long adult, long young) {
+        return child ? WithinChildLimit(d, young, first) : d <= adult;
+    };
+    g.grade = within(15, 10)   ? (acceptable.size() >= 3 ? SessionGrade::A : SessionGrade::B)
+              : within(20, 15) ? SessionGrade::C
+              : within(25, 20) ? SessionGrade::D
+                               : SessionGrade::E;
+    return g;
 }
 
-DayGrade GradeOfDay(std::string date, std::span<const SessionTest> tests) {
-    DayGrade day;
-    day.date = std::move(date);
-    day.grade = GradeSession(tests);
-    day.cases = static_cast<int>(tests.size());
-    day.acceptable = static_cast<int>(
-        std::count_if(tests.begin(), tests.end(), [](auto& t) { return t.acceptable; }));
-    return day;
-}
-
-// Every case of the list graded from its curve, in list order. A small pool of threads reads the
-// curves, as the folder scan reads the headers: on a share each file costs a round trip.
-std::vector<SessionTest> AssessAll(const std::filesystem::path& folder, const CaseList& list) {
-    std::vector<SessionTest> tests(list.size());
-    ForEachInParallelRuns(list.size(), kScanThreads, [&] {
-        return [&](std::size_t i) { tests[i] = TestOf(folder, list[i]); };
-    });
-    return tests;
-}
-
-// The date part of a case's date-time text in its normalised form. A scanned list holds that form
-// already, but a header saved into the list since may not.
-std::string CaseDay(CaseDateNormaliser& normalise, const CaseHeader& header) {
-    return normalise(FieldText(header.dateTime)).text.substr(0, 10);
+// The position of the largest value among the tests `in` admits; the first of equals.
+template <class Admit, class Value>
+std::optional<std::size_t> Largest(std::size_t count, Admit in, Value value) {
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < count; ++i)
+        if (in(i) && (!at || value(i) > value(*at)))
+            at = i;
+    return at;
 }
 
 } // namespace
 
-double SessionRepeatability(std::span<const SessionTest> tests) {
-    TopTwo fvc, fev1;
-    for (const SessionTest& t : tests) {
-        if (!t.acceptable)
-            continue;
-        fvc.add(t.fvc);
-        fev1.add(t.fev1);
+SetGrade GradeSet(std::span<const SessionTest> tests) {
+    SetGrade set;
+    const std::size_t n = tests.size();
+    const bool child =
+        std::any_of(tests.begin(), tests.end(), [](auto& t) { return Child(t.age); });
+    std::vector<long> fev1(n), fvc(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        fev1[i] = Centilitres(tests[i].results.fev1);
+        fvc[i] = Centilitres(tests[i].results.fvc);
     }
-    if (fvc.seen < 2)
-        return 0;
-    return std::max(fvc.first - fvc.second, fev1.first - fev1.second);
-}
 
-SessionGrade GradeSession(std::span<const SessionTest> tests) {
-    int acceptable = 0;
-    int youngest = 0;
-    bool first = true;
-    for (const SessionTest& t : tests) {
-        acceptable += t.acceptable;
-        youngest = first ? t.age : std::min(youngest, t.age);
-        first = false;
+    set.manoeuvres.resize(n);
+    long largestBefore = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const SessionTest& t = tests[i];
+        ManoeuvreQuality& m = set.manoeuvres[i];
+        const std::uint32_t marks = t.mark.notAcceptable;
+        m.goodStart = GoodStart(t.quality, t.age);
+        m.fev1Acceptable = m.goodStart && marks == 0;
+        m.fev1Usable = m.goodStart && !(marks & (kCoughFirstSecond | kGlotticClosure));
+        m.fvcUsable = m.goodStart && !(marks & kGlotticClosure);
+        const bool ended =
+            t.quality.plateau || t.quality.fet >= kLongBlowSeconds ||
+            (i > 0 && (fvc[i] >= largestBefore ||
+                       WithinRepeatability(largestBefore - fvc[i], largestBefore, child)));
+        m.fvcAcceptable = m.fev1Acceptable && t.quality.gradable() && ended;
+        largestBefore = i == 0 ? fvc[i] : std::max(largestBefore, fvc[i]);
     }
-    if (acceptable == 0)
-        return SessionGrade::F;
-    if (acceptable == 1)
-        return SessionGrade::E;
-    const Limits limits =
-        youngest <= kChildSessionMaxAge ? Limits{0.100, 0.150, 0.200} : Limits{0.150, 0.200, 0.250};
-    const double d = SessionRepeatability(tests);
-    if (d <= limits.close + kLimitSlack)
-        return acceptable >= 3 ? SessionGrade::A : SessionGrade::B;
-    if (d <= limits.near + kLimitSlack)
-        return SessionGrade::C;
-    if (d <= limits.far + kLimitSlack)
-        return SessionGrade::D;
-    return SessionGrade::E;
+
+    std::vector<long> acceptableFev1, acceptableFvc;
+    int usableFev1 = 0, usableFvc = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ManoeuvreQuality& m = set.manoeuvres[i];
+        if (m.fev1Acceptable)
+            acceptableFev1.push_back(fev1[i]);
+        if (m.fvcAcceptable)
+            acceptableFvc.push_back(fvc[i]);
+        usableFev1 += m.fev1Usable;
+        usableFvc += m.fvcUsable;
+    }
+    set.fev1 = Grade(acceptableFev1, usableFev1, child);
+    set.fvc = Grade(acceptableFvc, usableFvc, child);
+
+    auto& q = set.manoeuvres;
+    auto byFev1 = [&](std::size_t i) { return fev1[i]; };
+    auto byFvc = [&](std::size_t i) { return fvc[i]; };
+    set.fev1From = set.fev1.acceptable > 0
+                       ? Largest(
+                             n, [&](std::size_t i) { return q[i].fev1Acceptable; }, byFev1)
+                       : Largest(
+                             n, [&](std::size_t i) { return q[i].fev1Usable; }, byFev1);
+    set.fvcFrom = set.fvc.acceptable > 0
+                      ? Largest(
+                            n, [&](std::size_t i) { return q[i].fvcAcceptable; }, byFvc)
+                      : Largest(
+                            n, [&](std::size_t i) { return q[i].fvcUsable; }, byFvc);
+    if (set.fev1From)
+        set.reportedFev1 = tests[*set.fev1From].results.fev1;
+    if (set.fvcFrom)
+        set.reportedFvc = tests[*set.fvcFrom].results.fvc;
+    if (set.fev1From && set.fvcFrom && set.reportedFvc > 0)
+        set.ratio = set.reportedFev1 / set.reportedFvc;
+
+    auto bySum = [&](std::size_t i) { return fev1[i] + fvc[i]; };
+    set.best = Largest(
+        n, [&](std::size_t i) { return q[i].fvcAcceptable; }, bySum);
+    if (!set.best)
+        set.best = Largest(
+            n, [&](std::size_t i) { return q[i].fev1Acceptable; }, bySum);
+    if (!set.best)
+        set.best = Largest(
+            n, [&](std::size_t i) { return q[i].fev1Usable || q[i].fvcUsable; }, bySum);
+    if (set.best)
+        set.bestResults = tests[*set.best].results;
+    return set;
 }
 
 TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry& entry) {
@@ -125,52 +187,125 @@ std::vector<TestQuality> AssessCaseEntries(const std::filesystem::path& folder,
 
 namespace {
 
-// The days of `list`, newest first, from the cases' tests in list order.
-std::vector<DayGrade> GradeDays(const CaseList& list, std::span<const SessionTest> tests) {
-    std::map<std::string, std::vector<SessionTest>, std::greater<>> days;
-    CaseDateNormaliser normalise;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        days[CaseDay(normalise, list[i].header)].push_back(tests[i]);
-    std::vector<DayGrade> out;
-    out.reserve(days.size());
-    for (auto& [date, tests] : days)
-        out.push_back(GradeOfDay(date, tests));
+// The date-time text of a case in its normalised form ("YYYY-MM-DD HH:MM"). A scanned list holds
+// that form already, but a header saved into the list since may not.
+std::string CaseTime(CaseDateNormaliser& normalise, const CaseHeader& header) {
+    return normalise(FieldText(header.dateTime)).text;
+}
+
+// Every case's curve quality, in list order. A small pool of threads reads the curves, as the
+// folder scan reads the headers: on a share each file costs a round trip.
+std::vector<TestQuality> AssessAll(const std::filesystem::path& folder, const CaseList& list,
+                                   const std::vector<std::size_t>& which) {
+    std::vector<TestQuality> out(which.size());
+    ForEachInParallelRuns(which.size(), kScanThreads, [&] {
+        return [&](std::size_t k) { out[k] = AssessCaseEntry(folder, list[which[k]]); };
+    });
     return out;
+}
+
+// The sets of the cases `which` of `list` with their qualities: newest day first, baseline first
+// within a day, each set's tests oldest first (by date-time, then case number).
+std::vector<SetGrade> GradeSets(const CaseList& list, const std::vector<std::size_t>& which,
+                                const std::vector<TestQuality>& quality,
+                                const TestMarkSource* marks) {
+    struct Member {
+        std::string time;
+        std::int32_t number;
+        std::size_t k; // position in `which`
+        TestMark mark;
+    };
+    CaseDateNormaliser normalise;
+    std::map<std::pair<std::string, TestPhase>, std::vector<Member>> sets;
+    for (std::size_t k = 0; k < which.size(); ++k) {
+        const CaseEntry& e = list[which[k]];
+        std::string time = CaseTime(normalise, e.header);
+        TestMark mark = marks ? marks->MarkOf(e) : TestMark{};
+        const TestPhase phase = mark.phase;
+        sets[{time.substr(0, 10), phase}].push_back(
+            {std::move(time), e.header.number, k, std::move(mark)});
+    }
+    std::vector<SetGrade> out;
+    out.reserve(sets.size());
+    for (auto& [key, members] : sets) {
+        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+            return std::tie(a.time, a.number, a.k) < std::tie(b.time, b.number, b.k);
+        });
+        std::vector<SessionTest> tests;
+        tests.reserve(members.size());
+        for (Member& m : members) {
+            const CaseEntry& e = list[which[m.k]];
+            tests.push_back({quality[m.k], std::move(m.mark), e.results, e.header.age});
+        }
+        SetGrade set = GradeSet(tests);
+        set.date = key.first;
+        set.phase = key.second;
+        for (const Member& m : members)
+            set.fileNames.push_back(list[which[m.k]].fileName);
+        const std::size_t patient = set.best.value_or(members.size() - 1);
+        set.bestHeader = list[which[members[patient].k]].header;
+        out.push_back(std::move(set));
+    }
+    // The map runs oldest day first and baseline first; days are listed newest first.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const SetGrade& a, const SetGrade& b) { return a.date > b.date; });
+    return out;
+}
+
+std::vector<std::size_t> AllOf(const CaseList& list) {
+    std::vector<std::size_t> all(list.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    return all;
 }
 
 } // namespace
 
-std::vector<DayGrade> GradeCaseDays(const std::filesystem::path& folder, const CaseList& list) {
-    return GradeDays(list, AssessAll(folder, list));
+std::vector<SetGrade> GradeCaseSets(const std::filesystem::path& folder, const CaseList& list,
+                                    const TestMarkSource* marks) {
+    const std::vector<std::size_t> all = AllOf(list);
+    return GradeSets(list, all, AssessAll(folder, list, all), marks);
 }
 
-std::optional<std::vector<DayGrade>> ScanAndGradeCaseDays(const std::filesystem::path& folder,
-                                                          CaseList& list) {
-    std::vector<SessionTest> byFile, tests;
+std::optional<std::vector<SetGrade>> ScanAndGradeCaseSets(const std::filesystem::path& folder,
+                                                          CaseList& list,
+                                                          const TestMarkSource* marks) {
+    std::vector<TestQuality> byFile, quality;
     const CurveScan curves{
         .begin = [&](std::size_t count) { byFile.resize(count); },
-        .visit = [&](std::size_t file, const CaseEntry& e,
-                     std::span<const CurveSample> samples) { byFile[file] = TestOf(e, samples); },
+        .visit =
+            [&](std::size_t file, const CaseEntry& e, std::span<const CurveSample> samples) {
+                byFile[file] = AssessTestQuality(samples, e.header.stepVolume);
+            },
         .end =
             [&](std::span<const std::size_t> listed) {
-                tests.reserve(listed.size());
+                quality.reserve(listed.size());
                 for (std::size_t file : listed)
-                    tests.push_back(byFile[file]);
+                    quality.push_back(byFile[file]);
             }};
     if (!ScanCaseFolderWithCurves(folder, list, curves))
         return std::nullopt;
-    return GradeDays(list, tests);
+    return GradeSets(list, AllOf(list), quality, marks);
 }
 
-std::optional<DayGrade> GradeDayOf(const std::filesystem::path& folder, const CaseList& list,
-                                   std::size_t index) {
+std::vector<SetGrade> GradeSessionOf(const std::filesystem::path& folder, const CaseList& list,
+                                     const std::string& date, const TestMarkSource* marks) {
+    CaseDateNormaliser normalise;
+    std::vector<std::size_t> day;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (CaseTime(normalise, list[i].header).substr(0, 10) == date)
+            day.push_back(i);
+    return GradeSets(list, day, AssessAll(folder, list, day), marks);
+}
+
+std::optional<SetGrade> GradeSetOf(const std::filesystem::path& folder, const CaseList& list,
+                                   std::size_t index, const TestMarkSource* marks) {
     if (index >= list.size())
         return std::nullopt;
     CaseDateNormaliser normalise;
-    const std::string date = CaseDay(normalise, list[index].header);
-    std::vector<SessionTest> tests;
-    for (const CaseEntry& e : list)
-        if (CaseDay(normalise, e.header) == date)
-            tests.push_back(TestOf(folder, e));
-    return GradeOfDay(date, tests);
+    const std::string date = CaseTime(normalise, list[index].header).substr(0, 10);
+    const TestPhase phase = marks ? marks->MarkOf(list[index]).phase : TestPhase::Baseline;
+    for (SetGrade& set : GradeSessionOf(folder, list, date, marks))
+        if (set.phase == phase)
+            return std::move(set);
+    return std::nullopt;
 }

@@ -68,6 +68,7 @@ ReportData ReportDataOf(const ReportContext& ctx) {
         .selection = s.reportSelection(),
         .diagnosis = s.diagnosisNote(),
         .trend = &ctx.trendView,
+        .marks = ctx.marks,
     };
 }
 

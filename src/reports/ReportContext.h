@@ -7,6 +7,7 @@
 #include <functional>
 
 class DiagnosisArchive;
+class TestMarkArchive;
 class LanguageTable;
 class Prompter;
 class Session;
@@ -26,4 +27,6 @@ struct ReportContext {
     // Where a report's diagnosis is kept when it is printed or exported, and found again for a
     // report of the same cases; none: nothing is kept.
     DiagnosisArchive* diagnoses = nullptr;
+    // The technologist's marks of tests, which the grades respect; none: every test unmarked.
+    TestMarkArchive* marks = nullptr;
 };

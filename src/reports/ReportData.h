@@ -12,7 +12,8 @@
 #include <filesystem>
 #include <string>
 
-struct TrendView; // the trend chart's view state (charts)
+struct TrendView;      // the trend chart's view state (charts)
+class TestMarkArchive; // the tests' marks (users)
 
 // Everything a report reads, held by the caller for as long as pages are drawn.
 struct ReportData {
@@ -29,6 +30,7 @@ struct ReportData {
     const ReportSelection& selection;
     const DiagnosisNote& diagnosis;
     const TrendView* trend = nullptr; // the view the trend slot shows
+    TestMarkArchive* marks = nullptr; // the tests' marks for the grades; none: all unmarked
 };
 
 // Whether the report shows the GLI band: the GLI setting.

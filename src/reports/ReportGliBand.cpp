@@ -4,6 +4,7 @@
 #include "eval/QualityText.h"
 #include "eval/SessionGrade.h"
 #include "reports/ReportTextIds.h"
+#include "users/TestMarkArchive.h"
 
 #include <algorithm>
 #include <charconv>
@@ -71,9 +72,10 @@ GliBandContent BuildGliBand(const ReportData& data, int caseIndex) {
     const TestQuality quality = AssessCaseEntry(data.caseFolder, entry);
     c.quality = lang.text(kReportTextSection, kTextReportQuality) + " " +
                 OneLine(QualityTooltip(quality, lang));
-    if (const std::optional<DayGrade> day =
-            GradeDayOf(data.caseFolder, data.cases, static_cast<std::size_t>(caseIndex)))
-        c.grade = DayGradeText(*day, lang);
+    const ArchivedTestMarks marks(data.marks, data.userId);
+    if (const std::optional<SetGrade> set =
+            GradeSetOf(data.caseFolder, data.cases, static_cast<std::size_t>(caseIndex), &marks))
+        c.grade = SetGradeText(*set, lang);
     if (c.applies)
         c.grade += (c.grade.empty() ? "" : "; ") + lang.text(kGliTextSection, kTextGliNote);
     return c;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "users/DiagnosisArchive.h"
+#include "users/TestMarkArchive.h"
 #include "users/UserAccount.h"
 #include "users/UserDatabaseLocation.h"
 
@@ -21,7 +22,7 @@
 class Prompter;
 class QSqlDatabase;
 
-class UserDatabase final : public UserLookup, public DiagnosisArchive {
+class UserDatabase final : public UserLookup, public DiagnosisArchive, public TestMarkArchive {
 public:
     static constexpr const char* kFileName = "ORB_KX30.db";
     static constexpr const char* kTableName = "ORB_KX30";
@@ -90,6 +91,13 @@ public:
     bool StoreReportDiagnosis(int userId, const std::string& casesKey,
                               const DiagnosisNote& note) override;
 
+    // The marks of tests, in a table of their own (KX30_TEST_MARK, UserDatabaseMarks.cpp) made
+    // when the first mark is stored, so that opening a database never needs a write for it; a
+    // database without the table has no marks.
+    std::optional<TestMark> FindTestMark(int userId, const TestMarkKey& key) override;
+    bool StoreTestMark(int userId, const TestMarkKey& key, const TestMark& mark) override;
+    TestMarkMap LoadTestMarks(int userId) override;
+
 private:
     // The import of users with their own IDs (UserImport.cpp) runs on this connection.
     friend class UserImportWriter;
@@ -104,6 +112,7 @@ private:
     void EnsureTable(QSqlDatabase& db);
     void EnsureServerTable(QSqlDatabase& db);
     void EnsureDiagnosisTable(QSqlDatabase& db);
+    bool EnsureMarkTable(QSqlDatabase& db);
     void EndSchemaChange(QSqlDatabase& db, bool committed, const class QSqlError& error,
                          const QStringList& duplicates);
     void HashClearPasswords(QSqlDatabase& db);

@@ -143,7 +143,10 @@ TEST(CtlGrade, OneLinePerDayNewestFirst) {
 
     const CtlRun r = Ctl("'" + dir.path().string() + "'", "grade");
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("2025-01-02\tD\t2\t2\n2024-12-31\tE\t1\t1\n2024-12-30\tF\t0\t1\n", r.out);
+    // FEV1 3.2 and 3.1 are B, FVC 4.0 and 3.78 D; the slow start is not even usable.
+    EXPECT_EQ("2025-01-02\tbaseline\tB\tD\t2\t2\t2\n2024-12-31\tbaseline\tE\tE\t1\t1\t1\n"
+              "2024-12-30\tbaseline\tF\tF\t0\t0\t1\n",
+              r.out);
 
     TempFolder empty;
     const CtlRun none = Ctl("'" + empty.path().string() + "'", "grade");

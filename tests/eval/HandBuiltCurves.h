@@ -52,6 +52,11 @@ inline std::vector<CurveSample> SlowStartBlow() {
                       {7.725, 3.0}});
 }
 
+// A clean start that stops after 3 s while the volume still rises (0.19 l in the last second).
+inline std::vector<CurveSample> EarlyStopBlow() {
+    return Blow(100, {{0, 0}, {0.1, 0.05}, {0.4, 2.45}, {1.4, 3.2}, {3.0, 3.5}});
+}
+
 // Writes "<number>.dt" into folder as the download does; false when a block was not written.
 inline bool WriteQualityCase(const std::filesystem::path& folder, int number,
                              const std::string& dateTime, double fvc, double fev1, int age,

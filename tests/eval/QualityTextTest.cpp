@@ -1,4 +1,4 @@
-// What the window shows of a test's quality: the case list's tooltip and the day's grade, in
+// What the window shows of a test's quality: the case list's tooltip and a set's grades, in
 // English, in Chinese and from a language file with marks of its own.
 #include "eval/QualityText.h"
 
@@ -19,6 +19,16 @@ TestQuality Broken(bool slowStart, bool earlyStop) {
     q.earlyStop = earlyStop;
     q.acceptable = !slowStart && !earlyStop;
     return q;
+}
+
+SetGrade Set(TestPhase phase, MeasureGrade fev1, MeasureGrade fvc, int tests) {
+    SetGrade set;
+    set.date = "2025-03-02";
+    set.phase = phase;
+    set.fev1 = fev1;
+    set.fvc = fvc;
+    set.manoeuvres.resize(static_cast<std::size_t>(tests));
+    return set;
 }
 
 TEST(QualityTooltip, SaysWhyATestIsNotAcceptable) {
@@ -45,22 +55,48 @@ TEST(QualityTooltip, ChineseFromTheShippedFile) {
     EXPECT_EQ("测试合格", QualityTooltip(AssessTestQuality(CleanBlow(), 100), chinese));
     EXPECT_EQ("测试不合格：\n起始缓慢：外推容积 0.21 l\n无平台，呼气时间 4.2 s",
               QualityTooltip(Broken(true, true), chinese));
-    EXPECT_EQ("质量等级 B：2/3 次测试合格",
-              DayGradeText({"2025-03-02", SessionGrade::B, 2, 3}, chinese));
+    EXPECT_EQ("质量等级（支气管舒张后）：FEV1 B，FVC U；合格 FEV1 2 次、FVC 0 次，共 3 次测试",
+              SetGradeText(Set(TestPhase::PostBronchodilator, {SessionGrade::B, 2, 3},
+                               {SessionGrade::U, 0, 1}, 3),
+                           chinese));
 }
 
-TEST(DayGradeText, GradeAndCounts) {
-    EXPECT_EQ("Quality grade A: 3 of 4 tests acceptable",
-              DayGradeText({"2025-03-02", SessionGrade::A, 3, 4}, LanguageTable()));
+TEST(SetGradeText, GradesAndCountsOfEachMeasure) {
+    const SetGrade set =
+        Set(TestPhase::Baseline, {SessionGrade::A, 3, 4}, {SessionGrade::C, 2, 4}, 4);
+    EXPECT_EQ("Grades (baseline): FEV1 A, FVC C; acceptable FEV1 3, FVC 2 of 4 tests",
+              SetGradeText(set, LanguageTable()));
+    EXPECT_EQ("2025-03-02\tbaseline\tA\tC\t3\t2\t4", SetGradeLine(set));
 }
 
 TEST(QualityTooltip, MarksOfALanguageFileAreNeverFormats) {
     TempFolder dir;
-    std::ofstream(dir / "Odd.txt") << "[CASE]\n1402=%n %d %s %s\n1403=no mark\n1408=%s%s\n";
+    std::ofstream(dir / "Odd.txt") << "[CASE]\n1402=%n %d %s %s\n1403=no mark\n2050=%s%s\n";
     LanguageTable odd(dir.path());
     odd.SetLanguage("Odd");
     EXPECT_EQ("Not acceptable:\n%n %d 0.21 %s\nno mark", QualityTooltip(Broken(true, true), odd));
-    EXPECT_EQ("C1", DayGradeText({"2025-03-02", SessionGrade::C, 1, 2}, odd));
+    EXPECT_EQ("baselineC",
+              SetGradeText(Set(TestPhase::Baseline, {SessionGrade::C, 2, 2}, {}, 2), odd));
+}
+
+} // namespace
+
+namespace {
+
+TEST(QualityTooltip, AMarkedTestSaysWhyInTheTablesLanguage) {
+    TestMark mark;
+    mark.notAcceptable = kLeak | kCoughFirstSecond;
+    const TestQuality clean = AssessTestQuality(CleanBlow(), 100);
+    EXPECT_EQ("Not acceptable:\nMarked not acceptable: cough in the first second, leak",
+              QualityTooltip(clean, mark, LanguageTable()));
+    EXPECT_EQ("Not acceptable:\nno plateau, expiration 4.2 s\nMarked not acceptable: cough in the "
+              "first second, leak",
+              QualityTooltip(Broken(false, true), mark, LanguageTable()));
+    EXPECT_EQ("Acceptable test", QualityTooltip(clean, TestMark{}, LanguageTable()));
+    LanguageTable chinese(std::filesystem::path(KX30_SOURCE_DIR) / "lang");
+    chinese.SetLanguage("Chinese");
+    EXPECT_EQ("测试不合格：\n标记为不合格：第一秒内咳嗽, 漏气",
+              QualityTooltip(clean, mark, chinese));
 }
 
 } // namespace

@@ -28,8 +28,9 @@ for n in $(seq $count); do
 done
 
 "$ctl" grade "$dir/cases" >"$dir/grade.txt" || fail "grade: non-zero status"
-# Every case is acceptable: the two count columns agree on every day, and all cases are counted.
-awk -F'\t' '$3 != $4 { bad = 1 } { total += $4 } END { exit bad || total != '$count' }' \
+# Every case is acceptable: both count columns agree with the tests of every set, and all cases are
+# counted.
+awk -F'\t' '$5 != $7 || $6 != $7 { bad = 1 } { total += $7 } END { exit bad || total != '$count' }' \
     "$dir/grade.txt" || { fail "grade: not every case acceptable"; cat "$dir/grade.txt"; }
 sort -r -c "$dir/grade.txt" 2>/dev/null || fail "grade: days not newest first"
 

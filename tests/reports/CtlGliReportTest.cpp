@@ -102,7 +102,7 @@ TEST(CtlGliReport, LlnAndZOfEveryCaseAreThoseOfKx30ctlCase) {
         EXPECT_NE(text.find("Interpretation: " + gli.at("INTERPRETATION")), std::string::npos)
             << text;
         EXPECT_NE(text.find("Test quality:"), std::string::npos);
-        EXPECT_NE(text.find("tests acceptable"), std::string::npos); // the day's grade
+        EXPECT_NE(text.find("Grades (baseline)"), std::string::npos); // the set's grades
     }
     EXPECT_NE(ReadPdfText(pdf, 3).find("Physician:"), std::string::npos);
 

@@ -6,10 +6,12 @@
 #include "ReportWorld.h"
 #include "eval/GliGlobal.h"
 #include "reports/ReportTextIds.h"
+#include "users/TestMarkArchive.h"
 
 #include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace reportworld;
 
@@ -57,6 +59,37 @@ TEST(ReportGliBand, NumbersAreThoseOfGliEvaluateForEveryCase) {
     }
 }
 
+// The marks as the user database keeps them, held in memory.
+class MemoryMarks final : public TestMarkArchive {
+public:
+    std::optional<TestMark> FindTestMark(int userId, const TestMarkKey& key) override {
+        const auto it = kept.find({userId, key});
+        return it == kept.end() ? std::nullopt : std::optional(it->second);
+    }
+    bool StoreTestMark(int userId, const TestMarkKey& key, const TestMark& mark) override {
+        kept[{userId, key}] = mark;
+        return true;
+    }
+    TestMarkMap LoadTestMarks(int) override { return {}; }
+    std::map<std::pair<int, TestMarkKey>, TestMark> kept;
+};
+
+TEST(ReportGliBand, TheGradesAreThoseOfTheCasesSetWithItsMarks) {
+    ReportWorld w;
+    w.settings.gli = 1;
+    MemoryMarks marks;
+    TestMark after;
+    after.phase = TestPhase::PostBronchodilator;
+    marks.StoreTestMark(7, TestMarkKeyOf(w.cases[1]), after);
+    ReportData data = w.data();
+    data.marks = &marks;
+    const GliBandContent baseline = BuildGliBand(data, 0);
+    EXPECT_EQ(baseline.grade.rfind("Grades (baseline): FEV1 ", 0), 0u) << baseline.grade;
+    EXPECT_NE(baseline.grade.find("of 1 tests"), std::string::npos) << baseline.grade;
+    const GliBandContent post = BuildGliBand(data, 1);
+    EXPECT_EQ(post.grade.rfind("Grades (after bronchodilator): FEV1 ", 0), 0u) << post.grade;
+}
+
 TEST(ReportGliBand, QualityAndTheDaysGradeAreShownAndAnOutOfRangePatientIsSaidSo) {
     ReportWorld w;
     w.settings.gli = 1;
@@ -65,7 +98,7 @@ TEST(ReportGliBand, QualityAndTheDaysGradeAreShownAndAnOutOfRangePatientIsSaidSo
     EXPECT_NE(day.quality.find(w.texts.text(kReportTextSection, kTextReportQuality)),
               std::string::npos);
     EXPECT_EQ(day.quality.find('\n'), std::string::npos);
-    EXPECT_EQ(day.grade.rfind("Quality grade ", 0), 0u) << day.grade;
+    EXPECT_EQ(day.grade.rfind("Grades (baseline): FEV1 ", 0), 0u) << day.grade;
     EXPECT_NE(day.grade.find("of 2 tests"), std::string::npos) << day.grade;
 
     w.cases[2].header.age = 99; // the equations hold to 95 years

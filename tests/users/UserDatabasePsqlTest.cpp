@@ -4,6 +4,7 @@
 // adding users at the same moment.
 #include "PgCluster.h"
 #include "ScopedEnv.h"
+#include "TestMarkChecks.h"
 #include "UserDbTestSupport.h"
 #include "base/LanguageTable.h"
 #include "cases/CaseRecord.h"
@@ -105,6 +106,16 @@ TEST_F(PgUserDb, FirstStartCreatesTheTableSecondStartCreatesNothing) {
         raw.column("SELECT indexdef FROM pg_indexes WHERE indexname = 'orb_kx30_name_unique'");
     ASSERT_EQ(index.size(), 1u);
     EXPECT_NE(index[0].find("UNIQUE"), std::string::npos) << index[0];
+}
+
+// The marks of tests on the server: the same table and rules as in the file.
+TEST_F(PgUserDb, TestMarksAreKeptPerUserCaseAndDateTime) {
+    UserDatabase db(prompter);
+    Open(db);
+    CheckMarksRoundTrip(db);
+    EXPECT_TRUE(messages().empty());
+    PgRaw raw(*pg_);
+    EXPECT_EQ(raw.column("SELECT count(*) FROM kx30_test_mark"), std::vector<std::string>{"3"});
 }
 
 // A table made elsewhere with only the classic columns gets the folded names and the unique

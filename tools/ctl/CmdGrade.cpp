@@ -1,5 +1,7 @@
-// kx30ctl grade FOLDER: the session grade of every day of a case folder, newest day first.
+// kx30ctl grade FOLDER: the FEV1 and FVC grades of every set of every day of a case folder,
+// newest day first, with the technologist's marks the user database keeps for the folder's user.
 #include "CtlCommand.h"
+#include "CtlMarks.h"
 #include "cases/CaseStore.h"
 #include "eval/QualityText.h"
 #include "eval/SessionGrade.h"
@@ -28,14 +30,15 @@ int Run(const std::vector<std::string>& args) {
                      fs::exists(st) ? "not a folder" : "no such folder");
         return kExitUsage;
     }
+    const TestMarkMap marks = LoadFolderMarks(folder, "grade");
     CaseList list;
-    const std::optional<std::vector<DayGrade>> days = ScanAndGradeCaseDays(folder, list);
-    if (!days) {
+    const std::optional<std::vector<SetGrade>> sets = ScanAndGradeCaseSets(folder, list, &marks);
+    if (!sets) {
         std::fprintf(stderr, "kx30ctl grade: %s: the folder cannot be read\n", args[0].c_str());
         return kExitUsage;
     }
-    for (const DayGrade& day : *days)
-        std::printf("%s\n", DayGradeLine(day).c_str());
+    for (const SetGrade& set : *sets)
+        std::printf("%s\n", SetGradeLine(set).c_str());
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "kx30ctl: cannot write the output\n");
         return kExitFailure;
@@ -45,8 +48,10 @@ int Run(const std::vector<std::string>& args) {
 
 const CtlRegistration reg{
     "grade",
-    "  grade FOLDER    the test session grade of each day of FOLDER, newest first:\n"
-    "                  YYYY-MM-DD<TAB>grade A..F<TAB>acceptable tests<TAB>cases",
+    "  grade FOLDER    the grades of each set of each day of FOLDER, newest day first, baseline\n"
+    "                  first: YYYY-MM-DD<TAB>baseline|post-bronchodilator<TAB>FEV1 grade<TAB>\n"
+    "                  FVC grade (A..F or U)<TAB>acceptable FEV1s<TAB>acceptable FVCs<TAB>tests;\n"
+    "                  the marks are those of the folder's user (see phase)",
     Run};
 
 } // namespace

@@ -22,6 +22,7 @@ private slots:
     void zScoresInterpretationAndGrade();
     void referenceLineFitsAndFollowsTheLanguage();
     void caseListTooltipSaysWhetherTheTestIsAcceptable();
+    void marksOfTheDatabaseShowInTheTooltipAndTheGrades();
     void exportCsvWritesTheListOrSaysWhyNot();
 };
 
@@ -81,9 +82,9 @@ void ReferenceViewTest::zScoresInterpretationAndGrade() {
     const QString line = w.panel->interpretationLine()->text();
     QVERIFY(line.startsWith(
         QString::fromStdString(GliInterpretationText(w.language, *gli->interpretation))));
-    const auto day = GradeDayOf(w.session.caseFolder(), w.session.cases(), 0);
+    const auto day = GradeSetOf(w.session.caseFolder(), w.session.cases(), 0);
     QVERIFY(day);
-    QVERIFY(line.endsWith(QString::fromStdString(DayGradeText(*day, w.language))));
+    QVERIFY(line.endsWith(QString::fromStdString(SetGradeText(*day, w.language))));
     // Where the values are shown, the reference and the whole years of age are named.
     QCOMPARE(w.panel->interpretationLine()->toolTip(),
              QString::fromStdString(w.language.text("CASE", kTextGliNote)));
@@ -123,11 +124,11 @@ void ReferenceViewTest::referenceLineFitsAndFollowsTheLanguage() {
             settings);
     w.chooseUser("Alice");
     QLabel* line = w.panel->interpretationLine();
-    const auto day = GradeDayOf(w.session.caseFolder(), w.session.cases(), 0);
+    const auto day = GradeSetOf(w.session.caseFolder(), w.session.cases(), 0);
     QVERIFY(day);
-    const QString english = QString::fromStdString(DayGradeText(*day, w.language));
-    QVERIFY(english.startsWith("Quality grade "));
-    QVERIFY(english.endsWith(" of 3 tests acceptable"));
+    const QString english = QString::fromStdString(SetGradeText(*day, w.language));
+    QVERIFY(english.startsWith("Grades (baseline): FEV1 "));
+    QVERIFY(english.endsWith(" of 3 tests"));
     QVERIFY2(FitsItsSpace(*line), qPrintable(line->text()));
     QVERIFY(line->text().endsWith(english));
 
@@ -137,7 +138,7 @@ void ReferenceViewTest::referenceLineFitsAndFollowsTheLanguage() {
     w.language.SetLanguage("Chinese");
     PostPanelMessage(w.panel.get(), kRedrawMessage, 0, 0); // how the settings dialog says it
     QCoreApplication::processEvents();
-    const QString chinese = QString::fromStdString(DayGradeText(*day, w.language));
+    const QString chinese = QString::fromStdString(SetGradeText(*day, w.language));
     QVERIFY(chinese.startsWith(QString::fromUtf8("质量等级")));
     QVERIFY2(line->text().endsWith(chinese), qPrintable(line->text()));
     QVERIFY(FitsItsSpace(*line));
@@ -162,6 +163,35 @@ void ReferenceViewTest::caseListTooltipSaysWhetherTheTestIsAcceptable() {
     const TestQuality quality = AssessCaseEntry(w.session.caseFolder(), w.session.cases()[0]);
     QCOMPARE(QToolTip::text(), QString::fromStdString(QualityTooltip(quality, w.language)));
     QVERIFY(!QToolTip::text().isEmpty());
+}
+
+// A mark kept in the user database (as kx30ctl phase stores it): the marked test says why in its
+// tooltip, and the line under the bar gives the grades of the shown test's set.
+void ReferenceViewTest::marksOfTheDatabaseShowInTheTooltipAndTheGrades() {
+    SystemSettings settings;
+    settings.gli = 1;
+    World w({{1, "2011-03-01 10:00", 41}, {2, "2011-03-01 10:30", 41}}, settings);
+    w.chooseUser("Alice");
+    const CaseEntry& shown = w.session.cases()[0];
+    QCOMPARE(QString::fromStdString(shown.fileName), QString("2.dt"));
+    TestMark mark;
+    mark.phase = TestPhase::PostBronchodilator;
+    mark.notAcceptable = kLeak;
+    QVERIFY(w.users.StoreTestMark(w.session.userId(), TestMarkKeyOf(shown), mark));
+    PostPanelMessage(w.panel.get(), kRedrawMessage, 0, 0);
+    QCoreApplication::processEvents();
+
+    QTableWidget* list = w.panel->caseList();
+    const QRect r = list->visualRect(list->model()->index(0, 0));
+    QHelpEvent help(QEvent::ToolTip, r.center(), list->viewport()->mapToGlobal(r.center()));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    QVERIFY2(QToolTip::text().endsWith("Marked not acceptable: leak"),
+             qPrintable(QToolTip::text()));
+    // Whole in the label, or whole in its tooltip when cut.
+    const QString line =
+        w.panel->interpretationLine()->text() + '\n' + w.panel->interpretationLine()->toolTip();
+    QVERIFY2(line.contains("Grades (after bronchodilator): FEV1 "), qPrintable(line));
+    QVERIFY2(line.contains(" of 1 tests"), qPrintable(line));
 }
 
 void ReferenceViewTest::exportCsvWritesTheListOrSaysWhyNot() {
