@@ -119,6 +119,27 @@ TEST(CtlGliReport, LlnAndZOfEveryCaseAreThoseOfKx30ctlCase) {
     EXPECT_EQ(ReadPdfText(root / "off.pdf", 1).find("LLN"), std::string::npos);
 }
 
+// The report's grades respect the marks kept for the folder's user, as the window's do: a test
+// marked as after a bronchodilator is graded in that set.
+TEST(CtlGliReport, GradesFollowTheKeptMarks) {
+    TempFolder root;
+    const fs::path cases = root / "Case" / "12";
+    fs::create_directories(cases);
+    root.write("System.ini", "[SYSTEM]\nGLI=1\n");
+    Write(cases, Patient(1, "2011-03-07 08:15", 35, 170), 4.20, 3.60);
+    Write(cases, Patient(2, "2011-03-07 09:30", 35, 170), 4.30, 3.70);
+    int status = 0;
+    const std::string marked = Ctl(root.path(), "phase Case/12/2.dt --post-bronchodilator", &status);
+    ASSERT_EQ(status, 0) << marked;
+    const std::string err =
+        Ctl(root.path(), "report --folder Case/12 --user Li --pdf out.pdf", &status);
+    ASSERT_EQ(status, 0) << err;
+    // List order is newest first: page 1 holds case 2, the marked one.
+    EXPECT_NE(ReadPdfText(root / "out.pdf", 1).find("Grades (after bronchodilator)"),
+              std::string::npos);
+    EXPECT_NE(ReadPdfText(root / "out.pdf", 2).find("Grades (baseline)"), std::string::npos);
+}
+
 // The FEV1 after of a pair whose change is `percent` of the predicted value; for 10 exactly, a
 // value next to it whose change gives 10 itself in doubles, or NaN when there is none.
 double AfterFor(double before, double predicted, double percent) {

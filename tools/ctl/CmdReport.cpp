@@ -232,7 +232,9 @@ int Run(const std::vector<std::string>& args) {
                           .cases = list,
                           .selection = selection,
                           .diagnosis = note,
-                          .trend = trend ? &trendView : nullptr};
+                          .trend = trend ? &trendView : nullptr,
+                          // The grades respect the tests' marks, as the window's report does.
+                          .marks = users.get()};
     if (ExportReportPdf(*pdf, data, prompter) != PdfExportResult::Written)
         return kExitFailure;
     // The PDF is complete; a diagnosis not kept for the next time is a failure all the same.
