@@ -266,9 +266,8 @@ std::vector<SetGrade> GradeCaseSets(const std::filesystem::path& folder, const C
     return GradeSets(list, all, AssessAll(folder, list, all), marks);
 }
 
-std::optional<std::vector<SetGrade>> ScanAndGradeCaseSets(const std::filesystem::path& folder,
-                                                          CaseList& list,
-                                                          const TestMarkSource* marks) {
+std::optional<std::vector<TestQuality>> ScanAndAssessCaseFolder(const std::filesystem::path& folder,
+                                                                CaseList& list) {
     std::vector<TestQuality> byFile, quality;
     const CurveScan curves{
         .begin = [&](std::size_t count) { byFile.resize(count); },
@@ -284,7 +283,16 @@ std::optional<std::vector<SetGrade>> ScanAndGradeCaseSets(const std::filesystem:
             }};
     if (!ScanCaseFolderWithCurves(folder, list, curves))
         return std::nullopt;
-    return GradeSets(list, AllOf(list), quality, marks);
+    return quality;
+}
+
+std::optional<std::vector<SetGrade>> ScanAndGradeCaseSets(const std::filesystem::path& folder,
+                                                          CaseList& list,
+                                                          const TestMarkSource* marks) {
+    const std::optional<std::vector<TestQuality>> quality = ScanAndAssessCaseFolder(folder, list);
+    if (!quality)
+        return std::nullopt;
+    return GradeSets(list, AllOf(list), *quality, marks);
 }
 
 std::vector<SetGrade> GradeSessionOf(const std::filesystem::path& folder, const CaseList& list,

@@ -91,6 +91,10 @@ SetGrade GradeSet(std::span<const SessionTest> tests);
 // when the file cannot be read, which is not gradable).
 TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry& entry);
 // The same for every case of the list, in list order; a small pool of threads reads the curves.
+// ScanCaseFolder that grades every case's curve through the same open of its file, on the
+// reading threads: the list's test qualities in list order; none when the folder cannot be read.
+std::optional<std::vector<TestQuality>> ScanAndAssessCaseFolder(const std::filesystem::path& folder,
+                                                                CaseList& list);
 std::vector<TestQuality> AssessCaseEntries(const std::filesystem::path& folder,
                                            const CaseList& list);
 

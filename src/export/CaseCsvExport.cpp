@@ -232,7 +232,11 @@ bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions
     out << kByteOrderMark << header.text << kLineEnd;
     const CodedTexts coded(texts);
     // Every curve is read first, by a few threads, as kx30ctl grade reads them.
-    const std::vector<TestQuality> quality = AssessCaseEntries(options.caseFolder, cases);
+    const bool given = options.quality && options.quality->size() == cases.size();
+    std::vector<TestQuality> graded;
+    if (!given)
+        graded = AssessCaseEntries(options.caseFolder, cases);
+    const std::vector<TestQuality>& quality = given ? *options.quality : graded;
     for (std::size_t i = 0; i < cases.size(); ++i)
         out << Row(cases[i], quality[i], options, texts, coded) << kLineEnd;
     out.flush();

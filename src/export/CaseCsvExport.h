@@ -23,6 +23,7 @@
 #include <vector>
 
 class LanguageTable;
+struct TestQuality;
 
 struct CaseCsvOptions {
     bool gli = false; // add the GLI columns and the interpretation
@@ -37,6 +38,9 @@ struct CaseCsvOptions {
     // The folder the cases' files are in: the acceptability is graded from their curves, read
     // under the scanned names.
     std::filesystem::path caseFolder = {};
+    // The cases' qualities in list order when the caller graded them already (kx30ctl export
+    // grades while it scans, one open a case); none: graded here from the curves.
+    const std::vector<TestQuality>* quality = nullptr;
 };
 
 // The Standard column: the name of the equation set the case's percents were computed with

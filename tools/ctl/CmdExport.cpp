@@ -4,6 +4,7 @@
 #include "CtlCommand.h"
 #include "CtlFhirExport.h"
 #include "cases/CaseStore.h"
+#include "eval/SessionGrade.h"
 #include "export/CaseCsvExport.h"
 
 #include <algorithm>
@@ -64,8 +65,10 @@ int Run(const std::vector<std::string>& args) {
                      fs::exists(st) ? "not a folder" : "no such folder");
         return kExitUsage;
     }
+    // The acceptability column needs every curve: read through the scan's own open of each file.
     CaseList list;
-    if (!ScanCaseFolder(folder, list)) {
+    const std::optional<std::vector<TestQuality>> quality = ScanAndAssessCaseFolder(folder, list);
+    if (!quality) {
         std::fprintf(stderr, "kx30ctl export: %s: the folder cannot be read\n", folderArg.c_str());
         return kExitUsage;
     }
@@ -78,6 +81,7 @@ int Run(const std::vector<std::string>& args) {
     options.userName = user;
     options.userId = UserIdOfFolder(folder);
     options.caseFolder = folder;
+    options.quality = &*quality;
     if (!WriteCaseCsv(std::cout, list, options)) {
         std::fprintf(stderr, "kx30ctl export: cannot write the output\n");
         return kExitFailure;
