@@ -301,7 +301,10 @@ class FhirPostTest(FhirExportTest.__bases__[0]):
             self.assertIn(b"the Bundle was sent, but the server's answer is larger than the "
                           b"16 MiB that are read", err, mode)
             self.assertLess(seconds, 20, mode)
-            self.assertLess(peak - baseline, 128 << 20, (mode, peak, baseline))
+            # AddressSanitizer holds freed memory back (its quarantine, 256 MiB), so a sanitized
+            # kx30ctl gets that much more room; unbounded reading takes gigabytes either way.
+            room = (128 + (256 if "ASAN_OPTIONS" in os.environ else 0)) << 20
+            self.assertLess(peak - baseline, room, (mode, peak, baseline))
         # Below the limit, an answer padded to 15 MiB is read and judged.
         url, _ = self.server("padded")
         r = self.post(url)
