@@ -175,6 +175,9 @@ void MainWindow::buildControls() {
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next control (the arrows move between cases), so that the
+    // patient fields and the buttons stay reachable from the keyboard.
+    list_->setTabKeyNavigation(false);
     list_->setShowGrid(true);
     list_->setWordWrap(false);
     list_->setIconSize(QSize(16, 16));

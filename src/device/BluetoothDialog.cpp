@@ -69,8 +69,10 @@ BluetoothDialog::BluetoothDialog(const BluetoothDialogContext& c, QWidget* paren
     connect(cancel_, &QPushButton::clicked, this, &BluetoothDialog::reject);
 
     list_->setObjectName("devices");
-    list_->setHorizontalHeaderLabels(
-        {Q(texts_.text("COMMBTH", kTextBtDeviceColumn)), Q(texts_.text("COMMBTH", kTextBtIdColumn))});
+    // Tab goes on to the buttons; the arrows move between the devices found.
+    list_->setTabKeyNavigation(false);
+    list_->setHorizontalHeaderLabels({Q(texts_.text("COMMBTH", kTextBtDeviceColumn)),
+                                      Q(texts_.text("COMMBTH", kTextBtIdColumn))});
     list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     list_->horizontalHeader()->setStretchLastSection(false);
     list_->verticalHeader()->hide();

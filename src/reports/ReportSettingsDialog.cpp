@@ -75,6 +75,8 @@ void ReportSettingsDialog::buildControls() {
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the trend box and the buttons; the arrows move between cases.
+    list_->setTabKeyNavigation(false);
     list_->setShowGrid(true);
     list_->verticalHeader()->hide();
     list_->horizontalHeader()->setStretchLastSection(true);

@@ -117,6 +117,28 @@ private slots:
         ClosePreview(preview);
     }
 
+    // Tab moves on from the case table, round the trend box and Cancel; it is not kept inside.
+    void tabLeavesTheCaseTable() {
+        PrintWorld w(Days(3));
+        bool trendReached = false, cancelReached = false;
+        PreviewWindow* preview = RunFlow(w, [&](ReportSettingsDialog& dlg) {
+            dlg.list()->setFocus();
+            QTRY_VERIFY(dlg.list()->hasFocus());
+            QTest::keyClick(dlg.list(), Qt::Key_Tab);
+            QVERIFY(!dlg.list()->hasFocus());
+            // Once round the dialog's controls, back to the table.
+            for (int step = 0; step < 20 && !dlg.list()->hasFocus(); ++step) {
+                trendReached = trendReached || QApplication::focusWidget() == dlg.trendBox();
+                cancelReached = cancelReached || QApplication::focusWidget() == dlg.cancelButton();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+        });
+        QVERIFY(!preview);
+        QVERIFY(trendReached);
+        QVERIFY(cancelReached);
+    }
+
     void uncheckingTheTrendBoxOpensNothing() {
         PrintWorld w(Days(2));
         PreviewWindow* preview = RunFlow(w, [](ReportSettingsDialog& dlg) {

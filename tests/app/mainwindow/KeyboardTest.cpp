@@ -20,7 +20,29 @@ private slots:
     void keysDoWhatTheButtonsDo();
     void deleteKeyInAFieldDeletesACharacter();
     void everyButtonSaysWhatItDoes();
+    void tabLeavesTheCaseList();
 };
+
+// Tab and Shift+Tab move on from the case list; the arrows stay between the cases.
+void KeyboardTest::tabLeavesTheCaseList() {
+    World w(
+        {{1, "2011-03-01 10:00", 41}, {2, "2011-03-05 09:30", 42}, {3, "2011-03-07 09:30", 43}});
+    w.chooseUser("Alice");
+    w.clickRow(0);
+    activate(w);
+    QTableWidget* list = w.panel->caseList();
+    for (const Qt::KeyboardModifiers mods : {Qt::NoModifier, Qt::ShiftModifier}) {
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Tab, mods);
+        QVERIFY2(!list->hasFocus(), mods == Qt::NoModifier ? "Tab" : "Shift+Tab");
+    }
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY(list->hasFocus());
+    QCOMPARE(list->currentRow(), 1);
+}
 
 void KeyboardTest::keysDoWhatTheButtonsDo() {
     World w({{1, "2011-03-01 10:00", 41}, {2, "2011-03-05 09:30", 42}});
