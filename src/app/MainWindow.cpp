@@ -443,6 +443,21 @@ void MainWindow::ApplyTexts() {
     nationLabel_->setText(caseText(kTextNationLabel));
     heightUnit_->setText(caseText(kTextHeightUnit));
     weightUnit_->setText(caseText(kTextWeightUnit));
+    // Each field is its label's buddy and is named by it, so that a screen reader says "Age",
+    // not the group's title or a list's current value.
+    const std::pair<QLabel*, QWidget*> labelled[] = {
+        {userLabel_, userList_},     {genderLabel_, gender_},     {ageLabel_, ageEdit_},
+        {heightLabel_, heightEdit_}, {weightLabel_, weightEdit_}, {standardLabel_, standard_},
+        {nationLabel_, nation_},     {idLabel_, idValue_}};
+    for (const auto& [label, field] : labelled) {
+        label->setBuddy(field);
+        QString name = label->text();
+        name.remove(QLatin1Char('&'));
+        while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A)) ||
+               name.endsWith(QLatin1Char(' ')))
+            name.chop(1);
+        field->setAccessibleName(name);
+    }
     other_->setTexts(caseText(kTextOther), caseText(kTextOther));
     dataBox_->setTitle(caseText(kTextDataPanel));
     for (int r = 0; r < kDisplayRowCount; ++r)

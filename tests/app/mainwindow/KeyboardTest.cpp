@@ -2,7 +2,10 @@
 // mnemonics and tooltips.
 #include "MainWindowWorld.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 class KeyboardTest : public QObject {
@@ -21,7 +24,33 @@ private slots:
     void deleteKeyInAFieldDeletesACharacter();
     void everyButtonSaysWhatItDoes();
     void tabLeavesTheCaseList();
+    void fieldsAreNamedByTheirLabels();
 };
+
+// A screen reader names each patient field by its own label, not by the group's title: the
+// fields carry the label's words as their name, and each is labelled by its label (the relation
+// a screen reader follows for a list, which Qt names by its current entry on this platform).
+void KeyboardTest::fieldsAreNamedByTheirLabels() {
+    World w({{1, "2011-03-01 10:00", 41}});
+    w.chooseUser("Alice");
+    w.clickRow(0);
+    MainWindow& m = *w.panel;
+    const std::pair<QWidget*, QString> fields[] = {
+        {m.userList(), "User Name"}, {m.genderList(), "Gender"}, {m.ageEdit(), "Age"},
+        {m.heightEdit(), "Height"},  {m.weightEdit(), "Weight"}, {m.standardList(), "Standard"},
+        {m.nationList(), "Nation"},  {m.idValue(), "ID"}};
+    for (const auto& [field, name] : fields) {
+        QCOMPARE(field->accessibleName(), name);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(a);
+        if (!qobject_cast<QComboBox*>(field))
+            QCOMPARE(a->text(QAccessible::Name), name);
+        QStringList labels;
+        for (const auto& [other, relation] : a->relations(QAccessible::Label))
+            labels << other->text(QAccessible::Name);
+        QVERIFY2(labels.contains(name + ":"), qPrintable(name + ": " + labels.join(", ")));
+    }
+}
 
 // Tab and Shift+Tab move on from the case list; the arrows stay between the cases.
 void KeyboardTest::tabLeavesTheCaseList() {
