@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -172,7 +173,8 @@ void PreviewWindow::buildToolbar() {
         // shortcut of their own, so that no key is bound twice.
         auto* button = new ActionButton(commands_[i], strip);
         button->setObjectName(QString::number(kToolCommands[i].command));
-        button->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the buttons (Space presses one); a click leaves the focus on the pages.
+        button->setFocusPolicy(Qt::TabFocus);
         // The Chinese caption of Diagnose is the longest: its button is wider.
         const bool wide = chinese_ && kToolCommands[i].command == cmd::Diagnose;
         const int x = 2 + 46 * int(i) + (wide ? 1 : 0);
@@ -183,6 +185,9 @@ void PreviewWindow::buildToolbar() {
     }
     strip->setFixedWidth(right);
     toolbar_->addWidget(strip);
+    // Escape closes the preview as Close does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &PreviewWindow::closePreview);
     addToolBar(Qt::TopToolBarArea, toolbar_);
 }
 

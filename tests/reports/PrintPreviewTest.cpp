@@ -10,6 +10,7 @@
 #include "reports/ReportComposer.h"
 #include "reports/ReportFlow.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
@@ -348,6 +349,30 @@ private slots:
         QTRY_VERIFY(frame.isNull());
         // The selection list is released with the preview.
         QVERIFY(w.session.reportSelection().cases.empty());
+    }
+
+    // The keyboard alone: Tab reaches the toolbar's buttons and Space presses one; Escape closes
+    // the preview and brings the main window back.
+    void theKeyboardReachesTheButtonsAndEscapeCloses() {
+        PrintWorld w(Days(3));
+        QPointer<PreviewWindow> frame = OpenPreview(w, {ReportMode::CasesOnly, {0, 1, 2}});
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.data()));
+        QPushButton* next = frame->button(cmd::Next);
+        QVERIFY(next);
+        bool reached = false;
+        for (int step = 0; step < 12 && !reached; ++step) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : static_cast<QWidget*>(frame.data()),
+                            Qt::Key_Tab);
+            reached = QApplication::focusWidget() == next;
+        }
+        QVERIFY(reached);
+        QTest::keyClick(next, Qt::Key_Space);
+        QTRY_COMPARE(frame->previewPane()->currentPage(), 2);
+        QTest::keyClick(frame.data(), Qt::Key_Escape);
+        QTRY_VERIFY(frame.isNull());
+        QVERIFY(w.mainWindow->isVisible());
     }
 
     void printWithoutAPrinterSaysSoAndKeepsThePreview() {
