@@ -16,8 +16,8 @@ constexpr std::uintmax_t kCaseFileMaxBytes =
 
 Hl7Parties Hl7PartiesOf(const SystemSettings& s) {
     const std::size_t hat = s.hl7Receiver.find('^');
-    return {.sendingApplication = s.hl7Sender.empty() ? std::string(kHl7DefaultSendingApplication)
-                                                      : s.hl7Sender,
+    return {.sendingApplication =
+                s.hl7Sender.empty() ? std::string(kHl7DefaultSendingApplication) : s.hl7Sender,
             .sendingFacility = s.hospital,
             .receivingApplication = s.hl7Receiver.substr(0, hat),
             .receivingFacility =

@@ -23,9 +23,9 @@ struct Hl7ExportRequest {
     Hl7Patient patient; // PID; Hl7PatientOfUser(userId, userName) today
     std::filesystem::path caseFolder;
     const CaseList& cases;
-    std::vector<int> chosen;                 // positions in `cases`, sent in this order
-    DiagnosisArchive* diagnoses = nullptr;   // null: no kept diagnosis is looked for
-    std::string messageTime;                 // MSH-7; empty: now
+    std::vector<int> chosen;               // positions in `cases`, sent in this order
+    DiagnosisArchive* diagnoses = nullptr; // null: no kept diagnosis is looked for
+    std::string messageTime;               // MSH-7; empty: now
 };
 
 struct Hl7ExportBuilt {

@@ -68,7 +68,7 @@ std::optional<GliMeasure> GliMeasureOf(std::string_view key) {
 }
 
 std::string_view PercentCode(GliMeasure m) {
-    return m == kGliFev1 ? kLoincFev1PercentPredicted
+    return m == kGliFev1  ? kLoincFev1PercentPredicted
            : m == kGliFvc ? kLoincFvcPercentPredicted
                           : std::string_view();
 }
@@ -133,11 +133,21 @@ std::string Hl7Escaped(std::string_view text) {
     std::string out;
     for (unsigned char c : text) {
         switch (c) {
-        case '|': out += "\\F\\"; break;
-        case '^': out += "\\S\\"; break;
-        case '~': out += "\\R\\"; break;
-        case '\\': out += "\\E\\"; break;
-        case '&': out += "\\T\\"; break;
+        case '|':
+            out += "\\F\\";
+            break;
+        case '^':
+            out += "\\S\\";
+            break;
+        case '~':
+            out += "\\R\\";
+            break;
+        case '\\':
+            out += "\\E\\";
+            break;
+        case '&':
+            out += "\\T\\";
+            break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 char buf[8];
@@ -169,12 +179,11 @@ std::string Hl7OruMessage(const Hl7Patient& patient, const Hl7Parties& parties, 
     const Sha1Digest digest = Sha1(testId + "|" + messageTime);
     const std::string controlId = HexText(std::span(digest.data(), 10));
 
-    std::string m = Segment({"MSH", "^~\\&", Hl7Escaped(parties.sendingApplication),
-                             Hl7Escaped(parties.sendingFacility),
-                             Hl7Escaped(parties.receivingApplication),
-                             Hl7Escaped(parties.receivingFacility), messageTime, "",
-                             "ORU^R01^ORU_R01", controlId, "P", "2.5.1", "", "", "AL", "NE", "",
-                             "UNICODE UTF-8"});
+    std::string m =
+        Segment({"MSH", "^~\\&", Hl7Escaped(parties.sendingApplication),
+                 Hl7Escaped(parties.sendingFacility), Hl7Escaped(parties.receivingApplication),
+                 Hl7Escaped(parties.receivingFacility), messageTime, "", "ORU^R01^ORU_R01",
+                 controlId, "P", "2.5.1", "", "", "AL", "NE", "", "UNICODE UTF-8"});
     const std::string sex = h.sex == 1 ? "M" : h.sex == 0 ? "F" : "U";
     m += Segment({"PID", "1", "",
                   Hl7Escaped(patient.identifier) + "^^^" + Hl7Escaped(patient.assigningAuthority) +
@@ -183,10 +192,39 @@ std::string Hl7OruMessage(const Hl7Patient& patient, const Hl7Parties& parties, 
                   Hl7Escaped(patient.birthDate), sex});
     // OBR-32: the interpreter's name as the family name of a CNN (its parts are subcomponents).
     const std::string interpreter = c.physician.empty() ? "" : "&" + Hl7Escaped(c.physician);
-    m += Segment({"OBR", "1", "", Hl7Escaped(testId),
-                  Coded(kLoincSpirometryPanel, "Spirometry", "LN"), "", "", observed, "", "", "",
-                  "", "", "", "", "", "", "", "", "", "", "", messageTime, "", "PF", "F", "", "",
-                  "", "", "", "", interpreter});
+    m += Segment({"OBR",
+                  "1",
+                  "",
+                  Hl7Escaped(testId),
+                  Coded(kLoincSpirometryPanel, "Spirometry", "LN"),
+                  "",
+                  "",
+                  observed,
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  messageTime,
+                  "",
+                  "PF",
+                  "F",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  interpreter});
 
     const std::optional<GliCaseValues> gli =
         options.gli ? GliForCase(h, r) : std::optional<GliCaseValues>();

@@ -71,8 +71,8 @@ std::string Hl7OruMessage(const Hl7Patient& patient, const Hl7Parties& parties, 
 
 // An acknowledgement read back: MSA-1 and the texts the receiver gave (MSA-3, ERR-8), unescaped.
 struct Hl7Ack {
-    bool valid = false;   // an MSH and an MSA were found
-    std::string code;     // AA, AE, AR (or CA, CE, CR)
+    bool valid = false;    // an MSH and an MSA were found
+    std::string code;      // AA, AE, AR (or CA, CE, CR)
     std::string controlId; // MSA-2: the message acknowledged
     std::string text;
     bool accepted() const { return code == "AA" || code == "CA"; }

@@ -101,8 +101,8 @@ TEST(Hl7Message, HeaderAndOrderCarryThePartiesTheTestAndThePhysician) {
 
     const auto obx = Segments(m, "OBX");
     ASSERT_EQ(8u, obx.size());
-    EXPECT_EQ((std::vector<std::string>{"OBX", "2", "NM", "20150-9^FEV1^LN", "", "2.6099999999999999",
-                                        "L^L^UCUM", "", ""}),
+    EXPECT_EQ((std::vector<std::string>{"OBX", "2", "NM", "20150-9^FEV1^LN", "",
+                                        "2.6099999999999999", "L^L^UCUM", "", ""}),
               std::vector<std::string>(obx[1].begin(), obx[1].begin() + 9));
     EXPECT_EQ("SN\\F\\1", obx[1][18]);
     EXPECT_EQ("ED", obx[7][2]);
