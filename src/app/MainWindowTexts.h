@@ -25,6 +25,12 @@ inline constexpr int kTextFhirAskSend = 1273;    // "... send ... to the FHIR se
 inline constexpr int kTextFhirSent = 1274;       // "... %d created, %d already there."
 inline constexpr int kTextFhirRefused = 1275;    // "The FHIR server did not take the export:"
 inline constexpr int kTextFhirNotMade = 1276;    // "The FHIR export could not be made:"
+inline constexpr int kTextSendHl7 = 2120;        // "Send to HL7 server..."
+inline constexpr int kTextHl7NoServer = 2121;    // "No HL7 server is set: HL7SERVER ..."
+inline constexpr int kTextHl7AskSend = 2122;     // "Send the chosen cases ... HL7 server %s?"
+inline constexpr int kTextHl7NotMade = 2123;     // "The HL7 messages could not be made:"
+inline constexpr int kTextHl7Sent = 2124;        // "The HL7 server accepted %d of %d messages."
+inline constexpr int kTextHl7Refused = 2125;     // "The HL7 server did not accept the messages:"
 // Section CASE: the Standard list's entry of standard 4, the device's own set.
 inline constexpr int kTextStandardDevice = 1700;
 // The status line after Save, and how long it says so.
