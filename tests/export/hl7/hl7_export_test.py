@@ -200,11 +200,13 @@ class MllpTest(Hl7ExportTest.__bases__[0]):
             s.stdout.close()
         self.tmp.cleanup()
 
-    def listen(self, mode, tls=None, address="127.0.0.1"):
+    def listen(self, mode, tls=None, address="127.0.0.1", client_ca=None):
         log = os.path.join(self.root, "%s-%d.log" % (mode, len(self.listeners)))
         env = dict(os.environ)
         if tls:
             env.update(HL7_TLS_CERT=tls[0], HL7_TLS_KEY=tls[1])
+        if client_ca:
+            env.update(HL7_TLS_CLIENT_CA=client_ca)
         s = subprocess.Popen([sys.executable, os.path.join(HERE, "mllp_listener.py"), mode, log,
                               address], stdout=subprocess.PIPE, text=True, env=env)
         self.listeners.append(s)
@@ -221,8 +223,8 @@ class MllpTest(Hl7ExportTest.__bases__[0]):
         with open(log, "rb") as f:
             return f.read()
 
-    def certificate(self, cn="127.0.0.1", san="IP:127.0.0.1"):
-        cert, key = (os.path.join(self.root, n) for n in ("cert.pem", "key.pem"))
+    def certificate(self, cn="127.0.0.1", san="IP:127.0.0.1", name="server"):
+        cert, key = (os.path.join(self.root, name + n) for n in ("-cert.pem", "-key.pem"))
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
                         "-subj", "/CN=" + cn, "-addext", "subjectAltName=" + san,
                         "-keyout", key, "-out", cert], check=True, capture_output=True)
@@ -281,6 +283,25 @@ class MllpTest(Hl7ExportTest.__bases__[0]):
         r = self.send("tls://127.0.0.1:" + port)
         self.assertEqual(0, r.returncode, r.stderr.decode())
         self.assertEqual(3, self.received(log).count(b"\x0bMSH|"))
+
+    def test_a_client_certificate_from_hl7certfile_and_hl7keyfile(self):
+        cert, key = self.certificate()
+        client_cert, client_key = self.certificate(cn="KX30 workstation", san="DNS:kx30.example",
+                                                   name="client")
+        port, log = self.listen("aa", tls=(cert, key), client_ca=client_cert)
+        self.settings("HL7CAFILE=%s\n" % cert)
+        r = self.send("tls://127.0.0.1:" + port, extra=["--timeout", "5"])
+        self.assertEqual(1, r.returncode)  # the listener wants a certificate
+        self.assertEqual(b"", self.received(log))
+        self.settings("HL7CAFILE=%s\nHL7CERTFILE=%s\nHL7KEYFILE=%s\n" % (cert, client_cert,
+                                                                        client_key))
+        r = self.send("tls://127.0.0.1:" + port)
+        self.assertEqual(0, r.returncode, r.stderr.decode())
+        self.assertEqual(3, self.received(log).count(b"\x0bMSH|"))
+        self.settings("HL7CAFILE=%s\nHL7CERTFILE=%s\n" % (cert, client_cert))
+        r = self.send("tls://127.0.0.1:" + port)
+        self.assertEqual(1, r.returncode)
+        self.assertIn(b"HL7CERTFILE and HL7KEYFILE go together", r.stderr)
 
     def test_no_clear_text_leaves_for_an_address_that_is_not_loopback(self):
         probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

@@ -1,7 +1,8 @@
 """An MLLP listener of the tests' own on 127.0.0.1 (or the address given), on a free port it
 prints first: it keeps every byte it receives in LOG and answers each framed message as MODE
 says: aa, ae, ar (acknowledgements), silent (never answers) or drip (the AA one byte every half
-second). With HL7_TLS_CERT and HL7_TLS_KEY it speaks TLS.
+second). With HL7_TLS_CERT and HL7_TLS_KEY it speaks TLS, and with HL7_TLS_CLIENT_CA as well it
+wants a client certificate of that authority.
 
 Usage: mllp_listener.py MODE LOG [ADDRESS]"""
 import os
@@ -33,6 +34,9 @@ def main():
     if os.environ.get("HL7_TLS_CERT"):
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.environ["HL7_TLS_CERT"], os.environ["HL7_TLS_KEY"])
+        if os.environ.get("HL7_TLS_CLIENT_CA"):
+            context.verify_mode = ssl.CERT_REQUIRED
+            context.load_verify_locations(os.environ["HL7_TLS_CLIENT_CA"])
     while True:
         conn, _ = server.accept()
         try:
