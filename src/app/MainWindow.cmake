@@ -8,6 +8,7 @@ target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowEdits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowFhir.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowHl7.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowUsers.cpp

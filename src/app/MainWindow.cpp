@@ -189,6 +189,9 @@ void MainWindow::buildControls() {
     exportFhir_ = new QAction(list_);
     connect(exportFhir_, &QAction::triggered, this, &MainWindow::onExportFhir);
     list_->addAction(exportFhir_);
+    sendHl7_ = new QAction(list_);
+    connect(sendHl7_, &QAction::triggered, this, &MainWindow::onSendHl7);
+    list_->addAction(sendHl7_);
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { onListSelectionChanged(); });
@@ -470,6 +473,7 @@ void MainWindow::ApplyTexts() {
     other_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextOtherTip)));
     exportCsv_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportCsv)));
     exportFhir_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportFhir)));
+    sendHl7_->setText(QString::fromStdString(t.text("MESSAGE", kTextSendHl7)));
     volumeTime_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextVolumeTimeTip)));
     flowVolume_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextFlowVolumeTip)));
     ctx_.services.TextsApplied(*this);

@@ -174,6 +174,8 @@ private:
     // "Export CSV…" of the case list's context menu.
     void onExportCsv();
     void onExportFhir();
+    // "Send to HL7 server...": the chosen cases as ORU^R01 messages to HL7SERVER.
+    void onSendHl7();
     void redrawBar();
     void redrawCharts(bool volumeTime, bool flowVolume);
     // Gives both charts the shown case (its curve read from its file), or no case.
@@ -244,6 +246,7 @@ private:
     std::array<QLabel*, 5> percents_{}; // FVC … FEF2575, also the DENOTE entries' order
     QAction* exportCsv_ = nullptr;
     QAction* exportFhir_ = nullptr;
+    QAction* sendHl7_ = nullptr;
     std::array<QLabel*, 3> zScores_{}; // GLI z-scores of FVC, FEV1, FEV1/FVC (GLI setting on)
     std::array<QLabel*, 3> lowerLimits_{}; // their GLI lower limits of normal (GLI setting on)
     QLabel* interpretation_ = nullptr; // GLI interpretation and the day's grade (GLI on)

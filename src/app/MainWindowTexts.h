@@ -28,6 +28,12 @@ inline constexpr int kTextFhirNotMade = 1276;    // "The FHIR export could not b
 inline constexpr int kTextFhirNotSent = 1990;    // "The export was not sent to the FHIR server:"
 inline constexpr int kTextFhirSentUnanswered = 1991; // "... sent ..., but its answer could not ..."
 inline constexpr int kTextFhirSentInPart = 1992;     // "... sent to the FHIR server only in part:"
+inline constexpr int kTextSendHl7 = 2120;        // "Send to HL7 server..."
+inline constexpr int kTextHl7NoServer = 2121;    // "No HL7 server is set: HL7SERVER ..."
+inline constexpr int kTextHl7AskSend = 2122;     // "Send the chosen cases ... HL7 server %s?"
+inline constexpr int kTextHl7NotMade = 2123;     // "The HL7 messages could not be made:"
+inline constexpr int kTextHl7Sent = 2124;        // "The HL7 server accepted %d of %d messages."
+inline constexpr int kTextHl7Refused = 2125;     // "The HL7 server did not accept the messages:"
 // The status line after Save, and how long it says so.
 inline constexpr int kTextSaved = 1705;
 inline constexpr int kSavedShownMs = 3000;

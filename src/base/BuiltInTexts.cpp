@@ -390,6 +390,14 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2062, "Tired"},
     {2063, "Pain or discomfort"},
     {2064, "Marked not acceptable: %s"},
+    // Sending cases to an HL7 server.
+    {2120, "Send to HL7 server..."},
+    {2121, "No HL7 server is set: HL7SERVER in System.ini names the MLLP listener (HOST:PORT or "
+           "tls://HOST:PORT)."},
+    {2122, "Send the chosen cases as HL7 messages to the HL7 server %s?"},
+    {2123, "The HL7 messages could not be made:"},
+    {2124, "The HL7 server accepted %d of %d messages."},
+    {2125, "The HL7 server did not accept the messages:"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

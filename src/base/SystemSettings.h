@@ -47,6 +47,17 @@ struct SystemSettings {
     // main window sends to (empty: the export only writes a file).
     std::string fhirIdSystem;
     std::string fhirServer;
+    // The HL7 v2 export (read only, kept whole): HL7SENDER (MSH-3; empty: the program's name),
+    // HL7RECEIVER ("APPLICATION^FACILITY" of MSH-5 and MSH-6), HL7SERVER (HOST:PORT, or
+    // tls://HOST:PORT, of the MLLP listener the main window sends to; empty: none), and for TLS
+    // HL7CAFILE (the authorities the server's certificate is checked against; empty: the
+    // system's) with HL7CERTFILE and HL7KEYFILE (a client certificate, when both are set).
+    std::string hl7Sender;
+    std::string hl7Receiver;
+    std::string hl7Server;
+    std::string hl7CaFile;
+    std::string hl7CertFile;
+    std::string hl7KeyFile;
     // DEVICEPATH: a device path the USB link opens instead of a ttyUSB port (a simulator's
     // pseudo-terminal, a udev link); empty: the port number or the bridge found.
     std::string devicePath;

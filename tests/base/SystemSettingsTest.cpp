@@ -137,6 +137,24 @@ TEST(SystemSettings, PathsAreKeptWholeAndReadBack) {
     EXPECT_EQ(tooLong.denote, 0);
 }
 
+TEST(SystemSettings, TheHl7SettingsAreReadWhole) {
+    TempFolder tmp;
+    const std::string ca = "/etc/kx30/" + std::string(120, 'c') + "/hospital-ca.pem";
+    SystemSettings s;
+    ReadSystemSettings(
+        s, tmp.write("System.ini", "[SYSTEM]\nhl7sender=KX30 Lung Lab\nHL7RECEIVER=LAB^HOSP\n"
+                                   "HL7SERVER=tls://hl7.hospital.example:2575\nHL7CAFILE=" +
+                                       ca +
+                                       "\nHL7CERTFILE=/etc/kx30/ws.pem\n"
+                                       "HL7KEYFILE=/etc/kx30/ws.key\n"));
+    EXPECT_EQ("KX30 Lung Lab", s.hl7Sender);
+    EXPECT_EQ("LAB^HOSP", s.hl7Receiver);
+    EXPECT_EQ("tls://hl7.hospital.example:2575", s.hl7Server);
+    EXPECT_EQ(ca, s.hl7CaFile);
+    EXPECT_EQ("/etc/kx30/ws.pem", s.hl7CertFile);
+    EXPECT_EQ("/etc/kx30/ws.key", s.hl7KeyFile);
+}
+
 TEST(SystemSettings, AnUnreadableFileReadsNothing) {
     TempFolder tmp;
     std::filesystem::create_directory(tmp / "System.ini"); // a folder cannot be read as a file

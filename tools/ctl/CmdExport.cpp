@@ -1,8 +1,9 @@
 // kx30ctl export FOLDER [--user NAME] [--gli]: the cases of a folder as CSV on standard output, in
 // the order of the case list, as the main window's "Export CSV..." writes them; with --fhir, as
-// FHIR.
+// FHIR; with --hl7, as HL7 v2 messages.
 #include "CtlCommand.h"
 #include "CtlFhirExport.h"
+#include "CtlHl7Export.h"
 #include "cases/CaseStore.h"
 #include "eval/SessionGrade.h"
 #include "export/CaseCsvExport.h"
@@ -35,6 +36,8 @@ constexpr const char* kUsage =
 int Run(const std::vector<std::string>& args) {
     if (std::find(args.begin(), args.end(), "--fhir") != args.end())
         return RunFhirExport(args);
+    if (std::find(args.begin(), args.end(), "--hl7") != args.end())
+        return RunHl7Export(args);
     std::string folderArg, user;
     bool gli = false, haveFolder = false, haveUser = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -89,6 +92,7 @@ int Run(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-const CtlRegistration reg{"export", std::string(kUsage) + "\n" + kFhirExportUsage, Run};
+const CtlRegistration reg{
+    "export", std::string(kUsage) + "\n" + kFhirExportUsage + "\n" + kHl7ExportUsage, Run};
 
 } // namespace
