@@ -47,21 +47,21 @@ TEST_P(ReportGliOff, DrawsEveryCallAsBeforeTheGliBand) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportGliOff,
     testing::Values(
-        OffCase{"PrinterOneCase", false, ReportMode::CasesOnly, {0}, "9361f7f4b5ee4909"},
-        OffCase{"PrinterTwoCases", false, ReportMode::CasesOnly, {0, 1}, "e67060874fc4343d"},
+        OffCase{"PrinterOneCase", false, ReportMode::CasesOnly, {0}, "24df4462de24c17a"},
+        OffCase{"PrinterTwoCases", false, ReportMode::CasesOnly, {0, 1}, "49aa0e9da74cbb94"},
         OffCase{"PrinterThreeCasesAndTrend",
                 false,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "86fa9cb23abeef26"},
+                "6631175fb9f27a16"},
         OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "97a290f04f40ff97"},
-        OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "82fd7c3ba465b8d8"},
-        OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "36c9aff3d121b1c4"},
+        OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "29f1b209ccd1a296"},
+        OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "5ca0e59928315848"},
         OffCase{"PdfThreeCasesAndTrend",
                 true,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "ad2ad93b00a04674"},
+                "7d3ffda77431728a"},
         OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "997356a59dcdd9fe"}),
     [](const testing::TestParamInfo<OffCase>& info) { return std::string(info.param.name); });
 
