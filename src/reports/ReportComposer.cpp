@@ -27,6 +27,7 @@ constexpr const char* kWatermarkText = "NORVEL";
 constexpr Colour kWatermarkOnPaper = 0x9696FF; // RGB(255, 150, 150)
 constexpr Colour kWatermarkPreview = 0xD2D2E6; // RGB(230, 210, 210)
 constexpr Colour kBlack = 0x000000;
+constexpr Colour kPaper = 0xFFFFFF;
 
 Font TextFont(int height) {
     return Font{kFace, height, 0, 0, kFontWeightNormal, 0, kPitchAndFamily};
@@ -296,6 +297,10 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
     const PageFrame frame(page);
     for (const ReportBand& band :
          PlanReportPage(page, layout, data.selection, pageNumber, ReportShowsGli(data))) {
+        // Every band lies on the paper's white, so the watermark shows only between them and
+        // never across a band's values.
+        if (layout.watermark && band.kind != ReportBandKind::Watermark)
+            canvas.FillRect(band.rect, kPaper);
         switch (band.kind) {
         case ReportBandKind::Watermark:
             DrawWatermark(canvas, band.rect);
