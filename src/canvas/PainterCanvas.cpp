@@ -391,7 +391,17 @@ int PainterCanvas::DrawText(std::string_view text, Rect& rect, unsigned format) 
             x = box.right() - w;
         else if (format & kDtCenter)
             x = box.left() + (box.width() - w) / 2;
-        drawTextLine(lines[i], QPointF(x, y), w);
+        if (st_.font.escapement != 0) {
+            // A slanted line (the report's watermark) turns about its own centre, so that a
+            // centred text stays centred in its box.
+            p_.save();
+            p_.translate(x + w / 2, y + lh / 2);
+            p_.rotate(-st_.font.escapement / 10.0);
+            drawTextLine(lines[i], QPointF(-w / 2, -lh / 2), w);
+            p_.restore();
+        } else {
+            drawTextLine(lines[i], QPointF(x, y), w);
+        }
         y += lh;
     }
     if (clip)
