@@ -1,6 +1,7 @@
 // The texts a report page shows: the report records, the case's display strings, the parameter
 // cells and the wrapping of the diagnosis.
 #include "base/IniFile.h"
+#include "canvas/LineBreaking.h"
 #include "canvas/Utf8Char.h"
 #include "charts/TrendModel.h"
 #include "eval/DisplayValues.h"
@@ -126,25 +127,36 @@ std::string WrapTextToWidth(PageCanvas& canvas, std::string_view text, int width
     text = CutUtf8Bytes(text, kWrapMaxBytes);
     std::string out;
     out.reserve(text.size() + text.size() / 8);
-    int running = 0;
+    // One paragraph between the text's own line breaks: its characters, their bytes and widths.
+    std::vector<char32_t> chars;
+    std::vector<std::string_view> bytes;
+    std::vector<double> widths;
+    const auto flush = [&] {
+        bool first = true;
+        for (const LineSpan& line : BreakParagraph(chars, widths, width)) {
+            if (!first)
+                out += '\n';
+            first = false;
+            for (std::size_t k = line.begin; k < line.end; ++k)
+                out += bytes[k];
+        }
+        chars.clear();
+        bytes.clear();
+        widths.clear();
+    };
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Char ch = NextUtf8Char(text, i);
         const std::string_view one = text.substr(i, ch.length);
         i += ch.length;
         if (ch.codePoint == U'\n' || ch.codePoint == U'\r') {
+            flush();
             out += one;
-            running = 0;
             continue;
         }
-        const int w = canvas.GetTextExtent(one).cx;
-        // A character wider than the whole line still goes on a line of its own, not after an
-        // empty one.
-        if (running > 0 && running + w > width) {
-            out += '\n';
-            running = 0;
-        }
-        out += one;
-        running += w;
+        chars.push_back(ch.codePoint);
+        bytes.push_back(one);
+        widths.push_back(canvas.GetTextExtent(one).cx);
     }
+    flush();
     return out;
 }

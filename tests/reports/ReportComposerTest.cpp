@@ -469,8 +469,19 @@ INSTANTIATE_TEST_SUITE_P(
                     WrapCase{"MixedBreaksBeforeTheChinese", "ab肺", 400, "ab\n肺"},
                     // A line break of the text starts the width again.
                     WrapCase{"OwnLineBreaksReset", "ab\ncd\r\nef", 300, "ab\ncd\r\nef"},
-                    WrapCase{"WiderThanALine", "肺a", 100, "肺\na"},
-                    WrapCase{"Empty", "", 100, ""}),
+                    WrapCase{"WiderThanALine", "肺a", 100, "肺\na"}, WrapCase{"Empty", "", 100, ""},
+                    // Words stay whole: the line breaks at the last blank that fits, and the
+                    // blank is on neither line.
+                    WrapCase{"AtTheBlank", "Repeat spirometry in 6 months.", 2500,
+                             "Repeat spirometry in 6\nmonths."},
+                    WrapCase{"BlanksPastTheEndHang", "ab   cd", 300, "ab\ncd"},
+                    // Only a word wider than the line alone is cut.
+                    WrapCase{"LongWordAfterAShortOne", "a bcdefgh", 400, "a\nbcde\nfgh"},
+                    // No line starts with closing punctuation: the character before it goes
+                    // along to the next line.
+                    WrapCase{"ClosingPunctuationStaysBehind", "肺功能正常，建议复查。", 1500,
+                             "肺功能正\n常，建议复\n查。"},
+                    WrapCase{"ChineseAfterABlank", "FVC 正常", 600, "FVC\n正常"}),
     [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 TEST(WrapText, UsesAtMostTheFirst600BytesAndNeverHalfACharacter) {
