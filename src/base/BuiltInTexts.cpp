@@ -350,6 +350,13 @@ constexpr BuiltIn kBuiltInTexts[] = {
            "Each old case folder is copied into the new ID's folder; the old folders stay "
            "as they are."},
     {1989, "ID %s %s: imported before as ID %s; left as it is."},
+    // The report in the reader's language: the trend's month labels ({month} the name, {number}
+    // the month's number, {year}), the parameter cells ({name}, {value}) and the charts' titles.
+    {2100, "{month} {year}"},
+    {2101, "{name}: {value}"},
+    {2102, "{name}/Pred.: {value}"},
+    {2103, "L-T"},
+    {2104, "V-L"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

@@ -129,7 +129,7 @@ void DrawPatient(PageCanvas& c, const ReportLayout& layout, const Rect& band,
 }
 
 void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
-                    const ReportTexts& t, const CaseEntry& entry) {
+                    const ReportTexts& t, const CaseEntry& entry, const LanguageTable& texts) {
     CanvasStateGuard guard(c);
     c.SelectStockHollowBrush();
     c.Rectangle(band.left, band.top, band.right, band.bottom);
@@ -137,7 +137,7 @@ void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
     c.SetBkMode(BkMode::Transparent);
     // The predicted set is computed afresh for every page: nothing is kept between pages.
     const std::array<std::string, 12> cells =
-        ParameterCells(t, PredictedFor(entry.header), entry.results);
+        ParameterCells(t, PredictedFor(entry.header), entry.results, texts);
     const int h = band.height(), B = band.width();
     const int tm = h / 10, rowH = (h - 2 * tm) / 3;
     const int p = B / 30, col = (B - 2 * p) / 4;
@@ -151,7 +151,7 @@ void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
 void DrawOneChart(PageCanvas& c, const ReportLayout& layout, CurveChartKind kind, const Rect& chart,
                   const AxisMaxima& shown, const ReportData& data, const CaseEntry& entry,
                   const std::vector<CurveSample>& samples) {
-    const ReportChart frame = PlanReportChart(c, layout, kind, chart, shown);
+    const ReportChart frame = PlanReportChart(c, layout, kind, chart, shown, data.texts);
     DrawChartAtScales(c, kind, chart, frame.plot, frame.scales, ReportChartContent(entry, samples),
                       data.settings, frame.style);
 }
@@ -323,7 +323,7 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
         case ReportBandKind::Parameters:
             if (ValidCase(data, band.caseIndex))
                 DrawParameters(canvas, layout, band.rect, BuildReportTexts(data, band.caseIndex),
-                               data.cases[static_cast<std::size_t>(band.caseIndex)]);
+                               data.cases[static_cast<std::size_t>(band.caseIndex)], data.texts);
             break;
         case ReportBandKind::Charts:
             if (ValidCase(data, band.caseIndex))
