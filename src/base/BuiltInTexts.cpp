@@ -390,6 +390,13 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2062, "Tired"},
     {2063, "Pain or discomfort"},
     {2064, "Marked not acceptable: %s"},
+    // The report in the reader's language: the trend's month labels ({month} the name, {number}
+    // the month's number, {year}), the parameter cells ({name}, {value}) and the charts' titles.
+    {2100, "{month} {year}"},
+    {2101, "{name}: {value}"},
+    {2102, "{name}/Pred.: {value}"},
+    {2103, "L-T"},
+    {2104, "V-L"},
     // Sending cases to an HL7 server.
     {2120, "Send to HL7 server..."},
     {2121, "No HL7 server is set: HL7SERVER in System.ini names the MLLP listener (HOST:PORT or "

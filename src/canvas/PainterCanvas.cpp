@@ -1,5 +1,7 @@
 #include "canvas/PainterCanvas.h"
 
+#include "canvas/LineBreaking.h"
+
 #include <QPaintDevice>
 #include <QPolygonF>
 #include <QStringList>
@@ -16,27 +18,25 @@ QString ToQString(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// Splits one paragraph into lines no wider than maxWidth: at blanks, or between any two
-// characters outside ASCII (Chinese text has no blanks); a word wider than the line stays whole.
+// Splits one paragraph into lines no wider than maxWidth by the rule every back-end shares.
 QStringList WrapLine(const QString& text, const QFontMetricsF& fm, double maxWidth) {
-    QStringList lines;
-    QString line;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        qsizetype end = i + 1;
-        if (text[i].unicode() < 0x80 && text[i] != ' ')
-            while (end < text.size() && text[end].unicode() < 0x80 && text[end] != ' ')
-                ++end;
-        const QString piece = text.mid(i, end - i);
-        if (!line.isEmpty() && fm.horizontalAdvance(line + piece) > maxWidth) {
-            lines << line;
-            line = piece == " " ? QString() : piece;
-        } else {
-            line += piece;
-        }
-        i = end;
+    const QList<uint> ucs4 = text.toUcs4();
+    std::vector<char32_t> chars;
+    std::vector<QString> pieces;
+    std::vector<double> widths;
+    for (const uint c : ucs4) {
+        chars.push_back(static_cast<char32_t>(c));
+        const char32_t one[1] = {static_cast<char32_t>(c)};
+        pieces.push_back(QString::fromUcs4(one, 1));
+        widths.push_back(fm.horizontalAdvance(pieces.back()));
     }
-    lines << line;
+    QStringList lines;
+    for (const LineSpan& span : BreakParagraph(chars, widths, maxWidth)) {
+        QString line;
+        for (std::size_t k = span.begin; k < span.end; ++k)
+            line += pieces[k];
+        lines << line;
+    }
     return lines;
 }
 
@@ -391,7 +391,17 @@ int PainterCanvas::DrawText(std::string_view text, Rect& rect, unsigned format) 
             x = box.right() - w;
         else if (format & kDtCenter)
             x = box.left() + (box.width() - w) / 2;
-        drawTextLine(lines[i], QPointF(x, y), w);
+        if (st_.font.escapement != 0) {
+            // A slanted line (the report's watermark) turns about its own centre, so that a
+            // centred text stays centred in its box.
+            p_.save();
+            p_.translate(x + w / 2, y + lh / 2);
+            p_.rotate(-st_.font.escapement / 10.0);
+            drawTextLine(lines[i], QPointF(-w / 2, -lh / 2), w);
+            p_.restore();
+        } else {
+            drawTextLine(lines[i], QPointF(x, y), w);
+        }
         y += lh;
     }
     if (clip)

@@ -1,5 +1,6 @@
 // The text half of PdfCanvas: fonts, the code of each character, its width, lines broken and
 // placed by the canvas itself.
+#include "canvas/LineBreaking.h"
 #include "canvas/PdfCanvas.h"
 #include "canvas/PdfLibrary.h"
 #include "canvas/Utf8Char.h"
@@ -343,14 +344,17 @@ int PdfCanvas::DrawText(std::string_view text, Rect& rect, unsigned format) {
         std::vector<PlacedGlyph> glyphs;
         double width = 0;
     };
-    std::vector<Line> lines(1);
+    // The paragraphs between the text's own breaks; a single-line text ends at its first break.
+    struct Paragraph {
+        std::vector<char32_t> chars;
+        std::vector<Glyph> glyphs;
+    };
+    std::vector<Paragraph> paragraphs(1);
     char32_t previousBreak = 0;
-    bool ended = false;
-    for (std::size_t i = 0; i < text.size() && !ended;) {
+    for (std::size_t i = 0; i < text.size();) {
         const Utf8Char ch = NextUtf8Char(text, i);
         i += ch.length;
         if (IsBreak(ch.codePoint)) {
-            // A single-line text ends at its first break.
             if (single)
                 break;
             // CR LF and LF CR are one break; two equal breaks are two.
@@ -359,24 +363,46 @@ int PdfCanvas::DrawText(std::string_view text, Rect& rect, unsigned format) {
                 continue;
             }
             previousBreak = ch.codePoint;
-            if (static_cast<int>(lines.size()) >= fit)
-                break;
-            lines.emplace_back();
+            paragraphs.emplace_back();
             continue;
         }
         previousBreak = 0;
-        const Glyph g = glyphOf(ch.codePoint);
-        Line* line = &lines.back();
-        if (line->width + g.width > rect.width() && (single || !line->glyphs.empty())) {
-            if (single || static_cast<int>(lines.size()) >= fit) {
-                ended = true;
-                break;
-            }
-            lines.emplace_back();
-            line = &lines.back();
+        paragraphs.back().chars.push_back(ch.codePoint);
+        paragraphs.back().glyphs.push_back(glyphOf(ch.codePoint));
+    }
+
+    std::vector<Line> lines;
+    const auto addLine = [&](const Paragraph& p, std::size_t begin, std::size_t end) {
+        Line& line = lines.emplace_back();
+        for (std::size_t k = begin; k < end; ++k) {
+            line.glyphs.push_back({p.glyphs[k], line.width});
+            line.width += p.glyphs[k].width;
         }
-        line->glyphs.push_back({g, line->width});
-        line->width += g.width;
+    };
+    if (single) {
+        // One line of the characters that fit.
+        const Paragraph& p = paragraphs.front();
+        std::size_t end = 0;
+        double width = 0;
+        while (end < p.glyphs.size() && width + p.glyphs[end].width <= rect.width())
+            width += p.glyphs[end++].width;
+        addLine(p, 0, end);
+    } else {
+        // The same breaks as the printer's wrapped text: at blanks and between Chinese
+        // characters, inside a word only when it alone is wider than the line.
+        for (const Paragraph& p : paragraphs) {
+            std::vector<double> widths;
+            widths.reserve(p.glyphs.size());
+            for (const Glyph& g : p.glyphs)
+                widths.push_back(g.width);
+            for (const LineSpan& span : BreakParagraph(p.chars, widths, rect.width())) {
+                if (static_cast<int>(lines.size()) >= fit)
+                    break;
+                addLine(p, span.begin, span.end);
+            }
+            if (static_cast<int>(lines.size()) >= fit)
+                break;
+        }
     }
 
     if (format & kDtCalcRect) {

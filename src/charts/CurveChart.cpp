@@ -66,14 +66,15 @@ void DrawChartAtScales(PageCanvas& canvas, CurveChartKind kind, const Rect& char
     for (const Segment& s : layout.fineMarks)
         DrawSegment(canvas, s);
 
-    // The overlay lies under the grid, marks, texts and curve.
+    // The overlay lies under the grid, marks, texts and curve. The area is cut to the plot; the
+    // circles are already chosen by their centre and stay whole, also on the axes.
     if (content.hasCase) {
         CanvasStateGuard clip(canvas);
-        canvas.IntersectClipRect(plot);
-        DrawOverlay(canvas,
-                    ComputePredictedOverlay(kind, plot, scales.ux, scales.uy, content.predicted,
-                                            settings.predicted, style),
-                    style);
+        const PredictedOverlay overlay = ComputePredictedOverlay(
+            kind, plot, scales.ux, scales.uy, content.predicted, settings.predicted, style);
+        if (!overlay.area.empty())
+            canvas.IntersectClipRect(plot);
+        DrawOverlay(canvas, overlay, style);
     }
 
     canvas.SelectPen({PenStyle::Dot, 1, style.gridColour});

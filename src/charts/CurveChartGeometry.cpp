@@ -264,7 +264,7 @@ ChartLayout ComputeChartLayout(CurveChartKind kind, const Rect& chart, const Rec
     for (int k = 1; k * sy <= s.yMaxValue; ++k)
         out.majorMarks.push_back({{L, B - k * sy * s.uy}, {L - tick, B - k * sy * s.uy}});
 
-    out.title = rules.title;
+    out.title = style.title.empty() ? std::string(rules.title) : style.title;
     out.titleWarning = !plausible;
     if (!plausible)
         out.title += kWarningSuffix;

@@ -162,6 +162,7 @@ struct ChartStyle {
     int circlePenWidth = 30;
     Colour circleColour = 0x00FF00;
     Colour areaColour = 0xE1E1C8;
+    std::string title; // the chart's title when not empty ("L-T", "V-L" otherwise)
 };
 
 struct Segment {

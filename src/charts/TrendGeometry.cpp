@@ -1,6 +1,7 @@
 #include "charts/TrendGeometry.h"
 
 #include "base/LanguageTable.h"
+#include "base/TextFields.h"
 
 #include <algorithm>
 #include <charconv>
@@ -54,12 +55,14 @@ constexpr int kTextPersonalBest = 197;            // "Personal best Value:"
 constexpr int kTextFirstMonthName = 1812;         // "January" … "December"
 constexpr int kTextFirstMonthAbbreviation = 1824; // "Jan." … "Dec"
 constexpr int kTextMonthNumberSuffix = 1940;      // "mo."
+constexpr int kTextMonthLabel = 2100;             // "{month} {year}"
 } // namespace
 
 TrendTexts TrendTextsOf(const LanguageTable& language) {
     TrendTexts t;
     t.personalBest = language.text("TREND CURVE", kTextPersonalBest);
     t.monthNumberSuffix = language.text("TREND CURVE", kTextMonthNumberSuffix);
+    t.monthLabel = language.text("TREND CURVE", kTextMonthLabel);
     for (std::size_t m = 0; m < 12; ++m) {
         t.monthNames[m] = language.text("TREND CURVE", kTextFirstMonthName + static_cast<int>(m));
         t.monthAbbreviations[m] =
@@ -256,7 +259,10 @@ TrendLayout ComputeTrendLayout(const TrendFrame& frame, const TrendView& view,
                      target.weekLineWidth});
         }
         if (day.day == 1) {
-            std::string label = Format("%s %d", texts.monthNames[day.month - 1].c_str(), day.year);
+            const std::string year = std::to_string(day.year), number = std::to_string(day.month);
+            std::string label = FillTextFields(
+                texts.monthLabel,
+                {{"month", texts.monthNames[day.month - 1]}, {"number", number}, {"year", year}});
             if (!view.dayMode)
                 out.calendarLines.push_back(
                     {{{left, plot.top}, {left, plot.bottom}}, target.weekLineWidth});

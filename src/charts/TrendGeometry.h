@@ -58,6 +58,9 @@ struct TrendTexts {
     // After the month's number in the labels of 150 days and more ("3mo."): a plain text, not a
     // format, since it comes from a language file.
     std::string monthNumberSuffix = "mo.";
+    // The label of a month's first day: {month} its name, {number} its number, {year} (TREND
+    // CURVE/2100; Chinese writes "2011年4月").
+    std::string monthLabel = "{month} {year}";
 };
 
 class LanguageTable;

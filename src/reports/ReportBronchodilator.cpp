@@ -102,7 +102,8 @@ void DrawPairCharts(PageCanvas& c, const ReportLayout& layout, const Rect& band,
          data.flowVolumeMaxima},
     };
     for (const auto& chart : charts) {
-        const ReportChart frame = PlanReportChart(c, layout, chart.kind, chart.chart, chart.shown);
+        const ReportChart frame =
+            PlanReportChart(c, layout, chart.kind, chart.chart, chart.shown, data.texts);
         DrawChartAtScales(c, chart.kind, chart.chart, frame.plot, frame.scales,
                           ReportChartContent(before, beforeSamples), data.settings, frame.style);
         DrawCaseCurve(c, chart.kind, frame.plot, frame.scales,

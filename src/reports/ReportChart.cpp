@@ -4,8 +4,14 @@
 
 #include <cstdlib>
 
+namespace {
+constexpr int kTextVolumeTimeTitle = 2103; // "L-T"
+constexpr int kTextFlowVolumeTitle = 2104; // "V-L"
+} // namespace
+
 ReportChart PlanReportChart(const PageCanvas& c, const ReportLayout& layout, CurveChartKind kind,
-                            const Rect& chart, const AxisMaxima& shown) {
+                            const Rect& chart, const AxisMaxima& shown,
+                            const LanguageTable& texts) {
     ReportChart out;
     const int m = chart.width() / layout.chartInsetDivisor;
     out.plot = Rect{chart.left + m, chart.top + m, chart.right - m, chart.bottom - m};
@@ -28,6 +34,8 @@ ReportChart PlanReportChart(const PageCanvas& c, const ReportLayout& layout, Cur
     style.circlesOnly = layout.predictedAsCircles;
     style.circleRadius = layout.circleRadius;
     style.circlePenWidth = layout.circlePenWidth;
+    style.title = texts.text("REPORT", kind == CurveChartKind::VolumeTime ? kTextVolumeTimeTitle
+                                                                          : kTextFlowVolumeTitle);
     return out;
 }
 

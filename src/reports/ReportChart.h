@@ -3,6 +3,7 @@
 // draw their charts from these.
 #pragma once
 
+#include "base/LanguageTable.h"
 #include "canvas/PageCanvas.h"
 #include "cases/CaseStore.h"
 #include "charts/CurveChart.h"
@@ -18,8 +19,10 @@ struct ReportChart {
     ChartScales scales;
     ChartStyle style;
 };
+// The chart's title is the report language's (REPORT/2103, 2104).
 ReportChart PlanReportChart(const PageCanvas& canvas, const ReportLayout& layout,
-                            CurveChartKind kind, const Rect& chart, const AxisMaxima& shown);
+                            CurveChartKind kind, const Rect& chart, const AxisMaxima& shown,
+                            const LanguageTable& texts);
 // What a chart shows of a case: its header, curve samples (which must outlive it) and predicted
 // set.
 CurveChartContent ReportChartContent(const CaseEntry& entry,

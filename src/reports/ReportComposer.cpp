@@ -27,6 +27,7 @@ constexpr const char* kWatermarkText = "NORVEL";
 constexpr Colour kWatermarkOnPaper = 0x9696FF; // RGB(255, 150, 150)
 constexpr Colour kWatermarkPreview = 0xD2D2E6; // RGB(230, 210, 210)
 constexpr Colour kBlack = 0x000000;
+constexpr Colour kPaper = 0xFFFFFF;
 
 Font TextFont(int height) {
     return Font{kFace, height, 0, 0, kFontWeightNormal, 0, kPitchAndFamily};
@@ -128,7 +129,7 @@ void DrawPatient(PageCanvas& c, const ReportLayout& layout, const Rect& band,
 }
 
 void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
-                    const ReportTexts& t, const CaseEntry& entry) {
+                    const ReportTexts& t, const CaseEntry& entry, const LanguageTable& texts) {
     CanvasStateGuard guard(c);
     c.SelectStockHollowBrush();
     c.Rectangle(band.left, band.top, band.right, band.bottom);
@@ -136,7 +137,7 @@ void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
     c.SetBkMode(BkMode::Transparent);
     // The predicted set is computed afresh for every page: nothing is kept between pages.
     const std::array<std::string, 12> cells =
-        ParameterCells(t, PredictedFor(entry.header), entry.results);
+        ParameterCells(t, PredictedFor(entry.header), entry.results, texts);
     const int h = band.height(), B = band.width();
     const int tm = h / 10, rowH = (h - 2 * tm) / 3;
     const int p = B / 30, col = (B - 2 * p) / 4;
@@ -150,7 +151,7 @@ void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
 void DrawOneChart(PageCanvas& c, const ReportLayout& layout, CurveChartKind kind, const Rect& chart,
                   const AxisMaxima& shown, const ReportData& data, const CaseEntry& entry,
                   const std::vector<CurveSample>& samples) {
-    const ReportChart frame = PlanReportChart(c, layout, kind, chart, shown);
+    const ReportChart frame = PlanReportChart(c, layout, kind, chart, shown, data.texts);
     DrawChartAtScales(c, kind, chart, frame.plot, frame.scales, ReportChartContent(entry, samples),
                       data.settings, frame.style);
 }
@@ -296,6 +297,10 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
     const PageFrame frame(page);
     for (const ReportBand& band :
          PlanReportPage(page, layout, data.selection, pageNumber, ReportShowsGli(data))) {
+        // Every band lies on the paper's white, so the watermark shows only between them and
+        // never across a band's values.
+        if (layout.watermark && band.kind != ReportBandKind::Watermark)
+            canvas.FillRect(band.rect, kPaper);
         switch (band.kind) {
         case ReportBandKind::Watermark:
             DrawWatermark(canvas, band.rect);
@@ -318,7 +323,7 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
         case ReportBandKind::Parameters:
             if (ValidCase(data, band.caseIndex))
                 DrawParameters(canvas, layout, band.rect, BuildReportTexts(data, band.caseIndex),
-                               data.cases[static_cast<std::size_t>(band.caseIndex)]);
+                               data.cases[static_cast<std::size_t>(band.caseIndex)], data.texts);
             break;
         case ReportBandKind::Charts:
             if (ValidCase(data, band.caseIndex))

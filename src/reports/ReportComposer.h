@@ -70,19 +70,19 @@ std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& lay
 void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rect& page,
                        int pageNumber, const ReportData& data);
 
-// The title: the HOSPITAL setting and "vital capacity report", joined directly in Chinese and
-// with one space otherwise.
+// The title: the HOSPITAL setting and "vital capacity report" with one space between.
 std::string ReportTitle(const ReportData& data);
 
-// The twelve texts of the parameter band in cell order, percentages "0%" when any of the five
-// predicted values is zero.
-
+// The twelve texts of the parameter band in cell order, labelled in the report's language
+// (REPORT/2101, 2102), percentages "0%" when any of the five predicted values is zero.
 std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const PredictedSet& predicted,
-                                           const CaseResults& results);
+                                           const CaseResults& results,
+                                           const LanguageTable& language);
 
-// The text with a line break inserted before every character that would make its line wider
-// than `width` in the canvas's current font, never inside a character; a line break in the
-// text starts a new line and its width again. At most the first 600 bytes are used.
+// The text with line breaks where it is wider than `width` in the canvas's current font, by the
+// rule of canvas/LineBreaking.h (at blanks and between Chinese characters, never inside a
+// character); a line break in the text starts a new line and its width again. At most the
+// first 600 bytes are used.
 std::string WrapTextToWidth(PageCanvas& canvas, std::string_view text, int width);
 
 // The trend slot: the trend chart's page renderer on the band, for the layout's back-end, from

@@ -1,6 +1,8 @@
 // The texts a report page shows: the report records, the case's display strings, the parameter
 // cells and the wrapping of the diagnosis.
 #include "base/IniFile.h"
+#include "base/TextFields.h"
+#include "canvas/LineBreaking.h"
 #include "canvas/Utf8Char.h"
 #include "charts/TrendModel.h"
 #include "eval/DisplayValues.h"
@@ -21,6 +23,8 @@ constexpr int kTextLitres = 124;
 constexpr int kTextLitresPerSecond = 125;
 constexpr int kTextFirstNation = 1163; // "Caucasian" … 1172 "Not defined"
 constexpr int kTextReportTitle = 102;
+constexpr int kTextParameterCell = 2101;        // "{name}: {value}"
+constexpr int kTextParameterOfPredicted = 2102; // "{name}/Pred.: {value}"
 
 constexpr std::size_t kWrapMaxBytes = 600;
 
@@ -102,21 +106,28 @@ ReportTexts BuildReportTexts(const ReportData& data, int caseIndex) {
 }
 
 std::string ReportTitle(const ReportData& data) {
-    const std::string title = data.texts.text(kReport, kTextReportTitle);
-    const bool chinese = data.settings.language == "Chinese";
-    return data.settings.hospital + (chinese ? "" : " ") + title;
+    // A blank between the two in every language: written together the hospital's name ran into
+    // the title in Chinese.
+    return data.settings.hospital + " " + data.texts.text(kReport, kTextReportTitle);
 }
 
 std::array<std::string, 12> ParameterCells(const ReportTexts& t, const PredictedSet& predicted,
-                                           const CaseResults& results) {
+                                           const CaseResults& results,
+                                           const LanguageTable& language) {
     const PercentTexts pct = ShowPercentOfPredicted(predicted, results);
+    const std::string measured = language.text(kReport, kTextParameterCell);
+    const std::string ofPredicted = language.text(kReport, kTextParameterOfPredicted);
+    const auto cell = [](const std::string& format, std::string_view name,
+                         const std::string& value) {
+        return FillTextFields(format, {{"name", name}, {"value", value}});
+    };
     return {
-        "FVC: " + t.fvc,         "FVC/Pred.: " + pct[kRowFvc],
-        "FEV1: " + t.fev1,       "FEV1/Pred.: " + pct[kRowFev1],
-        "PEF: " + t.pef,         "PEF/Pred.: " + pct[kRowPef],
-        "FEV1%: " + t.fev1Pct,   "FEV1%/Pred.: " + pct[kRowFev1Pct],
-        "FEF2575: " + t.fef2575, "FEF2575/Pred.: " + pct[kRowFef2575],
-        "FEF25: " + t.fef25,     "FEF75: " + t.fef75,
+        cell(measured, "FVC", t.fvc),         cell(ofPredicted, "FVC", pct[kRowFvc]),
+        cell(measured, "FEV1", t.fev1),       cell(ofPredicted, "FEV1", pct[kRowFev1]),
+        cell(measured, "PEF", t.pef),         cell(ofPredicted, "PEF", pct[kRowPef]),
+        cell(measured, "FEV1%", t.fev1Pct),   cell(ofPredicted, "FEV1%", pct[kRowFev1Pct]),
+        cell(measured, "FEF2575", t.fef2575), cell(ofPredicted, "FEF2575", pct[kRowFef2575]),
+        cell(measured, "FEF25", t.fef25),     cell(measured, "FEF75", t.fef75),
     };
 }
 
@@ -126,25 +137,36 @@ std::string WrapTextToWidth(PageCanvas& canvas, std::string_view text, int width
     text = CutUtf8Bytes(text, kWrapMaxBytes);
     std::string out;
     out.reserve(text.size() + text.size() / 8);
-    int running = 0;
+    // One paragraph between the text's own line breaks: its characters, their bytes and widths.
+    std::vector<char32_t> chars;
+    std::vector<std::string_view> bytes;
+    std::vector<double> widths;
+    const auto flush = [&] {
+        bool first = true;
+        for (const LineSpan& line : BreakParagraph(chars, widths, width)) {
+            if (!first)
+                out += '\n';
+            first = false;
+            for (std::size_t k = line.begin; k < line.end; ++k)
+                out += bytes[k];
+        }
+        chars.clear();
+        bytes.clear();
+        widths.clear();
+    };
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Char ch = NextUtf8Char(text, i);
         const std::string_view one = text.substr(i, ch.length);
         i += ch.length;
         if (ch.codePoint == U'\n' || ch.codePoint == U'\r') {
+            flush();
             out += one;
-            running = 0;
             continue;
         }
-        const int w = canvas.GetTextExtent(one).cx;
-        // A character wider than the whole line still goes on a line of its own, not after an
-        // empty one.
-        if (running > 0 && running + w > width) {
-            out += '\n';
-            running = 0;
-        }
-        out += one;
-        running += w;
+        chars.push_back(ch.codePoint);
+        bytes.push_back(one);
+        widths.push_back(canvas.GetTextExtent(one).cx);
     }
+    flush();
     return out;
 }

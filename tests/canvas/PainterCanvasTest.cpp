@@ -60,6 +60,7 @@ private slots:
     void textSizesFollowTheFont();
     void drawTextAlignment();
     void textOutAlignmentAndEscapement();
+    void drawTextTurnsByTheEscapementAboutItsCentre();
     void keptTextsAndFilledRectanglesDrawTheSamePixels();
 };
 
@@ -190,6 +191,32 @@ void PainterCanvasTest::textOutAlignmentAndEscapement() {
     QVERIFY(rotated.height() > 2 * rotated.width());
     QVERIFY(rotated.bottom() <= 290 + 2);
     QCOMPARE(img.pixelColor(251, 201), QColor(0, 255, 0));
+}
+
+// The report's watermark is a centred DrawText in a font of escapement 450: it rises at 45
+// degrees and stays centred in its box.
+void PainterCanvasTest::drawTextTurnsByTheEscapementAboutItsCentre() {
+    Page page;
+    PageCanvas& c = *page.canvas;
+    Font slanted{"宋体", 600};
+    slanted.escapement = 450;
+    c.SelectFont(slanted);
+    c.SetBkMode(BkMode::Transparent);
+    c.DrawText("LLLLLL", Rect{15 * 60, 15 * 50, 15 * 360, 15 * 250},
+               kDtCenter | kDtVCenter | kDtSingleLine);
+    const QImage& img = page.done();
+    const QRect ink = Ink(img);
+    QVERIFY(!ink.isNull());
+    // Level text is many times wider than high; at 45 degrees its box is nearly square.
+    QVERIFY2(ink.height() * 10 > ink.width() * 7,
+             qPrintable(QString("%1 x %2").arg(ink.width()).arg(ink.height())));
+    QVERIFY(std::abs(ink.center().x() - 210) <= 4);
+    QVERIFY(std::abs(ink.center().y() - 150) <= 6);
+    // Rising to the right: the left end lies lower than the right end.
+    const QRect leftEnd = Ink(img, QRect(ink.left(), ink.top(), ink.width() / 4, ink.height()));
+    const QRect rightEnd =
+        Ink(img, QRect(ink.right() - ink.width() / 4, ink.top(), ink.width() / 4, ink.height()));
+    QVERIFY(leftEnd.center().y() > rightEnd.center().y() + ink.height() / 3);
 }
 
 // A window keeps its texts laid out between paints and fills many squares in one call: the

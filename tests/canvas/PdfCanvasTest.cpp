@@ -137,6 +137,22 @@ TEST(PdfCanvas, MultiLineTextBreaksBeforeTheOverflowingCharacterAndAtLineBreaks)
     EXPECT_FALSE(FindWord(words, "gh"));
 }
 
+// The same breaks as the printer's wrapped text: words whole, no line starting with closing
+// punctuation.
+TEST(PdfCanvas, MultiLineTextBreaksAtBlanksAndNotBeforeClosingPunctuation) {
+    OnePage page([](PdfCanvas& c) {
+        c.DrawText("Repeat spirometry in 6 months.", Rect{500, 500, 1400, 1500}, kDtLeft);
+        c.DrawText("肺功能正常，建议复查。", Rect{2500, 500, 2500 + 5 * 90, 1500}, kDtLeft);
+    });
+    const auto words = page.words();
+    for (const char* w : {"Repeat", "spirometry", "months.", "肺功能正", "常，建议复", "查。"})
+        EXPECT_TRUE(FindWord(words, w)) << w;
+    const PdfWord* repeat = FindWord(words, "Repeat");
+    const PdfWord* months = FindWord(words, "months.");
+    ASSERT_TRUE(repeat && months);
+    EXPECT_NEAR(months->xMin, repeat->xMin, 0.01);
+}
+
 TEST(PdfCanvas, MeasuringAndUnshowableCharacters) {
     PdfCanvas c;
     c.SelectFont(Font{"宋体", kHeight});

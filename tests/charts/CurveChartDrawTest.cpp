@@ -100,7 +100,8 @@ TEST(CurveChartDraw, VolumeTimeShowsCirclesWhateverThePredictedSetting) {
         EXPECT_TRUE(c.brush.hollow);
         EXPECT_TRUE(c.smooth);
         EXPECT_EQ(c.rect.width(), 120);
-        EXPECT_EQ(c.clip, kPlot);
+        // A circle on an axis is drawn whole, not cut by the plot.
+        EXPECT_FALSE(c.clipped);
     }
     const int ux = run.state.units.x, uy = run.state.units.y;
     EXPECT_EQ(circles[0].rect.left + 60, kPlot.left + ux);

@@ -382,7 +382,8 @@ TEST(TrendGeometry, PageLabelsInTheReportsLanguageInsideTheBandAndApart) {
         ASSERT_TRUE(l.originMonth);
         EXPECT_EQ(l.originMonth->text, "2011   3月");
         ASSERT_FALSE(l.monthLabels.empty());
-        EXPECT_EQ(l.monthLabels[0].text, "四月 2011");
+        // Chinese writes the year first: 2011年4月, not the month's name before the year.
+        EXPECT_EQ(l.monthLabels[0].text, "2011年4月");
         EXPECT_LT(l.originMonth->box.bottom, l.monthLabels[0].box.top);
         ASSERT_FALSE(l.dayNumbers.empty());
         for (const TrendText& d : l.dayNumbers)

@@ -216,11 +216,9 @@ TEST(ReportPlan, SlotsUseTheirOwnCaseAndTheTrendPatientTheLastOne) {
 
 // ---- What the bands draw ------------------------------------------------------------------------
 
-TEST(ReportCompose, TitleJoinsHospitalAndTitleDirectlyOnlyInChinese) {
-    for (const auto& [language, expected] :
-         {std::pair<std::string, std::string>{"English", "City Hospital vital capacity report"},
-          {"Chinese", "City Hospitalvital capacity report"},
-          {"Chinese2", "City Hospital vital capacity report"}}) {
+TEST(ReportCompose, TitleJoinsHospitalAndTitleWithABlankInEveryLanguage) {
+    for (const std::string language : {"English", "Chinese", "Chinese2"}) {
+        const std::string expected = "City Hospital vital capacity report";
         Report r;
         r.settings.language = language;
         r.selection = {ReportMode::CasesOnly, {0}};
@@ -288,20 +286,50 @@ TEST(ReportCompose, ParameterCellsShowValuesAndPercentagesAllZeroWhenAPrediction
     t.fef75 = "1.50(l/s)";
     CaseResults measured{3.0, 2.4, 6.0, 80, 5.0, 4.0, 1.5, 3.0, 0, 0};
     PredictedSet predicted{{4.0, 3.0, 8.0, 80, 6.0, 4.5, 2.0, 4.0}};
-    EXPECT_EQ(ParameterCells(t, predicted, measured),
+    EXPECT_EQ(ParameterCells(t, predicted, measured, LanguageTable{}),
               (std::array<std::string, 12>{"FVC: 3.00(l)", "FVC/Pred.: 75%", "FEV1: 2.40(l)",
                                            "FEV1/Pred.: 80%", "PEF: 6.00(l/s)", "PEF/Pred.: 75%",
                                            "FEV1%: 80%", "FEV1%/Pred.: 100%", "FEF2575: 3.00(l/s)",
                                            "FEF2575/Pred.: 75%", "FEF25: 5.00(l/s)",
                                            "FEF75: 1.50(l/s)"}));
     predicted[kFef2575] = 0;
-    const auto cells = ParameterCells(t, predicted, measured);
+    const auto cells = ParameterCells(t, predicted, measured, LanguageTable{});
     for (int i : {1, 3, 5, 7, 9})
         EXPECT_EQ(cells[static_cast<std::size_t>(i)].substr(
                       cells[static_cast<std::size_t>(i)].find(": ") + 2),
                   "0%")
             << i;
     EXPECT_EQ(cells[8], "FEF2575: 3.00(l/s)"); // the measured value is still shown
+}
+
+// A Chinese report labels its cells and charts from the language table, and the hospital's name
+// stands apart from the title.
+TEST(ReportCompose, ChineseReportTakesItsLabelsFromTheLanguageTable) {
+    Report r;
+    r.texts = LanguageTable(std::filesystem::path(KX30_SOURCE_DIR) / "lang");
+    r.texts.SetLanguage("Chinese");
+    r.settings.language = "Chinese";
+    r.settings.hospital = "市医院";
+    r.selection = {ReportMode::CasesOnly, {0}};
+    for (const ReportLayout& layout : {PrinterReportLayout(), PdfReportLayout()}) {
+        RecordingCanvas c;
+        r.compose(c, layout, 1);
+        EXPECT_TRUE(FindText(c, "市医院 肺活量检测报告"));
+        for (const CanvasCall& k : c.calls)
+            EXPECT_EQ(k.text.find("Pred."), std::string::npos) << k.text;
+        int predictedCells = 0, measuredCells = 0;
+        for (const CanvasCall& k : c.ops("DrawText")) {
+            predictedCells += k.text.starts_with("FVC/预计值：");
+            measuredCells += k.text.starts_with("FVC：");
+        }
+        EXPECT_EQ(predictedCells, 1);
+        EXPECT_EQ(measuredCells, 1);
+        std::vector<std::string> titles;
+        for (const CanvasCall& k : c.ops("TextOut"))
+            titles.push_back(k.text);
+        EXPECT_NE(std::find(titles.begin(), titles.end(), "容积-时间"), titles.end());
+        EXPECT_NE(std::find(titles.begin(), titles.end(), "流量-容积"), titles.end());
+    }
 }
 
 TEST(ReportCompose, ParameterBandOutlinesAndPlacesTwelveCells) {
@@ -472,7 +500,19 @@ INSTANTIATE_TEST_SUITE_P(
                     // A line break of the text starts the width again.
                     WrapCase{"OwnLineBreaksReset", "ab\ncd\r\nef", 300, "ab\ncd\r\nef"},
                     WrapCase{"WiderThanALine", "肺a", 100, "肺\na"},
-                    WrapCase{"Empty", "", 100, ""}),
+                    WrapCase{"Empty", "", 100, ""},
+                    // Words stay whole: the line breaks at the last blank that fits, and the
+                    // blank is on neither line.
+                    WrapCase{"AtTheBlank", "Repeat spirometry in 6 months.", 2500,
+                             "Repeat spirometry in 6\nmonths."},
+                    WrapCase{"BlanksPastTheEndHang", "ab   cd", 300, "ab\ncd"},
+                    // Only a word wider than the line alone is cut.
+                    WrapCase{"LongWordAfterAShortOne", "a bcdefgh", 400, "a\nbcde\nfgh"},
+                    // No line starts with closing punctuation: the character before it goes
+                    // along to the next line.
+                    WrapCase{"ClosingPunctuationStaysBehind", "肺功能正常，建议复查。", 1500,
+                             "肺功能正\n常，建议复\n查。"},
+                    WrapCase{"ChineseAfterABlank", "FVC 正常", 600, "FVC\n正常"}),
     [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 TEST(WrapText, UsesAtMostTheFirst600BytesAndNeverHalfACharacter) {
@@ -505,10 +545,11 @@ TEST(DiagnosisNote, LimitsAreInCharacters) {
 // stands off it by half a character and more, so that the two do not run together.
 TEST(ReportChartLabels, TheYUnitStandsClearOfTheTopNumber) {
     RecordingCanvas canvas;
+    const LanguageTable texts;
     for (const ReportLayout& layout : {PrinterReportLayout(), PdfReportLayout()})
         for (CurveChartKind kind : {CurveChartKind::VolumeTime, CurveChartKind::FlowVolume}) {
             const Rect chart{500, 3000, 2700, 4600};
-            const ReportChart planned = PlanReportChart(canvas, layout, kind, chart, {});
+            const ReportChart planned = PlanReportChart(canvas, layout, kind, chart, {}, texts);
             const ChartLayout l =
                 ComputeChartLayout(kind, chart, planned.plot, planned.scales, true, planned.style);
             ASSERT_FALSE(l.yNumbers.empty());

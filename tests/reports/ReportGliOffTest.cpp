@@ -47,21 +47,21 @@ TEST_P(ReportGliOff, DrawsEveryCallAsBeforeTheGliBand) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportGliOff,
     testing::Values(
-        OffCase{"PrinterOneCase", false, ReportMode::CasesOnly, {0}, "c6ff1d6fad41e00f"},
-        OffCase{"PrinterTwoCases", false, ReportMode::CasesOnly, {0, 1}, "64bb411f1b12fa31"},
+        OffCase{"PrinterOneCase", false, ReportMode::CasesOnly, {0}, "0c625d4a236ca330"},
+        OffCase{"PrinterTwoCases", false, ReportMode::CasesOnly, {0, 1}, "0aae7e5d852e89e3"},
         OffCase{"PrinterThreeCasesAndTrend",
                 false,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "dbe5b40b65e9154e"},
-        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "12fd940d3e5f1c31"},
-        OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "6036d8075ad53f80"},
-        OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "64c1cff9fcbd0c74"},
+                "acadae6e2df0e987"},
+        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "bd9769d849f3a20f"},
+        OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "6b7bc7902867c25a"},
+        OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "b7c19d4ed24c0864"},
         OffCase{"PdfThreeCasesAndTrend",
                 true,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "1224e52270bcdb84"},
+                "da2f52797e4729c2"},
         OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "61221e3b50ac3e37"}),
     [](const testing::TestParamInfo<OffCase>& info) { return std::string(info.param.name); });
 

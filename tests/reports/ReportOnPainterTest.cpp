@@ -1,5 +1,6 @@
 // A report page composed for the printer and drawn through PainterCanvas, the back-end of the
 // printer and the preview: the watermark shows in its paper or preview colour.
+#include "ReportWorld.h"
 #include "TempFolder.h"
 #include "canvas/PainterCanvas.h"
 #include "reports/ReportComposer.h"
@@ -61,6 +62,21 @@ int CountNear(const QImage& img, QColor c) {
     return n;
 }
 
+// A page of the world drawn for paper at the test's resolution.
+QImage DrawWorldPage(const reportworld::ReportWorld& w, int pageNumber) {
+    QImage img(kA4.right * kDpi / 1440, kA4.bottom * kDpi / 1440, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    PainterCanvas canvas(painter, CanvasMapping::ForUnitsPerInch(kDpi, kDpi, 1440), true);
+    ComposeReportPage(canvas, PrinterReportLayout(), kA4, pageNumber, w.data());
+    return img;
+}
+
+QRect ToPixels(const Rect& r) {
+    return QRect(QPoint(r.left * kDpi / 1440, r.top * kDpi / 1440),
+                 QPoint(r.right * kDpi / 1440, r.bottom * kDpi / 1440));
+}
+
 } // namespace
 
 class ReportOnPainterTest : public QObject {
@@ -75,6 +91,36 @@ private slots:
         QCOMPARE(CountNear(paper, inPreview), 0);
         QVERIFY(CountNear(preview, inPreview) > 200);
         QCOMPARE(CountNear(preview, onPaper), 0);
+    }
+
+    // The watermark shows only between the bands: each band, the GLI band and the
+    // bronchodilator slot's too, lies on the paper's white.
+    void everyBandCoversTheWatermark_data() {
+        QTest::addColumn<bool>("gli");
+        QTest::addColumn<bool>("bronchodilator");
+        QTest::newRow("classic") << false << false;
+        QTest::newRow("gli") << true << false;
+        QTest::newRow("bronchodilator") << false << true;
+    }
+    void everyBandCoversTheWatermark() {
+        QFETCH(bool, gli);
+        QFETCH(bool, bronchodilator);
+        reportworld::ReportWorld w;
+        w.settings.gli = gli ? 1 : 0;
+        w.selection = {ReportMode::CasesOnly, {0, 1}, bronchodilator};
+        const QImage img = DrawWorldPage(w, 1);
+        const QColor watermark(255, 150, 150);
+        // The classic page leaves room between its bands where the watermark shows.
+        if (!gli && !bronchodilator)
+            QVERIFY(CountNear(img, watermark) > 200);
+        for (const ReportBand& band :
+             PlanReportPage(kA4, PrinterReportLayout(), w.selection, 1, ReportShowsGli(w.data()))) {
+            if (band.kind == ReportBandKind::Watermark)
+                continue;
+            const QRect inside = ToPixels(band.rect).adjusted(1, 1, -1, -1);
+            QVERIFY2(CountNear(img.copy(inside), watermark) == 0,
+                     qPrintable(QString("band %1").arg(static_cast<int>(band.kind))));
+        }
     }
 };
 
