@@ -70,7 +70,9 @@ MeasureGrade Grade(const std::vector<long>& acceptable, int usable, bool child) 
         g.grade = SessionGrade::E;
         return g;
     }
-    const auto [first, second] = TopTwo(acceptable);
+    const auto [top, second] = TopTwo(acceptable);
+    // A plain copy for the lambda: clang before 16 cannot capture a structured binding.
+    const long first = top;
     const long d = first - second;
     auto within = [&](long adult, long young) {
         return child ? WithinChildLimit(d, young, first) : d <= adult;
