@@ -47,10 +47,18 @@ class LimitedTextEdit : public QPlainTextEdit {
 public:
     LimitedTextEdit(qsizetype limit, QWidget* parent) : QPlainTextEdit(parent), limit_(limit) {
         connect(this, &QPlainTextEdit::textChanged, this, [this] { enforce(); });
+        // Tab moves on to the next control, as in every other field; Ctrl+Tab types a tab.
+        setTabChangesFocus(true);
     }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ControlModifier)) {
+            if (room() >= 1)
+                textCursor().insertText(QStringLiteral("\t"));
+            e->accept();
+            return;
+        }
         QString typed = e->text();
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
             typed = QStringLiteral("\n");

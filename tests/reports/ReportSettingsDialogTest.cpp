@@ -320,6 +320,24 @@ private slots:
         QCOMPARE(note.date, (DiagnosisDate{2026, 12, 1}));
     }
 
+    // Tab leaves the result for the next control and types nothing; Ctrl+Tab types a tab.
+    void tabLeavesTheResultAndCtrlTabTypesATab() {
+        PrintWorld w({});
+        DiagnosisNote note;
+        DiagnosisDialog dlg(note, w.language);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QPlainTextEdit* edit = dlg.resultEdit();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, QStringLiteral("ab"));
+        QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QStringLiteral("ab\t"));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(edit->toPlainText(), QStringLiteral("ab\t"));
+    }
+
     void theResultEditRefusesThe256thCharacter() {
         PrintWorld w({});
         DiagnosisNote note;
