@@ -2,6 +2,7 @@
 // settings (System.ini) and language files of the current folder, for clinics that file reports
 // in batches.
 #include "CtlCommand.h"
+#include "CtlPrompter.h"
 #include "CtlQtApplication.h"
 #include "base/AppPaths.h"
 #include "base/IniFile.h"
@@ -54,27 +55,6 @@ int Usage(const std::string& message) {
     std::fprintf(stderr, "kx30ctl report: %s\n%s\n", message.c_str(), kUsage);
     return kExitUsage;
 }
-
-// Messages of the export go to standard error.
-class StderrPrompter : public Prompter {
-public:
-    explicit StderrPrompter(const LanguageTable& texts) : texts_(texts) {}
-    void inform(const UiText& text, const UiText&) override {
-        std::fprintf(stderr, "kx30ctl report: %s\n", texts_.text(text).c_str());
-    }
-    bool askYesNo(const UiText& text, const UiText& caption) override {
-        inform(text, caption);
-        return false;
-    }
-    bool askOkCancel(const UiText& text, const UiText& caption) override {
-        inform(text, caption);
-        return false;
-    }
-
-private:
-    const LanguageTable& texts_;
-};
-
 DiagnosisDate Today() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -133,7 +113,7 @@ int Run(const std::vector<std::string>& args) {
     texts.SetLanguage(settings.language);
     if (gli)
         settings.gli = *gli ? 1 : 0;
-    StderrPrompter prompter(texts);
+    CommandLinePrompter prompter("report", texts);
 
     CaseList list;
     std::error_code ec;

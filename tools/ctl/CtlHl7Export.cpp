@@ -1,6 +1,7 @@
 #include "CtlHl7Export.h"
 
 #include "CtlCommand.h"
+#include "CtlPrompter.h"
 #include "CtlQtApplication.h"
 #include "base/AppPaths.h"
 #include "base/ExportFile.h"
@@ -47,27 +48,6 @@ int Usage(const std::string& message) {
 void Fail(const std::string& message) {
     std::fprintf(stderr, "kx30ctl export: %s\n", message.c_str());
 }
-
-// The user database's messages go to standard error.
-class StderrPrompter : public Prompter {
-public:
-    explicit StderrPrompter(const LanguageTable& texts) : texts_(texts) {}
-    void inform(const UiText& text, const UiText&) override {
-        std::fprintf(stderr, "kx30ctl export: %s\n", texts_.text(text).c_str());
-    }
-    bool askYesNo(const UiText& text, const UiText& caption) override {
-        inform(text, caption);
-        return false;
-    }
-    bool askOkCancel(const UiText& text, const UiText& caption) override {
-        inform(text, caption);
-        return false;
-    }
-
-private:
-    const LanguageTable& texts_;
-};
-
 } // namespace
 
 int RunHl7Export(const std::vector<std::string>& args) {
@@ -139,7 +119,7 @@ int RunHl7Export(const std::vector<std::string>& args) {
     ReadSystemSettings(settings, paths.settingsFile);
     LanguageTable texts(paths.languageFolder);
     texts.SetLanguage(settings.language);
-    StderrPrompter prompter(texts);
+    CommandLinePrompter prompter("export", texts);
     // The SQL drivers are plugins and the network runs on Qt: both need the application object.
     std::optional<QCoreApplication> app;
     std::unique_ptr<UserDatabase> users;

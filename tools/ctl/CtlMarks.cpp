@@ -1,6 +1,7 @@
 #include "CtlMarks.h"
 
 #include "CtlCommand.h"
+#include "CtlPrompter.h"
 #include "CtlQtApplication.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
@@ -12,34 +13,6 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The database's messages, on stderr; a question is answered no.
-class StderrPrompter final : public Prompter {
-public:
-    StderrPrompter(std::string command, const fs::path& languageFolder, const std::string& lang)
-        : command_(std::move(command)), texts_(languageFolder) {
-        texts_.SetLanguage(lang);
-    }
-    void inform(const UiText& text, const UiText&) override {
-        std::fprintf(stderr, "kx30ctl %s: %s\n", command_.c_str(), texts_.text(text).c_str());
-    }
-    bool askYesNo(const UiText& text, const UiText& caption) override {
-        inform(text, caption);
-        return false;
-    }
-    bool askOkCancel(const UiText& text, const UiText& caption) override {
-        inform(text, caption);
-        return false;
-    }
-
-private:
-    std::string command_;
-    LanguageTable texts_;
-};
-
-} // namespace
 
 CtlUserDatabase::CtlUserDatabase(const std::string& command, bool readOnly) {
     const AppPaths paths = AppPaths::FromProgramFolder(fs::current_path());
@@ -53,7 +26,9 @@ CtlUserDatabase::CtlUserDatabase(const std::string& command, bool readOnly) {
         return;
     // The SQL driver is a plugin, loaded through the application object.
     EnsureQtApplication(app_);
-    prompter_ = std::make_unique<StderrPrompter>(command, paths.languageFolder, settings.language);
+    texts_ = std::make_unique<LanguageTable>(paths.languageFolder);
+    texts_->SetLanguage(settings.language);
+    prompter_ = std::make_unique<CommandLinePrompter>(command, *texts_);
     db_ = std::make_unique<UserDatabase>(*prompter_);
     db_->Open(where, UserDatabase::Options{.readOnly = readOnly});
 }

@@ -3,6 +3,7 @@
 // takes it.
 #pragma once
 
+#include "base/LanguageTable.h"
 #include "cases/TestMark.h"
 #include "users/UserDatabase.h"
 
@@ -25,6 +26,7 @@ public:
 
 private:
     std::optional<QCoreApplication> app_;
+    std::unique_ptr<LanguageTable> texts_; // the prompter's texts
     std::unique_ptr<Prompter> prompter_;
     std::unique_ptr<UserDatabase> db_;
 };
