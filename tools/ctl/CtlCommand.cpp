@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <system_error>
 
 std::vector<CtlCommand>& CtlCommands() {
     static std::vector<CtlCommand> commands;
@@ -63,4 +64,37 @@ ChosenCases(const CaseList& list, const std::optional<std::string>& names, std::
         if (std::find(wanted.begin(), wanted.end(), list[i].fileName) != wanted.end())
             chosen.push_back(static_cast<int>(i));
     return chosen;
+}
+
+ExportCases ReadExportCases(const std::string& folder, const std::optional<std::string>& names) {
+    ExportCases out;
+    const auto refuse = [&](std::string problem, bool usage) {
+        out.problem = std::move(problem);
+        out.usage = usage;
+        return std::move(out);
+    };
+    out.userId = UserIdOfFolder(folder);
+    if (out.userId < 0)
+        return refuse(folder + ": the folder's name is not a user number, and the patient's "
+                               "identifier is the user number",
+                      true);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec) || !ScanCaseFolder(folder, out.list))
+        return refuse(folder + ": not a readable folder", true);
+    std::string missing;
+    std::optional<std::vector<int>> chosen = ChosenCases(out.list, names, missing);
+    if (!chosen)
+        return refuse("--cases: no case file '" + missing + "' in " + folder, true);
+    if (chosen->empty())
+        return refuse(folder + ": there is no case to export", false);
+    out.chosen = std::move(*chosen);
+    return out;
+}
+
+std::optional<int> ParseTimeoutSeconds(const std::string& text) {
+    int seconds = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || seconds < 1 || seconds > 3600)
+        return std::nullopt;
+    return seconds;
 }

@@ -42,3 +42,18 @@ int UserIdOfFolder(const std::filesystem::path& folder);
 // case without `names`. nullopt when a name is not in the list, with that name in `missing`.
 std::optional<std::vector<int>>
 ChosenCases(const CaseList& list, const std::optional<std::string>& names, std::string& missing);
+
+// What an export of a user's case folder sends (FHIR, HL7): the folder's user number, its cases
+// and the positions chosen by `names`; or, in `problem`, why nothing can be sent (`usage`: a
+// mistake in the arguments; otherwise there is no case to send).
+struct ExportCases {
+    int userId = -1;
+    CaseList list;
+    std::vector<int> chosen;
+    std::string problem;
+    bool usage = false;
+};
+ExportCases ReadExportCases(const std::string& folder, const std::optional<std::string>& names);
+
+// A --timeout of whole seconds from 1 to 3600; nullopt for anything else.
+std::optional<int> ParseTimeoutSeconds(const std::string& text);

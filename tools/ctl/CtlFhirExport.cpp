@@ -9,7 +9,6 @@
 #include "export/FhirCaseExport.h"
 #include "export/FhirPost.h"
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -93,31 +92,21 @@ int RunFhirExport(const std::vector<std::string>& args) {
         return Usage("--timeout goes with --post");
     int timeoutSeconds = static_cast<int>(kFhirPostTimeout.count() / 1000);
     if (timeoutText) {
-        const auto r = std::from_chars(timeoutText->data(),
-                                       timeoutText->data() + timeoutText->size(), timeoutSeconds);
-        if (r.ec != std::errc() || r.ptr != timeoutText->data() + timeoutText->size() ||
-            timeoutSeconds < 1 || timeoutSeconds > 3600)
+        const std::optional<int> seconds = ParseTimeoutSeconds(*timeoutText);
+        if (!seconds)
             return Usage("--timeout needs whole seconds from 1 to 3600, not '" + *timeoutText +
                          "'");
+        timeoutSeconds = *seconds;
     }
     if (post)
         if (const std::optional<std::string> problem = FhirServerUrlProblem(*post))
             return Usage("--post: " + *problem);
 
-    const int userId = UserIdOfFolder(*folder);
-    if (userId < 0)
-        return Usage(*folder + ": the folder's name is not a user number, and the patient's "
-                               "identifier is the user number");
-    std::error_code ec;
-    CaseList list;
-    if (!fs::is_directory(*folder, ec) || !ScanCaseFolder(*folder, list))
-        return Usage(*folder + ": not a readable folder");
-    std::string missing;
-    const std::optional<std::vector<int>> chosen = ChosenCases(list, cases, missing);
-    if (!chosen)
-        return Usage("--cases: no case file '" + missing + "' in " + *folder);
-    if (chosen->empty()) {
-        Fail(*folder + ": there is no case to export");
+    ExportCases in = ReadExportCases(*folder, cases);
+    if (!in.problem.empty()) {
+        if (in.usage)
+            return Usage(in.problem);
+        Fail(in.problem);
         return kExitFailure;
     }
 
@@ -129,10 +118,10 @@ int RunFhirExport(const std::vector<std::string>& args) {
     const FhirExportBuilt built = BuildFhirExport({.settings = settings,
                                                    .texts = texts,
                                                    .userName = *user,
-                                                   .userId = userId,
+                                                   .userId = in.userId,
                                                    .caseFolder = *folder,
-                                                   .cases = list,
-                                                   .chosen = *chosen});
+                                                   .cases = in.list,
+                                                   .chosen = in.chosen});
     if (!built.json) {
         Fail(built.failure);
         return kExitFailure;

@@ -14,7 +14,6 @@
 #include "users/UserDatabase.h"
 #include "users/UserDatabaseLocation.h"
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -82,12 +81,11 @@ int RunHl7Export(const std::vector<std::string>& args) {
         return Usage("--timeout goes with --mllp");
     int timeoutSeconds = static_cast<int>(kHl7SendTimeout.count() / 1000);
     if (timeoutText) {
-        const auto r = std::from_chars(timeoutText->data(),
-                                       timeoutText->data() + timeoutText->size(), timeoutSeconds);
-        if (r.ec != std::errc() || r.ptr != timeoutText->data() + timeoutText->size() ||
-            timeoutSeconds < 1 || timeoutSeconds > 3600)
+        const std::optional<int> seconds = ParseTimeoutSeconds(*timeoutText);
+        if (!seconds)
             return Usage("--timeout needs whole seconds from 1 to 3600, not '" + *timeoutText +
                          "'");
+        timeoutSeconds = *seconds;
     }
     std::optional<Hl7Server> server;
     if (mllp) {
@@ -97,20 +95,11 @@ int RunHl7Export(const std::vector<std::string>& args) {
         server = parsed.server;
     }
 
-    const int userId = UserIdOfFolder(*folder);
-    if (userId < 0)
-        return Usage(*folder + ": the folder's name is not a user number, and the patient's "
-                               "identifier is the user number");
-    std::error_code ec;
-    CaseList list;
-    if (!fs::is_directory(*folder, ec) || !ScanCaseFolder(*folder, list))
-        return Usage(*folder + ": not a readable folder");
-    std::string missing;
-    const std::optional<std::vector<int>> chosen = ChosenCases(list, cases, missing);
-    if (!chosen)
-        return Usage("--cases: no case file '" + missing + "' in " + *folder);
-    if (chosen->empty()) {
-        Fail(*folder + ": there is no case to export");
+    ExportCases in = ReadExportCases(*folder, cases);
+    if (!in.problem.empty()) {
+        if (in.usage)
+            return Usage(in.problem);
+        Fail(in.problem);
         return kExitFailure;
     }
 
@@ -133,11 +122,11 @@ int RunHl7Export(const std::vector<std::string>& args) {
     const Hl7ExportBuilt built = BuildHl7Export({.settings = settings,
                                                  .texts = texts,
                                                  .userName = *user,
-                                                 .userId = userId,
-                                                 .patient = Hl7PatientOfUser(userId, *user),
+                                                 .userId = in.userId,
+                                                 .patient = Hl7PatientOfUser(in.userId, *user),
                                                  .caseFolder = *folder,
-                                                 .cases = list,
-                                                 .chosen = *chosen,
+                                                 .cases = in.list,
+                                                 .chosen = in.chosen,
                                                  .diagnoses = users.get(),
                                                  .messageTime = {}});
     if (built.messages.empty()) {
