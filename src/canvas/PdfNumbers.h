@@ -19,6 +19,22 @@ inline std::string PdfNumber(double v) {
     return s == "-0" || s.empty() ? "0" : s;
 }
 
+// An integer as the library writes a whole number ("-120", "0"), appended to `out`: the path
+// operators of the curves, a few thousand a page, are written with it instead of through a real.
+inline void AppendPdfInteger(std::string& out, long v) {
+    char buf[24];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    unsigned long u = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0)
+        *--p = '-';
+    out.append(p, end);
+}
+
 // Four upper-case hex digits, the code of a glyph or a UTF-16 unit.
 inline std::string PdfHex16(unsigned v) {
     static constexpr char kDigits[] = "0123456789ABCDEF";

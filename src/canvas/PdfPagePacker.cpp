@@ -1,0 +1,133 @@
+#include "canvas/PdfPagePacker.h"
+
+#include <algorithm>
+#include <utility>
+#include <zlib.h>
+
+namespace {
+// Threads beyond these gain little: the pages are drawn on one, and deflating a page takes less
+// time than drawing it does four times over.
+constexpr unsigned kMaxThreads = 4;
+} // namespace
+
+struct PdfPagePacker::Deflater {
+    z_stream z{};
+    bool ready = false;
+    Deflater() { ready = deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~Deflater() {
+        if (ready)
+            deflateEnd(&z);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // One whole stream, as zlib's compress2 at the default level (and the library) would write it.
+    bool pack(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+        if (!ready || deflateReset(&z) != Z_OK)
+            return false;
+        out.resize(deflateBound(&z, static_cast<uLong>(in.size())));
+        z.next_in = const_cast<Bytef*>(in.data());
+        z.avail_in = static_cast<uInt>(in.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+            return false;
+        out.resize(z.total_out);
+        out.shrink_to_fit();
+        return true;
+    }
+};
+
+unsigned PdfPagePacker::DefaultThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : std::min(cores - 1, kMaxThreads);
+}
+
+PdfPagePacker::PdfPagePacker(unsigned threads) : limit_(2 * std::max(threads, 1u)) {
+    for (unsigned i = 0; i < threads; ++i)
+        threads_.emplace_back([this] { work(); });
+}
+
+PdfPagePacker::~PdfPagePacker() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+}
+
+void PdfPagePacker::pack(Job& job, std::unique_lock<std::mutex>& lock, Deflater& deflater) {
+    job.taken = true;
+    lock.unlock();
+    std::vector<std::uint8_t> packed;
+    const bool ok = deflater.pack(job.page.bytes, packed);
+    lock.lock();
+    if (ok)
+        job.page.bytes = std::move(packed);
+    job.page.ok = ok;
+    job.done = true;
+}
+
+void PdfPagePacker::work() {
+    Deflater deflater;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        auto next = jobs_.end();
+        changed_.wait(lock, [&] {
+            next = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.taken; });
+            return ending_ || next != jobs_.end();
+        });
+        if (ending_)
+            return;
+        pack(*next, lock, deflater);
+        changed_.notify_all();
+    }
+}
+
+void PdfPagePacker::add(const void* id, std::vector<std::uint8_t> raw) {
+    std::unique_lock lock(mutex_);
+    jobs_.push_back(Job{Page{id, std::move(raw), false}});
+    if (threads_.empty()) {
+        if (!own_)
+            own_ = std::make_unique<Deflater>();
+        pack(jobs_.back(), lock, *own_);
+        return;
+    }
+    changed_.notify_all();
+    // Enough wait: the oldest is finished here or awaited, so that the drawing keeps the pace.
+    while (jobs_.size() > limit_ && !jobs_.front().done) {
+        auto first = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.taken; });
+        if (first != jobs_.end()) {
+            if (!own_)
+                own_ = std::make_unique<Deflater>();
+            pack(*first, lock, *own_);
+            changed_.notify_all();
+        } else {
+            changed_.wait(lock);
+        }
+    }
+}
+
+std::vector<PdfPagePacker::Page> PdfPagePacker::take(bool all) {
+    std::vector<Page> out;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        while (!jobs_.empty() && jobs_.front().done) {
+            out.push_back(std::move(jobs_.front().page));
+            jobs_.pop_front();
+        }
+        if (!all || jobs_.empty())
+            return out;
+        auto first = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.taken; });
+        if (first != jobs_.end()) {
+            if (!own_)
+                own_ = std::make_unique<Deflater>();
+            pack(*first, lock, *own_);
+            changed_.notify_all();
+        } else {
+            changed_.wait(lock);
+        }
+    }
+}
