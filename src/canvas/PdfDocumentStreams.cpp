@@ -106,10 +106,13 @@ bool StrokePath(HPDF_Page page, std::span<const PdfPathStep> steps) {
     // The library's longest whole number is 11 bytes ("-2147483647"): a step takes at most 26.
     std::string ops;
     ops.reserve(steps.size() * 16 + 2);
+    // The library writes no real beyond its limits: a point outside them lands on them.
+    constexpr int kLow = static_cast<int>(HPDF_LIMIT_MIN_REAL);
+    constexpr int kHigh = static_cast<int>(HPDF_LIMIT_MAX_REAL);
     for (const PdfPathStep& p : steps) {
-        AppendPdfInteger(ops, p.x);
+        AppendPdfInteger(ops, std::clamp(p.x, kLow, kHigh));
         ops += ' ';
-        AppendPdfInteger(ops, p.y);
+        AppendPdfInteger(ops, std::clamp(p.y, kLow, kHigh));
         ops += p.move ? " m\012" : " l\012";
     }
     ops += "S\012";

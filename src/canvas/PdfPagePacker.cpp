@@ -53,7 +53,7 @@ PdfPagePacker::~PdfPagePacker() {
         std::lock_guard lock(mutex_);
         ending_ = true;
     }
-    changed_.notify_all();
+    queued_.notify_all();
     for (std::thread& t : threads_)
         t.join();
 }
@@ -75,15 +75,30 @@ void PdfPagePacker::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         auto next = jobs_.end();
-        changed_.wait(lock, [&] {
+        queued_.wait(lock, [&] {
             next = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.taken; });
             return ending_ || next != jobs_.end();
         });
         if (ending_)
             return;
         pack(*next, lock, deflater);
-        changed_.notify_all();
+        // Waking the drawing thread costs a system call: only when it waits.
+        if (waiting_)
+            finished_.notify_one();
     }
+}
+
+void PdfPagePacker::packOrWait(std::unique_lock<std::mutex>& lock) {
+    auto first = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.taken; });
+    if (first != jobs_.end()) {
+        if (!own_)
+            own_ = std::make_unique<Deflater>();
+        pack(*first, lock, *own_);
+        return;
+    }
+    waiting_ = true;
+    finished_.wait(lock);
+    waiting_ = false;
 }
 
 void PdfPagePacker::add(const void* id, std::vector<std::uint8_t> raw) {
@@ -95,19 +110,10 @@ void PdfPagePacker::add(const void* id, std::vector<std::uint8_t> raw) {
         pack(jobs_.back(), lock, *own_);
         return;
     }
-    changed_.notify_all();
-    // Enough wait: the oldest is finished here or awaited, so that the drawing keeps the pace.
-    while (jobs_.size() > limit_ && !jobs_.front().done) {
-        auto first = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.taken; });
-        if (first != jobs_.end()) {
-            if (!own_)
-                own_ = std::make_unique<Deflater>();
-            pack(*first, lock, *own_);
-            changed_.notify_all();
-        } else {
-            changed_.wait(lock);
-        }
-    }
+    queued_.notify_one();
+    // Enough wait: pages are deflated here or awaited, so that the drawing keeps the pace.
+    while (jobs_.size() > limit_ && !jobs_.front().done)
+        packOrWait(lock);
 }
 
 std::vector<PdfPagePacker::Page> PdfPagePacker::take(bool all) {
@@ -120,14 +126,6 @@ std::vector<PdfPagePacker::Page> PdfPagePacker::take(bool all) {
         }
         if (!all || jobs_.empty())
             return out;
-        auto first = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.taken; });
-        if (first != jobs_.end()) {
-            if (!own_)
-                own_ = std::make_unique<Deflater>();
-            pack(*first, lock, *own_);
-            changed_.notify_all();
-        } else {
-            changed_.wait(lock);
-        }
+        packOrWait(lock);
     }
 }

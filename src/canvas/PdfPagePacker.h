@@ -50,9 +50,13 @@ private:
     void work();
     // Deflates one job, the lock released meanwhile.
     static void pack(Job& job, std::unique_lock<std::mutex>& lock, Deflater& deflater);
+    // Deflates the oldest page no thread has taken, or waits for a thread to finish one.
+    void packOrWait(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable queued_;   // a page to deflate, or the end: for the threads
+    std::condition_variable finished_; // a page deflated: for the caller, when it waits
+    bool waiting_ = false;
     std::deque<Job> jobs_; // references stay valid while jobs are added at the back
     bool ending_ = false;
     std::size_t limit_;
