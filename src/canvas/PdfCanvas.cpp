@@ -27,6 +27,9 @@ PdfCanvas::PdfCanvas() : lib_(std::make_unique<PdfLibrary>()) {
 }
 
 PdfCanvas::~PdfCanvas() {
+    // The open page's stream of ours is not the library's to free.
+    if (lib_->page)
+        EndPageContent(lib_->page, lib_->content, false);
     if (lib_->doc)
         HPDF_Free(lib_->doc);
     if (lib_->metrics)
@@ -86,6 +89,8 @@ void PdfCanvas::BeginPage() {
     if (!page)
         return;
     lib_->page = page;
+    // Where the page cannot be diverted it is written into the library's stream, as before.
+    BeginPageContent(page, lib_->content);
     clips_ = 0;
     HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(kPdfSheetWidthPt));
     HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(kPdfSheetHeightPt));
@@ -107,25 +112,28 @@ void PdfCanvas::EndPage() {
         RestoreDC(1);
     dropClips(0);
     // Deflated beside the next pages, and held deflated from then on, as the file will hold it.
-    if (lib_->ok()) {
-        PdfPageContent content = TakePageContent(lib_->page);
-        if (content.toPack) {
-            if (!lib_->packer)
-                lib_->packer = std::make_unique<PdfPagePacker>();
-            lib_->packer->add(lib_->page, std::move(content.bytes));
-        }
-        putPackedPages(false);
+    PdfPageContent content = EndPageContent(lib_->page, lib_->content, lib_->ok());
+    if (!content.ok && lib_->failure.empty())
+        lib_->failure = "a finished page could not be kept";
+    if (content.toPack) {
+        if (!lib_->packer)
+            lib_->packer = std::make_unique<PdfPagePacker>();
+        lib_->packer->add(lib_->page, std::move(content.bytes));
     }
+    putPackedPages(false);
     lib_->page = nullptr;
 }
 
 void PdfCanvas::putPackedPages(bool all) {
     if (!lib_->packer)
         return;
-    // A page that zlib or the library could not take stays as it was: the save deflates it.
-    for (const PdfPagePacker::Page& p : lib_->packer->take(all))
-        if (p.ok)
-            PutPackedContent(static_cast<HPDF_Page>(const_cast<void*>(p.id)), p.bytes);
+    // A page that zlib could not deflate is put back raw: the save deflates it.
+    for (const PdfPagePacker::Page& p : lib_->packer->take(all)) {
+        auto* page = static_cast<HPDF_Page>(const_cast<void*>(p.id));
+        const bool kept = p.ok ? PutPackedContent(page, p.bytes) : PutPageContent(page, p.bytes);
+        if (!kept && lib_->failure.empty())
+            lib_->failure = "a finished page could not be kept";
+    }
 }
 
 void PdfCanvas::pathStep(Point p, bool move) {

@@ -32,11 +32,19 @@ bool SetPageTextMatrix(HPDF_Page page, HPDF_REAL a, HPDF_REAL b, HPDF_REAL c, HP
     return HPDF_Page_SetTextMatrix(page, a, b, c, d, x, y) == HPDF_OK;
 }
 
-PdfPageContent TakePageContent(HPDF_Page) {
+bool BeginPageContent(HPDF_Page, std::vector<std::uint8_t>&) {
+    return false;
+}
+
+PdfPageContent EndPageContent(HPDF_Page, std::vector<std::uint8_t>&, bool) {
     return {};
 }
 
 bool PutPackedContent(HPDF_Page, std::span<const std::uint8_t>) {
+    return false;
+}
+
+bool PutPageContent(HPDF_Page, std::span<const std::uint8_t>) {
     return false;
 }
 
@@ -171,28 +179,52 @@ HPDF_STATUS AppendBytes(HPDF_Stream stream, const HPDF_BYTE* bytes, HPDF_UINT si
 
 } // namespace
 
-PdfPageContent TakePageContent(HPDF_Page page) {
+bool BeginPageContent(HPDF_Page page, std::vector<std::uint8_t>& bytes) {
+    if (!page || !page->attr)
+        return false;
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    // Only a page with nothing written yet, and not diverted already.
+    if (!attr->contents || attr->stream != attr->contents->stream ||
+        HPDF_Stream_Size(attr->stream) > 0)
+        return false;
+    HPDF_Stream diverted = HPDF_CallbackWriter_New(page->mmgr, &AppendBytes, &bytes);
+    if (!diverted)
+        return false;
+    bytes.clear();
+    attr->stream = diverted;
+    return true;
+}
+
+PdfPageContent EndPageContent(HPDF_Page page, std::vector<std::uint8_t>& bytes, bool pack) {
     PdfPageContent out;
     if (!page || !page->attr)
         return out;
     auto* attr = static_cast<HPDF_PageAttr>(page->attr);
     HPDF_Dict contents = attr->contents;
-    if (!contents || !contents->stream || contents->write_fn ||
-        !(contents->filter & HPDF_STREAM_FILTER_FLATE_DECODE))
-        return out; // not to be compressed, or done already
-    if (attr->gmode != HPDF_GMODE_PAGE_DESCRIPTION || (attr->gstate && attr->gstate->prev))
-        return out;
-    out.bytes.reserve(HPDF_Stream_Size(contents->stream));
-    HPDF_Stream copy = HPDF_CallbackWriter_New(page->mmgr, &AppendBytes, &out.bytes);
-    if (!copy)
-        return out;
-    const HPDF_STATUS status =
-        HPDF_Stream_WriteToStream(contents->stream, copy, HPDF_STREAM_FILTER_NONE, nullptr);
-    HPDF_Stream_Free(copy);
-    out.toPack = status == HPDF_OK;
-    if (!out.toPack)
-        out.bytes.clear();
+    if (!contents || attr->stream == contents->stream)
+        return out; // not diverted
+    HPDF_Stream_Free(attr->stream);
+    attr->stream = contents->stream;
+    const bool toPack = pack && contents->stream && !contents->write_fn &&
+                        (contents->filter & HPDF_STREAM_FILTER_FLATE_DECODE) &&
+                        attr->gmode == HPDF_GMODE_PAGE_DESCRIPTION &&
+                        !(attr->gstate && attr->gstate->prev);
+    if (toPack) {
+        out.toPack = true;
+        out.bytes = std::move(bytes);
+    } else {
+        out.ok = PutPageContent(page, bytes);
+    }
+    bytes.clear();
     return out;
+}
+
+bool PutPageContent(HPDF_Page page, std::span<const std::uint8_t> raw) {
+    if (!page || !page->attr)
+        return false;
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    return attr->stream && HPDF_Stream_Write(attr->stream, raw.data(),
+                                             static_cast<HPDF_UINT>(raw.size())) == HPDF_OK;
 }
 
 bool PutPackedContent(HPDF_Page page, std::span<const std::uint8_t> deflated) {

@@ -46,18 +46,30 @@ bool SetPageRgb(HPDF_Page page, HPDF_REAL r, HPDF_REAL g, HPDF_REAL b, bool stro
 bool SetPageTextMatrix(HPDF_Page page, HPDF_REAL a, HPDF_REAL b, HPDF_REAL c, HPDF_REAL d,
                        HPDF_REAL x, HPDF_REAL y);
 
-// The content of `page`, on which nothing more is drawn, when it is to be deflated: empty when it
-// is not (not compressed, done already, or its graphics state not back at the page level, which
-// the library would close when saving, writing after the compressed bytes).
+// Sends everything written into `page`'s content to `bytes` from now on, in place of the library's
+// memory stream (which copies byte by byte, in blocks of 4 KiB), so that the page is written with
+// plain appends and taken at its end without a copy. False when the library failed; the page then
+// keeps its own stream.
+bool BeginPageContent(HPDF_Page page, std::vector<std::uint8_t>& bytes);
+
+// Ends BeginPageContent on a page on which nothing more is drawn, giving the library its stream
+// back. When `pack` and the page is to be deflated, its content is returned (moved out of `bytes`)
+// and the page holds nothing until PutPackedContent or PutPageContent; otherwise the content goes
+// into the library's stream, to be deflated at the save. A page is not deflated when its content
+// is not to be compressed, or its graphics state is not back at the page level (the library would
+// close it when saving, writing after the compressed bytes).
 struct PdfPageContent {
+    bool ok = true; // false when the library could not take the content back
     bool toPack = false;
     std::vector<std::uint8_t> bytes;
 };
-PdfPageContent TakePageContent(HPDF_Page page);
+PdfPageContent EndPageContent(HPDF_Page page, std::vector<std::uint8_t>& bytes, bool pack);
 
-// Puts `deflated` (TakePageContent's bytes, deflated as the library would: zlib's default level)
+// Puts `deflated` (EndPageContent's bytes, deflated as the library would: zlib's default level)
 // in place of the page's content. False when the library failed; the page is then as it was.
 bool PutPackedContent(HPDF_Page page, std::span<const std::uint8_t> deflated);
+// Puts EndPageContent's bytes back as they are, to be deflated at the save (where zlib failed).
+bool PutPageContent(HPDF_Page page, std::span<const std::uint8_t> raw);
 
 // Saves `doc` into `sink` in pieces of up to 64 KiB. False when the library failed or the sink
 // refused a piece; nothing more reaches the sink after that.

@@ -33,6 +33,7 @@ struct PdfLibrary {
     iconv_t toGbk = reinterpret_cast<iconv_t>(-1);
     std::vector<PdfPathStep> path; // the open lines' steps, written at their stroke
     std::unique_ptr<PdfPagePacker> packer; // made at the first finished page
+    std::vector<std::uint8_t> content;     // the open page's content (BeginPageContent)
 
     static void OnError(HPDF_STATUS error, HPDF_STATUS detail, void* self) {
         auto* lib = static_cast<PdfLibrary*>(self);

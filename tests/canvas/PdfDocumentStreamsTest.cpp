@@ -12,20 +12,34 @@
 
 namespace {
 
+// A document whose pages are written into buffers of the test's (as the canvas writes them).
 struct Document {
     HPDF_Doc doc = HPDF_New(nullptr, nullptr);
-    Document() { HPDF_SetCompressionMode(doc, HPDF_COMP_ALL); }
+    std::vector<std::vector<std::uint8_t>> contents;
+    Document() {
+        HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
+        contents.reserve(8);
+    }
     ~Document() { HPDF_Free(doc); }
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
-    HPDF_Page page() { return HPDF_AddPage(doc); }
+    HPDF_Page page() {
+        HPDF_Page p = HPDF_AddPage(doc);
+        EXPECT_TRUE(BeginPageContent(p, contents.emplace_back()));
+        return p;
+    }
+    // The page's content as it ends.
+    PdfPageContent end(HPDF_Page p, std::size_t n) {
+        PdfPageContent c = EndPageContent(p, contents[n], true);
+        EXPECT_TRUE(c.ok);
+        EXPECT_TRUE(c.toPack);
+        return c;
+    }
+    std::string content(HPDF_Page p, std::size_t n) {
+        const PdfPageContent c = end(p, n);
+        return {c.bytes.begin(), c.bytes.end()};
+    }
 };
-
-std::string Content(HPDF_Page page) {
-    const PdfPageContent c = TakePageContent(page);
-    EXPECT_TRUE(c.toPack);
-    return {c.bytes.begin(), c.bytes.end()};
-}
 
 // Paths with whole numbers of every kind the library formats: zero, signs, digits, and values
 // beyond its limit of 32767, which it writes as the limit.
@@ -46,7 +60,7 @@ TEST(PdfDocumentStreams, PathsAreWrittenAsTheLibraryWritesThem) {
         EXPECT_TRUE(StrokePath(ours, path));
     }
     ASSERT_EQ(HPDF_GetError(d.doc), HPDF_OK);
-    EXPECT_EQ(Content(ours), Content(library));
+    EXPECT_EQ(d.content(ours, 1), d.content(library, 0));
 }
 
 // Every colour channel a canvas colour has, and text matrices of the angles and fractional
@@ -75,7 +89,7 @@ TEST(PdfDocumentStreams, ColoursAndTextMatricesAreWrittenAsTheLibraryWritesThem)
     HPDF_Page_EndText(library);
     HPDF_Page_EndText(ours);
     ASSERT_EQ(HPDF_GetError(d.doc), HPDF_OK);
-    EXPECT_EQ(Content(ours), Content(library));
+    EXPECT_EQ(d.content(ours, 1), d.content(library, 0));
 }
 
 // What the library refuses is still refused, and reported by the library as before.
@@ -108,14 +122,16 @@ TEST(PdfDocumentStreams, APageDeflatedBesideIsSavedAsTheLibrarySavesIt) {
                 HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x),
                                  static_cast<HPDF_REAL>((x * 7919 + n) % 6000));
             HPDF_Page_Stroke(page);
+            const std::size_t k = static_cast<std::size_t>(n);
             if (packBeside) {
-                PdfPageContent c = TakePageContent(page);
-                EXPECT_TRUE(c.toPack);
                 PdfPagePacker packer(0);
-                packer.add(page, std::move(c.bytes));
+                packer.add(page, d.end(page, k).bytes);
                 for (const PdfPagePacker::Page& p : packer.take(true))
                     EXPECT_TRUE(PutPackedContent(page, p.bytes));
-                EXPECT_FALSE(TakePageContent(page).toPack); // done already
+                EXPECT_FALSE(EndPageContent(page, d.contents[k], true).toPack); // done already
+            } else {
+                // Not deflated beside: the library's stream takes the content back.
+                EXPECT_TRUE(EndPageContent(page, d.contents[k], false).ok);
             }
         }
         std::vector<std::uint8_t> file;
