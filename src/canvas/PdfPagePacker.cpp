@@ -43,10 +43,8 @@ unsigned PdfPagePacker::DefaultThreads() {
     return cores <= 1 ? 0 : std::min(cores - 1, kMaxThreads);
 }
 
-PdfPagePacker::PdfPagePacker(unsigned threads) : limit_(2 * std::max(threads, 1u)) {
-    for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back([this] { work(); });
-}
+PdfPagePacker::PdfPagePacker(unsigned threads)
+    : limit_(2 * std::max(threads, 1u)), wanted_(threads) {}
 
 PdfPagePacker::~PdfPagePacker() {
     {
@@ -104,12 +102,19 @@ void PdfPagePacker::packOrWait(std::unique_lock<std::mutex>& lock) {
 void PdfPagePacker::add(const void* id, std::vector<std::uint8_t> raw) {
     std::unique_lock lock(mutex_);
     jobs_.push_back(Job{Page{id, std::move(raw), false}});
-    if (threads_.empty()) {
+    if (wanted_ == 0) {
         if (!own_)
             own_ = std::make_unique<Deflater>();
         pack(jobs_.back(), lock, *own_);
         return;
     }
+    // A document of one page (an attachment of the FHIR or HL7 export, a case's report) starts no
+    // threads: its page is deflated at the save, as before.
+    if (++added_ == 1)
+        return;
+    if (threads_.empty())
+        for (unsigned i = 0; i < wanted_; ++i)
+            threads_.emplace_back([this] { work(); });
     queued_.notify_one();
     // Enough wait: pages are deflated here or awaited, so that the drawing keeps the pace.
     while (jobs_.size() > limit_ && !jobs_.front().done)

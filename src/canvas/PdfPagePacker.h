@@ -34,7 +34,8 @@ public:
     PdfPagePacker& operator=(const PdfPagePacker&) = delete;
 
     // Hands `raw` over to be deflated. Without threads, or when enough pages wait, it deflates
-    // here or waits for the oldest, so that what is held stays bounded.
+    // here or waits for the oldest, so that what is held stays bounded. The threads start with
+    // the second page.
     void add(const void* id, std::vector<std::uint8_t> raw);
     // The oldest pages that are deflated, in the order added, up to the first that is not; with
     // `all`, every page added, waiting for them.
@@ -60,6 +61,8 @@ private:
     std::deque<Job> jobs_; // references stay valid while jobs are added at the back
     bool ending_ = false;
     std::size_t limit_;
+    unsigned wanted_;        // threads to start at the second page
+    std::size_t added_ = 0;
     std::unique_ptr<Deflater> own_; // the caller's, made when first needed
     std::vector<std::thread> threads_;
 };
