@@ -1,6 +1,7 @@
 #include "canvas/PdfPagePacker.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 #include <zlib.h>
 
@@ -112,9 +113,19 @@ void PdfPagePacker::add(const void* id, std::vector<std::uint8_t> raw) {
     // threads: its page is deflated at the save, as before.
     if (++added_ == 1)
         return;
-    if (threads_.empty())
-        for (unsigned i = 0; i < wanted_; ++i)
-            threads_.emplace_back([this] { work(); });
+    if (threads_.empty()) {
+        // Where no thread can be started (a process limit) the caller deflates them all, as
+        // enough pages wait and at the end.
+        try {
+            for (unsigned i = 0; i < wanted_; ++i)
+                threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
+        if (threads_.empty()) {
+            wanted_ = 0; // and no second try
+            return;
+        }
+    }
     queued_.notify_one();
     // Enough wait: pages are deflated here or awaited, so that the drawing keeps the pace.
     while (jobs_.size() > limit_ && !jobs_.front().done)
