@@ -135,13 +135,52 @@ bool InMode(HPDF_Page page, HPDF_UINT16 modes) {
     return page && page->attr && (static_cast<HPDF_PageAttr>(page->attr)->gmode & modes);
 }
 
+// A real as the library's HPDF_FToA writes it, without its call: limited to +-32767, the whole
+// part, then five decimals cut (not rounded) after adding 0.000005, in the same float and double
+// steps; trailing zeros and a bare point dropped ("-0" stays as the library leaves it).
+char* PutLibraryReal(char* s, HPDF_REAL val) {
+    if (!(val == val))
+        return HPDF_FToA(s, val, s + 12);
+    if (val > HPDF_LIMIT_MAX_REAL)
+        val = HPDF_LIMIT_MAX_REAL;
+    else if (val < HPDF_LIMIT_MIN_REAL)
+        val = HPDF_LIMIT_MIN_REAL;
+    if (val < 0) {
+        *s++ = '-';
+        val = -val;
+    }
+    const auto whole = static_cast<HPDF_INT32>(val + 0.000005);
+    const HPDF_REAL rest = static_cast<HPDF_REAL>(val - static_cast<HPDF_REAL>(whole) + 0.000005);
+    auto fraction = static_cast<HPDF_INT32>(rest * static_cast<HPDF_REAL>(100000));
+    char digits[16];
+    char* t = digits + sizeof digits;
+    for (int i = 0; i < 5; ++i) {
+        *--t = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    *--t = '.';
+    HPDF_INT32 w = whole;
+    do {
+        *--t = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w > 0);
+    char* end = digits + sizeof digits;
+    while (end[-1] == '0')
+        --end;
+    if (end[-1] == '.')
+        --end;
+    while (t < end)
+        *s++ = *t++;
+    return s;
+}
+
 bool WriteOperator(HPDF_Page page, std::initializer_list<HPDF_REAL> operands, const char* op) {
     auto* attr = static_cast<HPDF_PageAttr>(page->attr);
     // At most 12 bytes a real ("-32767.00000" trimmed), a blank after each, and the operator.
     char buf[6 * 13 + 8];
     char* at = buf;
     for (const HPDF_REAL v : operands) {
-        at = HPDF_FToA(at, v, at + 12);
+        at = PutLibraryReal(at, v);
         *at++ = ' ';
     }
     while (*op)

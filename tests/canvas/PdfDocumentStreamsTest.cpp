@@ -92,6 +92,39 @@ TEST(PdfDocumentStreams, ColoursAndTextMatricesAreWrittenAsTheLibraryWritesThem)
     EXPECT_EQ(d.content(ours, 1), d.content(library, 0));
 }
 
+// Reals of every size and sign the library limits, rounds near and cuts, in a sweep: the canvas
+// formats them itself and must give the library's digits.
+TEST(PdfDocumentStreams, RealsAreFormattedAsTheLibraryFormatsThem) {
+    Document d;
+    HPDF_Page library = d.page(), ours = d.page();
+    HPDF_Page_BeginText(library);
+    HPDF_Page_BeginText(ours);
+    unsigned seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<HPDF_REAL>(seed >> 8) / static_cast<HPDF_REAL>(1u << 24);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const HPDF_REAL scale = std::pow(10.0f, static_cast<HPDF_REAL>(i % 11) - 5.0f);
+        HPDF_REAL v[6];
+        for (HPDF_REAL& x : v)
+            x = (next() * 2 - 1) * scale * 4; // up to +-400,000, beyond the library's limit
+        v[0] = v[3] = 1; // a matrix the library accepts
+        HPDF_Page_SetTextMatrix(library, v[0], v[1], v[2], v[3], v[4], v[5]);
+        ASSERT_TRUE(SetPageTextMatrix(ours, v[0], v[1], v[2], v[3], v[4], v[5]));
+    }
+    for (const HPDF_REAL x : {0.0f, -0.0f, 0.999995f, 0.999994f, 1.000005f, -0.000004f, 2.999996f,
+                              -7.999999f, 0.4999996f, 32766.99999f,
+                              32767.0f, 32768.0f, -32768.0f, 12.5f, 99999.0f, 1e-30f, -1e30f}) {
+        HPDF_Page_SetTextMatrix(library, 1, 0, 0, 1, x, -x);
+        ASSERT_TRUE(SetPageTextMatrix(ours, 1, 0, 0, 1, x, -x));
+    }
+    HPDF_Page_EndText(library);
+    HPDF_Page_EndText(ours);
+    ASSERT_EQ(HPDF_GetError(d.doc), HPDF_OK);
+    EXPECT_EQ(d.content(ours, 1), d.content(library, 0));
+}
+
 // What the library refuses is still refused, and reported by the library as before.
 TEST(PdfDocumentStreams, WhatTheLibraryRefusesIsReportedByIt) {
     Document d;
