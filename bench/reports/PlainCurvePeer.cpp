@@ -140,7 +140,8 @@ public:
         object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_) +
                       " >>\nendobj\n");
         const std::size_t xref = at_;
-        std::string table = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
+        std::string table =
+            "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
         char line[24];
         for (std::size_t i = 1; i < offsets_.size(); ++i) {
             std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets_[i]);
@@ -238,8 +239,8 @@ int main(int argc, char** argv) {
         for (CurveChartKind kind : {CurveChartKind::VolumeTime, CurveChartKind::FlowVolume}) {
             const Rect plot{left, top, left + kChartWidth - 300, top + 1500};
             const AxisUnits units = InitialUnits(kind, plot);
-            PutCurve(content, CurvePoints(kind, plot, units.x, units.y, samples, e.header.stepVolume),
-                     plot);
+            PutCurve(content,
+                     CurvePoints(kind, plot, units.x, units.y, samples, e.header.stepVolume), plot);
             left += kChartWidth + 200;
         }
         if (i % 2 == 1 || i + 1 == cases.size()) {

@@ -18,7 +18,7 @@ constexpr std::size_t kPieceBytes = 64 * 1024;
 bool StrokePath(HPDF_Page page, std::span<const PdfPathStep> steps) {
     for (const PdfPathStep& p : steps)
         if ((p.move ? HPDF_Page_MoveTo : HPDF_Page_LineTo)(page, static_cast<HPDF_REAL>(p.x),
-                                                          static_cast<HPDF_REAL>(p.y)) != HPDF_OK)
+                                                           static_cast<HPDF_REAL>(p.y)) != HPDF_OK)
             return false;
     return HPDF_Page_Stroke(page) == HPDF_OK;
 }

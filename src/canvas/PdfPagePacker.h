@@ -61,7 +61,7 @@ private:
     std::deque<Job> jobs_; // references stay valid while jobs are added at the back
     bool ending_ = false;
     std::size_t limit_;
-    unsigned wanted_;        // threads to start at the second page
+    unsigned wanted_; // threads to start at the second page
     std::size_t added_ = 0;
     std::unique_ptr<Deflater> own_; // the caller's, made when first needed
     std::vector<std::thread> threads_;

@@ -1,6 +1,7 @@
 // The canvas's own writing of a page's operators and deflated content, checked against what
 // libharu itself writes for the same calls: the file must not change by a byte.
 #include "canvas/PdfDocumentStreams.h"
+
 #include "canvas/PdfPagePacker.h"
 
 #include <cmath>
@@ -109,13 +110,13 @@ TEST(PdfDocumentStreams, RealsAreFormattedAsTheLibraryFormatsThem) {
         HPDF_REAL v[6];
         for (HPDF_REAL& x : v)
             x = (next() * 2 - 1) * scale * 4; // up to +-400,000, beyond the library's limit
-        v[0] = v[3] = 1; // a matrix the library accepts
+        v[0] = v[3] = 1;                      // a matrix the library accepts
         HPDF_Page_SetTextMatrix(library, v[0], v[1], v[2], v[3], v[4], v[5]);
         ASSERT_TRUE(SetPageTextMatrix(ours, v[0], v[1], v[2], v[3], v[4], v[5]));
     }
     for (const HPDF_REAL x : {0.0f, -0.0f, 0.999995f, 0.999994f, 1.000005f, -0.000004f, 2.999996f,
-                              -7.999999f, 0.4999996f, 32766.99999f,
-                              32767.0f, 32768.0f, -32768.0f, 12.5f, 99999.0f, 1e-30f, -1e30f}) {
+                              -7.999999f, 0.4999996f, 32766.99999f, 32767.0f, 32768.0f, -32768.0f,
+                              12.5f, 99999.0f, 1e-30f, -1e30f}) {
         HPDF_Page_SetTextMatrix(library, 1, 0, 0, 1, x, -x);
         ASSERT_TRUE(SetPageTextMatrix(ours, 1, 0, 0, 1, x, -x));
     }
