@@ -32,7 +32,7 @@ struct PdfLibrary {
     HPDF_STATUS detail = 0;
     iconv_t toGbk = reinterpret_cast<iconv_t>(-1);
 
-    std::vector<PdfPathStep> path; // the open lines' steps, written at their stroke
+    std::vector<PdfPathStep> path;         // the open lines' steps, written at their stroke
     std::unique_ptr<PdfPagePacker> packer; // made at the first finished page
     std::vector<std::uint8_t> content;     // the open page's content (BeginPageContent)
 
