@@ -6,8 +6,8 @@
 #include <zlib.h>
 
 namespace {
-// Threads beyond these gain little: the pages are drawn on one, and deflating a page takes less
-// time than drawing it does four times over.
+// Threads beyond these gain nothing: a report's page takes about three times as long to deflate
+// as to draw, so four threads keep up with the one that draws.
 constexpr unsigned kMaxThreads = 4;
 } // namespace
 
