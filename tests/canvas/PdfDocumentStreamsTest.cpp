@@ -16,16 +16,22 @@ namespace {
 // A document whose pages are written into buffers of the test's (as the canvas writes them).
 struct Document {
     HPDF_Doc doc = HPDF_New(nullptr, nullptr);
+    std::vector<HPDF_Page> pages;
     std::vector<std::vector<std::uint8_t>> contents;
     Document() {
         HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
         contents.reserve(8);
     }
-    ~Document() { HPDF_Free(doc); }
+    ~Document() {
+        // A page still diverted holds a stream of ours, which the library does not free.
+        for (std::size_t n = 0; n < pages.size(); ++n)
+            EndPageContent(pages[n], contents[n], false);
+        HPDF_Free(doc);
+    }
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
     HPDF_Page page() {
-        HPDF_Page p = HPDF_AddPage(doc);
+        HPDF_Page p = pages.emplace_back(HPDF_AddPage(doc));
         EXPECT_TRUE(BeginPageContent(p, contents.emplace_back()));
         return p;
     }
