@@ -27,6 +27,9 @@ PdfCanvas::PdfCanvas() : lib_(std::make_unique<PdfLibrary>()) {
 }
 
 PdfCanvas::~PdfCanvas() {
+    // The open page's stream of ours is not the library's to free.
+    if (lib_->page)
+        EndPageContent(lib_->page, lib_->content, false);
     if (lib_->doc)
         HPDF_Free(lib_->doc);
     if (lib_->metrics)
@@ -86,6 +89,8 @@ void PdfCanvas::BeginPage() {
     if (!page)
         return;
     lib_->page = page;
+    // Where the page cannot be diverted it is written into the library's stream, as before.
+    BeginPageContent(page, lib_->content);
     clips_ = 0;
     HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(kPdfSheetWidthPt));
     HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(kPdfSheetHeightPt));
@@ -106,14 +111,44 @@ void PdfCanvas::EndPage() {
     if (!saved_.empty())
         RestoreDC(1);
     dropClips(0);
-    // Held compressed from now on, as the file will hold it.
-    if (lib_->ok())
-        PackFinishedPage(lib_->page);
+    // Deflated beside the next pages, and held deflated from then on, as the file will hold it.
+    PdfPageContent content = EndPageContent(lib_->page, lib_->content, lib_->ok());
+    if (!content.ok && lib_->failure.empty())
+        lib_->failure = "a finished page could not be kept";
+    if (content.toPack) {
+        if (!lib_->packer)
+            lib_->packer = std::make_unique<PdfPagePacker>();
+        lib_->packer->add(lib_->page, std::move(content.bytes));
+    }
+    putPackedPages(false);
     lib_->page = nullptr;
+}
+
+void PdfCanvas::putPackedPages(bool all) {
+    if (!lib_->packer)
+        return;
+    // A page that zlib could not deflate is put back raw: the save deflates it.
+    for (const PdfPagePacker::Page& p : lib_->packer->take(all)) {
+        auto* page = static_cast<HPDF_Page>(const_cast<void*>(p.id));
+        const bool kept = p.ok ? PutPackedContent(page, p.bytes) : PutPageContent(page, p.bytes);
+        if (!kept && lib_->failure.empty())
+            lib_->failure = "a finished page could not be kept";
+    }
+}
+
+void PdfCanvas::pathStep(Point p, bool move) {
+    lib_->path.push_back({p.x, -p.y, move});
+}
+
+void PdfCanvas::strokePath() {
+    if (!StrokePath(lib_->page, lib_->path) && lib_->failure.empty())
+        lib_->failure = "the page's lines could not be written";
+    lib_->path.clear();
 }
 
 bool PdfCanvas::SaveTo(const PdfSink& sink) {
     EndPage();
+    putPackedPages(true);
     if (!lib_->ok())
         return false;
     // The fonts are written once the glyphs of every page are known; the archive's records
@@ -183,20 +218,20 @@ void PdfCanvas::LineTo(int x, int y) {
         const bool straightOn =
             (dx1 == 0 && dy1 == 0) || (dx1 * dy2 == dy1 * dx2 && dx1 * dx2 + dy1 * dy2 >= 0);
         if (!straightOn) {
-            HPDF_Page_LineTo(lib_->page, X(linesEnd_.x), Y(linesEnd_.y));
+            pathStep(linesEnd_, false);
             linesCorner_ = linesEnd_;
         }
         linesEnd_ = to;
         return;
     }
     if (linesOpen_) {
-        HPDF_Page_LineTo(lib_->page, X(linesEnd_.x), Y(linesEnd_.y));
+        pathStep(linesEnd_, false);
     } else {
         applyStroke();
         HPDF_Page_SetLineJoin(lib_->page, HPDF_ROUND_JOIN);
         linesOpen_ = true;
     }
-    HPDF_Page_MoveTo(lib_->page, X(from.x), Y(from.y));
+    pathStep(from, true);
     linesCorner_ = from;
     linesEnd_ = to;
 }
@@ -205,10 +240,12 @@ void PdfCanvas::endLines() {
     if (!linesOpen_)
         return;
     linesOpen_ = false;
-    if (!drawing())
+    if (!drawing()) {
+        lib_->path.clear();
         return;
-    HPDF_Page_LineTo(lib_->page, X(linesEnd_.x), Y(linesEnd_.y));
-    HPDF_Page_Stroke(lib_->page);
+    }
+    pathStep(linesEnd_, false);
+    strokePath();
     HPDF_Page_SetLineJoin(lib_->page, HPDF_MITER_JOIN);
 }
 
@@ -220,10 +257,9 @@ void PdfCanvas::Polyline(std::span<const Point> points) {
     if (!drawing() || st_.pen.style == PenStyle::Null || points.size() < 2)
         return;
     applyStroke();
-    HPDF_Page_MoveTo(lib_->page, X(points[0].x), Y(points[0].y));
-    for (std::size_t i = 1; i < points.size(); ++i)
-        HPDF_Page_LineTo(lib_->page, X(points[i].x), Y(points[i].y));
-    HPDF_Page_Stroke(lib_->page);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        pathStep(points[i], i == 0);
+    strokePath();
 }
 
 void PdfCanvas::strokeOrNot(bool fill) {
@@ -313,10 +349,9 @@ void PdfCanvas::DrawSmoothPolyline(std::span<const Point> points, Colour colour)
     SetRgb(lib_->page, colour, true, false);
     HPDF_Page_SetLineWidth(lib_->page, 1);
     HPDF_Page_SetDash(lib_->page, nullptr, 0, 0);
-    HPDF_Page_MoveTo(lib_->page, X(points[0].x), Y(points[0].y));
-    for (std::size_t i = 1; i < points.size(); ++i)
-        HPDF_Page_LineTo(lib_->page, X(points[i].x), Y(points[i].y));
-    HPDF_Page_Stroke(lib_->page);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        pathStep(points[i], i == 0);
+    strokePath();
     HPDF_Page_GRestore(lib_->page);
 }
 

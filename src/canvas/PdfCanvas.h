@@ -130,6 +130,11 @@ private:
     // Strokes the lines drawn since the last stroke; every operation that draws anything else,
     // or changes the library's state, calls it first.
     void endLines();
+    // A step of the path being drawn, in the page's coordinates; its stroke writes them all.
+    void pathStep(Point p, bool move);
+    void strokePath();
+    // Puts the pages deflated meanwhile in place; with `all`, waits for every one.
+    void putPackedPages(bool all);
     void applyStroke();
     void applyDash();
     void strokeOrNot(bool fill);

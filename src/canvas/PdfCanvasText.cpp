@@ -210,9 +210,9 @@ void PdfCanvas::showGlyphs(const std::vector<PlacedGlyph>& glyphs, double baseli
         const double dx = runX - originX, dy = -baseline + originY;
         const double px = originX + dx * c - dy * s;
         const double py = -originY + dx * s + dy * c;
-        HPDF_Page_SetTextMatrix(lib_->page, static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(s),
-                                static_cast<HPDF_REAL>(-s), static_cast<HPDF_REAL>(c),
-                                static_cast<HPDF_REAL>(px), static_cast<HPDF_REAL>(py));
+        SetPageTextMatrix(lib_->page, static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(s),
+                          static_cast<HPDF_REAL>(-s), static_cast<HPDF_REAL>(c),
+                          static_cast<HPDF_REAL>(px), static_cast<HPDF_REAL>(py));
         HPDF_Page_ShowText(lib_->page, run.c_str());
         run.clear();
     };
@@ -272,9 +272,9 @@ void PdfCanvas::showEmbedded(const std::vector<PlacedGlyph>& glyphs, double base
         const double dx = runX - originX, dy = -baseline + originY;
         const double px = originX + dx * c - dy * s;
         const double py = -originY + dx * s + dy * c;
-        HPDF_Page_SetTextMatrix(lib_->page, static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(s),
-                                static_cast<HPDF_REAL>(-s), static_cast<HPDF_REAL>(c),
-                                static_cast<HPDF_REAL>(px), static_cast<HPDF_REAL>(py));
+        SetPageTextMatrix(lib_->page, static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(s),
+                          static_cast<HPDF_REAL>(-s), static_cast<HPDF_REAL>(c),
+                          static_cast<HPDF_REAL>(px), static_cast<HPDF_REAL>(py));
         fonts.show(lib_->page, runFace, run);
         run.clear();
     };

@@ -1,6 +1,10 @@
 #include "canvas/PdfDocumentStreams.h"
 
+#include "canvas/PdfNumbers.h"
+
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -11,8 +15,37 @@ constexpr std::size_t kPieceBytes = 64 * 1024;
 // A library used as a DLL hides its records: the pages stay as the library keeps them, and the
 // document is saved into its memory stream and handed over from there in pieces.
 
-bool PackFinishedPage(HPDF_Page) {
-    return true;
+bool StrokePath(HPDF_Page page, std::span<const PdfPathStep> steps) {
+    for (const PdfPathStep& p : steps)
+        if ((p.move ? HPDF_Page_MoveTo : HPDF_Page_LineTo)(page, static_cast<HPDF_REAL>(p.x),
+                                                           static_cast<HPDF_REAL>(p.y)) != HPDF_OK)
+            return false;
+    return HPDF_Page_Stroke(page) == HPDF_OK;
+}
+
+bool SetPageRgb(HPDF_Page page, HPDF_REAL r, HPDF_REAL g, HPDF_REAL b, bool stroke) {
+    return (stroke ? HPDF_Page_SetRGBStroke : HPDF_Page_SetRGBFill)(page, r, g, b) == HPDF_OK;
+}
+
+bool SetPageTextMatrix(HPDF_Page page, HPDF_REAL a, HPDF_REAL b, HPDF_REAL c, HPDF_REAL d,
+                       HPDF_REAL x, HPDF_REAL y) {
+    return HPDF_Page_SetTextMatrix(page, a, b, c, d, x, y) == HPDF_OK;
+}
+
+bool BeginPageContent(HPDF_Page, std::vector<std::uint8_t>&) {
+    return false;
+}
+
+PdfPageContent EndPageContent(HPDF_Page, std::vector<std::uint8_t>&, bool) {
+    return {};
+}
+
+bool PutPackedContent(HPDF_Page, std::span<const std::uint8_t>) {
+    return false;
+}
+
+bool PutPageContent(HPDF_Page, std::span<const std::uint8_t>) {
+    return false;
 }
 
 bool SaveDocumentTo(HPDF_Doc doc, const PdfSink& sink) {
@@ -39,6 +72,7 @@ bool SaveDocumentTo(HPDF_Doc doc, const PdfSink& sink) {
 #include <hpdf_objects.h>
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
+#include <hpdf_utils.h>
 
 namespace {
 
@@ -71,37 +105,181 @@ HPDF_STATUS WritePiece(HPDF_Stream stream, const HPDF_BYTE* bytes, HPDF_UINT siz
 
 } // namespace
 
-bool PackFinishedPage(HPDF_Page page) {
+bool StrokePath(HPDF_Page page, std::span<const PdfPathStep> steps) {
     if (!page || !page->attr)
-        return true;
+        return false;
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    if (attr->gmode != HPDF_GMODE_PAGE_DESCRIPTION)
+        return HPDF_Page_Stroke(page) == HPDF_OK; // the library's own error for the wrong state
+    // The library's longest whole number is 11 bytes ("-2147483647"): a step takes at most 26.
+    std::string ops;
+    ops.reserve(steps.size() * 16 + 2);
+    // The library writes no real beyond its limits: a point outside them lands on them.
+    constexpr int kLow = static_cast<int>(HPDF_LIMIT_MIN_REAL);
+    constexpr int kHigh = static_cast<int>(HPDF_LIMIT_MAX_REAL);
+    for (const PdfPathStep& p : steps) {
+        AppendPdfInteger(ops, std::clamp(p.x, kLow, kHigh));
+        ops += ' ';
+        AppendPdfInteger(ops, std::clamp(p.y, kLow, kHigh));
+        ops += p.move ? " m\012" : " l\012";
+    }
+    ops += "S\012";
+    return HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(ops.data()),
+                             static_cast<HPDF_UINT>(ops.size())) == HPDF_OK;
+}
+
+namespace {
+
+// The operands in the library's own format of reals, then the operator, in one write.
+bool InMode(HPDF_Page page, HPDF_UINT16 modes) {
+    return page && page->attr && (static_cast<HPDF_PageAttr>(page->attr)->gmode & modes);
+}
+
+// A real as the library's HPDF_FToA writes it, without its call: limited to +-32767, the whole
+// part, then five decimals cut (not rounded) after adding 0.000005, in the same float and double
+// steps; trailing zeros and a bare point dropped ("-0" stays as the library leaves it).
+char* PutLibraryReal(char* s, HPDF_REAL val) {
+    if (!(val == val))
+        return HPDF_FToA(s, val, s + 12);
+    if (val > HPDF_LIMIT_MAX_REAL)
+        val = HPDF_LIMIT_MAX_REAL;
+    else if (val < HPDF_LIMIT_MIN_REAL)
+        val = HPDF_LIMIT_MIN_REAL;
+    if (val < 0) {
+        *s++ = '-';
+        val = -val;
+    }
+    const auto whole = static_cast<HPDF_INT32>(val + 0.000005);
+    const HPDF_REAL rest = static_cast<HPDF_REAL>(val - static_cast<HPDF_REAL>(whole) + 0.000005);
+    auto fraction = static_cast<HPDF_INT32>(rest * static_cast<HPDF_REAL>(100000));
+    char digits[16];
+    char* t = digits + sizeof digits;
+    for (int i = 0; i < 5; ++i) {
+        *--t = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    *--t = '.';
+    HPDF_INT32 w = whole;
+    do {
+        *--t = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w > 0);
+    char* end = digits + sizeof digits;
+    while (end[-1] == '0')
+        --end;
+    if (end[-1] == '.')
+        --end;
+    while (t < end)
+        *s++ = *t++;
+    return s;
+}
+
+bool WriteOperator(HPDF_Page page, std::initializer_list<HPDF_REAL> operands, const char* op) {
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    // At most 12 bytes a real ("-32767.00000" trimmed), a blank after each, and the operator.
+    char buf[6 * 13 + 8];
+    char* at = buf;
+    for (const HPDF_REAL v : operands) {
+        at = PutLibraryReal(at, v);
+        *at++ = ' ';
+    }
+    while (*op)
+        *at++ = *op++;
+    return HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(buf),
+                             static_cast<HPDF_UINT>(at - buf)) == HPDF_OK;
+}
+
+} // namespace
+
+// What the library would refuse (a value out of range, the wrong graphics mode) goes to the
+// library, which reports it as before.
+bool SetPageRgb(HPDF_Page page, HPDF_REAL r, HPDF_REAL g, HPDF_REAL b, bool stroke) {
+    const bool inRange = r >= 0 && r <= 1 && g >= 0 && g <= 1 && b >= 0 && b <= 1;
+    if (!inRange || !InMode(page, HPDF_GMODE_PAGE_DESCRIPTION | HPDF_GMODE_TEXT_OBJECT))
+        return (stroke ? HPDF_Page_SetRGBStroke : HPDF_Page_SetRGBFill)(page, r, g, b) == HPDF_OK;
+    return WriteOperator(page, {r, g, b}, stroke ? "RG\012" : "rg\012");
+}
+
+bool SetPageTextMatrix(HPDF_Page page, HPDF_REAL a, HPDF_REAL b, HPDF_REAL c, HPDF_REAL d,
+                       HPDF_REAL x, HPDF_REAL y) {
+    const bool singular = (a == 0 || d == 0) && (b == 0 || c == 0);
+    if (singular || !InMode(page, HPDF_GMODE_TEXT_OBJECT))
+        return HPDF_Page_SetTextMatrix(page, a, b, c, d, x, y) == HPDF_OK;
+    return WriteOperator(page, {a, b, c, d, x, y}, "Tm\012");
+}
+
+namespace {
+
+HPDF_STATUS AppendBytes(HPDF_Stream stream, const HPDF_BYTE* bytes, HPDF_UINT size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(stream->attr);
+    out->insert(out->end(), bytes, bytes + size);
+    return HPDF_OK;
+}
+
+} // namespace
+
+bool BeginPageContent(HPDF_Page page, std::vector<std::uint8_t>& bytes) {
+    if (!page || !page->attr)
+        return false;
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    // Only a page with nothing written yet, and not diverted already.
+    if (!attr->contents || attr->stream != attr->contents->stream ||
+        HPDF_Stream_Size(attr->stream) > 0)
+        return false;
+    HPDF_Stream diverted = HPDF_CallbackWriter_New(page->mmgr, &AppendBytes, &bytes);
+    if (!diverted)
+        return false;
+    bytes.clear();
+    attr->stream = diverted;
+    return true;
+}
+
+PdfPageContent EndPageContent(HPDF_Page page, std::vector<std::uint8_t>& bytes, bool pack) {
+    PdfPageContent out;
+    if (!page || !page->attr)
+        return out;
     auto* attr = static_cast<HPDF_PageAttr>(page->attr);
     HPDF_Dict contents = attr->contents;
-    if (!contents || !contents->stream || contents->write_fn ||
-        !(contents->filter & HPDF_STREAM_FILTER_FLATE_DECODE))
-        return true; // not to be compressed, or done already
-    if (attr->gmode != HPDF_GMODE_PAGE_DESCRIPTION || (attr->gstate && attr->gstate->prev))
-        return true;
-
-    HPDF_Stream deflated = HPDF_MemStream_New(page->mmgr, HPDF_STREAM_BUF_SIZ);
-    if (!deflated)
-        return false;
-    if (HPDF_Stream_WriteToStream(contents->stream, deflated, HPDF_STREAM_FILTER_FLATE_DECODE,
-                                  nullptr) != HPDF_OK) {
-        HPDF_Stream_Free(deflated);
-        return false;
+    if (!contents || attr->stream == contents->stream)
+        return out; // not diverted
+    HPDF_Stream_Free(attr->stream);
+    attr->stream = contents->stream;
+    const bool toPack = pack && contents->stream && !contents->write_fn &&
+                        (contents->filter & HPDF_STREAM_FILTER_FLATE_DECODE) &&
+                        attr->gmode == HPDF_GMODE_PAGE_DESCRIPTION &&
+                        !(attr->gstate && attr->gstate->prev);
+    if (toPack) {
+        out.toPack = true;
+        out.bytes = std::move(bytes);
+    } else {
+        out.ok = PutPageContent(page, bytes);
     }
+    bytes.clear();
+    return out;
+}
+
+bool PutPageContent(HPDF_Page page, std::span<const std::uint8_t> raw) {
+    if (!page || !page->attr)
+        return false;
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    return attr->stream && HPDF_Stream_Write(attr->stream, raw.data(),
+                                             static_cast<HPDF_UINT>(raw.size())) == HPDF_OK;
+}
+
+bool PutPackedContent(HPDF_Page page, std::span<const std::uint8_t> deflated) {
+    if (!page || !page->attr)
+        return false;
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    HPDF_Dict contents = attr->contents;
+    if (!contents || !contents->stream || contents->write_fn)
+        return false;
     // Kept in one block of its own size: blocks of the default size would waste half a block
     // a page, about a fifth of what a page takes.
-    const HPDF_UINT32 size = HPDF_Stream_Size(deflated);
+    const auto size = static_cast<HPDF_UINT>(deflated.size());
     HPDF_Stream packed = HPDF_MemStream_New(page->mmgr, size > 0 ? size : 1);
-    if (!packed) {
-        HPDF_Stream_Free(deflated);
+    if (!packed)
         return false;
-    }
-    const HPDF_STATUS copied =
-        HPDF_Stream_WriteToStream(deflated, packed, HPDF_STREAM_FILTER_NONE, nullptr);
-    HPDF_Stream_Free(deflated);
-    if (copied != HPDF_OK) {
+    if (HPDF_Stream_Write(packed, deflated.data(), size) != HPDF_OK) {
         HPDF_Stream_Free(packed);
         return false;
     }

@@ -160,25 +160,36 @@ void PdfEmbeddedFonts::select(HPDF_Doc doc, HPDF_Page page, int face, double siz
     if (!name)
         return;
     auto* attr = static_cast<HPDF_PageAttr>(page->attr);
-    const std::string op = std::string("/") + name + " " + PdfNumber(size) + " Tf\012";
-    HPDF_Stream_WriteStr(attr->stream, op.c_str());
+    op_.assign("/");
+    op_ += name;
+    op_ += ' ';
+    AppendPdfNumber(op_, size);
+    op_ += " Tf\012";
+    HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(op_.data()),
+                      static_cast<HPDF_UINT>(op_.size()));
 }
 
 void PdfEmbeddedFonts::show(HPDF_Page page, int face, std::span<const PdfShownGlyph> glyphs) {
     Face& f = *faces_[face];
-    std::string op = "[<";
+    // One buffer for every run: a report shows thousands of them.
+    std::string& op = op_;
+    op.assign("[<");
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const PdfShownGlyph& g = glyphs[i];
         f.used.emplace(g.glyph, g.codePoint);
-        op += PdfHex16(g.glyph);
-        if (i + 1 < glyphs.size() && std::abs(g.adjust) >= 0.0005)
-            op += ">" + PdfNumber(g.adjust) + "<";
+        AppendPdfHex16(op, g.glyph);
+        if (i + 1 < glyphs.size() && std::abs(g.adjust) >= 0.0005) {
+            op += '>';
+            AppendPdfNumber(op, g.adjust);
+            op += '<';
+        }
     }
     op += ">] TJ\012";
     for (const char c : op)
         digest_ = (digest_ ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     auto* attr = static_cast<HPDF_PageAttr>(page->attr);
-    HPDF_Stream_WriteStr(attr->stream, op.c_str());
+    HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(op.data()),
+                      static_cast<HPDF_UINT>(op.size()));
 }
 
 namespace {

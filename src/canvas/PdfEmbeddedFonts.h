@@ -75,4 +75,5 @@ private:
     struct Face;
     std::unique_ptr<Face> faces_[kPdfEmbeddedFaces];
     std::uint64_t digest_ = 14695981039346656037ull;
+    std::string op_; // the operator being written, its room kept from run to run
 };

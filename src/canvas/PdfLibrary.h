@@ -4,12 +4,16 @@
 
 #include "canvas/PageCanvas.h"
 #include "canvas/PdfArchiveRecords.h"
+#include "canvas/PdfDocumentStreams.h"
 #include "canvas/PdfEmbeddedFonts.h"
+#include "canvas/PdfPagePacker.h"
 
 #include <array>
 #include <hpdf.h>
 #include <iconv.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 struct PdfLibrary {
     HPDF_Doc doc = nullptr;
@@ -28,6 +32,10 @@ struct PdfLibrary {
     HPDF_STATUS detail = 0;
     iconv_t toGbk = reinterpret_cast<iconv_t>(-1);
 
+    std::vector<PdfPathStep> path;         // the open lines' steps, written at their stroke
+    std::unique_ptr<PdfPagePacker> packer; // made at the first finished page
+    std::vector<std::uint8_t> content;     // the open page's content (BeginPageContent)
+
     static void OnError(HPDF_STATUS error, HPDF_STATUS detail, void* self) {
         auto* lib = static_cast<PdfLibrary*>(self);
         if (lib->error == 0) {
@@ -43,9 +51,9 @@ inline void SetRgb(HPDF_Page page, Colour c, bool stroke, bool fill) {
     const HPDF_REAL g = static_cast<HPDF_REAL>((c >> 8) & 0xFF) / 255.0f;
     const HPDF_REAL b = static_cast<HPDF_REAL>((c >> 16) & 0xFF) / 255.0f;
     if (stroke)
-        HPDF_Page_SetRGBStroke(page, r, g, b);
+        SetPageRgb(page, r, g, b, true);
     if (fill)
-        HPDF_Page_SetRGBFill(page, r, g, b);
+        SetPageRgb(page, r, g, b, false);
 }
 
 // Logical (x, y) in the page's mapping, which turns y upwards.

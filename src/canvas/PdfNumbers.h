@@ -4,26 +4,60 @@
 
 #include <charconv>
 #include <string>
+#include <string_view>
 
-// Fixed point with at most three decimals, trailing zeros dropped ("12.5", "-3", "0").
-inline std::string PdfNumber(double v) {
+// Fixed point with at most three decimals, trailing zeros dropped ("12.5", "-3", "0"), appended
+// to `out`.
+inline void AppendPdfNumber(std::string& out, double v) {
     char buf[40];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-    if (ec != std::errc())
-        return "0";
-    std::string s(buf, end);
-    while (!s.empty() && s.back() == '0')
-        s.pop_back();
-    if (!s.empty() && s.back() == '.')
-        s.pop_back();
-    return s == "-0" || s.empty() ? "0" : s;
+    if (ec != std::errc()) {
+        out += '0';
+        return;
+    }
+    while (end > buf && end[-1] == '0')
+        --end;
+    if (end > buf && end[-1] == '.')
+        --end;
+    const std::string_view s(buf, static_cast<std::size_t>(end - buf));
+    if (s.empty() || s == "-0")
+        out += '0';
+    else
+        out += s;
+}
+
+inline std::string PdfNumber(double v) {
+    std::string s;
+    AppendPdfNumber(s, v);
+    return s;
+}
+
+// An integer as the library writes a whole number ("-120", "0"), appended to `out`: the path
+// operators of the curves, a few thousand a page, are written with it instead of through a real.
+inline void AppendPdfInteger(std::string& out, long v) {
+    char buf[24];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    unsigned long u = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0)
+        *--p = '-';
+    out.append(p, end);
 }
 
 // Four upper-case hex digits, the code of a glyph or a UTF-16 unit.
-inline std::string PdfHex16(unsigned v) {
+inline void AppendPdfHex16(std::string& out, unsigned v) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string s(4, '0');
-    for (int i = 3; i >= 0; --i, v >>= 4)
-        s[static_cast<std::size_t>(i)] = kDigits[v & 0xF];
+    const char s[4] = {kDigits[(v >> 12) & 0xF], kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF],
+                       kDigits[v & 0xF]};
+    out.append(s, 4);
+}
+
+inline std::string PdfHex16(unsigned v) {
+    std::string s;
+    AppendPdfHex16(s, v);
     return s;
 }
