@@ -43,8 +43,8 @@ std::string Replace(std::string text, std::string_view key, const std::string& v
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
-Font TextFont(int height, int weight = kFontWeightNormal) {
-    return Font{"宋体", height, 0, 0, weight, 0, 0x20};
+Font TextFont(int height) {
+    return Font{"宋体", height, 0, 0, kFontWeightNormal, 0, 0x20};
 }
 
 // The page's rows: a text row is a 52nd of the page's height.
@@ -112,8 +112,8 @@ TableColumns ColumnsOf(const StandardFrame& f) {
     return t;
 }
 
-int DrawSetRows(PageCanvas& c, const ReportLayout& layout, const StandardFrame& f, int y,
-                const ReportData& data, const StandardSetRows& rows, int setIndex, bool scale) {
+int DrawSetRows(PageCanvas& c, const StandardFrame& f, int y, const ReportData& data,
+                const StandardSetRows& rows, int setIndex, bool scale) {
     const LanguageTable& lang = data.texts;
     const TableColumns t = ColumnsOf(f);
     const auto cell = [&](int column, int yy) {
@@ -125,11 +125,9 @@ int DrawSetRows(PageCanvas& c, const ReportLayout& layout, const StandardFrame& 
     const std::string name = rows.set.phase == TestPhase::Baseline
                                  ? lang.text(kReport, kTextStdBaseline)
                                  : lang.text(kReport, kTextReportAfter);
-    c.SelectFont(TextFont(layout.parameterFontHeight, kFontWeightBold));
     c.SetTextColor(kStandardSetColours[static_cast<std::size_t>(setIndex)]);
     c.DrawText(name, Rect{f.L + f.W / 100, y, t.x[1], y + f.row}, kLeft);
     c.SetTextColor(kBlack);
-    c.SelectFont(TextFont(layout.parameterFontHeight));
     constexpr int kHeads[4] = {kTextReportMeasured, kTextReportLln, kTextReportZScore,
                                kTextStdPercentGli};
     for (int i = 0; i < 4; ++i)
@@ -282,7 +280,7 @@ void ComposeSessionPage(PageCanvas& c, const ReportLayout& layout, const Rect& p
         y += f.row;
     }
     for (std::size_t k = 0; k < s.sets.size(); ++k)
-        y = DrawSetRows(c, layout, f, y, data, s.sets[k], static_cast<int>(k), k == 0);
+        y = DrawSetRows(c, f, y, data, s.sets[k], static_cast<int>(k), k == 0);
     y += f.gap;
     if (s.response)
         y = DrawResponse(c, f, y, data, *s.response) + f.gap;

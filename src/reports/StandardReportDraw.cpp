@@ -111,12 +111,11 @@ void DrawCurve(PageCanvas& c, const Axes& a, const std::vector<Point>& points, C
                int lineWidth) {
     if (points.size() < 2)
         return;
-    c.SaveDC();
+    CanvasStateGuard guard(c);
     c.IntersectClipRect(a.plot);
     c.SelectPen({PenStyle::Solid, lineWidth, colour});
     c.Polyline(points);
     c.ResetClip();
-    c.RestoreDC(-1);
 }
 
 // Room for the numbers: a chart's plot inside its rectangle.
