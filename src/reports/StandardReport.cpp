@@ -303,12 +303,17 @@ void ComposeSessionPage(PageCanvas& c, const ReportLayout& layout, const Rect& p
     std::vector<std::string> lines;
     for (const StandardSetRows& rows : s.sets) {
         const SetGrade& g = rows.set;
-        lines.push_back(lang.text(kReport, kTextStdGrades) + " " + setName(rows) + ": FEV1 " +
-                        GradeLetter(g.fev1.grade) + ", FVC " + GradeLetter(g.fvc.grade) + " (" +
-                        Replace(Replace(lang.text(kReport, kTextStdTests), "{count}",
-                                        std::to_string(g.tests())),
-                                "{best}", g.best ? g.fileNames[*g.best] : "-") +
-                        ")");
+        const std::string tests = Replace(
+            Replace(lang.text(kReport, kTextStdTests), "{count}", std::to_string(g.tests())),
+            "{best}", g.best ? g.fileNames[*g.best] : "-");
+        std::string line = lang.text(kReport, kTextStdGrades);
+        for (const auto& [key, value] :
+             {std::pair<std::string_view, std::string>{"{set}", setName(rows)},
+              {"{fev1}", std::string(1, GradeLetter(g.fev1.grade))},
+              {"{fvc}", std::string(1, GradeLetter(g.fvc.grade))},
+              {"{tests}", tests}})
+            line = Replace(line, key, value);
+        lines.push_back(line);
     }
     std::vector<std::string> comments;
     for (const StandardSetRows& rows : s.sets)
@@ -318,12 +323,15 @@ void ComposeSessionPage(PageCanvas& c, const ReportLayout& layout, const Rect& p
     // At most three comment lines: the diagnosis box keeps its room.
     for (std::size_t k = 0; k < comments.size() && k < 3; ++k)
         lines.push_back("    " + comments[k]);
-    for (const StandardSetRows& rows : s.sets)
-        lines.push_back(lang.text(kReport, kTextStdInterpretation) + " " + setName(rows) + ": " +
-                        (rows.gli.interpretation
-                             ? StandardInterpretationText(lang, *rows.gli.interpretation)
-                         : !rows.gli.applies ? lang.text(kReport, kTextReportGliNotApplicable)
-                                             : std::string("-")));
+    for (const StandardSetRows& rows : s.sets) {
+        const std::string reading =
+            rows.gli.interpretation ? StandardInterpretationText(lang, *rows.gli.interpretation)
+            : !rows.gli.applies     ? lang.text(kReport, kTextReportGliNotApplicable)
+                                    : std::string("-");
+        lines.push_back(
+            Replace(Replace(lang.text(kReport, kTextStdInterpretation), "{set}", setName(rows)),
+                    "{reading}", reading));
+    }
     y = DrawLines(c, f, y, lines) + f.gap;
 
     // The diagnosis fills what is left above the footnote.

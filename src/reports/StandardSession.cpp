@@ -103,14 +103,16 @@ StandardSession BuildStandardSession(const ReportData& data, const std::string& 
         s.sets.push_back(RowsOf(data, std::move(set), marks));
     if (!s.sets.empty())
         s.patient = s.sets.front().set.bestHeader;
-    if (s.sets.size() == 2) {
+    // The change needs both sets' reported FEV1 and FVC.
+    const auto reported = [](const SetGrade& g) { return g.fev1From && g.fvcFrom; };
+    if (s.sets.size() == 2 && reported(s.sets[0].set) && reported(s.sets[1].set)) {
         const SetGrade& before = s.sets[0].set;
         const SetGrade& after = s.sets[1].set;
         CaseResults b, a;
-        b.fev1 = before.fev1From ? before.reportedFev1 : 0;
-        b.fvc = before.fvcFrom ? before.reportedFvc : 0;
-        a.fev1 = after.fev1From ? after.reportedFev1 : 0;
-        a.fvc = after.fvcFrom ? after.reportedFvc : 0;
+        b.fev1 = before.reportedFev1;
+        b.fvc = before.reportedFvc;
+        a.fev1 = after.reportedFev1;
+        a.fvc = after.reportedFvc;
         s.response = EvaluateBronchodilator(before.bestHeader, b, a, /*gli=*/true);
     }
     return s;
@@ -119,6 +121,8 @@ StandardSession BuildStandardSession(const ReportData& data, const std::string& 
 std::string StandardInterpretationText(const LanguageTable& texts, SessionInterpretation r) {
     std::string text = texts.text(kReport, kTextStdNormal + static_cast<int>(r.pattern));
     if (r.severity != SessionSeverity::None)
-        text += ", " + texts.text(kReport, kTextStdMild + static_cast<int>(r.severity) - 1);
+        text = Replace(Replace(texts.text(kReport, kTextStdSeverityJoin), "{pattern}", text),
+                       "{severity}",
+                       texts.text(kReport, kTextStdMild + static_cast<int>(r.severity) - 1));
     return text;
 }
