@@ -20,11 +20,11 @@ for n in 4 5; do "$ctl" --program-folder . phase Case/7/$n.dt --post-bronchodila
 "$ctl" --program-folder . phase Case/7/3.dt --not-acceptable cough >/dev/null
 
 printf '[SYSTEM]\nHOSPITAL=City Hospital\nLANGUAGE=English\nGLI=1\n' >System.ini
-printf 'Moderate obstruction with a significant response to the bronchodilator.' >diagnosis.txt
+printf 'Mild obstruction with a significant response to the bronchodilator.' >diagnosis.txt
 "$ctl" --program-folder . report --folder Case/7 --user "Li Wei" --cases 1.dt --physician "Dr Wang" \
   --date 2025-03-03 --diagnosis-file diagnosis.txt --pdf english.pdf
 printf '[SYSTEM]\nHOSPITAL=人民医院\nLANGUAGE=Chinese\nGLI=1\n' >System.ini
-printf '中度阻塞性通气功能障碍，支气管舒张试验阳性。' >diagnosis.txt
+printf '轻度阻塞性通气功能障碍，支气管舒张试验阳性。' >diagnosis.txt
 "$ctl" --program-folder . report --folder Case/7 --user "李伟" --cases 1.dt --physician "王医生" \
   --date 2025-03-03 --diagnosis-file diagnosis.txt --pdf chinese.pdf
 

@@ -182,7 +182,7 @@ int DrawResponse(PageCanvas& c, const StandardFrame& f, int y, const ReportData&
     c.FillSolidRect(f.L, y, f.W, f.row, kHeadFill);
     c.DrawText(lang.text(kReport, kTextReportBronchodilator),
                Rect{f.L + f.W / 100, y, f.L + name, y + f.row}, kLeft);
-    const int heads[5] = {kTextStdBaseline, kTextReportAfter, kTextReportChangeMl,
+    const int heads[5] = {kTextStdBaseline, kTextReportAfterShort, kTextReportChangeMl,
                           kTextStdPercentOfBaseline, kTextReportChangeOfPredicted};
     for (int i = 0; i < 5; ++i)
         c.DrawText(lang.text(kReport, heads[i]), cell(i, y), kRight);

@@ -1,11 +1,12 @@
-// Case files of a test session whose curves are shaped by hand: an exponential emptying of the
-// lungs, V(t) = FVC·(1 − e^(−t/τ)) / (1 − e^(−T/τ)) over T seconds, with τ chosen so that the
-// volume at 1 s is the FEV1. The results stored with each curve (FVC, FEV1, PEF, FEF25, FEF75,
+// Case files of a test session whose curves are shaped by hand: a quick rise to the peak flow,
+// then an exponential emptying of the lungs over T seconds, shaped so that the volume at 1 s is
+// the FEV1. The results stored with each curve (FVC, FEV1, PEF, FEF25, FEF75,
 // FEF25–75) are those of the curve, as a device would measure them.
 #pragma once
 
 #include "../eval/HandBuiltCurves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -25,18 +26,34 @@ struct ShapedPatient {
 // Writes "<number>.dt" into folder; false when a block was not written.
 inline bool WriteShapedTest(const std::filesystem::path& folder, const ShapedTest& t,
                             const ShapedPatient& p = {}) {
-    // τ from V(1 s) = FEV1; the scale k depends on τ, so a few rounds settle both.
-    double tau = -1.0 / std::log(1.0 - t.fev1 / t.fvc), k = 1;
-    for (int round = 0; round < 30; ++round) {
-        k = 1.0 - std::exp(-t.seconds / tau);
-        tau = -1.0 / std::log(1.0 - t.fev1 / t.fvc * k);
+    // The flow rises to its peak in a few hundredths of a second and then falls as the lungs
+    // empty: f(t) = a·(1 − e^(−t/ρ))·e^(−t/τ), so V(t) = a·(τ(1 − e^(−t/τ)) − q(1 − e^(−t/q)))
+    // with q = τρ/(τ + ρ). τ is found by bisection so that V(1 s)/V(T) = FEV1/FVC, a from the FVC.
+    constexpr double rise = 0.03;
+    const auto unit = [](double s, double tau) {
+        const double q = tau * rise / (tau + rise);
+        return tau * (1 - std::exp(-s / tau)) - q * (1 - std::exp(-s / q));
+    };
+    double lo = 0.05, hi = 20;
+    for (int round = 0; round < 100; ++round) {
+        const double mid = (lo + hi) / 2;
+        (unit(1, mid) / unit(t.seconds, mid) > t.fev1 / t.fvc ? lo : hi) = mid;
     }
-    k = 1.0 - std::exp(-t.seconds / tau);
-    const auto volume = [&](double s) { return t.fvc * (1.0 - std::exp(-s / tau)) / k; };
-    const auto flow = [&](double s) { return t.fvc / k / tau * std::exp(-s / tau); };
-    const auto timeAt = [&](double share) { return -tau * std::log(1.0 - share * k); };
+    const double tau = (lo + hi) / 2, a = t.fvc / unit(t.seconds, tau);
+    const auto volume = [&](double s) { return a * unit(s, tau); };
+    const auto flow = [&](double s) { return a * (1 - std::exp(-s / rise)) * std::exp(-s / tau); };
+    // The time the volume first reaches a share of the FVC, by bisection.
+    const auto timeAt = [&](double share) {
+        double l = 0, h = t.seconds;
+        for (int round = 0; round < 60; ++round)
+            (volume((l + h) / 2) < share * t.fvc ? l : h) = (l + h) / 2;
+        return (l + h) / 2;
+    };
+    double pef = 0;
+    for (double s = 0; s < 1; s += 0.001)
+        pef = std::max(pef, flow(s));
     std::vector<Vertex> vertices;
-    for (double s = 0; s < t.seconds - 1e-9; s += 0.02)
+    for (double s = 0; s < t.seconds - 1e-9; s += 0.01)
         vertices.push_back({s, volume(s)});
     vertices.push_back({t.seconds, t.fvc});
     const std::vector<CurveSample> samples = Blow(100, vertices);
@@ -57,7 +74,7 @@ inline bool WriteShapedTest(const std::filesystem::path& folder, const ShapedTes
     r.fvc = t.fvc;
     r.fev1 = std::round(volume(1.0) * 100) / 100;
     r.fev1Pct = r.fev1 * 100 / r.fvc;
-    r.pef = std::round(flow(0) * 100) / 100;
+    r.pef = std::round(pef * 100) / 100;
     r.fef25 = std::round(flow(timeAt(0.25)) * 100) / 100;
     r.fef50 = std::round(flow(timeAt(0.50)) * 100) / 100;
     r.fef75 = std::round(flow(timeAt(0.75)) * 100) / 100;
