@@ -1,5 +1,6 @@
 #include "reports/StandardReport.h"
 
+#include "canvas/Utf8Char.h"
 #include "reports/ReportPageLine.h"
 #include "reports/ReportTextIds.h"
 #include "reports/StandardReportDraw.h"
@@ -229,10 +230,27 @@ int DrawLegend(PageCanvas& c, const StandardFrame& f, int y, const ReportData& d
     return y + f.row;
 }
 
-// Lines of text from `y`, each cut to the width; returns the y below them.
+// The text cut at a character so that it and "…" fit `width` (the whole text when it fits).
+std::string FitToWidth(PageCanvas& c, const std::string& text, int width) {
+    if (c.GetTextExtent(text).cx <= width)
+        return text;
+    const std::string ellipsis = "...";
+    std::size_t end = 0;
+    for (std::size_t next = 0; next < text.size();) {
+        next += NextUtf8Char(text, next).length;
+        if (c.GetTextExtent(text.substr(0, next) + ellipsis).cx > width)
+            break;
+        end = next;
+    }
+    return text.substr(0, end) + ellipsis;
+}
+
+// Lines of text from `y`, each cut to the width (a long comment must not run off the page);
+// returns the y below them.
 int DrawLines(PageCanvas& c, const StandardFrame& f, int y, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-        c.DrawText(line, Rect{f.L + f.W / 100, y, f.R, y + f.row}, kLeft);
+        const Rect box{f.L + f.W / 100, y, f.R, y + f.row};
+        c.DrawText(FitToWidth(c, line, box.width()), box, kLeft);
         y += f.row;
     }
     return y;
