@@ -168,10 +168,10 @@ TEST_F(CtlStandardReport, EveryPageOfBothLayoutsNamesThePatientAndItsPlace) {
         int pages;
     };
     // Classic without GLI: two slots a page and the diagnosis (3 cases: 2 pages); with GLI a
-    // page a case; standard: a page a session.
-    for (const Layout& l :
-         {Layout{"--layout classic --no-gli", 2}, Layout{"--layout classic --gli", 3},
-          Layout{"--layout standard", 2}, Layout{"--gli", 2}}) {
+    // page a case; standard: a page a session, and the trend's after them.
+    for (const Layout& l : {Layout{"--layout classic --no-gli", 2},
+                            Layout{"--layout classic --gli", 3}, Layout{"--layout standard", 2},
+                            Layout{"--gli", 2}, Layout{"--layout standard --trend", 3}}) {
         SCOPED_TRACE(l.options);
         const fs::path pdf = Report(std::string("--cases 1.dt,4.dt,6.dt ") + l.options);
         ASSERT_EQ(std::to_string(l.pages), ReadPdfInfo(pdf)["Pages"]);
