@@ -19,8 +19,10 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Ctl(const fs::path& folder, const std::string& args, int* status = nullptr) {
+    // The classic page is checked here; the standard one (the default with GLI on) apart.
+    const std::string run = args.starts_with("report ") ? args + " --layout classic" : args;
     const std::string out = RunCommand("cd '" + folder.string() + "' && '" KX30CTL_PATH "' " +
-                                       args + " 2>&1; echo \"status=$?\"");
+                                       run + " 2>&1; echo \"status=$?\"");
     const auto at = out.rfind("status=");
     if (status)
         *status = std::atoi(out.c_str() + at + 7);
@@ -74,8 +76,7 @@ TEST(CtlGliReport, LlnAndZOfEveryCaseAreThoseOfKx30ctlCase) {
     Write(cases, Patient(3, "2011-03-07 10:00", 67, 165), 3.40, 2.70);
     int status = 0;
     const std::string err =
-        Ctl(root.path(), "report --folder Case/12 --user Li --layout classic --gli --pdf out.pdf",
-            &status);
+        Ctl(root.path(), "report --folder Case/12 --user Li --gli --pdf out.pdf", &status);
     ASSERT_EQ(status, 0) << err;
     const fs::path pdf = root / "out.pdf";
     // A page a case, the diagnosis under the last.
@@ -109,14 +110,11 @@ TEST(CtlGliReport, LlnAndZOfEveryCaseAreThoseOfKx30ctlCase) {
 
     // GLI=1 in System.ini gives the same without the option; --no-gli the classic report.
     root.write("System.ini", "[SYSTEM]\nHOSPITAL=City Hospital\nGLI=1\n");
-    ASSERT_EQ((Ctl(root.path(), "report --folder Case/12 --user Li --layout classic --pdf ini.pdf",
-                   &status),
-               status),
-              0);
+    ASSERT_EQ(
+        (Ctl(root.path(), "report --folder Case/12 --user Li --pdf ini.pdf", &status), status), 0);
     EXPECT_EQ(ReadPdfInfo(root / "ini.pdf")["Pages"], "3");
     ASSERT_EQ(
-        (Ctl(root.path(),
-             "report --folder Case/12 --user Li --layout classic --no-gli --pdf off.pdf", &status),
+        (Ctl(root.path(), "report --folder Case/12 --user Li --no-gli --pdf off.pdf", &status),
          status),
         0);
     EXPECT_EQ(ReadPdfInfo(root / "off.pdf")["Pages"], "2");
@@ -133,11 +131,10 @@ TEST(CtlGliReport, GradesFollowTheKeptMarks) {
     Write(cases, Patient(1, "2011-03-07 08:15", 35, 170), 4.20, 3.60);
     Write(cases, Patient(2, "2011-03-07 09:30", 35, 170), 4.30, 3.70);
     int status = 0;
-    const std::string marked =
-        Ctl(root.path(), "phase Case/12/2.dt --post-bronchodilator", &status);
+    const std::string marked = Ctl(root.path(), "phase Case/12/2.dt --post-bronchodilator", &status);
     ASSERT_EQ(status, 0) << marked;
-    const std::string err = Ctl(
-        root.path(), "report --folder Case/12 --user Li --layout classic --pdf out.pdf", &status);
+    const std::string err =
+        Ctl(root.path(), "report --folder Case/12 --user Li --pdf out.pdf", &status);
     ASSERT_EQ(status, 0) << err;
     // List order is newest first: page 1 holds case 2, the marked one.
     EXPECT_NE(ReadPdfText(root / "out.pdf", 1).find("Grades (after bronchodilator)"),
@@ -207,11 +204,10 @@ TEST(CtlGliReport, BronchodilatorTableAndVerdictAroundTenPercentOfPredicted) {
         EXPECT_EQ(numbers.at("SIGNIFICANT"), pairs[k].significant ? "1" : "0") << pairs[k].shown;
 
         const std::string out = "pair" + std::to_string(k) + ".pdf";
-        const std::string err =
-            Ctl(root.path(),
-                "report --folder Case/12 --user Li --layout classic --bronchodilator " + b + "," +
-                    a + " --pdf " + out,
-                &status);
+        const std::string err = Ctl(root.path(),
+                                    "report --folder Case/12 --user Li --bronchodilator " + b +
+                                        "," + a + " --pdf " + out,
+                                    &status);
         ASSERT_EQ(status, 0) << err;
         ASSERT_EQ(ReadPdfInfo(root / out)["Pages"], "1");
         const std::string text = ReadPdfText(root / out, 1);
@@ -230,17 +226,14 @@ TEST(CtlGliReport, BronchodilatorTableAndVerdictAroundTenPercentOfPredicted) {
 
     // The older test first, of one day, and not with --cases.
     int status = 0;
-    Ctl(root.path(),
-        "report --folder Case/12 --user Li --layout classic --bronchodilator 2.dt,1.dt --pdf x.pdf",
+    Ctl(root.path(), "report --folder Case/12 --user Li --bronchodilator 2.dt,1.dt --pdf x.pdf",
+        &status);
+    EXPECT_EQ(status, 2);
+    Ctl(root.path(), "report --folder Case/12 --user Li --bronchodilator 1.dt,4.dt --pdf x.pdf",
         &status);
     EXPECT_EQ(status, 2);
     Ctl(root.path(),
-        "report --folder Case/12 --user Li --layout classic --bronchodilator 1.dt,4.dt --pdf x.pdf",
-        &status);
-    EXPECT_EQ(status, 2);
-    Ctl(root.path(),
-        "report --folder Case/12 --user Li --layout classic --cases 1.dt --bronchodilator "
-        "1.dt,2.dt --pdf x.pdf",
+        "report --folder Case/12 --user Li --cases 1.dt --bronchodilator 1.dt,2.dt --pdf x.pdf",
         &status);
     EXPECT_EQ(status, 2);
     EXPECT_FALSE(fs::exists(root / "x.pdf"));
