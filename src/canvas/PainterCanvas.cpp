@@ -437,12 +437,17 @@ bool PainterCanvas::RestoreDC(int saved) {
     const int target = saved < 0 ? depth + saved + 1 : saved; // -1 is the last save
     if (target < 1 || target > depth)
         return false;
+    const Font before = st_.font;
     while (static_cast<int>(saved_.size()) >= target) {
         st_ = saved_.back();
         saved_.pop_back();
         p_.restore();
         --painterSaves_;
     }
+    // The face drawn with is resolved from the state's font: a font selected since the save must
+    // not outlive it (a later SelectFont of the restored font would then change nothing).
+    if (!(st_.font == before))
+        resolveFont();
     return true;
 }
 

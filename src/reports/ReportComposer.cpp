@@ -5,6 +5,8 @@
 #include "reports/ReportBronchodilator.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportGliBand.h"
+#include "reports/ReportPageLine.h"
+#include "reports/StandardReport.h"
 
 #include <algorithm>
 
@@ -199,6 +201,26 @@ bool ValidCase(const ReportData& data, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < data.cases.size();
 }
 
+// The standard layout's trend page: after its sessions' pages, when the selection adds the trend.
+bool StandardHasTrendPage(const ReportData& data) {
+    return data.selection.mode != ReportMode::CasesOnly && data.trend;
+}
+
+void ComposeStandardTrendPage(PageCanvas& canvas, const ReportLayout& layout, const Rect& page,
+                              int pages, const ReportData& data) {
+    const PageFrame f(page);
+    {
+        CanvasStateGuard guard(canvas);
+        canvas.SetBkMode(BkMode::Transparent);
+        const Rect title{f.L, f.top + f.g, f.R, f.top + f.g + f.H / 30};
+        DrawTitle(canvas, layout, title, data);
+        canvas.SelectFont(TextFont(layout.patientFontHeight));
+        DrawReportTrendBand(canvas, layout, Rect{f.L, title.bottom + f.g, f.R, f.bottom - 2 * f.g},
+                            data, *data.trend);
+    }
+    DrawReportPageLine(canvas, layout, page, data, pages, pages);
+}
+
 } // namespace
 
 int ReportSlotCount(const ReportSelection& sel) {
@@ -218,6 +240,10 @@ int ReportPageCount(const ReportSelection& sel, bool gli) {
 }
 
 int ReportPageCount(const ReportData& data) {
+    if (ReportIsStandard(data))
+        return StandardHasTrendPage(data)
+                   ? static_cast<int>(StandardReportSessions(data).size()) + 1
+                   : StandardReportPageCount(data);
     return ReportPageCount(data.selection, ReportShowsGli(data));
 }
 
@@ -294,6 +320,15 @@ std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& lay
 
 void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rect& page,
                        int pageNumber, const ReportData& data) {
+    if (ReportIsStandard(data)) {
+        const int pages = ReportPageCount(data);
+        if (pageNumber == pages && StandardHasTrendPage(data))
+            ComposeStandardTrendPage(canvas, layout, page, pages, data);
+        else
+            ComposeStandardReportPage(canvas, layout, page, pageNumber, pages, data,
+                                      WrapTextToWidth);
+        return;
+    }
     const PageFrame frame(page);
     for (const ReportBand& band :
          PlanReportPage(page, layout, data.selection, pageNumber, ReportShowsGli(data))) {
@@ -354,4 +389,8 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
             break;
         }
     }
+    // Every page says whose it is and where it stands in the report.
+    const int pages = ReportPageCount(data);
+    if (pageNumber >= 1 && pageNumber <= pages)
+        DrawReportPageLine(canvas, layout, page, data, pageNumber, pages);
 }

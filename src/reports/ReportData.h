@@ -33,7 +33,12 @@ struct ReportData {
     TestMarkArchive* marks = nullptr; // the tests' marks for the grades; none: all unmarked
 };
 
-// Whether the report shows the GLI band: the GLI setting.
+// Whether the report shows the standard page of each session.
+inline bool ReportIsStandard(const ReportData& data) {
+    return data.selection.style == ReportStyle::Standard;
+}
+// Whether the report shows GLI values: the GLI setting, and always on the standard page, which is
+// made of them.
 inline bool ReportShowsGli(const ReportData& data) {
-    return data.settings.gli == 1;
+    return data.settings.gli == 1 || ReportIsStandard(data);
 }

@@ -24,6 +24,7 @@ ReportSettingsLayout LayoutReportSettings(const Rect& c) {
     const auto box = [](int x, int y, int w, int h) { return Rect{x, y, x + w, y + h}; };
     ReportSettingsLayout out;
     out.trendBox = box(l + mx, t + H / 90, 2 * cw, ch);
+    out.standardBox = {out.trendBox.right + mx / 2, out.trendBox.top, r - mx, out.trendBox.bottom};
     out.fromLabel = box(l + d, t + 3 * ch / 2, 2 * cw, ch);
     out.toLabel = box(l + d, t + 5 * ch / 2, 2 * cw, ch);
     out.fromDate = box(l + 2 * d, t + 3 * ch / 2, 2 * cw, ch);

@@ -22,6 +22,8 @@ struct ReportSettingsLayout {
     Rect list;      // list 1060, before its height is cut to whole rows
     Rect ok;
     Rect cancel;
+    // Check box 2258 (the standard page): right of the trend box, to the list's right edge.
+    Rect standardBox;
 };
 ReportSettingsLayout LayoutReportSettings(const Rect& client);
 

@@ -4,6 +4,7 @@
 #include "base/Prompter.h"
 #include "reports/ReportSettingsChoices.h"
 #include "reports/ReportTextIds.h"
+#include "reports/StandardSession.h"
 #include "session/Session.h"
 #include "widgets/DialogUnits.h"
 
@@ -93,6 +94,10 @@ void ReportSettingsDialog::buildControls() {
     bronchodilator_ = new QCheckBox(this);
     named(bronchodilator_, id::Bronchodilator);
     bronchodilator_->hide();
+    standard_ = new QCheckBox(this);
+    named(standard_, id::StandardPage);
+    // The standard page is the default where GLI is on, as in kx30ctl report.
+    standard_->setChecked(ctx_.settings.gli == 1);
 
     ok_ = new QPushButton(this);
     named(ok_, id::Ok);
@@ -112,6 +117,7 @@ void ReportSettingsDialog::buildControls() {
 void ReportSettingsDialog::layoutControls() {
     const ReportSettingsLayout l = LayoutReportSettings({0, 0, width(), height()});
     trend_->setGeometry(ToQRect(l.trendBox));
+    standard_->setGeometry(ToQRect(l.standardBox));
     fromLabel_->setGeometry(ToQRect(l.fromLabel));
     toLabel_->setGeometry(ToQRect(l.toLabel));
     fromDate_->setGeometry(ToQRect(l.fromDate));
@@ -148,6 +154,7 @@ void ReportSettingsDialog::applyTexts() {
     list_->setHorizontalHeaderLabels({text(kTextTime)});
     bronchodilator_->setText(
         QString::fromStdString(ctx_.language.text(kSection, kTextReportSettingBronchodilator)));
+    standard_->setText(text(kTextReportSettingStandard));
     ok_->setText(text(kTextOk));
     cancel_->setText(text(kTextCancel));
 }
@@ -229,5 +236,7 @@ void ReportSettingsDialog::onOk() {
         return;
     }
     ctx_.session.reportSelection() = *selection;
+    ctx_.session.reportSelection().style =
+        standard_->isChecked() ? ReportStyle::Standard : ReportStyle::Classic;
     accept();
 }

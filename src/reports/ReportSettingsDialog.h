@@ -18,7 +18,7 @@ class QTableWidget;
 namespace ReportSettingsDialogId {
 inline constexpr int List = 1060, Trend = 1141, FromLabel = 1134, ToLabel = 1144, FromDate = 1146,
                      ToDate = 1147, UnusedFromPicker = 1142, UnusedToPicker = 1143,
-                     Bronchodilator = 2701, Ok = 1, Cancel = 2;
+                     Bronchodilator = 2701, StandardPage = 2258, Ok = 1, Cancel = 2;
 } // namespace ReportSettingsDialogId
 
 class ReportSettingsDialog : public QDialog {
@@ -43,6 +43,8 @@ public:
     QCheckBox* trendBox() const { return trend_; }
     // Shown only while two cases of one day are chosen.
     QCheckBox* bronchodilatorBox() const { return bronchodilator_; }
+    // The standard page of each session; checked at first when GLI is on.
+    QCheckBox* standardBox() const { return standard_; }
     QLabel* fromDate() const { return fromDate_; }
     QLabel* toDate() const { return toDate_; }
     QPushButton* okButton() const { return ok_; }
@@ -67,6 +69,7 @@ private:
     QTableWidget* list_ = nullptr;
     QCheckBox* trend_ = nullptr;
     QCheckBox* bronchodilator_ = nullptr;
+    QCheckBox* standard_ = nullptr;
     QLabel* fromLabel_ = nullptr;
     QLabel* toLabel_ = nullptr;
     QLabel* fromDate_ = nullptr;

@@ -10,6 +10,10 @@ enum class ReportMode {
     CasesAndTrend, // one slot per selected case, then the trend slot
 };
 
+// The page a report is drawn in: the classic page of each case, or the standard page of each
+// session (its baseline and after-bronchodilator sets against the GLI Global equations).
+enum class ReportStyle { Classic, Standard };
+
 struct ReportSelection {
     ReportMode mode = ReportMode::CasesOnly;
     // Positions in the case list, in list order. Holds at least one entry while a report is drawn.
@@ -18,6 +22,8 @@ struct ReportSelection {
     // one slot for the pair in place of their case slots. Ignored unless exactly two cases are
     // chosen and the mode is not TrendOnly.
     bool bronchodilator = false;
+    // The report settings dialog and kx30ctl report choose it (standard by default with GLI on).
+    ReportStyle style = ReportStyle::Classic;
 };
 
 // Whether the selection reports a bronchodilator pair.

@@ -19,8 +19,10 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Ctl(const fs::path& folder, const std::string& args, int* status = nullptr) {
+    // The classic page is checked here; the standard one (the default with GLI on) apart.
+    const std::string run = args.starts_with("report ") ? args + " --layout classic" : args;
     const std::string out = RunCommand("cd '" + folder.string() + "' && '" KX30CTL_PATH "' " +
-                                       args + " 2>&1; echo \"status=$?\"");
+                                       run + " 2>&1; echo \"status=$?\"");
     const auto at = out.rfind("status=");
     if (status)
         *status = std::atoi(out.c_str() + at + 7);

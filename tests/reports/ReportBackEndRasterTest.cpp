@@ -119,18 +119,22 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("gli");
         QTest::addColumn<bool>("bronchodilator");
+        QTest::addColumn<bool>("standard");
         const int trend = static_cast<int>(ReportMode::CasesAndTrend);
         const int cases = static_cast<int>(ReportMode::CasesOnly);
-        QTest::newRow("english-cases-and-trend") << "English" << trend << false << false;
-        QTest::newRow("chinese-cases-and-trend") << "Chinese" << trend << false << false;
-        QTest::newRow("english-gli") << "English" << cases << true << false;
-        QTest::newRow("chinese-bronchodilator") << "Chinese" << cases << false << true;
+        QTest::newRow("english-cases-and-trend") << "English" << trend << false << false << false;
+        QTest::newRow("chinese-cases-and-trend") << "Chinese" << trend << false << false << false;
+        QTest::newRow("english-gli") << "English" << cases << true << false << false;
+        QTest::newRow("chinese-bronchodilator") << "Chinese" << cases << false << true << false;
+        QTest::newRow("english-standard") << "English" << trend << true << false << true;
+        QTest::newRow("chinese-standard") << "Chinese" << cases << true << false << true;
     }
     void bothBackEndsDrawTheSamePicture() {
         QFETCH(QString, language);
         QFETCH(int, mode);
         QFETCH(bool, gli);
         QFETCH(bool, bronchodilator);
+        QFETCH(bool, standard);
         reportworld::ReportWorld w;
         // A white plot and a blue curve, so that every mark in the plot is ink on paper.
         w.settings.bkColor = 0xFFFFFF;
@@ -146,6 +150,7 @@ private slots:
         w.selection = {static_cast<ReportMode>(mode),
                        bronchodilator ? std::vector<int>{0, 1} : std::vector<int>{0, 1, 2},
                        bronchodilator};
+        w.selection.style = standard ? ReportStyle::Standard : ReportStyle::Classic;
         std::string error;
         const auto bytes = RenderReportPdf(w.data(), error);
         QVERIFY2(bytes, error.c_str());

@@ -1,5 +1,6 @@
-// With GLI off the report is drawn call for call as it was before the GLI band existed: the
-// digests below were taken from that composer on this world. A report changed on purpose gets
+// With GLI off the report is drawn call for call as it was before the GLI band existed, with the
+// page line (patient, ID, "page N of M") of every page added at its foot: the digests below were
+// taken from that composer on this world. A report changed on purpose gets
 // new digests: run this test with KX30_PRINT_REPORT_DIGESTS=1 and copy the lines it prints.
 #include "ReportWorld.h"
 
@@ -47,22 +48,22 @@ TEST_P(ReportGliOff, DrawsEveryCallAsBeforeTheGliBand) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportGliOff,
     testing::Values(
-        OffCase{"PrinterOneCase", false, ReportMode::CasesOnly, {0}, "0c625d4a236ca330"},
-        OffCase{"PrinterTwoCases", false, ReportMode::CasesOnly, {0, 1}, "0aae7e5d852e89e3"},
+        OffCase{"PrinterOneCase", false, ReportMode::CasesOnly, {0}, "2f1b2d51da5da083"},
+        OffCase{"PrinterTwoCases", false, ReportMode::CasesOnly, {0, 1}, "faeebc79d4395152"},
         OffCase{"PrinterThreeCasesAndTrend",
                 false,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "acadae6e2df0e987"},
-        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "bd9769d849f3a20f"},
-        OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "6b7bc7902867c25a"},
-        OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "b7c19d4ed24c0864"},
+                "1ecf87d36ab1a07d"},
+        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "d58f6c4b1cf67630"},
+        OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "1230f5da92a43d5b"},
+        OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "44398a9c819dc4db"},
         OffCase{"PdfThreeCasesAndTrend",
                 true,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "da2f52797e4729c2"},
-        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "61221e3b50ac3e37"}),
+                "a5057369473cb6b0"},
+        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "5cef1d606618a80a"}),
     [](const testing::TestParamInfo<OffCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -193,6 +193,45 @@ private slots:
         ClosePreview(preview);
     }
 
+    void theStandardPageIsChosenByGliAndByItsBox_data() {
+        QTest::addColumn<int>("gli");
+        QTest::addColumn<bool>("toggle");
+        QTest::addColumn<bool>("standard");
+        QTest::newRow("GLI on: standard") << 1 << false << true;
+        QTest::newRow("GLI on, unchecked: classic") << 1 << true << false;
+        QTest::newRow("GLI off: classic") << 0 << false << false;
+        QTest::newRow("GLI off, checked: standard") << 0 << true << true;
+    }
+    void theStandardPageIsChosenByGliAndByItsBox() {
+        QFETCH(int, gli);
+        QFETCH(bool, toggle);
+        QFETCH(bool, standard);
+        // Two sessions: the standard report has a page for each, the classic one two slots a
+        // page with GLI off and a page a case with it.
+        PrintWorld w({{1, "2011-03-02 09:00"}, {2, "2011-03-03 09:00"}, {3, "2011-03-03 09:40"}});
+        w.settings.gli = gli;
+        bool checkedAtFirst = false;
+        PreviewWindow* preview = RunFlow(w, [&](ReportSettingsDialog& dlg) {
+            QCheckBox* box = dlg.standardBox();
+            QCOMPARE(box->text(), QStringLiteral("Standard page (GLI)"));
+            QVERIFY(box->geometry().left() >= dlg.trendBox()->geometry().right());
+            QVERIFY(box->geometry().bottom() <= dlg.list()->geometry().top());
+            checkedAtFirst = box->isChecked();
+            if (toggle)
+                box->setChecked(!box->isChecked());
+            ClickRow(dlg.list(), 0);
+            ClickRow(dlg.list(), 1, Qt::ShiftModifier);
+            ClickRow(dlg.list(), 2, Qt::ShiftModifier);
+            QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+        });
+        QVERIFY(preview);
+        QCOMPARE(checkedAtFirst, gli == 1);
+        QCOMPARE(w.session.reportSelection().style,
+                 standard ? ReportStyle::Standard : ReportStyle::Classic);
+        QCOMPARE(preview->document().PageCount(), standard ? 2 : gli == 1 ? 3 : 2);
+        ClosePreview(preview);
+    }
+
     void aNewReportStartsWithAnEmptyDiagnosisDatedToday() {
         PrintWorld w(Days(2));
         w.session.diagnosisNote() = NoteWithEntry();

@@ -33,7 +33,8 @@ namespace {
 
 constexpr const char* kUsage =
     "  report --folder DIR --user NAME [--cases FILE,FILE... | --bronchodilator BEFORE,AFTER]\n"
-    "         [--trend] [--gli | --no-gli] [--physician TEXT] [--date YYYY-MM-DD]\n"
+    "         [--trend] [--gli | --no-gli] [--layout standard|classic] [--physician TEXT]\n"
+    "         [--date YYYY-MM-DD]\n"
     "         [--diagnosis-file FILE] [--no-stored-diagnosis] --pdf OUT\n"
     "      the report of the cases of DIR (all of them, or the named case files), in list\n"
     "      order, as a PDF file; NAME is the user printed on it, and the ID printed is the\n"
@@ -42,7 +43,10 @@ constexpr const char* kUsage =
     "      --trend adds the trend page in the view the trend dialog opens with;\n"
     "      --bronchodilator reports two case files of one day before and after a\n"
     "      bronchodilator (BEFORE the older); --gli adds the GLI Global 2022 band to each case\n"
-    "      (without --gli or --no-gli as GLI=1 in System.ini says); without --diagnosis-file\n"
+    "      (without --gli or --no-gli as GLI=1 in System.ini says); --layout standard prints\n"
+    "      one page per test session (the tests of one day, baseline and after-bronchodilator\n"
+    "      sets as marked with phase) against GLI Global 2022, and goes with GLI on only; it\n"
+    "      is the layout with GLI on, classic with GLI off; without --diagnosis-file\n"
     "      the diagnosis kept in the user database for these cases is used (--physician and\n"
     "      --date still replace its own), and the one printed is kept there for the next time;\n"
     "      --no-stored-diagnosis neither uses nor keeps one";
@@ -63,7 +67,8 @@ DiagnosisDate Today() {
 }
 
 int Run(const std::vector<std::string>& args) {
-    std::optional<std::string> folder, user, cases, physician, date, diagnosisFile, pdf, pair;
+    std::optional<std::string> folder, user, cases, physician, date, diagnosisFile, pdf, pair,
+        layout;
     bool trend = false, noStored = false;
     std::optional<bool> gli;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -90,6 +95,7 @@ int Run(const std::vector<std::string>& args) {
                                              : a == "--diagnosis-file" ? &diagnosisFile
                                              : a == "--pdf"            ? &pdf
                                              : a == "--bronchodilator" ? &pair
+                                             : a == "--layout"         ? &layout
                                                                        : nullptr;
         if (!target)
             return Usage("unknown argument '" + a + "'");
@@ -105,6 +111,11 @@ int Run(const std::vector<std::string>& args) {
                              : "--pdf is missing");
     if (cases && pair)
         return Usage("--cases and --bronchodilator go apart");
+    if (layout && *layout != "standard" && *layout != "classic")
+        return Usage("--layout is standard or classic, not '" + *layout + "'");
+    // The standard page is made of GLI values: it needs GLI, and choosing it turns GLI on.
+    if (layout == "standard" && gli == false)
+        return Usage("--layout standard needs GLI: it goes apart from --no-gli");
 
     const AppPaths paths = AppPaths::FromProgramFolder(fs::current_path());
     SystemSettings settings;
@@ -113,6 +124,7 @@ int Run(const std::vector<std::string>& args) {
     texts.SetLanguage(settings.language);
     if (gli)
         settings.gli = *gli ? 1 : 0;
+    const bool standard = layout ? *layout == "standard" : settings.gli == 1;
     CommandLinePrompter prompter("report", texts);
 
     CaseList list;
@@ -160,6 +172,7 @@ int Run(const std::vector<std::string>& args) {
             return Usage("--cases: no case file '" + missing + "' in " + *folder);
         selection.cases = *chosen;
     }
+    selection.style = standard ? ReportStyle::Standard : ReportStyle::Classic;
 
     // The diagnosis kept for these cases starts the note, unless a file gives its text.
     const int userId = UserIdOfFolder(*folder);

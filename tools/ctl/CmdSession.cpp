@@ -6,6 +6,7 @@
 #include "eval/CaseDisplayText.h"
 #include "eval/GliGlobal.h"
 #include "eval/SessionGrade.h"
+#include "eval/SessionInterpretation.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -52,31 +53,17 @@ std::string Number(std::optional<double> v) {
     return v ? FormatG17(*v) : "-";
 }
 
+// The same values the standard report prints (SetGliValues).
 void PrintGli(const SetGrade& set) {
-    CaseResults reported;
-    reported.fev1 = set.fev1From ? set.reportedFev1 : 0;
-    reported.fvc = set.fvcFrom ? set.reportedFvc : 0;
-    const std::optional<GliCaseValues> gli = GliForCase(set.bestHeader, reported);
-    const std::optional<double> measured[kGliMeasureCount] = {
-        set.fev1From ? std::optional(set.reportedFev1) : std::nullopt,
-        set.fvcFrom ? std::optional(set.reportedFvc) : std::nullopt, set.ratio};
+    const SetGli gli = SetGliValues(set);
     constexpr const char* kPrefix[kGliMeasureCount] = {"FEV1", "FVC", "FEV1_FVC"};
     for (int m = 0; m < kGliMeasureCount; ++m) {
         const std::string p = kPrefix[m];
-        std::optional<double> pred, lln, z, pct;
-        if (gli) {
-            pred = gli->reference.predicted[m];
-            lln = gli->reference.lln[m];
-            if (measured[m]) {
-                z = gli->z[m];
-                if (*pred > 0)
-                    pct = *measured[m] * 100 / *pred;
-            }
-        }
-        Line((p + "_PRED").c_str(), Number(pred));
-        Line((p + "_LLN").c_str(), Number(lln));
-        Line((p + "_Z").c_str(), Number(z));
-        Line((p + "_PCT").c_str(), Number(pct));
+        const SetGliValue& v = gli.values[static_cast<std::size_t>(m)];
+        Line((p + "_PRED").c_str(), Number(v.predicted));
+        Line((p + "_LLN").c_str(), Number(v.lln));
+        Line((p + "_Z").c_str(), Number(v.z));
+        Line((p + "_PCT").c_str(), Number(v.percent));
     }
 }
 
