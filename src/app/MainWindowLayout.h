@@ -30,5 +30,6 @@ struct PanelRows {
     int height = 0;                                  // control height inside a row
     QRect row(int index, int from, int span) const;  // columns in 1/12ths of the width
     QRect cell(int index, int from, int span) const; // columns in 1/24ths of the width
+    QRect cellOf(int index, int from, int span, int parts) const; // in 1/parts of the width
 };
 PanelRows ComputePanelRows(const QRect& panel, int rows, int titleHeight);

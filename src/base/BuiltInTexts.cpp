@@ -405,6 +405,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2123, "The HL7 messages could not be made:"},
     {2124, "The HL7 server accepted %d of %d messages."},
     {2125, "The HL7 server did not accept the messages:"},
+    // The label of a percent of predicted from GLI Global.
+    {2200, "GLI"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

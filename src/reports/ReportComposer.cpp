@@ -129,7 +129,8 @@ void DrawPatient(PageCanvas& c, const ReportLayout& layout, const Rect& band,
 }
 
 void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
-                    const ReportTexts& t, const CaseEntry& entry, const LanguageTable& texts) {
+                    const ReportTexts& t, const CaseEntry& entry, const LanguageTable& texts,
+                    bool gli) {
     CanvasStateGuard guard(c);
     c.SelectStockHollowBrush();
     c.Rectangle(band.left, band.top, band.right, band.bottom);
@@ -137,7 +138,7 @@ void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
     c.SetBkMode(BkMode::Transparent);
     // The predicted set is computed afresh for every page: nothing is kept between pages.
     const std::array<std::string, 12> cells =
-        ParameterCells(t, PredictedFor(entry.header), entry.results, texts);
+        ParameterCells(t, entry.header, entry.results, gli, texts);
     const int h = band.height(), B = band.width();
     const int tm = h / 10, rowH = (h - 2 * tm) / 3;
     const int p = B / 30, col = (B - 2 * p) / 4;
@@ -251,9 +252,11 @@ std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& lay
             bands.push_back(
                 {ReportBandKind::BronchodilatorCharts, {f.L, y, f.R, y + f.H / 4}, slot, b, a});
             y += f.H / 4 + f.g;
+            // With GLI the table has three rows more: the LLN and z-scores.
+            const int tableHeight = gli ? f.H / 5 : f.H / 8;
             bands.push_back(
-                {ReportBandKind::BronchodilatorTable, {f.L, y, f.R, y + f.H / 8}, slot, b, a});
-            y += f.H / 8;
+                {ReportBandKind::BronchodilatorTable, {f.L, y, f.R, y + tableHeight}, slot, b, a});
+            y += tableHeight;
         } else if (slot < caseSlots) {
             const int caseIndex = CaseOfSlot(sel, slot);
             bands.push_back(
@@ -323,7 +326,8 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
         case ReportBandKind::Parameters:
             if (ValidCase(data, band.caseIndex))
                 DrawParameters(canvas, layout, band.rect, BuildReportTexts(data, band.caseIndex),
-                               data.cases[static_cast<std::size_t>(band.caseIndex)], data.texts);
+                               data.cases[static_cast<std::size_t>(band.caseIndex)], data.texts,
+                               ReportShowsGli(data));
             break;
         case ReportBandKind::Charts:
             if (ValidCase(data, band.caseIndex))

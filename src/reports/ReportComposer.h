@@ -10,6 +10,7 @@
 #include "canvas/PageCanvas.h"
 #include "cases/CaseStore.h"
 #include "charts/CurveChartGeometry.h"
+#include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
 #include "reports/ReportData.h"
 #include "reports/ReportTypes.h"
@@ -77,6 +78,14 @@ std::string ReportTitle(const ReportData& data);
 // (REPORT/2101, 2102), percentages "0%" when any of the five predicted values is zero.
 std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const PredictedSet& predicted,
                                            const CaseResults& results,
+                                           const LanguageTable& language);
+// The same for the case of `header` as the page shows it: with `gli` the percents are
+// ShowReferencePercents', each followed by its set's label ("FVC/Pred.: 77% GLI").
+std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const CaseHeader& header,
+                                           const CaseResults& results, bool gli,
+                                           const LanguageTable& language);
+// The cells with the five percent texts given.
+std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const PercentTexts& percents,
                                            const LanguageTable& language);
 
 // The text with line breaks where it is wider than `width` in the canvas's current font, by the

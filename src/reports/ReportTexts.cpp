@@ -114,7 +114,24 @@ std::string ReportTitle(const ReportData& data) {
 std::array<std::string, 12> ParameterCells(const ReportTexts& t, const PredictedSet& predicted,
                                            const CaseResults& results,
                                            const LanguageTable& language) {
-    const PercentTexts pct = ShowPercentOfPredicted(predicted, results);
+    return ParameterCells(t, ShowPercentOfPredicted(predicted, results), language);
+}
+
+std::array<std::string, 12> ParameterCells(const ReportTexts& t, const CaseHeader& header,
+                                           const CaseResults& results, bool gli,
+                                           const LanguageTable& language) {
+    if (!gli)
+        return ParameterCells(t, PredictedFor(header), results, language);
+    const ReferencePercents percents = ShowReferencePercents(header, results, true);
+    PercentTexts pct;
+    for (int row = 0; row < kPercentRowCount; ++row)
+        pct[row] = LabelledPercent(percents.texts[row], percents.sets[row], header.standard,
+                                   language);
+    return ParameterCells(t, pct, language);
+}
+
+std::array<std::string, 12> ParameterCells(const ReportTexts& t, const PercentTexts& pct,
+                                           const LanguageTable& language) {
     const std::string measured = language.text(kReport, kTextParameterCell);
     const std::string ofPredicted = language.text(kReport, kTextParameterOfPredicted);
     const auto cell = [](const std::string& format, std::string_view name,
