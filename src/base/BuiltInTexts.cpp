@@ -407,6 +407,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2125, "The HL7 server did not accept the messages:"},
     // The label of a percent of predicted from GLI Global.
     {2200, "GLI"},
+    // The report's patient block: the label of the medical record number.
+    {2201, "MRN:"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

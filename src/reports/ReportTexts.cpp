@@ -84,8 +84,11 @@ ReportTexts BuildReportTexts(const ReportData& data, int caseIndex) {
         t.id = id;
     }
     t.userName = data.userName;
+    t.mrn = data.mrn;
     t.gender = lang.text(kCase, h.sex != 0 ? kTextMale : kTextFemale);
-    t.age = Int(h.age);
+    const std::optional<double> decimalAge =
+        data.decimalAge ? data.decimalAge(entry) : std::optional<double>();
+    t.age = decimalAge ? Printf("%.1f", *decimalAge) : Int(h.age);
     if (h.nation >= 0 && h.nation <= 9)
         t.nation = lang.text(kCase, kTextFirstNation + h.nation);
     t.height = Int(h.height) + " " + lang.text(kCase, kTextCm);
