@@ -14,6 +14,7 @@
 #include "canvas/PainterCanvas.h"
 #include "charts/CurveChartView.h"
 #include "eval/DisplayValues.h"
+#include "cases/TestMarkDialog.h"
 #include "eval/PredictedValues.h"
 #include "session/Session.h"
 #include "users/UserDatabase.h"
@@ -192,6 +193,10 @@ void MainWindow::buildControls() {
     sendHl7_ = new QAction(list_);
     connect(sendHl7_, &QAction::triggered, this, &MainWindow::onSendHl7);
     list_->addAction(sendHl7_);
+    markTests_ = new QAction(list_);
+    markTests_->setObjectName("markTests");
+    connect(markTests_, &QAction::triggered, this, &MainWindow::onMarkTests);
+    list_->addAction(markTests_);
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { onListSelectionChanged(); });
@@ -475,6 +480,7 @@ void MainWindow::ApplyTexts() {
     exportCsv_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportCsv)));
     exportFhir_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportFhir)));
     sendHl7_->setText(QString::fromStdString(t.text("MESSAGE", kTextSendHl7)));
+    markTests_->setText(caseText(kTextMarkTestsAction));
     volumeTime_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextVolumeTimeTip)));
     flowVolume_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextFlowVolumeTip)));
     ctx_.services.TextsApplied(*this);

@@ -409,6 +409,17 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2200, "GLI"},
     // The report's patient block: the label of the medical record number.
     {2201, "MRN:"},
+    // The case list's marking of tests (the technologist's marks).
+    {2202, "Mark tests"},
+    {2203, "Mark tests..."},
+    {2204, "&Phase:"},
+    {2205, "Baseline"},
+    {2206, "After bronchodilator"},
+    {2207, "&Usual comment:"},
+    {2208, "(none)"},
+    {2209, "Co&mment:"},
+    {2210, "Not acceptable because of"},
+    {2211, "The %d chosen tests are all marked alike."},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},
