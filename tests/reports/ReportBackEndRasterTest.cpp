@@ -125,6 +125,7 @@ private slots:
         QTest::newRow("chinese-cases-and-trend") << "Chinese" << trend << false << false;
         QTest::newRow("english-gli") << "English" << cases << true << false;
         QTest::newRow("chinese-bronchodilator") << "Chinese" << cases << false << true;
+        QTest::newRow("chinese-gli-bronchodilator") << "Chinese" << cases << true << true;
     }
     void bothBackEndsDrawTheSamePicture() {
         QFETCH(QString, language);

@@ -9,6 +9,9 @@
 #include "eval/GliInterpretation.h"
 #include "eval/QualityText.h"
 #include "eval/SessionGrade.h"
+#include "reports/ReportPdfExport.h"
+
+#include "PdfReadBack.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -142,6 +145,25 @@ void ReferenceViewTest::percentsOfOneReferenceSetEachLabelled() {
     // The GLI percent differs from the standard's here, so the test tells them apart.
     QVERIFY(percent(shown.results.fvc * 100 / standard[kFvc]) !=
             w.panel->percentField(kRowFvc)->text().section(' ', 0, 0));
+    // The report of the same case prints each of the five as the window shows it, label and all.
+    const ReportSelection selection{ReportMode::CasesOnly, {0}};
+    const DiagnosisNote note;
+    const ReportData data{.settings = w.settings,
+                          .texts = w.language,
+                          .userName = "Alice",
+                          .userId = w.session.userId(),
+                          .caseFolder = w.session.caseFolder(),
+                          .cases = w.session.cases(),
+                          .selection = selection,
+                          .diagnosis = note};
+    const fs::path pdf = w.folder / "report.pdf";
+    QCOMPARE(ExportReportPdf(pdf, data, w.prompter), PdfExportResult::Written);
+    const std::string printed = ReadPdfText(pdf, 1);
+    for (const auto& r : rows) {
+        const std::string cell = std::string(kDisplayRows[r.row].name) +
+                                 "/Pred.: " + r.text.toStdString();
+        QVERIFY2(printed.find(cell) != std::string::npos, cell.c_str());
+    }
 
     // Outside the equations (age 2) all five are the standard's, and named so.
     w.panel->ageEdit()->setText("2");
