@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -59,6 +60,18 @@ TestMarkDialog::TestMarkDialog(const TestMark& initial, int tests, const Languag
     comment_ = new QLineEdit(this);
     comment_->setObjectName("markComment");
     comment_->setText(QString::fromStdString(initial.comment));
+    // As much as the database keeps: typing or pasting past it is refused, and no NUL goes in.
+    connect(comment_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        QString text = typed;
+        text.remove(QChar(0));
+        while (text.toUtf8().size() > static_cast<qsizetype>(kMaxTestCommentBytes))
+            text.chop(text.size() >= 2 && text.back().isLowSurrogate() ? 2 : 1);
+        if (text != typed) {
+            const int cursor = std::min(comment_->cursorPosition(), int(text.size()));
+            comment_->setText(text);
+            comment_->setCursorPosition(cursor);
+        }
+    });
     row(kTextMarkComment, comment_);
 
     auto* group = new QGroupBox(t(c, kTextMarkNotAcceptable), this);

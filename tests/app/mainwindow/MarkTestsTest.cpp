@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,6 +80,15 @@ void MarkTestsTest::dialogEditsEveryPartOfTheMark() {
     expected.comment = "mouthpiece bitten";
     expected.notAcceptable = kCoughFirstSecond | kSubmaximalEffort | (1u << 7);
     QCOMPARE(dialog.mark(), expected);
+    // The comment holds what the database keeps, 500 bytes of UTF-8, typed or committed.
+    dialog.commentField()->clear();
+    QTest::keyClicks(dialog.commentField(), QString(520, 'x'));
+    QCOMPARE(dialog.mark().comment, std::string(500, 'x'));
+    dialog.commentField()->clear();
+    QInputMethodEvent chinese;
+    chinese.setCommitString(QString(200, QChar(0x6D4B))); // 测, three bytes each
+    QCoreApplication::sendEvent(dialog.commentField(), &chinese);
+    QCOMPARE(dialog.mark().comment.size(), std::size_t(498));
     // The usual comments are the language table's, after "(none)".
     QCOMPARE(dialog.usualList()->count(), int(UsualComment::Count));
     QCOMPARE(dialog.usualList()->itemText(1), QString("Good effort and cooperation"));
