@@ -311,9 +311,11 @@ std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& lay
             const int ph = patientHeight(b, a);
             bands.push_back({ReportBandKind::Patient, {f.L, y, f.R, y + ph}, slot, b, a});
             y += ph + f.g;
+            // A taller patient band takes its rows from the charts, so the slot keeps its height.
+            const int charts = f.H / 4 - (ph - f.H / 20);
             bands.push_back(
-                {ReportBandKind::BronchodilatorCharts, {f.L, y, f.R, y + f.H / 4}, slot, b, a});
-            y += f.H / 4 + f.g;
+                {ReportBandKind::BronchodilatorCharts, {f.L, y, f.R, y + charts}, slot, b, a});
+            y += charts + f.g;
             // With GLI the table has three rows more: the LLN and z-scores.
             const int tableHeight = gli ? f.H / 5 : f.H / 8;
             bands.push_back(
@@ -327,8 +329,9 @@ std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& lay
             bands.push_back(
                 {ReportBandKind::Parameters, {f.L, y, f.R, y + f.H / 15}, slot, caseIndex});
             y += f.H / 15 + f.g;
-            bands.push_back({ReportBandKind::Charts, {f.L, y, f.R, y + f.H / 4}, slot, caseIndex});
-            y += f.H / 4;
+            const int charts = f.H / 4 - (ph - f.H / 20);
+            bands.push_back({ReportBandKind::Charts, {f.L, y, f.R, y + charts}, slot, caseIndex});
+            y += charts;
             if (gli) {
                 y += f.g;
                 bands.push_back({ReportBandKind::Gli, {f.L, y, f.R, y + f.H / 6}, slot, caseIndex});

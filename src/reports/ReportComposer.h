@@ -68,7 +68,8 @@ struct ReportBand {
 using PatientExtraRows = std::function<int(int caseIndex, int otherCaseIndex)>;
 
 // The bands of page `pageNumber` (from 1) in drawing order; no band for a page beyond the count.
-// A patient band is a row taller for each extra row `extraRows` asks for (none when unset).
+// A patient band is a row taller for each extra row `extraRows` asks for (none when unset), and
+// the charts under it as much lower, so that every slot keeps its height.
 std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& layout,
                                        const ReportSelection& selection, int pageNumber,
                                        bool gli = false, const PatientExtraRows& extraRows = {});

@@ -109,6 +109,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "MRN-2027-0000012345678901234567890123456789", true}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
+// Two slots a page without GLI, each patient band two rows taller: the charts give up the room,
+// so every band stays on the page and no band of a slot runs into the next.
+TEST(ReportPatientBlockPlan, TallerPatientBandsKeepThePage) {
+    const ReportSelection selection{ReportMode::CasesOnly, {0, 1}};
+    for (const ReportLayout& layout : {PdfReportLayout(), PrinterReportLayout()}) {
+        const Rect page = layout.backEnd == ReportBackEnd::Pdf ? kPdfReportPage
+                                                               : Rect{0, 0, 11906, 16838};
+        const auto plain = PlanReportPage(page, layout, selection, 1);
+        const auto tall = PlanReportPage(page, layout, selection, 1, false,
+                                         [](int, int) { return 2; });
+        ASSERT_EQ(plain.size(), tall.size());
+        const int row = (page.height() / 20 - 2 * layout.patientRowInset) / 2;
+        for (std::size_t i = 0; i < tall.size(); ++i) {
+            EXPECT_LE(tall[i].rect.bottom, page.bottom);
+            if (tall[i].kind == ReportBandKind::Patient) {
+                EXPECT_EQ(tall[i].rect.height(), plain[i].rect.height() + 2 * row);
+            }
+            // The slot ends where it always did.
+            if (tall[i].kind == ReportBandKind::Charts) {
+                EXPECT_EQ(tall[i].rect.bottom, plain[i].rect.bottom);
+            }
+            if (i > 0 && tall[i].slot == tall[i - 1].slot && tall[i].slot >= 0) {
+                EXPECT_GE(tall[i].rect.top, tall[i - 1].rect.bottom);
+            }
+        }
+    }
+}
+
 // A decimal age is printed with one decimal; without one, the header's whole years.
 TEST(ReportPatientBlockAge, DecimalAgeWithOneDecimalElseWholeYears) {
     TempFolder folder;
