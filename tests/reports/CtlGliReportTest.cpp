@@ -177,6 +177,21 @@ TEST(CtlGliReport, EveryPercentIsOfOneReferenceSetAndLabelled) {
             << text.substr(at > 30 ? at - 30 : 0, 50);
     }
 
+    // In Chinese the labels are the same short names.
+    fs::create_directories(root / "Language");
+    fs::copy_file(fs::path(KX30_SOURCE_DIR) / "lang" / "Chinese.txt", root / "Language" / "Chinese.txt");
+    root.write("System.ini", "[SYSTEM]\nGLI=1\nLANGUAGE=Chinese\n");
+    ASSERT_EQ((Ctl(root.path(), "report --folder Case/12 --user Li --pdf zh.pdf", &status), status),
+              0);
+    const std::string zh = ReadPdfText(root / "zh.pdf", 1);
+    const double fvcPred = std::stod(gli.at("GLI_PRED_FVC"));
+    EXPECT_NE(zh.find("FVC/预计值：" + Fixed(4.20 * 100 / fvcPred, 0) + "% GLI"), std::string::npos)
+        << zh;
+    EXPECT_NE(zh.find("PEF/预计值：" + Fixed(7 * 100 / standard[kPef], 0) + "% Knudson"),
+              std::string::npos)
+        << zh;
+    root.write("System.ini", "[SYSTEM]\nGLI=1\n");
+
     ASSERT_EQ((Ctl(root.path(), "report --folder Case/12 --user Li --no-gli --pdf off.pdf", &status),
                status),
               0);
