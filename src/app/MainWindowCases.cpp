@@ -153,12 +153,11 @@ void MainWindow::fillPanels() {
         values_[row]->setText(shown ? QString::fromStdString(display_.values[row]) : QString());
     // With GLI two reference sets share the column, so each percent names its own.
     for (int row = 0; row < kPercentRowCount; ++row)
-        percents_[row]->setText(
-            !shown ? QString()
-            : gli  ? QString::fromStdString(LabelledPercent(display_.percents[row],
-                                                            display_.percentSets[row],
-                                                            header.standard, ctx_.language))
-                   : QString::fromStdString(display_.percents[row]));
+        percents_[row]->setText(!shown ? QString()
+                                : gli  ? QString::fromStdString(LabelledPercent(
+                                             display_.percents[row], display_.percentSets[row],
+                                             header.standard, ctx_.language))
+                                       : QString::fromStdString(display_.percents[row]));
     fillReferenceLine();
     loadChartCase();
     if (shown && isVisible())

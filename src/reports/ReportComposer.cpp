@@ -238,8 +238,7 @@ PatientBlock PlanPatientBlock(PageCanvas& c, int bandWidth, const ReportTexts& t
         std::size_t chars = 0;
         for (std::size_t i = 0; i < t.userName.size(); ++chars)
             i += NextUtf8Char(t.userName, i).length;
-        if (chars <= kShortName ||
-            c.GetTextExtent(PatientCells(t, lang, false)[1]).cx <= inner / 4)
+        if (chars <= kShortName || c.GetTextExtent(PatientCells(t, lang, false)[1]).cx <= inner / 4)
             return block;
     }
     // The name (at most the user table's 50 characters) and the MRN whole, each wrapped to the

@@ -60,10 +60,11 @@ GliBandContent BuildGliBand(const ReportData& data, int caseIndex) {
             row.predictedText = Fixed(row.predicted, 2);
             row.llnText = Fixed(row.lln, 2);
             row.zText = row.z ? Fixed(*row.z, 2) : "-";
-            row.percentText = row.measured > 0 && row.predicted > 0
-                                  ? LabelledPercent(Fixed(row.measured * 100 / row.predicted, 0) + "%",
-                                                    PercentSet::Gli, entry.header.standard, lang)
-                                  : "-";
+            row.percentText =
+                row.measured > 0 && row.predicted > 0
+                    ? LabelledPercent(Fixed(row.measured * 100 / row.predicted, 0) + "%",
+                                      PercentSet::Gli, entry.header.standard, lang)
+                    : "-";
         }
         c.interpretation = lang.text(kReportTextSection, kTextReportInterpretation) + " " +
                            (gli->interpretation ? GliInterpretationText(lang, *gli->interpretation)

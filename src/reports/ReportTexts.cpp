@@ -128,8 +128,8 @@ std::array<std::string, 12> ParameterCells(const ReportTexts& t, const CaseHeade
     const ReferencePercents percents = ShowReferencePercents(header, results, true);
     PercentTexts pct;
     for (int row = 0; row < kPercentRowCount; ++row)
-        pct[row] = LabelledPercent(percents.texts[row], percents.sets[row], header.standard,
-                                   language);
+        pct[row] =
+            LabelledPercent(percents.texts[row], percents.sets[row], header.standard, language);
     return ParameterCells(t, pct, language);
 }
 

@@ -198,13 +198,13 @@ TEST(CaseCsv, WithGliThePercentsOfFvcFev1AndTheRatioAreGli) {
     ASSERT_EQ(3u, lines.size());
     const auto names = Fields(lines[0]);
     const auto offNames = CaseCsvColumns(false);
-    const std::size_t fvc = std::find(offNames.begin(), offNames.end(), "FVC (% pred)") -
-                            offNames.begin();
+    const std::size_t fvc =
+        std::find(offNames.begin(), offNames.end(), "FVC (% pred)") - offNames.begin();
     const std::vector<std::string> expected{"FVC (% pred GLI)", "FEV1 (% pred GLI)",
                                             "FEV1% (% pred GLI)", "PEF (% pred Standard)",
                                             "FEF2575 (% pred Standard)"};
-    EXPECT_EQ(expected, std::vector<std::string>(names.begin() + long(fvc),
-                                                 names.begin() + long(fvc) + 5));
+    EXPECT_EQ(expected,
+              std::vector<std::string>(names.begin() + long(fvc), names.begin() + long(fvc) + 5));
     const auto row = Fields(lines[1]);
     const auto gli = GliForCase(list[0].header, list[0].results);
     ASSERT_TRUE(gli);

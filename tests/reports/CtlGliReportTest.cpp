@@ -132,7 +132,8 @@ TEST(CtlGliReport, EveryPercentIsOfOneReferenceSetAndLabelled) {
     h.standard = 2;
     Write(cases, h, 4.20, 2.60);
     int status = 0;
-    const std::string err = Ctl(root.path(), "report --folder Case/12 --user Li --pdf out.pdf", &status);
+    const std::string err =
+        Ctl(root.path(), "report --folder Case/12 --user Li --pdf out.pdf", &status);
     ASSERT_EQ(status, 0) << err;
     const std::string text = ReadPdfText(root / "out.pdf", 1);
     const auto gli = Lines(Ctl(root.path(), "case Case/12/1.dt"));
@@ -149,7 +150,8 @@ TEST(CtlGliReport, EveryPercentIsOfOneReferenceSetAndLabelled) {
         const double pred = std::stod(gli.at(std::string("GLI_PRED_") + r.key));
         const std::string pct = Fixed(r.measured * 100 / pred, 0) + "% GLI";
         EXPECT_NE(text.find(std::string(r.cell) + "/Pred.: " + pct), std::string::npos)
-            << r.cell << " " << pct << "\n" << text;
+            << r.cell << " " << pct << "\n"
+            << text;
         const auto at = text.find(std::string(r.band) + " " + Fixed(r.measured, 2) + " ");
         ASSERT_NE(at, std::string::npos) << text;
         EXPECT_NE(text.substr(at, 80).find(" " + pct), std::string::npos) << text.substr(at, 80);
@@ -170,16 +172,16 @@ TEST(CtlGliReport, EveryPercentIsOfOneReferenceSetAndLabelled) {
             continue;
         const std::string after = text.substr(at + 1, 9);
         const std::size_t start = text.rfind(' ', at);
-        const bool measuredRatio = start != std::string::npos && start >= 6 &&
-                                   text.compare(start - 6, 6, "FEV1%:") == 0;
-        EXPECT_TRUE(after.rfind(" GLI", 0) == 0 || after.rfind(" Knudson", 0) == 0 ||
-                    measuredRatio)
+        const bool measuredRatio =
+            start != std::string::npos && start >= 6 && text.compare(start - 6, 6, "FEV1%:") == 0;
+        EXPECT_TRUE(after.rfind(" GLI", 0) == 0 || after.rfind(" Knudson", 0) == 0 || measuredRatio)
             << text.substr(at > 30 ? at - 30 : 0, 50);
     }
 
     // In Chinese the labels are the same short names.
     fs::create_directories(root / "Language");
-    fs::copy_file(fs::path(KX30_SOURCE_DIR) / "lang" / "Chinese.txt", root / "Language" / "Chinese.txt");
+    fs::copy_file(fs::path(KX30_SOURCE_DIR) / "lang" / "Chinese.txt",
+                  root / "Language" / "Chinese.txt");
     root.write("System.ini", "[SYSTEM]\nGLI=1\nLANGUAGE=Chinese\n");
     ASSERT_EQ((Ctl(root.path(), "report --folder Case/12 --user Li --pdf zh.pdf", &status), status),
               0);
@@ -192,9 +194,10 @@ TEST(CtlGliReport, EveryPercentIsOfOneReferenceSetAndLabelled) {
         << zh;
     root.write("System.ini", "[SYSTEM]\nGLI=1\n");
 
-    ASSERT_EQ((Ctl(root.path(), "report --folder Case/12 --user Li --no-gli --pdf off.pdf", &status),
-               status),
-              0);
+    ASSERT_EQ(
+        (Ctl(root.path(), "report --folder Case/12 --user Li --no-gli --pdf off.pdf", &status),
+         status),
+        0);
     const std::string off = ReadPdfText(root / "off.pdf", 1);
     EXPECT_NE(off.find("FVC/Pred.: " + Fixed(4.20 * 100 / standard[kFvc], 0) + "%"),
               std::string::npos)

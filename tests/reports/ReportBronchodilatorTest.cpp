@@ -95,8 +95,8 @@ TEST(ReportBronchodilator, UnitsOnEveryColumnAndGliLlnAndZBeforeAndAfter) {
     ReportWorld w;
     const BronchodilatorPair pair{1, 0};
     const BronchodilatorTable off = BuildBronchodilatorTable(w.data(), pair);
-    const std::array<std::string, 6> offHead{"", "Before (l)", "After (l)", "Change (ml)",
-                                             "% of before", "% of predicted"};
+    const std::array<std::string, 6> offHead{
+        "", "Before (l)", "After (l)", "Change (ml)", "% of before", "% of predicted"};
     EXPECT_EQ(off.head, offHead);
     EXPECT_EQ(off.gliHead[0], "");
 

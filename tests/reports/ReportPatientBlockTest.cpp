@@ -1,12 +1,11 @@
 // The report's patient block prints the user name (up to the 50 characters the user table holds)
 // and the MRN whole, wrapping where they must, in English and Chinese, read back from the PDF;
 // a decimal age, when the report has one, with one decimal. Short names keep their cell.
-#include "reports/ReportPdfExport.h"
-
 #include "PdfReadBack.h"
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "base/LanguageTable.h"
+#include "reports/ReportPdfExport.h"
 
 #include <algorithm>
 #include <cctype>
@@ -96,17 +95,19 @@ TEST_P(ReportPatientBlock, PrintsTheNameAndMrnWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ReportPatientBlock,
-    testing::Values(
-        BlockCase{"QuotesAndApostrophe", "Bob \"Bobby\" O'Neill", "", false},
-        BlockCase{"FiftyCharacters", "Alexandra Konstantinopoulou-Wickramasinghe Jr. III", "",
-                  false},
-        BlockCase{"FiftyCharactersChinese", "Alexandra Konstantinopoulou-Wickramasinghe Jr. III",
-                  "", true},
-        BlockCase{"FiftyChineseCharacters", "欧阳娜娜丽莎贝拉·司马相如诸葛孔明慕容复东方不败上官婉儿令狐冲任盈盈岳灵珊林平之田伯光仪琳小师妹曲非",
-                  "", true},
-        BlockCase{"LongMrn", "Li", "MRN-2027-0000012345678901234567890123456789", false},
-        BlockCase{"LongMrnChinese", "Bob \"Bobby\" O'Neill",
-                  "MRN-2027-0000012345678901234567890123456789", true}),
+    testing::Values(BlockCase{"QuotesAndApostrophe", "Bob \"Bobby\" O'Neill", "", false},
+                    BlockCase{"FiftyCharacters",
+                              "Alexandra Konstantinopoulou-Wickramasinghe Jr. III", "", false},
+                    BlockCase{"FiftyCharactersChinese",
+                              "Alexandra Konstantinopoulou-Wickramasinghe Jr. III", "", true},
+                    BlockCase{"FiftyChineseCharacters",
+                              "欧阳娜娜丽莎贝拉·司马相如诸葛孔明慕容复东方不败上官婉儿令狐冲任盈盈"
+                              "岳灵珊林平之田伯光仪琳小师妹曲非",
+                              "", true},
+                    BlockCase{"LongMrn", "Li", "MRN-2027-0000012345678901234567890123456789",
+                              false},
+                    BlockCase{"LongMrnChinese", "Bob \"Bobby\" O'Neill",
+                              "MRN-2027-0000012345678901234567890123456789", true}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 // Two slots a page without GLI, each patient band two rows taller: the charts give up the room,
@@ -114,11 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportPatientBlockPlan, TallerPatientBandsKeepThePage) {
     const ReportSelection selection{ReportMode::CasesOnly, {0, 1}};
     for (const ReportLayout& layout : {PdfReportLayout(), PrinterReportLayout()}) {
-        const Rect page = layout.backEnd == ReportBackEnd::Pdf ? kPdfReportPage
-                                                               : Rect{0, 0, 11906, 16838};
+        const Rect page =
+            layout.backEnd == ReportBackEnd::Pdf ? kPdfReportPage : Rect{0, 0, 11906, 16838};
         const auto plain = PlanReportPage(page, layout, selection, 1);
-        const auto tall = PlanReportPage(page, layout, selection, 1, false,
-                                         [](int, int) { return 2; });
+        const auto tall =
+            PlanReportPage(page, layout, selection, 1, false, [](int, int) { return 2; });
         ASSERT_EQ(plain.size(), tall.size());
         const int row = (page.height() / 20 - 2 * layout.patientRowInset) / 2;
         for (std::size_t i = 0; i < tall.size(); ++i) {

@@ -118,11 +118,10 @@ void MarkTestsTest::dialogControlsAreLabelledAndReachable() {
         reached.insert(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    for (QWidget* w : {static_cast<QWidget*>(dialog.usualList()),
-                       static_cast<QWidget*>(dialog.commentField()),
-                       static_cast<QWidget*>(dialog.reasonBox(0)),
-                       static_cast<QWidget*>(dialog.reasonBox(4)),
-                       static_cast<QWidget*>(dialog.okButton())})
+    for (QWidget* w :
+         {static_cast<QWidget*>(dialog.usualList()), static_cast<QWidget*>(dialog.commentField()),
+          static_cast<QWidget*>(dialog.reasonBox(0)), static_cast<QWidget*>(dialog.reasonBox(4)),
+          static_cast<QWidget*>(dialog.okButton())})
         QVERIFY2(reached.contains(w), qPrintable(w->objectName()));
     // Alt+M goes to the comment; Escape closes the dialog without a mark.
     QTest::keyClick(&dialog, Qt::Key_M, Qt::AltModifier);

@@ -1,17 +1,16 @@
 // The result view's additions beside the percentages: with the GLI setting the z-scores, the
 // interpretation and the day's grade; the case list's tooltip on a test's quality; Export CSV.
 #include "MainWindowWorld.h"
+#include "PdfReadBack.h"
 #include "app/EvaluationBarView.h"
 #include "app/MainWindowEvents.h"
 #include "eval/DisplayValues.h"
 #include "eval/GliGlobal.h"
-#include "eval/PredictedValues.h"
 #include "eval/GliInterpretation.h"
+#include "eval/PredictedValues.h"
 #include "eval/QualityText.h"
 #include "eval/SessionGrade.h"
 #include "reports/ReportPdfExport.h"
-
-#include "PdfReadBack.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -160,8 +159,8 @@ void ReferenceViewTest::percentsOfOneReferenceSetEachLabelled() {
     QCOMPARE(ExportReportPdf(pdf, data, w.prompter), PdfExportResult::Written);
     const std::string printed = ReadPdfText(pdf, 1);
     for (const auto& r : rows) {
-        const std::string cell = std::string(kDisplayRows[r.row].name) +
-                                 "/Pred.: " + r.text.toStdString();
+        const std::string cell =
+            std::string(kDisplayRows[r.row].name) + "/Pred.: " + r.text.toStdString();
         QVERIFY2(printed.find(cell) != std::string::npos, cell.c_str());
     }
 
