@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr int kTextIdLabel = 104;   // CASE: "ID:"
+constexpr int kTextTimeLabel = 111; // CASE: "Time:"
+
 CaseEntry MakeCase(int number, const char* date) {
     CaseEntry e;
     e.header = DefaultCaseHeader();
@@ -79,13 +82,13 @@ TEST_P(ReportPatientBlock, PrintsTheNameAndMrnWhole) {
     const std::string text = Squeezed(ReadPdfText(file, 1));
     EXPECT_NE(text.find(Squeezed(bc.user)), std::string::npos) << bc.user << "\n" << text;
     if (!bc.mrn.empty())
-        EXPECT_NE(text.find(Squeezed(texts.text("CASE", 2201) + bc.mrn)), std::string::npos)
+        EXPECT_NE(text.find(Squeezed(texts.text("CASE", kTextPatientMrn) + bc.mrn)), std::string::npos)
             << text;
     else
-        EXPECT_EQ(text.find(Squeezed(texts.text("CASE", 2201))), std::string::npos) << text;
+        EXPECT_EQ(text.find(Squeezed(texts.text("CASE", kTextPatientMrn))), std::string::npos) << text;
     // The other cells are all there, and no word is drawn over another.
-    EXPECT_NE(text.find(Squeezed(texts.text("CASE", 104) + "00000007")), std::string::npos);
-    EXPECT_NE(text.find(Squeezed(texts.text("CASE", 111) + "2011-03-0710:00")), std::string::npos)
+    EXPECT_NE(text.find(Squeezed(texts.text("CASE", kTextIdLabel) + "00000007")), std::string::npos);
+    EXPECT_NE(text.find(Squeezed(texts.text("CASE", kTextTimeLabel) + "2011-03-0710:00")), std::string::npos)
         << text;
     const std::vector<PdfWord> words = ReadPdfWords(file, 1);
     for (std::size_t i = 0; i < words.size(); ++i)
