@@ -82,13 +82,17 @@ TEST_P(ReportPatientBlock, PrintsTheNameAndMrnWhole) {
     const std::string text = Squeezed(ReadPdfText(file, 1));
     EXPECT_NE(text.find(Squeezed(bc.user)), std::string::npos) << bc.user << "\n" << text;
     if (!bc.mrn.empty())
-        EXPECT_NE(text.find(Squeezed(texts.text("CASE", kTextPatientMrn) + bc.mrn)), std::string::npos)
+        EXPECT_NE(text.find(Squeezed(texts.text("CASE", kTextPatientMrn) + bc.mrn)),
+                  std::string::npos)
             << text;
     else
-        EXPECT_EQ(text.find(Squeezed(texts.text("CASE", kTextPatientMrn))), std::string::npos) << text;
+        EXPECT_EQ(text.find(Squeezed(texts.text("CASE", kTextPatientMrn))), std::string::npos)
+            << text;
     // The other cells are all there, and no word is drawn over another.
-    EXPECT_NE(text.find(Squeezed(texts.text("CASE", kTextIdLabel) + "00000007")), std::string::npos);
-    EXPECT_NE(text.find(Squeezed(texts.text("CASE", kTextTimeLabel) + "2011-03-0710:00")), std::string::npos)
+    EXPECT_NE(text.find(Squeezed(texts.text("CASE", kTextIdLabel) + "00000007")),
+              std::string::npos);
+    EXPECT_NE(text.find(Squeezed(texts.text("CASE", kTextTimeLabel) + "2011-03-0710:00")),
+              std::string::npos)
         << text;
     const std::vector<PdfWord> words = ReadPdfWords(file, 1);
     for (std::size_t i = 0; i < words.size(); ++i)
