@@ -159,6 +159,8 @@ void MainWindow::fillPanels() {
                                              header.standard, ctx_.language))
                                        : QString::fromStdString(display_.percents[row]));
     fillReferenceLine();
+    // Marks are kept per user in the user database: without both there is nowhere to keep them.
+    markTests_->setEnabled(ctx_.users && ctx_.users->isOpen() && ctx_.session.hasUser() && shown);
     loadChartCase();
     if (shown && isVisible())
         list_->setFocus();

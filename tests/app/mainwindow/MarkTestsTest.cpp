@@ -138,9 +138,11 @@ void MarkTestsTest::chosenTestsAreMarkedAndTheGradesFollow() {
     settings.gli = 1;
     World w({{1, "2011-03-01 10:00", 41}, {2, "2011-03-01 10:30", 41}, {3, "2011-03-01 11:00", 41}},
             settings);
-    w.chooseUser("Alice");
     QAction* mark = MarkAction(w);
     QVERIFY(mark);
+    QVERIFY(!mark->isEnabled()); // nobody chosen: nowhere to keep a mark
+    w.chooseUser("Alice");
+    QVERIFY(mark->isEnabled());
     QCOMPARE(mark->text(), QString("Mark tests..."));
     QVERIFY(w.panel->interpretationLine()->text().contains("Grades (baseline)"));
 
