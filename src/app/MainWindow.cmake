@@ -10,6 +10,7 @@ target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowFhir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowHl7.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowMarks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RunObjects.cpp

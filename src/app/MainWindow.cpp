@@ -12,6 +12,7 @@
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
 #include "canvas/PainterCanvas.h"
+#include "cases/TestMarkDialog.h"
 #include "charts/CurveChartView.h"
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
@@ -192,6 +193,10 @@ void MainWindow::buildControls() {
     sendHl7_ = new QAction(list_);
     connect(sendHl7_, &QAction::triggered, this, &MainWindow::onSendHl7);
     list_->addAction(sendHl7_);
+    markTests_ = new QAction(list_);
+    markTests_->setObjectName("markTests");
+    connect(markTests_, &QAction::triggered, this, &MainWindow::onMarkTests);
+    list_->addAction(markTests_);
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { onListSelectionChanged(); });
@@ -356,23 +361,24 @@ void MainWindow::layoutControls() {
     const bool gli = ctx_.settings.gli == 1;
     const PanelRows d =
         ComputePanelRows(QRect(QPoint(), layout_.dataPanel.size()), gli ? 10 : 9, title);
-    // With GLI six cells share a row: they are placed in 24ths of the width.
+    // With GLI six cells share a row: they are placed in 48ths of the width, the percent with
+    // room for its set's label ("86% GLI", "93% ERS").
     for (int r = 0; r < 7; ++r) {
         if (gli) {
-            dataLabels_[r]->setGeometry(d.cell(r, 0, 5));
-            values_[r]->setGeometry(d.cell(r, 5, 4));
-            units_[r]->setGeometry(d.cell(r, 9, 2));
+            dataLabels_[r]->setGeometry(d.cellOf(r, 0, 10, 48));
+            values_[r]->setGeometry(d.cellOf(r, 10, 6, 48));
+            units_[r]->setGeometry(d.cellOf(r, 16, 3, 48));
         } else {
             dataLabels_[r]->setGeometry(d.row(r, 0, 3));
             values_[r]->setGeometry(d.row(r, 3, 3));
             units_[r]->setGeometry(d.row(r, 6, 2));
         }
         if (r < static_cast<int>(percents_.size()))
-            percents_[r]->setGeometry(gli ? d.cell(r, 11, 4) : d.row(r, 8, 3));
+            percents_[r]->setGeometry(gli ? d.cellOf(r, 19, 11, 48) : d.row(r, 8, 3));
         if (r < static_cast<int>(zScores_.size())) {
-            lowerLimits_[r]->setGeometry(d.cell(r, 15, 5));
+            lowerLimits_[r]->setGeometry(d.cellOf(r, 30, 10, 48));
             lowerLimits_[r]->setVisible(gli);
-            zScores_[r]->setGeometry(d.cell(r, 20, 4));
+            zScores_[r]->setGeometry(d.cellOf(r, 40, 8, 48));
             zScores_[r]->setVisible(gli);
         }
     }
@@ -474,6 +480,7 @@ void MainWindow::ApplyTexts() {
     exportCsv_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportCsv)));
     exportFhir_->setText(QString::fromStdString(t.text("MESSAGE", kTextExportFhir)));
     sendHl7_->setText(QString::fromStdString(t.text("MESSAGE", kTextSendHl7)));
+    markTests_->setText(caseText(kTextMarkTestsAction));
     volumeTime_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextVolumeTimeTip)));
     flowVolume_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextFlowVolumeTip)));
     ctx_.services.TextsApplied(*this);

@@ -176,6 +176,9 @@ private:
     void onExportFhir();
     // "Send to HL7 server...": the chosen cases as ORU^R01 messages to HL7SERVER.
     void onSendHl7();
+    // "Mark tests...": the chosen tests' phase, comment and not-acceptable reasons, kept in the
+    // user database; the grades shown follow at once.
+    void onMarkTests();
     void redrawBar();
     void redrawCharts(bool volumeTime, bool flowVolume);
     // Gives both charts the shown case (its curve read from its file), or no case.
@@ -247,6 +250,7 @@ private:
     QAction* exportCsv_ = nullptr;
     QAction* exportFhir_ = nullptr;
     QAction* sendHl7_ = nullptr;
+    QAction* markTests_ = nullptr;
     std::array<QLabel*, 3> zScores_{}; // GLI z-scores of FVC, FEV1, FEV1/FVC (GLI setting on)
     std::array<QLabel*, 3> lowerLimits_{}; // their GLI lower limits of normal (GLI setting on)
     QLabel* interpretation_ = nullptr; // GLI interpretation and the day's grade (GLI on)

@@ -146,14 +146,21 @@ void MainWindow::fillPanels() {
                                                                                     : -1);
     // The same evaluation as kx30ctl case: the panel shows numbers computed here, never read back
     // from its own labels.
-    display_ = EvaluateCase(header, results, ctx_.settings.denote);
+    const bool gli = ctx_.settings.gli == 1;
+    display_ = EvaluateCase(header, results, ctx_.settings.denote, gli);
     // Without a case the fields stay empty: the zero results behind them are no measurement.
     for (int row = 0; row < kDisplayRowCount; ++row)
         values_[row]->setText(shown ? QString::fromStdString(display_.values[row]) : QString());
+    // With GLI two reference sets share the column, so each percent names its own.
     for (int row = 0; row < kPercentRowCount; ++row)
-        percents_[row]->setText(shown ? QString::fromStdString(display_.percents[row])
-                                      : QString());
+        percents_[row]->setText(!shown ? QString()
+                                : gli  ? QString::fromStdString(LabelledPercent(
+                                             display_.percents[row], display_.percentSets[row],
+                                             header.standard, ctx_.language))
+                                       : QString::fromStdString(display_.percents[row]));
     fillReferenceLine();
+    // Marks are kept per user in the user database: without both there is nowhere to keep them.
+    markTests_->setEnabled(ctx_.users && ctx_.users->isOpen() && ctx_.session.hasUser() && shown);
     loadChartCase();
     if (shown && isVisible())
         list_->setFocus();
@@ -317,7 +324,8 @@ void MainWindow::onDenoteChosen(int entry) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", kTextSettingWriteFailed), ErrorCaption());
     ctx_.settings.denote = entry;
     const CaseEntry* shown = ctx_.session.shownCase();
-    display_ = shown ? EvaluateCase(shown->header, shown->results, entry) : EvaluateNoCase(entry);
+    display_ = shown ? EvaluateCase(shown->header, shown->results, entry, ctx_.settings.gli == 1)
+                     : EvaluateNoCase(entry);
     redrawBar();
 }
 

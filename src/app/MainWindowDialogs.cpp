@@ -8,6 +8,7 @@
 #include "base/AppPaths.h"
 #include "base/SystemSettings.h"
 #include "cases/OtherInfoDialog.h"
+#include "cases/TestMarkDialog.h"
 #include "charts/TrendDialog.h"
 #include "device/DeviceConnection.h"
 #include "reports/ReportFlow.h"
@@ -51,6 +52,14 @@ void MainWindowDialogs::ManageUsers(MainWindow& window, bool noCurrentUser) {
         noCurrentUser ? UserManagementDialog::Mode::New : UserManagementDialog::Mode::Edit,
         &window);
     dialog.exec();
+}
+
+std::optional<TestMark> MainWindowDialogs::MarkTests(MainWindow& window, const TestMark& initial,
+                                                     int tests) {
+    TestMarkDialog dialog(initial, tests, window.context().language, &window);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.mark();
 }
 
 void MainWindowDialogs::OtherInformation(MainWindow& window) {

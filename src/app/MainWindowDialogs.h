@@ -17,6 +17,8 @@ public:
     void TrendCurve(MainWindow& window) override;
     void ManageUsers(MainWindow& window, bool noCurrentUser) override;
     void OtherInformation(MainWindow& window) override;
+    std::optional<TestMark> MarkTests(MainWindow& window, const TestMark& initial,
+                                      int tests) override;
     QString ChooseExportFile(MainWindow& window, const SaveFileRequest& request) override;
     bool ConfirmPassword(MainWindow& window, const UserAccount& user) override;
     void TextsApplied(MainWindow& window) override;

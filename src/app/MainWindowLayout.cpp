@@ -49,8 +49,12 @@ QRect PanelRows::row(int index, int from, int span) const {
 }
 
 QRect PanelRows::cell(int index, int from, int span) const {
-    const int x = left + width * from / 24;
-    const int w = width * (from + span) / 24 - width * from / 24;
+    return cellOf(index, from, span, 24);
+}
+
+QRect PanelRows::cellOf(int index, int from, int span, int parts) const {
+    const int x = left + width * from / parts;
+    const int w = width * (from + span) / parts - width * from / parts;
     const int y = top + index * pitch + (pitch - height) / 2;
     return QRect(x, y, std::max(1, w - 4), height);
 }

@@ -23,12 +23,13 @@ MainWindowLayout ComputeMainWindowLayout(int width, int height, int listRowHeigh
 
 // Rows inside a group box: the usable band below the title, split into `rows` equal rows.
 struct PanelRows {
-    int left = 0;                                    // first column
-    int width = 0;                                   // usable width
-    int top = 0;                                     // top of row 0
-    int pitch = 0;                                   // row to row
-    int height = 0;                                  // control height inside a row
-    QRect row(int index, int from, int span) const;  // columns in 1/12ths of the width
-    QRect cell(int index, int from, int span) const; // columns in 1/24ths of the width
+    int left = 0;                                                 // first column
+    int width = 0;                                                // usable width
+    int top = 0;                                                  // top of row 0
+    int pitch = 0;                                                // row to row
+    int height = 0;                                               // control height inside a row
+    QRect row(int index, int from, int span) const;               // columns in 1/12ths of the width
+    QRect cell(int index, int from, int span) const;              // columns in 1/24ths of the width
+    QRect cellOf(int index, int from, int span, int parts) const; // in 1/parts of the width
 };
 PanelRows ComputePanelRows(const QRect& panel, int rows, int titleHeight);

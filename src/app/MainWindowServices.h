@@ -4,7 +4,10 @@
 // few of them replaced), so no command has a second path of its own.
 #pragma once
 
+#include "cases/TestMark.h"
+
 #include <QString>
+#include <optional>
 
 class MainWindow;
 struct SaveFileRequest;
@@ -24,6 +27,10 @@ public:
     virtual void ManageUsers(MainWindow& window, bool noCurrentUser) = 0;
     // Other: the other-information dialog of the shown case.
     virtual void OtherInformation(MainWindow& window) = 0;
+    // Mark tests: the mark the operator chose for `tests` tests, starting from `initial`; none:
+    // cancelled.
+    virtual std::optional<TestMark> MarkTests(MainWindow& window, const TestMark& initial,
+                                              int tests) = 0;
     // The file an export of the case list writes; empty: cancelled.
     virtual QString ChooseExportFile(MainWindow& window, const SaveFileRequest& request) = 0;
     // The password of a user whose password is not remembered; false refuses the switch and the

@@ -405,6 +405,21 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2123, "The HL7 messages could not be made:"},
     {2124, "The HL7 server accepted %d of %d messages."},
     {2125, "The HL7 server did not accept the messages:"},
+    // The label of a percent of predicted from GLI Global.
+    {2200, "GLI"},
+    // The report's patient block: the label of the medical record number.
+    {2201, "MRN:"},
+    // The case list's marking of tests (the technologist's marks).
+    {2202, "Mark tests"},
+    {2203, "Mark tests..."},
+    {2204, "&Phase:"},
+    {2205, "Baseline"},
+    {2206, "After bronchodilator"},
+    {2207, "&Usual comment:"},
+    {2208, "(none)"},
+    {2209, "Co&mment:"},
+    {2210, "Not acceptable because of"},
+    {2211, "The %d chosen tests are all marked alike."},
     {2230, "Page {n} of {m}"},
     {2231, "Spirometry report"},
     {2232, "Reference equations: GLI Global 2022 (race-neutral) for FEV1, FVC and FEV1/FVC; {standard} for PEF and FEF25-75"},

@@ -39,6 +39,9 @@ enum class UsualComment : std::int8_t {
     Count
 };
 
+// The longest comment kept, in bytes of UTF-8 (the command line and the window hold to it).
+inline constexpr std::size_t kMaxTestCommentBytes = 500;
+
 struct TestMark {
     TestPhase phase = TestPhase::Baseline;
     std::uint32_t notAcceptable = 0; // NotAcceptableReason bits

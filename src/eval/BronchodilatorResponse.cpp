@@ -4,6 +4,7 @@
 #include "eval/PredictedValues.h"
 
 #include <cmath>
+#include <utility>
 
 BronchodilatorChange CompareBronchodilator(double before, double after, double predicted) {
     BronchodilatorChange c;
@@ -25,8 +26,10 @@ BronchodilatorResponse EvaluateBronchodilator(const CaseHeader& before,
                                               const CaseResults& beforeResults,
                                               const CaseResults& afterResults, bool gli) {
     double fev1Predicted = 0, fvcPredicted = 0;
+    std::optional<GliCaseValues> v;
     if (gli) {
-        if (const std::optional<GliCaseValues> v = GliForCase(before, beforeResults)) {
+        v = GliForCase(before, beforeResults);
+        if (v) {
             fev1Predicted = v->reference.predicted[kGliFev1];
             fvcPredicted = v->reference.predicted[kGliFvc];
         }
@@ -39,6 +42,15 @@ BronchodilatorResponse EvaluateBronchodilator(const CaseHeader& before,
     r.gli = gli;
     r.fev1 = CompareBronchodilator(beforeResults.fev1, afterResults.fev1, fev1Predicted);
     r.fvc = CompareBronchodilator(beforeResults.fvc, afterResults.fvc, fvcPredicted);
+    if (v) {
+        const std::pair<BronchodilatorChange*, GliMeasure> measures[] = {{&r.fev1, kGliFev1},
+                                                                         {&r.fvc, kGliFvc}};
+        for (const auto& [change, m] : measures) {
+            change->lln = v->reference.lln[m];
+            change->zBefore = GliZScore(v->reference.lms[m], change->before);
+            change->zAfter = GliZScore(v->reference.lms[m], change->after);
+        }
+    }
     if (r.fev1.percentOfPredicted || r.fvc.percentOfPredicted)
         r.significant = r.fev1.significant || r.fvc.significant;
     return r;

@@ -21,6 +21,10 @@ struct BronchodilatorChange {
     // (after − before) · 100 / predicted; none without a predicted value.
     std::optional<double> percentOfPredicted;
     bool significant = false; // percentOfPredicted above kSignificantResponsePercent
+    // With GLI, where its equations apply: the lower limit of normal (l) and the z-scores before
+    // and after, both against the patient of the test before (one reference for the pair).
+    double lln = 0; // 0 without GLI
+    std::optional<double> zBefore, zAfter;
 };
 
 struct BronchodilatorResponse {

@@ -1,5 +1,8 @@
 #include "eval/DisplayValues.h"
 
+#include "base/LanguageTable.h"
+#include "eval/GliGlobal.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -54,6 +57,45 @@ PercentTexts ShowPercentOfPredicted(const PredictedSet& predicted, const CaseRes
     return texts;
 }
 
+ReferencePercents ShowReferencePercents(const CaseHeader& header, const CaseResults& results,
+                                        bool gli) {
+    ReferencePercents p;
+    p.texts = ShowPercentOfPredicted(PredictedFor(header), results);
+    p.sets.fill(PercentSet::Standard);
+    if (!gli)
+        return p;
+    const std::optional<GliCaseValues> v = GliForCase(header, results);
+    if (!v)
+        return p;
+    const std::array<double, kGliMeasureCount> measured = GliMeasuredValues(results);
+    const std::pair<int, GliMeasure> rows[] = {
+        {kRowFvc, kGliFvc}, {kRowFev1, kGliFev1}, {kRowFev1Pct, kGliFev1Fvc}};
+    for (const auto& [row, m] : rows) {
+        // The equations give a positive median wherever they apply.
+        p.texts[row] = Percent(measured[m] * 100 / v->reference.predicted[m]);
+        p.sets[row] = PercentSet::Gli;
+    }
+    return p;
+}
+
+std::string StandardName(std::int32_t standard, const LanguageTable& texts) {
+    if (standard == static_cast<std::int32_t>(PredictedStandard::Device4))
+        return texts.text("CASE", kTextStandardDevice);
+    if (standard >= 1 && standard <= static_cast<std::int32_t>(kStandardListNames.size()))
+        return std::string(kStandardListNames[static_cast<std::size_t>(standard - 1)]);
+    return std::string(kStandardListNames[0]);
+}
+
+std::string PercentSetLabel(PercentSet set, std::int32_t standard, const LanguageTable& texts) {
+    return set == PercentSet::Gli ? texts.text("CASE", kTextGliPercentLabel)
+                                  : StandardName(standard, texts);
+}
+
+std::string LabelledPercent(std::string_view percent, PercentSet set, std::int32_t standard,
+                            const LanguageTable& texts) {
+    return std::string(percent) + " " + PercentSetLabel(set, standard, texts);
+}
+
 double LeadingNumber(std::string_view text) {
     double v = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -103,11 +145,13 @@ EvaluationBar LayoutEvaluationBar(int fieldWidth, int fieldHeight, double percen
 }
 
 ResultDisplay EvaluateCase(const CaseHeader& header, const CaseResults& results,
-                           int denoteSelection) {
+                           int denoteSelection, bool gli) {
     ResultDisplay d;
     d.values = ShowMeasuredValues(results);
     ComputePredictedSet(d.predicted, header);
-    d.percents = ShowPercentOfPredicted(d.predicted, results);
+    ReferencePercents percents = ShowReferencePercents(header, results, gli);
+    d.percents = std::move(percents.texts);
+    d.percentSets = percents.sets;
     d.selectedPercent = SelectedPercent(d.percents, denoteSelection);
     d.barSegments = EvaluationBarSegments(d.selectedPercent);
     return d;

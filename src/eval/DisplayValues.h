@@ -8,8 +8,11 @@
 #include "eval/PredictedValues.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+class LanguageTable;
 
 // ---- Value and percent fields -------------------------------------------------------------------
 
@@ -62,6 +65,33 @@ PercentTexts ShowPercentOfPredicted(const PredictedSet& predicted, const CaseRes
 
 // "0%" in all five fields.
 PercentTexts ZeroPercentTexts();
+
+// Which reference set a percent of predicted comes from.
+enum class PercentSet : std::int8_t { Standard, Gli };
+using PercentSets = std::array<PercentSet, kPercentRowCount>;
+
+// The five percent fields, one reference set each. With `gli` on and the GLI Global equations
+// applying to the patient, FVC, FEV1 and FEV1% are the measured value × 100 / the GLI predicted
+// value (FEV1% from the unrounded FEV1 and FVC, as GliMeasuredValues gives the ratio) and
+// PEF and FEF2575, which GLI Global has no equations for, stay the case's standard's. Otherwise
+// all five are ShowPercentOfPredicted's.
+struct ReferencePercents {
+    PercentTexts texts;
+    PercentSets sets{};
+};
+ReferencePercents ShowReferencePercents(const CaseHeader& header, const CaseResults& results,
+                                        bool gli);
+
+// CASE/2200: the short label of a percent from GLI Global.
+inline constexpr int kTextGliPercentLabel = 2200;
+// The equation set of a case as the Standard list names it: ERS, Knudson, USA, the device's own
+// set (CASE/1700), and ERS for any other stored value, which ComputePredictedSet reads as ERS.
+std::string StandardName(std::int32_t standard, const LanguageTable& texts);
+// The short label of a percent's set: "GLI", or the case's standard by StandardName.
+std::string PercentSetLabel(PercentSet set, std::int32_t standard, const LanguageTable& texts);
+// A percent text with its set's label after it: "77% GLI", "85% ERS".
+std::string LabelledPercent(std::string_view percent, PercentSet set, std::int32_t standard,
+                            const LanguageTable& texts);
 
 // The number at the start of `text` ("87%" gives 87); 0 when the text does not start with one.
 double LeadingNumber(std::string_view text);
@@ -118,12 +148,14 @@ struct ResultDisplay {
     MeasuredTexts values;
     PredictedSet predicted;
     PercentTexts percents;
+    PercentSets percentSets{}; // all Standard with GLI off
     double selectedPercent = 0;
     int barSegments = 1;
 };
 
-// The panel for a case (header and results from the case list) and the DENOTE list's selection.
+// The panel for a case (header and results from the case list) and the DENOTE list's selection;
+// `gli`: the GLI setting is on, and the percents are ShowReferencePercents'.
 ResultDisplay EvaluateCase(const CaseHeader& header, const CaseResults& results,
-                           int denoteSelection);
+                           int denoteSelection, bool gli = false);
 // The panel when no case is selected: the default patient with all-zero results.
 ResultDisplay EvaluateNoCase(int denoteSelection);

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
-#include <span>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -43,6 +42,14 @@ constexpr std::string_view kGliColumns[] = {
     "GLI FEV1 z", "GLI FVC z", "GLI FEV1/FVC z",
     "GLI interpretation",
 };
+// With GLI on, the percent columns name their set: FVC, FEV1 and FEV1% from GLI Global, PEF and
+// FEF2575 from the case's standard (the Standard column).
+constexpr std::string_view kGliPercentColumns[] = {
+    "FVC (% pred GLI)", "FEV1 (% pred GLI)", "FEV1% (% pred GLI)", "PEF (% pred Standard)",
+    "FEF2575 (% pred Standard)",
+};
+constexpr std::size_t kFirstPercentColumn = 22;
+static_assert(kFixedColumns[kFirstPercentColumn] == "FVC (% pred)");
 constexpr std::string_view kLastColumns[] = {"Acceptability"};
 // clang-format on
 
@@ -172,11 +179,22 @@ std::string Row(const CaseEntry& e, const TestQuality& quality, const CaseCsvOpt
         AddField(row, Number(v));
     const PredictedSet predicted = PredictedFor(h);
     const auto measured = ResultSlots(r);
-    for (const DisplayRowInfo& info : std::span(kDisplayRows).first(kPercentRowCount))
-        AddField(row, PercentField(measured[info.slot], predicted[info.slot]));
+    const std::optional<GliCaseValues> gli =
+        options.gli ? GliForCase(h, r) : std::optional<GliCaseValues>();
+    const std::array<double, kGliMeasureCount> gliMeasured = GliMeasuredValues(r);
+    for (int p = 0; p < kPercentRowCount; ++p) {
+        const Slot slot = kDisplayRows[static_cast<std::size_t>(p)].slot;
+        // With GLI on, one set for each of FVC, FEV1 and FEV1%: GLI's, or none where its
+        // equations do not apply.
+        const GliMeasure m = p == kRowFvc ? kGliFvc : p == kRowFev1 ? kGliFev1 : kGliFev1Fvc;
+        if (!options.gli || (p != kRowFvc && p != kRowFev1 && p != kRowFev1Pct))
+            AddField(row, PercentField(measured[slot], predicted[slot]));
+        else
+            AddField(row, gli ? PercentField(gliMeasured[m], gli->reference.predicted[m])
+                              : std::string());
+    }
 
     if (options.gli) {
-        const std::optional<GliCaseValues> gli = GliForCase(h, r);
         for (int m = 0; m < kGliMeasureCount; ++m)
             AddField(row, gli ? Number(gli->reference.predicted[m]) : std::string());
         for (int m = 0; m < kGliMeasureCount; ++m)
@@ -193,12 +211,7 @@ std::string Row(const CaseEntry& e, const TestQuality& quality, const CaseCsvOpt
 } // namespace
 
 std::string CsvStandardText(std::int32_t standard, const LanguageTable& texts) {
-    if (standard == static_cast<std::int32_t>(PredictedStandard::Device4))
-        return texts.text("CASE", kTextStandardDevice);
-    if (standard >= 1 && standard <= static_cast<std::int32_t>(kStandardListNames.size()))
-        return std::string(kStandardListNames[static_cast<std::size_t>(standard - 1)]);
-    // ComputePredictedSet takes the adult male ERS set for any other stored value.
-    return std::string(kStandardListNames[0]);
+    return StandardName(standard, texts);
 }
 
 std::string CsvAcceptabilityText(const std::string& tooltip) {
@@ -217,6 +230,9 @@ std::string CsvAcceptabilityText(const std::string& tooltip) {
 
 std::vector<std::string> CaseCsvColumns(bool gli) {
     std::vector<std::string> names(std::begin(kFixedColumns), std::end(kFixedColumns));
+    if (gli)
+        std::copy(std::begin(kGliPercentColumns), std::end(kGliPercentColumns),
+                  names.begin() + kFirstPercentColumn);
     if (gli)
         names.insert(names.end(), std::begin(kGliColumns), std::end(kGliColumns));
     names.insert(names.end(), std::begin(kLastColumns), std::end(kLastColumns));

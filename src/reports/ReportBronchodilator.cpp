@@ -1,6 +1,7 @@
 #include "reports/ReportBronchodilator.h"
 
 #include "cases/CaseStore.h"
+#include "eval/DisplayValues.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportTextIds.h"
 
@@ -12,6 +13,7 @@ namespace {
 constexpr unsigned kCell = kDtVCenter | kDtSingleLine;
 constexpr unsigned kRightCell = kDtRight | kDtVCenter | kDtSingleLine;
 constexpr const char* kFace = "宋体";
+constexpr int kTextLitresUnit = 124; // CASE: "l"
 
 std::string Fixed(double v, int digits) {
     char buf[64];
@@ -31,6 +33,11 @@ std::array<std::string, 6> Row(const char* name, const BronchodilatorChange& c) 
             Signed(c.changeMl, 0),
             c.percentOfBefore ? Signed(*c.percentOfBefore, 1) : "-",
             c.percentOfPredicted ? Signed(*c.percentOfPredicted, 1) : "-"};
+}
+
+std::array<std::string, 4> GliRow(const char* name, const BronchodilatorChange& c) {
+    const auto z = [](const std::optional<double>& v) { return v ? Fixed(*v, 2) : "-"; };
+    return {name, Fixed(c.lln, 2), z(c.zBefore), z(c.zAfter)};
 }
 
 const CaseEntry& Entry(const ReportData& data, int index) {
@@ -60,14 +67,25 @@ BronchodilatorTable BuildBronchodilatorTable(const ReportData& data,
     auto text = [&](int id) { return lang.text(kReportTextSection, id); };
     const BronchodilatorResponse r = ReportBronchodilatorResponse(data, pair);
     BronchodilatorTable t;
+    const std::string litres = " (" + lang.text("CASE", kTextLitresUnit) + ")";
     t.head = {"",
-              text(kTextReportBeforeShort),
-              text(kTextReportAfterShort),
+              text(kTextReportBeforeShort) + litres,
+              text(kTextReportAfterShort) + litres,
               text(kTextReportChangeMl),
               text(kTextReportChangeOfBefore),
               text(kTextReportChangeOfPredicted)};
+    // The percents of predicted say whose predicted values they are, as everywhere with GLI on.
+    if (r.gli)
+        t.head[5] += " (" + PercentSetLabel(PercentSet::Gli, 0, lang) + ")";
     t.fev1 = Row("FEV1", r.fev1);
     t.fvc = Row("FVC", r.fvc);
+    if (r.fev1.lln > 0) {
+        t.gliHead = {"GLI 2022", text(kTextReportLln) + litres,
+                     text(kTextReportZScore) + " " + text(kTextReportBeforeShort),
+                     text(kTextReportZScore) + " " + text(kTextReportAfterShort)};
+        t.gliFev1 = GliRow("FEV1", r.fev1);
+        t.gliFvc = GliRow("FVC", r.fvc);
+    }
     t.verdict = text(!r.significant   ? kTextReportNoVerdict
                      : *r.significant ? kTextReportSignificant
                                       : kTextReportNotSignificant);
@@ -119,8 +137,9 @@ void DrawPairTable(PageCanvas& c, const ReportLayout& layout, const Rect& band,
     c.Rectangle(band.left, band.top, band.right, band.bottom);
     c.SelectFont(Font{kFace, layout.parameterFontHeight, 0, 0, kFontWeightNormal, 0, 0x20});
     c.SetBkMode(BkMode::Transparent);
+    const bool gli = !t.gliHead[0].empty();
     const int h = band.height(), B = band.width();
-    const int tm = h / 20, rowH = (h - 2 * tm) / 6;
+    const int tm = h / 20, rowH = (h - 2 * tm) / (gli ? 9 : 6);
     const int p = B / 30, inner = B - 2 * p, left = band.left + p;
     auto row = [&](int r, int x1, int x2) {
         return Rect{x1, band.top + tm + r * rowH, x2, band.top + tm + (r + 1) * rowH};
@@ -157,7 +176,18 @@ void DrawPairTable(PageCanvas& c, const ReportLayout& layout, const Rect& band,
             c.DrawText((*rows[r])[static_cast<std::size_t>(i)], row(r + 2, x1, x2),
                        i == 0 ? kCell : kRightCell);
         }
-    c.DrawText(t.verdict, row(5, left, left + inner), kCell);
+    // The GLI values under the changes: the LLN and the z-scores before and after.
+    if (gli) {
+        const std::array<std::string, 4>* gliRows[3] = {&t.gliHead, &t.gliFev1, &t.gliFvc};
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; i < 4; ++i) {
+                const int x1 = i == 0 ? left : left + nameWidth + (i - 1) * valueWidth;
+                const int x2 = i == 0 ? left + nameWidth : x1 + valueWidth;
+                c.DrawText((*gliRows[r])[static_cast<std::size_t>(i)], row(r + 5, x1, x2),
+                           i == 0 ? kCell : kRightCell);
+            }
+    }
+    c.DrawText(t.verdict, row(gli ? 8 : 5, left, left + inner), kCell);
 }
 
 } // namespace

@@ -25,9 +25,14 @@ BronchodilatorResponse ReportBronchodilatorResponse(const ReportData& data,
                                                     const BronchodilatorPair& pair);
 
 struct BronchodilatorTable {
-    std::array<std::string, 6> head;       // "", before, after, change ml, % of before, % of pred.
-    std::array<std::string, 6> fev1;       // "FEV1", then l with two decimals, ml signed, % one
-    std::array<std::string, 6> fvc;        // the same for FVC; "-" where there is no value
+    // "", before (l), after (l), change (ml), % of before, % of pred.; with GLI the last head
+    // names its set ("% of predicted (GLI)").
+    std::array<std::string, 6> head;
+    std::array<std::string, 6> fev1; // "FEV1", then l with two decimals, ml signed, % one
+    std::array<std::string, 6> fvc;  // the same for FVC; "-" where there is no value
+    // With GLI (where its equations apply; else all empty): "GLI 2022", LLN (l), z before,
+    // z after, and FEV1's and FVC's values, the LLN with two decimals, the z-scores with two.
+    std::array<std::string, 4> gliHead, gliFev1, gliFvc;
     std::string verdict;                   // the verdict
     std::string basis;                     // which predicted values it used
     std::string beforeLegend, afterLegend; // the legend with each test's date-time

@@ -1,5 +1,6 @@
 #include "reports/ReportComposer.h"
 
+#include "canvas/Utf8Char.h"
 #include "charts/CurveChart.h"
 #include "eval/PredictedValues.h"
 #include "reports/ReportBronchodilator.h"
@@ -24,6 +25,9 @@ constexpr int kPitchAndFamily = 0x20;
 constexpr unsigned kCentred = kDtCenter | kDtVCenter | kDtSingleLine; // 0x25
 constexpr unsigned kCellFormat = kDtVCenter | kDtSingleLine;          // 0x24
 constexpr unsigned kBottomLine = kDtBottom | kDtSingleLine;           // 0x28
+
+// Characters of a user name that always fit the patient block's name cell.
+constexpr std::size_t kShortName = 6;
 
 constexpr const char* kWatermarkText = "NORVEL";
 constexpr Colour kWatermarkOnPaper = 0x9696FF; // RGB(255, 150, 150)
@@ -82,6 +86,21 @@ void DrawTitle(PageCanvas& c, const ReportLayout& layout, const Rect& band,
     c.DrawText(ReportTitle(data), band, kCentred);
 }
 
+std::array<std::string, 8> PatientCells(const ReportTexts& t, const LanguageTable& lang,
+                                        bool trendVariant) {
+    return {
+        lang.text(kCase, kTextId) + " " + t.id + " ",
+        lang.text(kCase, kTextUserName) + " " + t.userName + " ",
+        lang.text(kCase, kTextGender) + " " + t.gender + " ",
+        lang.text(kCase, kTextAge) + " " + t.age + " ",
+        lang.text(kCase, kTextNation) + " " + t.nation + " ",
+        lang.text(kCase, kTextHeight) + " " + t.height + " ",
+        lang.text(kCase, kTextWeight) + " " + t.weight + " ",
+        trendVariant ? lang.text(kCase, kTextBeginTime) + " " + t.trendBegin + " "
+                     : lang.text(kCase, kTextTime) + " " + t.time + " ",
+    };
+}
+
 void DrawPatient(PageCanvas& c, const ReportLayout& layout, const Rect& band,
                  const ReportData& data, const ReportTexts& t, bool trendVariant) {
     CanvasStateGuard guard(c);
@@ -93,30 +112,36 @@ void DrawPatient(PageCanvas& c, const ReportLayout& layout, const Rect& band,
     c.SetBkMode(BkMode::Transparent);
 
     const LanguageTable& lang = data.texts;
-    const std::string cells[8] = {
-        lang.text(kCase, kTextId) + " " + t.id + " ",
-        lang.text(kCase, kTextUserName) + " " + t.userName + " ",
-        lang.text(kCase, kTextGender) + " " + t.gender + " ",
-        lang.text(kCase, kTextAge) + " " + t.age + " ",
-        lang.text(kCase, kTextNation) + " " + t.nation + " ",
-        lang.text(kCase, kTextHeight) + " " + t.height + " ",
-        lang.text(kCase, kTextWeight) + " " + t.weight + " ",
-        trendVariant ? lang.text(kCase, kTextBeginTime) + " " + t.trendBegin + " "
-                     : lang.text(kCase, kTextTime) + " " + t.time + " ",
-    };
+    const std::array<std::string, 8> cells = PatientCells(t, lang, trendVariant);
     const int B = band.width();
     const int p = B / 30;
     const int col = (B - 2 * p) / 4;
     const int d = layout.patientAdjustFromInnerWidth ? (B - 2 * p) / 200 : col / 50;
     const int inset = layout.patientRowInset;
-    const int rowH = (band.height() - 2 * inset) / 2;
+    const PatientBlock block = PlanPatientBlock(c, B, t, lang);
+    const int head = static_cast<int>(block.headLines.size());
+    const int rowH = (band.height() - 2 * inset) / (2 + head);
+    for (int r = 0; r < head; ++r) {
+        const int top = band.top + inset + r * rowH;
+        c.DrawText(block.headLines[static_cast<std::size_t>(r)],
+                   Rect{band.left + p, top, band.right - p, top + rowH}, kCellFormat);
+        c.SetTextAlign(kTaLeft | kTaTop);
+    }
+    // With head lines the name is among them, and the other seven cells close up behind the ID.
+    int slot = 0;
     for (int i = 0; i < 8; ++i) {
+        if (head > 0 && i == 1)
+            continue;
+        const int k = slot++;
         Rect cell;
-        cell.left = band.left + p + (i % 4) * col;
+        cell.left = band.left + p + (k % 4) * col;
         cell.right = cell.left + col;
-        cell.top = band.top + inset + (i / 4) * rowH;
+        cell.top = band.top + inset + (head + k / 4) * rowH;
         cell.bottom = cell.top + rowH;
-        if (i == 3) {
+        if (head > 0) {
+            if (i == 7)
+                cell.right = band.right;
+        } else if (i == 3) {
             cell.left -= d;
             cell.right += d;
         } else if (i == 6) {
@@ -125,13 +150,14 @@ void DrawPatient(PageCanvas& c, const ReportLayout& layout, const Rect& band,
             cell.left -= d;
             cell.right = band.right;
         }
-        c.DrawText(cells[i], cell, kCellFormat);
+        c.DrawText(cells[static_cast<std::size_t>(i)], cell, kCellFormat);
         c.SetTextAlign(kTaLeft | kTaTop);
     }
 }
 
 void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
-                    const ReportTexts& t, const CaseEntry& entry, const LanguageTable& texts) {
+                    const ReportTexts& t, const CaseEntry& entry, const LanguageTable& texts,
+                    bool gli) {
     CanvasStateGuard guard(c);
     c.SelectStockHollowBrush();
     c.Rectangle(band.left, band.top, band.right, band.bottom);
@@ -139,7 +165,7 @@ void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
     c.SetBkMode(BkMode::Transparent);
     // The predicted set is computed afresh for every page: nothing is kept between pages.
     const std::array<std::string, 12> cells =
-        ParameterCells(t, PredictedFor(entry.header), entry.results, texts);
+        ParameterCells(t, entry.header, entry.results, gli, texts);
     const int h = band.height(), B = band.width();
     const int tm = h / 10, rowH = (h - 2 * tm) / 3;
     const int p = B / 30, col = (B - 2 * p) / 4;
@@ -223,6 +249,35 @@ void ComposeStandardTrendPage(PageCanvas& canvas, const ReportLayout& layout, co
 
 } // namespace
 
+PatientBlock PlanPatientBlock(PageCanvas& c, int bandWidth, const ReportTexts& t,
+                              const LanguageTable& lang) {
+    PatientBlock block;
+    const int p = bandWidth / 30;
+    const int inner = bandWidth - 2 * p;
+    if (t.mrn.empty()) {
+        // Up to kShortName characters fit the name cell in both layouts' fonts and languages (a
+        // character is at most an em wide), so those names keep the cell unmeasured.
+        std::size_t chars = 0;
+        for (std::size_t i = 0; i < t.userName.size(); ++chars)
+            i += NextUtf8Char(t.userName, i).length;
+        if (chars <= kShortName || c.GetTextExtent(PatientCells(t, lang, false)[1]).cx <= inner / 4)
+            return block;
+    }
+    // The name (at most the user table's 50 characters) and the MRN whole, each wrapped to the
+    // inner width where it must.
+    const auto add = [&](const std::string& text) {
+        const std::string wrapped = WrapTextToWidth(c, text, inner);
+        std::size_t from = 0;
+        for (std::size_t at; (at = wrapped.find('\n', from)) != std::string::npos; from = at + 1)
+            block.headLines.push_back(wrapped.substr(from, at - from));
+        block.headLines.push_back(wrapped.substr(from));
+    };
+    add(lang.text(kCase, kTextUserName) + " " + t.userName);
+    if (!t.mrn.empty())
+        add(lang.text(kCase, kTextPatientMrn) + " " + t.mrn);
+    return block;
+}
+
 int ReportSlotCount(const ReportSelection& sel) {
     switch (sel.mode) {
     case ReportMode::CasesOnly:
@@ -248,7 +303,8 @@ int ReportPageCount(const ReportData& data) {
 }
 
 std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& layout,
-                                       const ReportSelection& sel, int pageNumber, bool gli) {
+                                       const ReportSelection& sel, int pageNumber, bool gli,
+                                       const PatientExtraRows& extraRows) {
     std::vector<ReportBand> bands;
     const int pages = ReportPageCount(sel, gli);
     if (pageNumber < 1 || pageNumber > pages)
@@ -259,6 +315,11 @@ std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& lay
     const bool pair = IsBronchodilatorReport(sel);
     const int perPage = gli ? 1 : 2;
     const int first = (pageNumber - 1) * perPage;
+    // A patient band of two rows, and a row more for each head line of a long name or an MRN.
+    const auto patientHeight = [&](int caseIndex, int otherCaseIndex) {
+        const int rows = extraRows ? std::max(0, extraRows(caseIndex, otherCaseIndex)) : 0;
+        return f.H / 20 + rows * ((f.H / 20 - 2 * layout.patientRowInset) / 2);
+    };
     int y = f.top;
     if (layout.watermark)
         bands.push_back({ReportBandKind::Watermark, page});
@@ -272,24 +333,30 @@ std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& lay
         y += f.g;
         if (pair && slot == 0) {
             const int a = sel.cases[0], b = sel.cases[1];
-            bands.push_back({ReportBandKind::Patient, {f.L, y, f.R, y + f.H / 20}, slot, b, a});
-            y += f.H / 20 + f.g;
+            const int ph = patientHeight(b, a);
+            bands.push_back({ReportBandKind::Patient, {f.L, y, f.R, y + ph}, slot, b, a});
+            y += ph + f.g;
+            // A taller patient band takes its rows from the charts, so the slot keeps its height.
+            const int charts = f.H / 4 - (ph - f.H / 20);
             bands.push_back(
-                {ReportBandKind::BronchodilatorCharts, {f.L, y, f.R, y + f.H / 4}, slot, b, a});
-            y += f.H / 4 + f.g;
+                {ReportBandKind::BronchodilatorCharts, {f.L, y, f.R, y + charts}, slot, b, a});
+            y += charts + f.g;
+            // With GLI the table has three rows more: the LLN and z-scores.
+            const int tableHeight = gli ? f.H / 5 : f.H / 8;
             bands.push_back(
-                {ReportBandKind::BronchodilatorTable, {f.L, y, f.R, y + f.H / 8}, slot, b, a});
-            y += f.H / 8;
+                {ReportBandKind::BronchodilatorTable, {f.L, y, f.R, y + tableHeight}, slot, b, a});
+            y += tableHeight;
         } else if (slot < caseSlots) {
             const int caseIndex = CaseOfSlot(sel, slot);
-            bands.push_back(
-                {ReportBandKind::Patient, {f.L, y, f.R, y + f.H / 20}, slot, caseIndex});
-            y += f.H / 20 + f.g;
+            const int ph = patientHeight(caseIndex, -1);
+            bands.push_back({ReportBandKind::Patient, {f.L, y, f.R, y + ph}, slot, caseIndex});
+            y += ph + f.g;
             bands.push_back(
                 {ReportBandKind::Parameters, {f.L, y, f.R, y + f.H / 15}, slot, caseIndex});
             y += f.H / 15 + f.g;
-            bands.push_back({ReportBandKind::Charts, {f.L, y, f.R, y + f.H / 4}, slot, caseIndex});
-            y += f.H / 4;
+            const int charts = f.H / 4 - (ph - f.H / 20);
+            bands.push_back({ReportBandKind::Charts, {f.L, y, f.R, y + charts}, slot, caseIndex});
+            y += charts;
             if (gli) {
                 y += f.g;
                 bands.push_back({ReportBandKind::Gli, {f.L, y, f.R, y + f.H / 6}, slot, caseIndex});
@@ -297,11 +364,11 @@ std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& lay
             }
         } else {
             if (sel.mode == ReportMode::TrendOnly) {
-                bands.push_back({ReportBandKind::TrendPatient,
-                                 {f.L, y, f.R, y + f.H / 20},
-                                 slot,
-                                 CaseOfSlot(sel, static_cast<int>(sel.cases.size()) - 1)});
-                y += f.H / 20 + f.g;
+                const int caseIndex = CaseOfSlot(sel, static_cast<int>(sel.cases.size()) - 1);
+                const int ph = patientHeight(caseIndex, -1);
+                bands.push_back(
+                    {ReportBandKind::TrendPatient, {f.L, y, f.R, y + ph}, slot, caseIndex});
+                y += ph + f.g;
             }
             // Half the room left above the bottom margin, or all of it past the middle.
             const int yb =
@@ -330,8 +397,25 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
         return;
     }
     const PageFrame frame(page);
-    for (const ReportBand& band :
-         PlanReportPage(page, layout, data.selection, pageNumber, ReportShowsGli(data))) {
+    // The patient shown by a band: the test before of a bronchodilator pair.
+    const auto shownPatient = [&data](int caseIndex, int otherCaseIndex) {
+        if (otherCaseIndex >= 0 && ValidCase(data, otherCaseIndex) && ValidCase(data, caseIndex))
+            return OrderBronchodilatorPair(data.cases, caseIndex, otherCaseIndex).before;
+        return caseIndex;
+    };
+    // Measured in the patient font on the band's width, as DrawPatient measures it.
+    const auto extraRows = [&](int caseIndex, int otherCaseIndex) {
+        const int shown = shownPatient(caseIndex, otherCaseIndex);
+        if (!ValidCase(data, shown))
+            return 0;
+        CanvasStateGuard guard(canvas);
+        canvas.SelectFont(TextFont(layout.patientFontHeight));
+        const PatientBlock block =
+            PlanPatientBlock(canvas, frame.R - frame.L, BuildReportTexts(data, shown), data.texts);
+        return static_cast<int>(block.headLines.size());
+    };
+    for (const ReportBand& band : PlanReportPage(page, layout, data.selection, pageNumber,
+                                                 ReportShowsGli(data), extraRows)) {
         // Every band lies on the paper's white, so the watermark shows only between them and
         // never across a band's values.
         if (layout.watermark && band.kind != ReportBandKind::Watermark)
@@ -345,11 +429,8 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
             break;
         case ReportBandKind::Patient:
         case ReportBandKind::TrendPatient: {
-            int shown = band.caseIndex;
             // A bronchodilator pair shows the patient and time of the test before.
-            if (band.otherCaseIndex >= 0 && ValidCase(data, band.otherCaseIndex) &&
-                ValidCase(data, shown))
-                shown = OrderBronchodilatorPair(data.cases, shown, band.otherCaseIndex).before;
+            const int shown = shownPatient(band.caseIndex, band.otherCaseIndex);
             if (ValidCase(data, shown))
                 DrawPatient(canvas, layout, band.rect, data, BuildReportTexts(data, shown),
                             band.kind == ReportBandKind::TrendPatient);
@@ -358,7 +439,8 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
         case ReportBandKind::Parameters:
             if (ValidCase(data, band.caseIndex))
                 DrawParameters(canvas, layout, band.rect, BuildReportTexts(data, band.caseIndex),
-                               data.cases[static_cast<std::size_t>(band.caseIndex)], data.texts);
+                               data.cases[static_cast<std::size_t>(band.caseIndex)], data.texts,
+                               ReportShowsGli(data));
             break;
         case ReportBandKind::Charts:
             if (ValidCase(data, band.caseIndex))

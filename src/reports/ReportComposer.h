@@ -10,18 +10,20 @@
 #include "canvas/PageCanvas.h"
 #include "cases/CaseStore.h"
 #include "charts/CurveChartGeometry.h"
+#include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
 #include "reports/ReportData.h"
 #include "reports/ReportTypes.h"
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 // The sixteen display strings of one case.
 struct ReportTexts {
-    std::string id, userName, gender, age, nation, height, weight;
+    std::string id, userName, mrn, gender, age, nation, height, weight;
     std::string fvc, fev1, pef, fev1Pct, fef25, fef75, fef2575;
     std::string time, trendBegin;
 };
@@ -61,10 +63,28 @@ struct ReportBand {
     int otherCaseIndex = -1; // a bronchodilator band's second case
 };
 
+// The text rows a patient band needs beyond its two, given the case list entry it shows and its
+// bronchodilator partner (-1 for none).
+using PatientExtraRows = std::function<int(int caseIndex, int otherCaseIndex)>;
+
 // The bands of page `pageNumber` (from 1) in drawing order; no band for a page beyond the count.
+// A patient band is a row taller for each extra row `extraRows` asks for (none when unset), and
+// the charts under it as much lower, so that every slot keeps its height.
 std::vector<ReportBand> PlanReportPage(const Rect& page, const ReportLayout& layout,
                                        const ReportSelection& selection, int pageNumber,
-                                       bool gli = false);
+                                       bool gli = false, const PatientExtraRows& extraRows = {});
+
+// The patient block of a band `bandWidth` wide, in the canvas's current font. `headLines` empty:
+// the eight cells in two rows as they always were. Otherwise the name does not fit its cell, or
+// there is an MRN: the name and the MRN come first across the whole inner width, wrapped where
+// they must, one head line a row, and the other cells follow in two rows.
+struct PatientBlock {
+    std::vector<std::string> headLines;
+};
+PatientBlock PlanPatientBlock(PageCanvas& canvas, int bandWidth, const ReportTexts& texts,
+                              const LanguageTable& language);
+// CASE/2201: the label of the medical record number.
+inline constexpr int kTextPatientMrn = 2201;
 
 // Draws page `pageNumber` (from 1). A case index outside the case list leaves its slot empty.
 void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rect& page,
@@ -77,6 +97,14 @@ std::string ReportTitle(const ReportData& data);
 // (REPORT/2101, 2102), percentages "0%" when any of the five predicted values is zero.
 std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const PredictedSet& predicted,
                                            const CaseResults& results,
+                                           const LanguageTable& language);
+// The same for the case of `header` as the page shows it: with `gli` the percents are
+// ShowReferencePercents', each followed by its set's label ("FVC/Pred.: 77% GLI").
+std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const CaseHeader& header,
+                                           const CaseResults& results, bool gli,
+                                           const LanguageTable& language);
+// The cells with the five percent texts given.
+std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const PercentTexts& percents,
                                            const LanguageTable& language);
 
 // The text with line breaks where it is wider than `width` in the canvas's current font, by the

@@ -10,6 +10,8 @@
 #include "reports/ReportTypes.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 struct TrendView;      // the trend chart's view state (charts)
@@ -31,6 +33,11 @@ struct ReportData {
     const DiagnosisNote& diagnosis;
     const TrendView* trend = nullptr; // the view the trend slot shows
     TestMarkArchive* marks = nullptr; // the tests' marks for the grades; none: all unmarked
+    // The patient's medical record number, printed whole in the patient block; empty: no line.
+    std::string mrn = {};
+    // The patient's age at a case in decimal years (from a birth date), printed with one
+    // decimal; unset, or none for a case: the header's whole years.
+    std::function<std::optional<double>(const CaseEntry&)> decimalAge = {};
 };
 
 // Whether the report shows the standard page of each session.

@@ -1,5 +1,6 @@
 #include "reports/ReportGliBand.h"
 
+#include "eval/DisplayValues.h"
 #include "eval/GliInterpretation.h"
 #include "eval/QualityText.h"
 #include "eval/SessionGrade.h"
@@ -59,9 +60,11 @@ GliBandContent BuildGliBand(const ReportData& data, int caseIndex) {
             row.predictedText = Fixed(row.predicted, 2);
             row.llnText = Fixed(row.lln, 2);
             row.zText = row.z ? Fixed(*row.z, 2) : "-";
-            row.percentText = row.measured > 0 && row.predicted > 0
-                                  ? Fixed(row.measured * 100 / row.predicted, 0) + "%"
-                                  : "-";
+            row.percentText =
+                row.measured > 0 && row.predicted > 0
+                    ? LabelledPercent(Fixed(row.measured * 100 / row.predicted, 0) + "%",
+                                      PercentSet::Gli, entry.header.standard, lang)
+                    : "-";
         }
         c.interpretation = lang.text(kReportTextSection, kTextReportInterpretation) + " " +
                            (gli->interpretation ? GliInterpretationText(lang, *gli->interpretation)

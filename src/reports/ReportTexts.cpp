@@ -84,8 +84,11 @@ ReportTexts BuildReportTexts(const ReportData& data, int caseIndex) {
         t.id = id;
     }
     t.userName = data.userName;
+    t.mrn = data.mrn;
     t.gender = lang.text(kCase, h.sex != 0 ? kTextMale : kTextFemale);
-    t.age = Int(h.age);
+    const std::optional<double> decimalAge =
+        data.decimalAge ? data.decimalAge(entry) : std::optional<double>();
+    t.age = decimalAge ? Printf("%.1f", *decimalAge) : Int(h.age);
     if (h.nation >= 0 && h.nation <= 9)
         t.nation = lang.text(kCase, kTextFirstNation + h.nation);
     t.height = Int(h.height) + " " + lang.text(kCase, kTextCm);
@@ -114,7 +117,24 @@ std::string ReportTitle(const ReportData& data) {
 std::array<std::string, 12> ParameterCells(const ReportTexts& t, const PredictedSet& predicted,
                                            const CaseResults& results,
                                            const LanguageTable& language) {
-    const PercentTexts pct = ShowPercentOfPredicted(predicted, results);
+    return ParameterCells(t, ShowPercentOfPredicted(predicted, results), language);
+}
+
+std::array<std::string, 12> ParameterCells(const ReportTexts& t, const CaseHeader& header,
+                                           const CaseResults& results, bool gli,
+                                           const LanguageTable& language) {
+    if (!gli)
+        return ParameterCells(t, PredictedFor(header), results, language);
+    const ReferencePercents percents = ShowReferencePercents(header, results, true);
+    PercentTexts pct;
+    for (int row = 0; row < kPercentRowCount; ++row)
+        pct[row] =
+            LabelledPercent(percents.texts[row], percents.sets[row], header.standard, language);
+    return ParameterCells(t, pct, language);
+}
+
+std::array<std::string, 12> ParameterCells(const ReportTexts& t, const PercentTexts& pct,
+                                           const LanguageTable& language) {
     const std::string measured = language.text(kReport, kTextParameterCell);
     const std::string ofPredicted = language.text(kReport, kTextParameterOfPredicted);
     const auto cell = [](const std::string& format, std::string_view name,

@@ -9,6 +9,7 @@
 #include "eval/QualityText.h"
 #include "eval/SessionGrade.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -186,6 +187,41 @@ TEST(CaseCsv, GliColumnsReadBackExactlyAndStayEmptyWithoutAValue) {
     EXPECT_EQ("", noFvc[first + 6]); // FVC z
     EXPECT_EQ("", noFvc[first + 7]); // ratio z
     EXPECT_EQ("", noFvc[first + 8]); // interpretation
+}
+
+// With GLI on, the percent columns of FVC, FEV1 and FEV1% hold the GLI percents (empty where its
+// equations do not apply) and their names say so; PEF and FEF2575 stay the standard's.
+TEST(CaseCsv, WithGliThePercentsOfFvcFev1AndTheRatioAreGli) {
+    CaseList list{Entry("1.dt", "2011-03-01 10:00", "S1"), Entry("2.dt", "2011-03-01 10:00", "S2")};
+    list[1].header.age = 2; // below the equations' range
+    const auto lines = Lines(Csv(list, {.gli = true}).substr(3));
+    ASSERT_EQ(3u, lines.size());
+    const auto names = Fields(lines[0]);
+    const auto offNames = CaseCsvColumns(false);
+    const std::size_t fvc =
+        std::find(offNames.begin(), offNames.end(), "FVC (% pred)") - offNames.begin();
+    const std::vector<std::string> expected{"FVC (% pred GLI)", "FEV1 (% pred GLI)",
+                                            "FEV1% (% pred GLI)", "PEF (% pred Standard)",
+                                            "FEF2575 (% pred Standard)"};
+    EXPECT_EQ(expected,
+              std::vector<std::string>(names.begin() + long(fvc), names.begin() + long(fvc) + 5));
+    const auto row = Fields(lines[1]);
+    const auto gli = GliForCase(list[0].header, list[0].results);
+    ASSERT_TRUE(gli);
+    const auto measured = GliMeasuredValues(list[0].results);
+    const GliMeasure order[3] = {kGliFvc, kGliFev1, kGliFev1Fvc};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(measured[order[i]] * 100 / gli->reference.predicted[order[i]],
+                  std::stod(row[fvc + std::size_t(i)]))
+            << names[fvc + std::size_t(i)];
+    const auto off = Fields(Lines(Csv(list).substr(3))[1]);
+    EXPECT_NE(off[fvc], row[fvc]); // the standard's FVC percent is another number
+    EXPECT_EQ(off[fvc + 3], row[fvc + 3]);
+    EXPECT_EQ(off[fvc + 4], row[fvc + 4]);
+    const auto young = Fields(lines[2]);
+    for (std::size_t i = fvc; i < fvc + 3; ++i)
+        EXPECT_EQ("", young[i]) << names[i];
+    EXPECT_NE("", young[fvc + 3]);
 }
 
 // The Standard column names the equation set the percents come from: the device's own set by the

@@ -8,6 +8,7 @@
 #include "cases/CaseRecord.h"
 #include "eval/PredictedValues.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -119,6 +120,92 @@ TEST(CtlGliReport, LlnAndZOfEveryCaseAreThoseOfKx30ctlCase) {
         0);
     EXPECT_EQ(ReadPdfInfo(root / "off.pdf")["Pages"], "2");
     EXPECT_EQ(ReadPdfText(root / "off.pdf", 1).find("LLN"), std::string::npos);
+}
+
+// With GLI on, the top box's and the band's percents of FEV1, FVC and FEV1/FVC are the GLI
+// percents of `kx30ctl case`, and every percent of predicted on the page names its set; PEF and
+// FEF2575 keep the case's standard (here Knudson). With GLI off the top box is unlabelled.
+TEST(CtlGliReport, EveryPercentIsOfOneReferenceSetAndLabelled) {
+    TempFolder root;
+    const fs::path cases = root / "Case" / "12";
+    fs::create_directories(cases);
+    root.write("System.ini", "[SYSTEM]\nGLI=1\n");
+    CaseHeader h = Patient(1, "2011-03-05 08:15", 35, 170);
+    h.standard = 2;
+    Write(cases, h, 4.20, 2.60);
+    int status = 0;
+    const std::string err =
+        Ctl(root.path(), "report --folder Case/12 --user Li --pdf out.pdf", &status);
+    ASSERT_EQ(status, 0) << err;
+    const std::string text = ReadPdfText(root / "out.pdf", 1);
+    const auto gli = Lines(Ctl(root.path(), "case Case/12/1.dt"));
+    const double ratio = 2.60 / 4.20;
+    const struct {
+        const char* cell; // the top box's name
+        const char* band; // the band's row
+        const char* key;
+        double measured;
+    } rows[3] = {{"FVC", "FVC", "FVC", 4.20},
+                 {"FEV1", "FEV1", "FEV1", 2.60},
+                 {"FEV1%", "FEV1/FVC", "FEV1FVC", ratio}};
+    for (const auto& r : rows) {
+        const double pred = std::stod(gli.at(std::string("GLI_PRED_") + r.key));
+        const std::string pct = Fixed(r.measured * 100 / pred, 0) + "% GLI";
+        EXPECT_NE(text.find(std::string(r.cell) + "/Pred.: " + pct), std::string::npos)
+            << r.cell << " " << pct << "\n"
+            << text;
+        const auto at = text.find(std::string(r.band) + " " + Fixed(r.measured, 2) + " ");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text.substr(at, 80).find(" " + pct), std::string::npos) << text.substr(at, 80);
+    }
+    const PredictedSet standard = PredictedFor(h);
+    EXPECT_NE(text.find("PEF/Pred.: " + Fixed(7 * 100 / standard[kPef], 0) + "% Knudson"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("FEF2575/Pred.: " + Fixed(3 * 100 / standard[kFef2575], 0) + "% Knudson"),
+              std::string::npos)
+        << text;
+    // No percent of predicted without its set: every "N%" is a labelled one or the measured
+    // FEV1% ("FEV1%: 62%").
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        // Not a number's percent sign, or the name FEV1%.
+        if (at < 4 || !std::isdigit(static_cast<unsigned char>(text[at - 1])) ||
+            text.compare(at - 4, 4, "FEV1") == 0)
+            continue;
+        const std::string after = text.substr(at + 1, 9);
+        const std::size_t start = text.rfind(' ', at);
+        const bool measuredRatio =
+            start != std::string::npos && start >= 6 && text.compare(start - 6, 6, "FEV1%:") == 0;
+        EXPECT_TRUE(after.rfind(" GLI", 0) == 0 || after.rfind(" Knudson", 0) == 0 || measuredRatio)
+            << text.substr(at > 30 ? at - 30 : 0, 50);
+    }
+
+    // In Chinese the labels are the same short names.
+    fs::create_directories(root / "Language");
+    fs::copy_file(fs::path(KX30_SOURCE_DIR) / "lang" / "Chinese.txt",
+                  root / "Language" / "Chinese.txt");
+    root.write("System.ini", "[SYSTEM]\nGLI=1\nLANGUAGE=Chinese\n");
+    ASSERT_EQ((Ctl(root.path(), "report --folder Case/12 --user Li --pdf zh.pdf", &status), status),
+              0);
+    const std::string zh = ReadPdfText(root / "zh.pdf", 1);
+    const double fvcPred = std::stod(gli.at("GLI_PRED_FVC"));
+    EXPECT_NE(zh.find("FVC/预计值：" + Fixed(4.20 * 100 / fvcPred, 0) + "% GLI"), std::string::npos)
+        << zh;
+    EXPECT_NE(zh.find("PEF/预计值：" + Fixed(7 * 100 / standard[kPef], 0) + "% Knudson"),
+              std::string::npos)
+        << zh;
+    root.write("System.ini", "[SYSTEM]\nGLI=1\n");
+
+    ASSERT_EQ(
+        (Ctl(root.path(), "report --folder Case/12 --user Li --no-gli --pdf off.pdf", &status),
+         status),
+        0);
+    const std::string off = ReadPdfText(root / "off.pdf", 1);
+    EXPECT_NE(off.find("FVC/Pred.: " + Fixed(4.20 * 100 / standard[kFvc], 0) + "%"),
+              std::string::npos)
+        << off;
+    EXPECT_EQ(off.find("GLI"), std::string::npos) << off;
+    EXPECT_EQ(off.find("Knudson"), std::string::npos) << off;
 }
 
 // The report's grades respect the marks kept for the folder's user, as the window's do: a test

@@ -128,6 +128,7 @@ private slots:
         QTest::newRow("chinese-bronchodilator") << "Chinese" << cases << false << true << false;
         QTest::newRow("english-standard") << "English" << trend << true << false << true;
         QTest::newRow("chinese-standard") << "Chinese" << cases << true << false << true;
+        QTest::newRow("chinese-gli-bronchodilator") << "Chinese" << cases << true << true << false;
     }
     void bothBackEndsDrawTheSamePicture() {
         QFETCH(QString, language);

@@ -3,9 +3,12 @@
 #include "reports/ReportBronchodilator.h"
 
 #include "ReportWorld.h"
+#include "eval/GliGlobal.h"
 #include "reports/ReportTextIds.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace reportworld;
 
@@ -84,6 +87,55 @@ TEST(ReportBronchodilator, TableAndVerdictWithTheStandardsPrediction) {
 
     w.settings.gli = 1;
     EXPECT_TRUE(ReportBronchodilatorResponse(w.data(), pair).gli);
+}
+
+// Every column says its unit; with GLI the percent of predicted names GLI, and the LLN and the
+// z-scores before and after are the GLI ones of the patient before; without GLI none of them.
+TEST(ReportBronchodilator, UnitsOnEveryColumnAndGliLlnAndZBeforeAndAfter) {
+    ReportWorld w;
+    const BronchodilatorPair pair{1, 0};
+    const BronchodilatorTable off = BuildBronchodilatorTable(w.data(), pair);
+    const std::array<std::string, 6> offHead{
+        "", "Before (l)", "After (l)", "Change (ml)", "% of before", "% of predicted"};
+    EXPECT_EQ(off.head, offHead);
+    EXPECT_EQ(off.gliHead[0], "");
+
+    w.settings.gli = 1;
+    const BronchodilatorTable t = BuildBronchodilatorTable(w.data(), pair);
+    EXPECT_EQ(t.head[1], "Before (l)");
+    EXPECT_EQ(t.head[5], "% of predicted (GLI)");
+    const std::array<std::string, 4> gliHead{"GLI 2022", "LLN (l)", "z-score Before",
+                                             "z-score After"};
+    EXPECT_EQ(t.gliHead, gliHead);
+    const CaseEntry& before = w.cases[1];
+    const CaseEntry& after = w.cases[0];
+    const auto gli = GliForCase(before.header, before.results);
+    ASSERT_TRUE(gli);
+    const auto fixed = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2f", v);
+        return std::string(buf);
+    };
+    const struct {
+        const std::array<std::string, 4>& row;
+        GliMeasure m;
+        double before, after;
+    } rows[2] = {{t.gliFev1, kGliFev1, before.results.fev1, after.results.fev1},
+                 {t.gliFvc, kGliFvc, before.results.fvc, after.results.fvc}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.row[1], fixed(gli->reference.lln[r.m]));
+        EXPECT_EQ(r.row[2], fixed(*GliZScore(gli->reference.lms[r.m], r.before)));
+        EXPECT_EQ(r.row[3], fixed(*GliZScore(gli->reference.lms[r.m], r.after)));
+    }
+    EXPECT_EQ(t.gliFev1[0], "FEV1");
+    // The after z-score rises with the FEV1 after (2.95 l to 3.45 l).
+    EXPECT_LT(std::stod(t.gliFev1[2]), std::stod(t.gliFev1[3]));
+
+    // A patient outside the equations: no GLI rows, the percent of predicted "-".
+    w.cases[1].header.age = 2;
+    const BronchodilatorTable young = BuildBronchodilatorTable(w.data(), pair);
+    EXPECT_EQ(young.gliHead[0], "");
+    EXPECT_EQ(young.fev1[5], "-");
 }
 
 TEST(ReportBronchodilator, BothCurvesAreDrawnInTheirColoursWithTheBeforePatient) {

@@ -29,8 +29,6 @@ constexpr const char* kUsage =
     "      (at most 500 bytes of UTF-8; \"\" clears it). What is not given is kept. Prints the\n"
     "      mark: PHASE, NOT_ACCEPTABLE, USUAL_COMMENT (\"-\" for none) and COMMENT lines";
 
-constexpr std::size_t kMaxCommentBytes = 500;
-
 int Usage(const std::string& message) {
     std::fprintf(stderr, "kx30ctl phase: %s\n%s\n", message.c_str(), kUsage);
     return kExitUsage;
@@ -76,7 +74,7 @@ int Run(const std::vector<std::string>& args) {
             const std::optional<std::string> v = value();
             if (!v || change.comment)
                 return Usage(v ? "--comment given twice" : "--comment needs a value");
-            if (v->size() > kMaxCommentBytes || !IsValidUtf8(*v))
+            if (v->size() > kMaxTestCommentBytes || !IsValidUtf8(*v))
                 return Usage("--comment: at most 500 bytes of UTF-8 text");
             change.comment = *v;
         } else if (a.starts_with("--")) {

@@ -1,11 +1,16 @@
 // The result view's additions beside the percentages: with the GLI setting the z-scores, the
 // interpretation and the day's grade; the case list's tooltip on a test's quality; Export CSV.
 #include "MainWindowWorld.h"
+#include "PdfReadBack.h"
+#include "app/EvaluationBarView.h"
 #include "app/MainWindowEvents.h"
+#include "eval/DisplayValues.h"
 #include "eval/GliGlobal.h"
 #include "eval/GliInterpretation.h"
+#include "eval/PredictedValues.h"
 #include "eval/QualityText.h"
 #include "eval/SessionGrade.h"
+#include "reports/ReportPdfExport.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -13,6 +18,7 @@
 #include <QLineEdit>
 #include <QToolTip>
 #include <charconv>
+#include <cstdio>
 
 class ReferenceViewTest : public QObject {
     Q_OBJECT
@@ -20,6 +26,7 @@ class ReferenceViewTest : public QObject {
 private slots:
     void offByDefault();
     void zScoresInterpretationAndGrade();
+    void percentsOfOneReferenceSetEachLabelled();
     void referenceLineFitsAndFollowsTheLanguage();
     void caseListTooltipSaysWhetherTheTestIsAcceptable();
     void marksOfTheDatabaseShowInTheTooltipAndTheGrades();
@@ -96,6 +103,77 @@ void ReferenceViewTest::zScoresInterpretationAndGrade() {
     QVERIFY(w.panel->lowerLimitField(0)->text().isEmpty());
     QVERIFY(!w.panel->interpretationLine()->text().isEmpty());
     QVERIFY(w.panel->interpretationLine()->toolTip().isEmpty());
+}
+
+// With GLI on, FVC, FEV1 and FEV1% are percent of the GLI predicted value and say so; PEF and
+// FEF2575 stay the case's standard's and name it; the bar shows what its row shows. Off: as before.
+void ReferenceViewTest::percentsOfOneReferenceSetEachLabelled() {
+    SystemSettings settings;
+    settings.gli = 1;
+    World w({{1, "2011-03-01 10:00", 41, 3}}, settings); // standard 3: USA
+    w.chooseUser("Alice");
+    const CaseEntry& shown = *w.session.shownCase();
+    const std::optional<GliCaseValues> gli = GliForCase(shown.header, shown.results);
+    QVERIFY(gli);
+    const std::array<double, kGliMeasureCount> measured = GliMeasuredValues(shown.results);
+    const auto percent = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f%%", v);
+        return QString::fromLatin1(text);
+    };
+    const PredictedSet standard = PredictedFor(shown.header);
+    const struct {
+        int row;
+        QString text;
+    } rows[] = {
+        {kRowFvc, percent(measured[kGliFvc] * 100 / gli->reference.predicted[kGliFvc]) + " GLI"},
+        {kRowFev1, percent(measured[kGliFev1] * 100 / gli->reference.predicted[kGliFev1]) + " GLI"},
+        {kRowFev1Pct,
+         percent(measured[kGliFev1Fvc] * 100 / gli->reference.predicted[kGliFev1Fvc]) + " GLI"},
+        {kRowPef, percent(shown.results.pef * 100 / standard[kPef]) + " USA"},
+        {kRowFef2575, percent(shown.results.fef2575 * 100 / standard[kFef2575]) + " USA"},
+    };
+    for (const auto& r : rows) {
+        QCOMPARE(w.panel->percentField(r.row)->text(), r.text);
+        // The bar follows the row the DENOTE list names.
+        w.panel->denoteList()->setCurrentIndex(r.row);
+        emit w.panel->denoteList()->activated(r.row);
+        QCOMPARE(QString("%1%").arg(w.panel->evaluationBar()->percent(), 0, 'f', 0),
+                 r.text.section(' ', 0, 0));
+    }
+    // The GLI percent differs from the standard's here, so the test tells them apart.
+    QVERIFY(percent(shown.results.fvc * 100 / standard[kFvc]) !=
+            w.panel->percentField(kRowFvc)->text().section(' ', 0, 0));
+    // The report of the same case prints each of the five as the window shows it, label and all.
+    const ReportSelection selection{ReportMode::CasesOnly, {0}};
+    const DiagnosisNote note;
+    const ReportData data{.settings = w.settings,
+                          .texts = w.language,
+                          .userName = "Alice",
+                          .userId = w.session.userId(),
+                          .caseFolder = w.session.caseFolder(),
+                          .cases = w.session.cases(),
+                          .selection = selection,
+                          .diagnosis = note};
+    const fs::path pdf = w.folder / "report.pdf";
+    QCOMPARE(ExportReportPdf(pdf, data, w.prompter), PdfExportResult::Written);
+    const std::string printed = ReadPdfText(pdf, 1);
+    for (const auto& r : rows) {
+        const std::string cell =
+            std::string(kDisplayRows[r.row].name) + "/Pred.: " + r.text.toStdString();
+        QVERIFY2(printed.find(cell) != std::string::npos, cell.c_str());
+    }
+
+    // Outside the equations (age 2) all five are the standard's, and named so.
+    w.panel->ageEdit()->setText("2");
+    w.press(MainWindowId::Save);
+    QVERIFY2(w.panel->percentField(kRowFvc)->text().endsWith(" USA"),
+             qPrintable(w.panel->percentField(kRowFvc)->text()));
+
+    World off({{1, "2011-03-01 10:00", 41, 3}});
+    off.chooseUser("Alice");
+    QCOMPARE(off.panel->percentField(kRowFvc)->text(),
+             percent(shown.results.fvc * 100 / standard[kFvc]));
 }
 
 namespace {
