@@ -35,14 +35,38 @@ void DrawReportPageLine(PageCanvas& c, const ReportLayout& layout, const Rect& p
     // The classic bands end two fiftieths above the bottom: the line sits in the lower one of
     // them, clear of the diagnosis band's frame.
     const int g = page.height() / 50, xm = page.width() / 20;
-    const Rect line{page.left + xm, page.bottom - 3 * g / 2, page.right - xm, page.bottom - g / 2};
-    c.SelectFont(Font{"宋体", layout.patientFontHeight, 0, 0, kFontWeightNormal, 0, 0x20});
+    Rect line{page.left + xm, page.bottom - 3 * g / 2, page.right - xm, page.bottom - g / 2};
+    const auto select = [&](int height) {
+        c.SelectFont(Font{"宋体", height, 0, 0, kFontWeightNormal, 0, 0x20});
+    };
+    select(layout.patientFontHeight);
     c.SetBkMode(BkMode::Transparent);
     c.SetTextColor(0x000000);
     const LanguageTable& lang = data.texts;
     const std::string who = lang.text("CASE", kTextUserName) + " " + data.userName + "    " +
                             lang.text("CASE", kTextId) + " " + ReportPatientId(data);
+    const std::string place = ReportPageNumberText(lang, pageNumber, pageCount);
+    // A long name (the user table holds 50 characters) is never cut: the line's letters shrink
+    // to fit beside the page number, down to 60 %, and below that the name and ID take the
+    // upper half of the margin and the page number the lower.
+    const int gap = 2 * c.GetTextExtent(" ").cx + 1;
+    const int room = line.width() - gap;
+    const int wide = c.GetTextExtent(who).cx + c.GetTextExtent(place).cx;
+    if (wide > room && wide > 0) {
+        const int smallest = layout.patientFontHeight * 3 / 5;
+        const int fitting =
+            static_cast<int>(static_cast<long long>(layout.patientFontHeight) * room / wide);
+        if (fitting >= smallest) {
+            select(fitting);
+        } else {
+            select(smallest);
+            Rect upper{line.left, page.bottom - 2 * g, line.right, page.bottom - g};
+            c.DrawText(who, upper, kDtLeft | kDtVCenter | kDtWordBreak);
+            line = Rect{line.left, page.bottom - g, line.right, page.bottom};
+            c.DrawText(place, line, kDtRight | kDtVCenter | kDtSingleLine);
+            return;
+        }
+    }
     c.DrawText(who, line, kDtLeft | kDtVCenter | kDtSingleLine);
-    c.DrawText(ReportPageNumberText(lang, pageNumber, pageCount), line,
-               kDtRight | kDtVCenter | kDtSingleLine);
+    c.DrawText(place, line, kDtRight | kDtVCenter | kDtSingleLine);
 }
