@@ -405,6 +405,11 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2123, "The HL7 messages could not be made:"},
     {2124, "The HL7 server accepted %d of %d messages."},
     {2125, "The HL7 server did not accept the messages:"},
+    // What was posted to the FHIR server per report (the amended reports).
+    {2450, "What was posted of this report to the FHIR server could not be read, so whether it "
+           "must be sent as amended is not known; nothing was sent:"},
+    {2451, "The FHIR server took the export, but what was posted could not be kept in the user "
+           "database, so a later correction may not be sent as amended:"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},
