@@ -11,6 +11,7 @@
 #include "export/FhirResponse.h"
 
 #include <ctime>
+#include <map>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -102,6 +103,9 @@ TEST(FhirExport, IdentifiersSurviveAnEditOfThePatientDataAndTellTestsOfOneMinute
     EXPECT_NE(FhirTestIdentifier(a), FhirTestIdentifier(sameMinute));
     EXPECT_TRUE(FhirTestIdentifier(a).starts_with("SN1/2026-05-03T10:15/"))
         << FhirTestIdentifier(a);
+    // Without a serial the identifier starts with the date-time, not with a "/".
+    const std::string bare = FhirTestIdentifier(Case("2026-05-03 10:15", ""));
+    EXPECT_EQ("2026-05-03T10:15/" + FhirTestIdentifier(a).substr(21), bare);
 
     // The entries' uuids follow the file's bytes; the ifNoneExist follows the identifier.
     const Json before = Find(Bundle({a}), "/FVC");
@@ -134,6 +138,20 @@ TEST(FhirExport, GliFieldsFollowTheLowerLimit) {
     EXPECT_EQ("L", fev1["interpretation"][0]["coding"][0]["code"]);
     EXPECT_EQ(gli->reference.lln[kGliFev1], fev1["referenceRange"][0]["low"]["value"]);
     EXPECT_EQ(gli->reference.predicted[kGliFev1], fev1["component"][0]["valueQuantity"]["value"]);
+    // The predicted value and the percent carry their LOINC codes where one is published; the
+    // z-score and the ratio's components a text code only.
+    const auto codes = [](const Json& o) {
+        std::vector<std::string> out;
+        for (const Json& c : o["component"])
+            out.push_back(c["code"].contains("coding") ? c["code"]["coding"][0]["code"].get<std::string>()
+                                                      : "text:" + c["code"]["text"].get<std::string>());
+        return out;
+    };
+    EXPECT_EQ((std::vector<std::string>{"20149-1", "text:GLI Global 2022 z-score", "20152-5"}),
+              codes(fev1));
+    EXPECT_EQ((std::vector<std::string>{"19869-7", "text:GLI Global 2022 z-score", "19872-1"}),
+              codes(Find(b, "/FVC")["resource"]));
+    EXPECT_EQ("http://loinc.org", fev1["component"][2]["code"]["coding"][0]["system"]);
     EXPECT_EQ(*gli->z[kGliFev1], fev1["component"][1]["valueQuantity"]["value"]);
     EXPECT_DOUBLE_EQ(1.9 / gli->reference.predicted[kGliFev1] * 100,
                      fev1["component"][2]["valueQuantity"]["value"].get<double>());
@@ -153,6 +171,115 @@ TEST(FhirExport, GliFieldsFollowTheLowerLimit) {
         EXPECT_FALSE(o["resource"].contains("interpretation"));
         EXPECT_FALSE(o["resource"].contains("component"));
     }
+}
+
+// The report's own fields: when it was issued, who performed and who interpreted it (entries of
+// their own, one per physician), its narrative with every text escaped, and its PDF's title and
+// creation; an amended report and its values are conditional updates on the same identifiers.
+TEST(FhirExport, TheReportCarriesIssuedPerformerInterpreterNarrativeAndItsAmendment) {
+    FhirCase a = Case("2026-05-03 10:15", "SN1");
+    a.pdf = {'%', 'P', 'D', 'F'};
+    a.pdfTitle = "Report — Ann 2026-05-03";
+    a.physician = "Dr <Li> & \"Wu\"";
+    a.diagnosis = "Mild <obstruction>";
+    FhirCase b = Case("2026-05-04 10:15", "SN1", 2.2);
+    b.physician = a.physician;
+    b.status = FhirReportStatus::Amended;
+    FhirExportOptions options;
+    options.gli = true;
+    options.hospital = "St Mary's & Co";
+    options.issued = "2026-06-01T08:00:00Z";
+    const Json bundle = Json::parse(FhirBundleJson({"", 12, "Ann"}, {a, b}, options));
+
+    std::map<std::string, int> kinds;
+    for (const Json& e : bundle["entry"])
+        ++kinds[e["resource"]["resourceType"]];
+    EXPECT_EQ(1, kinds["Organization"]);
+    EXPECT_EQ(1, kinds["Practitioner"]); // one for the two reports of one physician
+    const Json org = Find(bundle, "St Mary's & Co");
+    const Json doctor = Find(bundle, a.physician);
+    EXPECT_EQ("St Mary's & Co", org["resource"]["name"]);
+
+    const Json report = Find(bundle, FhirTestIdentifier(a))["resource"];
+    EXPECT_EQ("final", report["status"]);
+    EXPECT_EQ("2026-06-01T08:00:00Z", report["issued"]);
+    EXPECT_EQ(org["fullUrl"], report["performer"][0]["reference"]);
+    EXPECT_EQ(doctor["fullUrl"], report["resultsInterpreter"][0]["reference"]);
+    EXPECT_EQ(a.physician, report["resultsInterpreter"][0]["display"]);
+    EXPECT_EQ("Report — Ann 2026-05-03", report["presentedForm"][0]["title"]);
+    EXPECT_EQ("2026-06-01T08:00:00Z", report["presentedForm"][0]["creation"]);
+    EXPECT_EQ("generated", report["text"]["status"]);
+    const std::string div = report["text"]["div"];
+    EXPECT_TRUE(div.starts_with("<div xmlns=\"http://www.w3.org/1999/xhtml\">")) << div;
+    EXPECT_NE(std::string::npos, div.find("Dr &lt;Li&gt; &amp; &quot;Wu&quot;")) << div;
+    EXPECT_NE(std::string::npos, div.find("Mild &lt;obstruction&gt;")) << div;
+    EXPECT_NE(std::string::npos, div.find("FEV1 2.61 L")) << div;
+    EXPECT_EQ(std::string::npos, div.find("<Li>")) << div;
+
+    const Json amended = Find(bundle, FhirTestIdentifier(b));
+    EXPECT_EQ("amended", amended["resource"]["status"]);
+    EXPECT_EQ(Json::parse(R"({"method":"PUT","url":"DiagnosticReport?identifier=)" +
+                          std::string(kFhirTestSystem) + "|" + FhirTestIdentifier(b) + R"("})"),
+              amended["request"]);
+    const Json value = Find(bundle, FhirTestIdentifier(b) + "/FEV1");
+    EXPECT_EQ("amended", value["resource"]["status"]);
+    EXPECT_EQ("PUT", value["request"]["method"]);
+    EXPECT_EQ("final", Find(bundle, FhirTestIdentifier(a) + "/FEV1")["resource"]["status"]);
+
+    // Without the options' hospital and instant, none of those fields.
+    const Json plain = Find(Bundle({Case("2026-05-03 10:15", "SN1")}), "/FVC");
+    const Json bare = Find(Bundle({Case("2026-05-03 10:15", "SN1")}),
+                           FhirTestIdentifier(Case("2026-05-03 10:15", "SN1")))["resource"];
+    EXPECT_FALSE(bare.contains("issued") || bare.contains("performer") ||
+                 bare.contains("resultsInterpreter"));
+    EXPECT_EQ("POST", plain["request"]["method"]);
+}
+
+// Written entry by entry, the Bundle is the same text as the tree made whole.
+TEST(FhirExport, TheWrittenBundleEqualsTheTreeByteForByte) {
+    FhirCase full = Case("2026-05-03 10:15", "SN1");
+    full.pdf = std::vector<std::uint8_t>(3000, 0xA5);
+    full.pdfTitle = "报告 — 王小明";
+    full.physician = "Dr Wu";
+    full.diagnosis = "line one\nline \"two\"";
+    FhirCase amended = Case("2026-05-04 10:15", "SN2", 2.0);
+    amended.status = FhirReportStatus::Amended;
+    amended.physician = "Dr Wu";
+    FhirCase oddSerial = Case("2026-05-05 10:15", "\xff\xfe");
+    FhirCase noSerial = Case("2026-01-03 09:05", "");
+    FhirExportOptions options;
+    options.gli = true;
+    options.hospital = "Hospital \"A\"";
+    options.issued = "2026-06-01T08:00:00Z";
+    const std::vector<std::vector<FhirCase>> sets = {
+        {}, {full}, {full, amended, oddSerial, noSerial}, {noSerial, noSerial}};
+    for (const FhirPatient& patient :
+         {FhirPatient{"", 12, "王小明"}, FhirPatient{"https://h.example/ids?a=1", 3, "Ann"}}) {
+        for (const auto& cases : sets) {
+            std::vector<const CaseHeader*> headers;
+            for (const FhirCase& c : cases)
+                headers.push_back(&c.entry.header);
+            std::string written;
+            FhirBundleWriter writer(
+                [&](std::string_view t) {
+                    written.append(t);
+                    return true;
+                },
+                patient, headers, options);
+            for (const FhirCase& c : cases)
+                ASSERT_TRUE(writer.Add(c));
+            ASSERT_TRUE(writer.Finish());
+            EXPECT_EQ(FhirBundleJson(patient, cases, options), written) << cases.size();
+            EXPECT_EQ(Json::parse(written)["entry"].size(), writer.entries());
+        }
+    }
+    // A sink that refuses stops the writing.
+    int calls = 0;
+    FhirBundleWriter refusing([&](std::string_view) { return ++calls < 2; }, {"", 1, "A"}, {},
+                              options);
+    EXPECT_FALSE(refusing.Add(full));
+    EXPECT_FALSE(refusing.Finish());
+    EXPECT_EQ(2, calls);
 }
 
 TEST(FhirExport, GenderOnlyWhenTheCasesAgreeAndNoValueThatIsNotThere) {
