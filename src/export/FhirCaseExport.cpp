@@ -7,9 +7,14 @@
 #include "reports/ReportPdfExport.h"
 #include "users/DiagnosisArchive.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -26,45 +31,71 @@ std::string ContentHash(const std::string& fileBytes, const DiagnosisNote& note)
     return HexText(digest);
 }
 
+// What the user database holds for one case's report: looked up on the thread that owns the
+// connection, before the case is made.
+struct KeptForCase {
+    std::string casesKey;
+    DiagnosisNote note;
+    std::optional<FhirPostRecord> posted;
+};
+
+struct Looked {
+    std::optional<KeptForCase> kept;
+    std::string failure;
+};
+
+Looked LookUp(const FhirExportRequest& r, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= r.cases.size())
+        return {std::nullopt, "no case " + std::to_string(index)};
+    const CaseEntry& e = r.cases[static_cast<std::size_t>(index)];
+    if (!IsPlainFileName(e.fileName))
+        return {std::nullopt, e.fileName + ": not a file of the case folder"};
+    // The diagnosis kept for the case's own page, or an empty one dated on the day of the test,
+    // so that the PDF never depends on the day it is made.
+    KeptForCase kept;
+    kept.casesKey = ReportCasesKey(r.cases, {ReportMode::CasesOnly, {index}});
+    const CaseDateTime d = ParseCaseDateFields(FieldText(e.header.dateTime));
+    kept.note = ClearedDiagnosisNote({d.year, d.month, d.day});
+    if (r.diagnoses) {
+        const KeptDiagnosis found = r.diagnoses->FindReportDiagnosis(r.userId, kept.casesKey);
+        if (found.failed)
+            return {std::nullopt, e.fileName + ": the diagnosis kept for it could not be read"};
+        if (found.note)
+            kept.note = *found.note;
+    }
+    if (r.posts) {
+        const KeptFhirPost found = r.posts->FindFhirPost(r.userId, kept.casesKey);
+        // Sent as final, a corrected report would be taken for the one the server has.
+        if (found.failed)
+            return {std::nullopt, e.fileName + ": what was posted of it could not be read"};
+        kept.posted = found.record;
+    }
+    return {std::move(kept), {}};
+}
+
 struct PreparedCase {
     std::optional<FhirCase> c;
     std::string failure;
     FhirPostNote posted;
 };
 
-PreparedCase PrepareCase(const FhirExportRequest& r, int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= r.cases.size())
-        return {std::nullopt, "no case " + std::to_string(index), {}};
+// The case's file, its page and its status; touches no database, so cases are made in parallel.
+PreparedCase MakeCase(const FhirExportRequest& r, int index, const KeptForCase& kept) {
     const CaseEntry& e = r.cases[static_cast<std::size_t>(index)];
-    if (!IsPlainFileName(e.fileName))
-        return {std::nullopt, e.fileName + ": not a file of the case folder", {}};
     RegularFileBytes file = ReadRegularFile(r.caseFolder / e.fileName, kCaseFileMaxBytes);
     if (file.problem != FileProblem::None)
         return {std::nullopt,
                 e.fileName + ": " +
                     (file.error ? file.error.message() : std::string("cannot be read")),
                 {}};
-    // The case's own page, with the diagnosis kept for it, or an empty one dated on the day of
-    // the test, so that the PDF never depends on the day it is made.
-    const ReportSelection selection{ReportMode::CasesOnly, {index}};
-    const std::string casesKey = ReportCasesKey(r.cases, selection);
-    const CaseDateTime d = ParseCaseDateFields(FieldText(e.header.dateTime));
-    DiagnosisNote note = ClearedDiagnosisNote({d.year, d.month, d.day});
-    if (r.diagnoses) {
-        const KeptDiagnosis kept = r.diagnoses->FindReportDiagnosis(r.userId, casesKey);
-        if (kept.failed)
-            return {std::nullopt, e.fileName + ": the diagnosis kept for it could not be read", {}};
-        if (kept.note)
-            note = *kept.note;
-    }
     const ReportData data{.settings = r.settings,
                           .texts = r.texts,
                           .userName = r.userName,
                           .userId = r.userId,
                           .caseFolder = r.caseFolder,
                           .cases = r.cases,
-                          .selection = selection,
-                          .diagnosis = note};
+                          .selection = {ReportMode::CasesOnly, {index}},
+                          .diagnosis = kept.note};
     std::string error;
     std::optional<std::vector<std::uint8_t>> pdf = RenderReportPdf(data, error);
     if (!pdf)
@@ -74,25 +105,24 @@ PreparedCase PrepareCase(const FhirExportRequest& r, int index) {
                .fileBytes = std::move(file.bytes),
                .pdf = std::move(*pdf),
                .pdfTitle = ReportPdfInfo(data).title,
-               .physician = note.physician,
-               .diagnosis = note.result,
+               .physician = kept.note.physician,
+               .diagnosis = kept.note.result,
                .status = FhirReportStatus::Final};
-    const std::string hash = ContentHash(c.fileBytes, note);
-    if (r.posts) {
-        const KeptFhirPost kept = r.posts->FindFhirPost(r.userId, casesKey);
-        // Sent as final, a corrected report would be taken for the one the server has.
-        if (kept.failed)
-            return {std::nullopt, e.fileName + ": what was posted of it could not be read", {}};
-        if (kept.record &&
-            (kept.record->contentHash != hash || kept.record->status == "amended"))
-            c.status = FhirReportStatus::Amended;
-    }
-    FhirPostNote posted{casesKey,
+    const std::string hash = ContentHash(c.fileBytes, kept.note);
+    if (kept.posted && (kept.posted->contentHash != hash || kept.posted->status == "amended"))
+        c.status = FhirReportStatus::Amended;
+    FhirPostNote posted{kept.casesKey,
                         {.testIdentifier = FhirTestIdentifier(c),
                          .contentHash = hash,
                          .status = c.status == FhirReportStatus::Amended ? "amended" : "final",
                          .postedAt = r.issued}};
     return {std::move(c), {}, std::move(posted)};
+}
+
+// Threads that make cases side by side: composing a page and its PDF is most of an export's
+// time, and each case is made alone. A few suffice; the writer waits for them in order.
+unsigned MakerThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
 FhirPatient PatientOf(const FhirExportRequest& r) {
@@ -114,7 +144,10 @@ FhirExportBuilt BuildFhirExport(const FhirExportRequest& r) {
     std::vector<FhirCase> cases;
     FhirExportBuilt built;
     for (int index : r.chosen) {
-        PreparedCase p = PrepareCase(r, index);
+        Looked looked = LookUp(r, index);
+        if (!looked.kept)
+            return {std::nullopt, looked.failure, {}};
+        PreparedCase p = MakeCase(r, index, *looked.kept);
         if (!p.c)
             return {std::nullopt, p.failure, {}};
         cases.push_back(std::move(*p.c));
@@ -126,34 +159,68 @@ FhirExportBuilt BuildFhirExport(const FhirExportRequest& r) {
 
 FhirExportStreamed StreamFhirExport(const FhirExportRequest& r, FhirBundleWriter::Sink sink) {
     FhirExportStreamed streamed;
-    // The head needs every case's header: the list has them without reading a file.
-    std::vector<const CaseHeader*> headers;
-    for (int index : r.chosen) {
-        if (index < 0 || static_cast<std::size_t>(index) >= r.cases.size()) {
-            streamed.failure = "no case " + std::to_string(index);
-            return streamed;
-        }
-        headers.push_back(&r.cases[static_cast<std::size_t>(index)].header);
-    }
-    FhirBundleWriter writer(std::move(sink), PatientOf(r), headers, OptionsOf(r));
-    const auto refused = [&] {
-        streamed.failure = "cannot write the output";
+    const auto failed = [&](std::string why) {
+        streamed.failure = std::move(why);
         streamed.posted.clear();
         return streamed;
     };
+    // The head needs every case's header: the list has them without reading a file.
+    std::vector<const CaseHeader*> headers;
     for (int index : r.chosen) {
-        PreparedCase p = PrepareCase(r, index);
-        if (!p.c) {
-            streamed.failure = p.failure;
-            streamed.posted.clear();
-            return streamed;
+        if (index < 0 || static_cast<std::size_t>(index) >= r.cases.size())
+            return failed("no case " + std::to_string(index));
+        headers.push_back(&r.cases[static_cast<std::size_t>(index)].header);
+    }
+    FhirBundleWriter writer(std::move(sink), PatientOf(r), headers, OptionsOf(r));
+    // A few cases at a time, so that memory holds a handful of cases whatever their number.
+    const unsigned threads = MakerThreads();
+    const std::size_t window = 2 * threads;
+    struct Made {
+        std::optional<FhirCaseEntries> entries;
+        std::string failure;
+        FhirPostNote posted;
+    };
+    for (std::size_t begin = 0; begin < r.chosen.size(); begin += window) {
+        const std::size_t count = std::min(window, r.chosen.size() - begin);
+        std::vector<KeptForCase> kept;
+        for (std::size_t i = 0; i < count; ++i) {
+            Looked looked = LookUp(r, r.chosen[begin + i]);
+            if (!looked.kept)
+                return failed(looked.failure);
+            kept.push_back(std::move(*looked.kept));
         }
-        if (!writer.Add(*p.c))
-            return refused();
-        streamed.posted.push_back(std::move(p.posted));
+        std::vector<Made> made(count);
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                PreparedCase p = MakeCase(r, r.chosen[begin + i], kept[i]);
+                if (p.c)
+                    made[i] = {std::as_const(writer).Prepare(*p.c), {}, std::move(p.posted)};
+                else
+                    made[i].failure = std::move(p.failure);
+            }
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (unsigned t = 1; t < threads && t < count; ++t) {
+                try {
+                    helpers.emplace_back(work);
+                } catch (const std::system_error&) {
+                    break; // no thread to be had: the ones running, and this one, do the rest
+                }
+            }
+            work();
+        }
+        for (Made& m : made) {
+            if (!m.entries)
+                return failed(m.failure);
+            if (!writer.Add(*m.entries))
+                return failed("cannot write the output");
+            streamed.posted.push_back(std::move(m.posted));
+        }
     }
     if (!writer.Finish())
-        return refused();
+        return failed("cannot write the output");
     streamed.ok = true;
     streamed.entries = writer.entries();
     return streamed;

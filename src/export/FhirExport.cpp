@@ -282,8 +282,13 @@ public:
 
     std::vector<Json> TakeHead() { return std::move(head_); }
 
-    std::vector<Json> Case(const FhirCase& c) {
+    // A case's entries, and its interpreter's entry; reads only what the constructor made.
+    struct CaseJson {
+        std::optional<Json> practitioner;
         std::vector<Json> entries;
+    };
+    CaseJson Case(const FhirCase& c) const {
+        CaseJson out;
         const std::string serial = SerialText(c.entry.header);
         const auto device = devices_.find(serial);
         const CaseContext ctx{.c = c,
@@ -297,16 +302,14 @@ public:
         std::optional<std::string> interpreter;
         if (!c.physician.empty()) {
             interpreter = Urn(NameUuid(Namespace(), "Practitioner|" + c.physician));
-            if (practitioners_.insert(c.physician).second) {
-                Json p{{"resourceType", "Practitioner"},
-                       {"identifier", Identifier(kFhirPractitionerSystem, c.physician)},
-                       {"name", Json::array({Json{{"text", c.physician}}})}};
-                entries.push_back(Entry(*interpreter, "Practitioner", std::move(p),
-                                        kFhirPractitionerSystem, c.physician));
-            }
+            Json p{{"resourceType", "Practitioner"},
+                   {"identifier", Identifier(kFhirPractitionerSystem, c.physician)},
+                   {"name", Json::array({Json{{"text", c.physician}}})}};
+            out.practitioner = Entry(*interpreter, "Practitioner", std::move(p),
+                                     kFhirPractitionerSystem, c.physician);
         }
-        AddCase(entries, ctx, interpreter);
-        return entries;
+        AddCase(out.entries, ctx, interpreter);
+        return out;
     }
 
 private:
@@ -322,7 +325,7 @@ private:
     }
 
     void AddCase(std::vector<Json>& entries, const CaseContext& ctx,
-                 const std::optional<std::string>& interpreter) {
+                 const std::optional<std::string>& interpreter) const {
         const CaseHeader& h = ctx.c.entry.header;
         const CaseResults& r = ctx.c.entry.results;
         const FhirReportStatus status = ctx.c.status;
@@ -413,7 +416,6 @@ private:
     std::string patientUrn_;
     std::optional<std::string> organizationUrn_;
     std::map<std::string, std::string> devices_; // serial -> urn, in serial order
-    std::set<std::string> practitioners_;         // those whose entry was made
     std::vector<Json> head_;
 };
 
@@ -480,33 +482,40 @@ FhirBundleWriter::FhirBundleWriter(Sink sink, const FhirPatient& patient,
                                    const FhirExportOptions& options)
     : sink_(std::move(sink)), builder_(std::make_unique<Builder>(patient, headers, options)) {
     ok_ = sink_(kBundleHead);
-    std::vector<std::string> head;
     for (const Json& e : builder_->TakeHead())
-        head.push_back(Nested(e));
-    Write(head);
+        Write(Nested(e));
 }
 
 FhirBundleWriter::~FhirBundleWriter() = default;
 
-bool FhirBundleWriter::Write(const std::vector<std::string>& dumped) {
-    for (const std::string& e : dumped) {
-        if (!ok_)
-            return false;
-        if (entries_ > 0)
-            ok_ = sink_(",\n");
-        ok_ = ok_ && sink_(e);
-        ++entries_;
-    }
+bool FhirBundleWriter::Write(const std::string& dumped) {
+    if (!ok_)
+        return false;
+    if (entries_ > 0)
+        ok_ = sink_(",\n");
+    ok_ = ok_ && sink_(dumped);
+    ++entries_;
     return ok_;
 }
 
-bool FhirBundleWriter::Add(const FhirCase& c) {
-    if (!ok_)
-        return false;
-    std::vector<std::string> dumped;
-    for (const Json& e : builder_->Case(c))
-        dumped.push_back(Nested(e));
-    return Write(dumped);
+FhirCaseEntries FhirBundleWriter::Prepare(const FhirCase& c) const {
+    FhirBundleWriter::Builder::CaseJson made = builder_->Case(c);
+    FhirCaseEntries out;
+    if (made.practitioner) {
+        out.physician = c.physician;
+        out.practitioner = Nested(*made.practitioner);
+    }
+    for (const Json& e : made.entries)
+        out.entries.push_back(Nested(e));
+    return out;
+}
+
+bool FhirBundleWriter::Add(const FhirCaseEntries& c) {
+    if (!c.practitioner.empty() && practitioners_.insert(c.physician).second)
+        Write(c.practitioner);
+    for (const std::string& e : c.entries)
+        Write(e);
+    return ok_;
 }
 
 bool FhirBundleWriter::Finish() {
@@ -522,9 +531,14 @@ std::string FhirBundleJson(const FhirPatient& patient, const std::vector<FhirCas
     Json entries = Json::array();
     for (Json& e : builder.TakeHead())
         entries.push_back(std::move(e));
-    for (const FhirCase& c : cases)
-        for (Json& e : builder.Case(c))
+    std::set<std::string> practitioners; // those whose entry was made
+    for (const FhirCase& c : cases) {
+        FhirBundleWriter::Builder::CaseJson made = builder.Case(c);
+        if (made.practitioner && practitioners.insert(c.physician).second)
+            entries.push_back(std::move(*made.practitioner));
+        for (Json& e : made.entries)
             entries.push_back(std::move(e));
+    }
     const Json bundle{{"resourceType", "Bundle"}, {"type", "transaction"}, {"entry", entries}};
     return Dumped(bundle, 2) + "\n";
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,14 @@ struct FhirExportOptions {
     std::string issued;
 };
 
+// One case's entries as FhirBundleWriter writes them: each dumped as it stands in the Bundle,
+// and the entry of its interpreter, written before them the first time that physician comes.
+struct FhirCaseEntries {
+    std::string physician;
+    std::string practitioner; // empty without a physician
+    std::vector<std::string> entries;
+};
+
 // Writes the Bundle piece by piece to `sink`: the head (Patient, Organization, Devices) on
 // construction, a case's entries with each Add, the end with Finish. `headers` are those of
 // every case that will be added (the Devices and the Patient's gender come first). The text
@@ -66,7 +75,11 @@ public:
                      const std::vector<const CaseHeader*>& headers,
                      const FhirExportOptions& options = {});
     ~FhirBundleWriter();
-    bool Add(const FhirCase& c);
+    // A case's entries, made apart from the writing: safe to call from several threads at once.
+    FhirCaseEntries Prepare(const FhirCase& c) const;
+    // Writes them in the order of the calls.
+    bool Add(const FhirCaseEntries& entries);
+    bool Add(const FhirCase& c) { return Add(Prepare(c)); }
     bool Finish();
     // Entries written so far.
     std::size_t entries() const { return entries_; }
@@ -75,9 +88,10 @@ public:
     class Builder;
 
 private:
-    bool Write(const std::vector<std::string>& dumped);
+    bool Write(const std::string& dumped);
     Sink sink_;
     std::unique_ptr<Builder> builder_;
+    std::set<std::string> practitioners_; // those whose entry was written
     std::size_t entries_ = 0;
     bool ok_ = true;
 };
