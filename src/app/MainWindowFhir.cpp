@@ -84,6 +84,7 @@ void MainWindow::onExportFhir() {
                           .chosen = chosen,
                           .diagnoses = ctx_.users,
                           .posts = ctx_.users,
+                          .marks = ctx_.users,
                           .issued = FhirInstantNow()},
                          [&json](std::string_view text) {
                              json.append(text);

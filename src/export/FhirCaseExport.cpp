@@ -6,12 +6,15 @@
 #include "reports/ReportCasesKey.h"
 #include "reports/ReportPdfExport.h"
 #include "users/DiagnosisArchive.h"
+#include "users/TestMarkArchive.h"
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -34,6 +37,7 @@ std::string ContentHash(const std::string& fileBytes, const DiagnosisNote& note)
 // What the user database holds for one case's report: looked up on the thread that owns the
 // connection, before the case is made.
 struct KeptForCase {
+    TestPhase phase = TestPhase::Baseline;
     std::string casesKey;
     DiagnosisNote note;
     std::optional<FhirPostRecord> posted;
@@ -44,7 +48,7 @@ struct Looked {
     std::string failure;
 };
 
-Looked LookUp(const FhirExportRequest& r, int index) {
+Looked LookUp(const FhirExportRequest& r, const TestMarkMap& marks, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= r.cases.size())
         return {std::nullopt, "no case " + std::to_string(index)};
     const CaseEntry& e = r.cases[static_cast<std::size_t>(index)];
@@ -53,6 +57,7 @@ Looked LookUp(const FhirExportRequest& r, int index) {
     // The diagnosis kept for the case's own page, or an empty one dated on the day of the test,
     // so that the PDF never depends on the day it is made.
     KeptForCase kept;
+    kept.phase = marks.MarkOf(e).phase;
     kept.casesKey = ReportCasesKey(r.cases, {ReportMode::CasesOnly, {index}});
     const CaseDateTime d = ParseCaseDateFields(FieldText(e.header.dateTime));
     kept.note = ClearedDiagnosisNote({d.year, d.month, d.day});
@@ -107,7 +112,8 @@ PreparedCase MakeCase(const FhirExportRequest& r, int index, const KeptForCase& 
                .pdfTitle = ReportPdfInfo(data).title,
                .physician = kept.note.physician,
                .diagnosis = kept.note.result,
-               .status = FhirReportStatus::Final};
+               .status = FhirReportStatus::Final,
+               .phase = kept.phase};
     const std::string hash = ContentHash(c.fileBytes, kept.note);
     if (kept.posted && (kept.posted->contentHash != hash || kept.posted->status == "amended"))
         c.status = FhirReportStatus::Amended;
@@ -129,8 +135,39 @@ FhirPatient PatientOf(const FhirExportRequest& r) {
     return {r.settings.fhirIdSystem, r.userId, r.userName};
 }
 
-FhirExportOptions OptionsOf(const FhirExportRequest& r) {
+// Every set of the sessions of the chosen cases' days whose tests are all among the chosen ones
+// (a set sent without some of its tests would carry grades the Bundle cannot show how they
+// came), oldest day first. One day at a time, so that only the sets themselves are kept.
+std::vector<FhirSet> SetsOf(const FhirExportRequest& r, const TestMarkMap& marks) {
+    std::set<std::string> chosen;
+    std::set<std::string> days;
+    for (int index : r.chosen)
+        if (index >= 0 && static_cast<std::size_t>(index) < r.cases.size()) {
+            const CaseEntry& e = r.cases[static_cast<std::size_t>(index)];
+            chosen.insert(e.fileName);
+            days.insert(FieldText(e.header.dateTime).substr(0, 10));
+        }
+    std::map<std::string, CaseList> byDay; // every test of those days, in list order
+    for (const CaseEntry& e : r.cases)
+        if (const std::string day = FieldText(e.header.dateTime).substr(0, 10); days.count(day))
+            byDay[day].push_back(e);
+    std::vector<FhirSet> sets;
+    for (const auto& [day, list] : byDay)
+        for (const SetGrade& set : GradeSessionOf(r.caseFolder, list, day, &marks))
+            if (!set.fileNames.empty() &&
+                std::all_of(set.fileNames.begin(), set.fileNames.end(),
+                            [&](const std::string& f) { return chosen.count(f) > 0; }))
+                sets.push_back(FhirSetOf(set));
+    return sets;
+}
+
+TestMarkMap MarksOf(const FhirExportRequest& r) {
+    return r.marks ? r.marks->LoadTestMarks(r.userId) : TestMarkMap();
+}
+
+FhirExportOptions OptionsOf(const FhirExportRequest& r, const TestMarkMap& marks) {
     FhirExportOptions options;
+    options.sets = SetsOf(r, marks);
     options.gli = r.settings.gli == 1;
     options.texts = &r.texts;
     options.hospital = r.settings.hospital;
@@ -143,8 +180,9 @@ FhirExportOptions OptionsOf(const FhirExportRequest& r) {
 FhirExportBuilt BuildFhirExport(const FhirExportRequest& r) {
     std::vector<FhirCase> cases;
     FhirExportBuilt built;
+    const TestMarkMap marks = MarksOf(r);
     for (int index : r.chosen) {
-        Looked looked = LookUp(r, index);
+        Looked looked = LookUp(r, marks, index);
         if (!looked.kept)
             return {std::nullopt, looked.failure, {}};
         PreparedCase p = MakeCase(r, index, *looked.kept);
@@ -153,7 +191,7 @@ FhirExportBuilt BuildFhirExport(const FhirExportRequest& r) {
         cases.push_back(std::move(*p.c));
         built.posted.push_back(std::move(p.posted));
     }
-    built.json = FhirBundleJson(PatientOf(r), cases, OptionsOf(r));
+    built.json = FhirBundleJson(PatientOf(r), cases, OptionsOf(r, marks));
     return built;
 }
 
@@ -171,7 +209,8 @@ FhirExportStreamed StreamFhirExport(const FhirExportRequest& r, FhirBundleWriter
             return failed("no case " + std::to_string(index));
         headers.push_back(&r.cases[static_cast<std::size_t>(index)].header);
     }
-    FhirBundleWriter writer(std::move(sink), PatientOf(r), headers, OptionsOf(r));
+    const TestMarkMap marks = MarksOf(r);
+    FhirBundleWriter writer(std::move(sink), PatientOf(r), headers, OptionsOf(r, marks));
     // A few cases at a time, so that memory holds a handful of cases whatever their number.
     const unsigned threads = MakerThreads();
     const std::size_t window = 2 * threads;
@@ -184,7 +223,7 @@ FhirExportStreamed StreamFhirExport(const FhirExportRequest& r, FhirBundleWriter
         const std::size_t count = std::min(window, r.chosen.size() - begin);
         std::vector<KeptForCase> kept;
         for (std::size_t i = 0; i < count; ++i) {
-            Looked looked = LookUp(r, r.chosen[begin + i]);
+            Looked looked = LookUp(r, marks, r.chosen[begin + i]);
             if (!looked.kept)
                 return failed(looked.failure);
             kept.push_back(std::move(*looked.kept));

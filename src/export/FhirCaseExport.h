@@ -1,8 +1,10 @@
 // The FHIR export of chosen cases of a case folder, as the command line and the main window make
 // it: each case's file read by its scanned name, its one-page PDF report composed with the
 // diagnosis kept for it (whose physician is the report's interpreter), its status found from
-// what was posted of it before, and the whole handed to FhirBundleJson, or streamed case by case
-// through FhirBundleWriter (the same bytes, one case in memory at a time).
+// what was posted of it before, its phase from its mark, and the sessions' sets graded (a set is
+// sent when every one of its tests is among the chosen cases); the whole handed to
+// FhirBundleJson, or streamed case by case through FhirBundleWriter (the same bytes, a few cases
+// in memory at a time).
 #pragma once
 
 #include "base/LanguageTable.h"
@@ -17,6 +19,7 @@
 #include <vector>
 
 class DiagnosisArchive;
+class TestMarkArchive;
 
 struct FhirExportRequest {
     const SystemSettings& settings; // GLI, the hospital and FHIRIDSYSTEM
@@ -28,6 +31,7 @@ struct FhirExportRequest {
     std::vector<int> chosen;               // positions in `cases`, sent in this order
     DiagnosisArchive* diagnoses = nullptr; // null: no kept diagnosis is looked for
     FhirPostArchive* posts = nullptr;      // null: every report goes out final
+    TestMarkArchive* marks = nullptr;      // the tests' phases and marks; null: all unmarked
     std::string issued;                    // FhirExportOptions::issued
 };
 

@@ -46,6 +46,18 @@ inline constexpr FhirGliCodes kFhirGliFev1{"20149-1", "20152-5"};
 inline constexpr FhirGliCodes kFhirGliFvc{"19869-7", "19872-1"};
 inline constexpr FhirGliCodes kFhirGliRatio{"", ""};
 
+// The sets of a session (its baseline and its after-bronchodilator tests) and their grades after
+// the 2019 ATS/ERS standard, as the spirometry observation of HL7 Belgium's Patient Monitoring
+// Outcome guide (0.1.0, a draft of 2026-11-25) codes them: the grades as components with codes
+// of its own, valued with its grade codes (A-F and U). That guide has no code for a set being
+// baseline or after bronchodilator, nor for the counts of acceptable manoeuvres: those are text.
+inline constexpr std::string_view kBeSpirometryComponentSystem =
+    "http://hl7belgium.org/fhir/patient-monitoring/CodeSystem/spirometry-component-codes";
+inline constexpr std::string_view kBeSpirometryGradeSystem =
+    "http://hl7belgium.org/fhir/patient-monitoring/CodeSystem/spirometry-grade";
+inline constexpr std::string_view kBeFev1Grade = "fev1-grade";
+inline constexpr std::string_view kBeFvcGrade = "fvc-grade";
+
 // Body height and weight from the case's patient data.
 inline constexpr std::string_view kLoincBodyHeight = "8302-2";
 inline constexpr std::string_view kLoincBodyWeight = "29463-7";
@@ -75,5 +87,7 @@ inline constexpr std::string_view kFhirOrganizationSystem =
 // The physician of a kept diagnosis, by the name given there.
 inline constexpr std::string_view kFhirPractitionerSystem =
     "urn:uuid:a81c7e52-3f96-5d0b-8e24-7b9c1d5f6a30";
+// A set of a session: "<patient key>/<YYYY-MM-DD>/<baseline|post-bronchodilator>".
+inline constexpr std::string_view kFhirSetSystem = "urn:uuid:6c3e9a1f-52d8-5b47-a0e6-93f1d2b7c845";
 // The namespace of every name-based UUID of the export.
 inline constexpr std::string_view kFhirUuidNamespace = "3e42c8f1-f6f3-4fca-9c7a-81b743ab5e44";

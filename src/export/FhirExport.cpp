@@ -124,6 +124,16 @@ struct CaseContext {
     std::string effective;
 };
 
+std::string_view PhaseKey(TestPhase p) {
+    return p == TestPhase::PostBronchodilator ? "post-bronchodilator" : "baseline";
+}
+
+// No published code says whether spirometry came before or after a bronchodilator: text only.
+std::string_view PhaseMethodText(TestPhase p) {
+    return p == TestPhase::PostBronchodilator ? "Spirometry after bronchodilator"
+                                              : "Spirometry, baseline (before bronchodilator)";
+}
+
 std::string_view StatusText(FhirReportStatus s) {
     return s == FhirReportStatus::Amended ? "amended" : "final";
 }
@@ -154,6 +164,7 @@ Json ObservationResource(const CaseContext& ctx, const std::string& name, Json c
            {"valueQuantity", std::move(value)}};
     if (ctx.deviceUrn)
         o["device"] = Reference(*ctx.deviceUrn);
+    o["method"] = Json{{"text", PhaseMethodText(ctx.c.phase)}};
     return o;
 }
 
@@ -278,6 +289,17 @@ public:
                    {"type", Json{{"text", "Spirometer"}}}};
             head_.push_back(Entry(urn, "Device", std::move(d), kFhirDeviceSerialSystem, serial));
         }
+        // A set is the patient's, so its identifier carries a key of the patient's identifier.
+        const Sha1Digest patientDigest = Sha1(idSystem + "|" + patientId);
+        const std::string patientKey = HexText(std::span(patientDigest.data(), 8));
+        for (std::size_t i = 0; i < options_.sets.size(); ++i) {
+            const FhirSet& set = options_.sets[i];
+            const std::string id = patientKey + "/" + set.date + "/" + std::string(PhaseKey(set.phase));
+            setIds_.push_back(id);
+            setUrns_.push_back(Urn(NameUuid(Namespace(), "Set|" + id)));
+            for (const std::string& file : set.fileNames)
+                setOf_.emplace(file, i);
+        }
     }
 
     std::vector<Json> TakeHead() { return std::move(head_); }
@@ -310,6 +332,83 @@ public:
         }
         AddCase(out.entries, ctx, interpreter);
         return out;
+    }
+
+    // The Observation of each set, once every case is known: `caseUuids` maps the file names of
+    // the cases to the name-spaces of their urn:uuids.
+    using CaseRefs = std::map<std::string, std::pair<std::string, std::string>>;
+    std::size_t SetCount() const { return options_.sets.size(); }
+    // Made one at a time, as a JSON tree is many times the size of its text.
+    Json SetEntry(std::size_t i, const CaseRefs& caseUuids) const {
+        const FhirSet& set = options_.sets[i];
+        // The urn of a value of the set's test at `from`, when that test is in the Bundle.
+        const auto valueUrn = [&](std::optional<std::size_t> from,
+                                  std::string_view key) -> std::optional<std::string> {
+            if (!from || *from >= set.fileNames.size())
+                return std::nullopt;
+            const auto it = caseUuids.find(set.fileNames[*from]);
+            if (it == caseUuids.end())
+                return std::nullopt;
+            return Urn(NameUuid(*ParseUuid(it->second.first), "Observation/" + std::string(key)));
+        };
+        const auto grade = [](std::string_view code, std::string_view name, SessionGrade g) {
+            const std::string letter(1, GradeLetter(g));
+            return Json{{"code", Concept(kBeSpirometryComponentSystem, code, name)},
+                        {"valueCodeableConcept",
+                         Concept(kBeSpirometryGradeSystem, letter, "Grade " + letter)}};
+        };
+        const auto count = [](std::string_view text, int n) {
+            return Json{{"code", Json{{"text", text}}}, {"valueInteger", n}};
+        };
+        Json components = Json::array();
+        Json derived = Json::array();
+        if (const auto urn = valueUrn(set.fev1From, "FEV1")) {
+            derived.push_back(Reference(*urn));
+            components.push_back(Json{{"code", Concept(kLoincSystem, "20150-9", "FEV1")},
+                                      {"valueQuantity", Quantity(set.reportedFev1, "L")}});
+        }
+        if (const auto urn = valueUrn(set.fvcFrom, "FVC")) {
+            derived.push_back(Reference(*urn));
+            components.push_back(Json{{"code", Concept(kLoincSystem, "19870-5", "FVC")},
+                                      {"valueQuantity", Quantity(set.reportedFvc, "L")}});
+        }
+        if (set.ratio)
+            components.push_back(Json{{"code", Concept(kLoincSystem, "19926-5", "FEV1/FVC")},
+                                      {"valueQuantity", Quantity(*set.ratio * 100.0, "%")}});
+        components.push_back(grade(kBeFev1Grade, "FEV1 grade", set.fev1.grade));
+        components.push_back(grade(kBeFvcGrade, "FVC grade", set.fvc.grade));
+        components.push_back(count("acceptable FEV1 manoeuvres", set.fev1.acceptable));
+        components.push_back(count("acceptable FVC manoeuvres", set.fvc.acceptable));
+        components.push_back(count("manoeuvres", set.tests));
+
+        const auto effective = [&](const std::string& file) {
+            const auto it = caseUuids.find(file);
+            return it == caseUuids.end() ? std::string() : it->second.second;
+        };
+        Json o{{"resourceType", "Observation"},
+               {"identifier", Identifier(kFhirSetSystem, setIds_[i])},
+               {"status", "final"},
+               {"category", Json::array({Concept(kObservationCategorySystem, "exam", "Exam")})},
+               {"code", Concept(kLoincSystem, kLoincSpirometryPanel,
+                                set.phase == TestPhase::PostBronchodilator
+                                    ? "Spirometry session, set after bronchodilator"
+                                    : "Spirometry session, baseline set")},
+               {"subject", Reference(patientUrn_)}};
+        const std::string start = set.fileNames.empty() ? "" : effective(set.fileNames.front());
+        const std::string end = set.fileNames.empty() ? "" : effective(set.fileNames.back());
+        if (!start.empty() && !end.empty())
+            o["effectivePeriod"] = Json{{"start", start}, {"end", end}};
+        o["method"] = Json{{"text", std::string(PhaseMethodText(set.phase)) +
+                                        "; graded after the 2019 ATS/ERS technical standard"}};
+        if (!derived.empty())
+            o["derivedFrom"] = std::move(derived);
+        o["component"] = std::move(components);
+        return Json{{"fullUrl", setUrns_[i]},
+                    {"resource", std::move(o)},
+                    {"request",
+                     {{"method", "PUT"},
+                      {"url", "Observation?identifier=" + QueryEscaped(kFhirSetSystem) + "|" +
+                                  QueryEscaped(setIds_[i])}}}};
     }
 
 private:
@@ -392,6 +491,8 @@ private:
         if (interpreter)
             report["resultsInterpreter"] =
                 Json::array({Json{{"reference", *interpreter}, {"display", ctx.c.physician}}});
+        if (const auto set = setOf_.find(ctx.c.entry.fileName); set != setOf_.end())
+            results.push_back(Reference(setUrns_[set->second]));
         report["result"] = std::move(results);
         if (!conclusion.empty())
             report["conclusion"] = conclusion;
@@ -417,6 +518,8 @@ private:
     std::optional<std::string> organizationUrn_;
     std::map<std::string, std::string> devices_; // serial -> urn, in serial order
     std::vector<Json> head_;
+    std::vector<std::string> setIds_, setUrns_;    // per set of options_.sets
+    std::map<std::string, std::size_t> setOf_;     // file name -> its set
 };
 
 namespace {
@@ -444,6 +547,20 @@ std::string Nested(const Json& entry) {
 }
 
 } // namespace
+
+FhirSet FhirSetOf(const SetGrade& g) {
+    return {.date = g.date,
+            .phase = g.phase,
+            .fileNames = g.fileNames,
+            .fev1From = g.fev1From,
+            .fvcFrom = g.fvcFrom,
+            .reportedFev1 = g.reportedFev1,
+            .reportedFvc = g.reportedFvc,
+            .ratio = g.ratio,
+            .fev1 = g.fev1,
+            .fvc = g.fvc,
+            .tests = g.tests()};
+}
 
 std::string FhirDateTime(std::string_view caseDateText) {
     const CaseDateTime d = ParseCaseDateFields(caseDateText);
@@ -501,6 +618,9 @@ bool FhirBundleWriter::Write(const std::string& dumped) {
 FhirCaseEntries FhirBundleWriter::Prepare(const FhirCase& c) const {
     FhirBundleWriter::Builder::CaseJson made = builder_->Case(c);
     FhirCaseEntries out;
+    out.fileName = c.entry.fileName;
+    out.caseUuid = UuidText(NameUuid(Namespace(), c.fileBytes));
+    out.effective = FhirDateTime(FieldText(c.entry.header.dateTime));
     if (made.practitioner) {
         out.physician = c.physician;
         out.practitioner = Nested(*made.practitioner);
@@ -511,6 +631,7 @@ FhirCaseEntries FhirBundleWriter::Prepare(const FhirCase& c) const {
 }
 
 bool FhirBundleWriter::Add(const FhirCaseEntries& c) {
+    cases_.emplace(c.fileName, std::pair(c.caseUuid, c.effective));
     if (!c.practitioner.empty() && practitioners_.insert(c.physician).second)
         Write(c.practitioner);
     for (const std::string& e : c.entries)
@@ -519,6 +640,8 @@ bool FhirBundleWriter::Add(const FhirCaseEntries& c) {
 }
 
 bool FhirBundleWriter::Finish() {
+    for (std::size_t i = 0; i < builder_->SetCount(); ++i)
+        Write(Nested(builder_->SetEntry(i, cases_)));
     return ok_ && (ok_ = sink_(kBundleEnd));
 }
 
@@ -532,13 +655,19 @@ std::string FhirBundleJson(const FhirPatient& patient, const std::vector<FhirCas
     for (Json& e : builder.TakeHead())
         entries.push_back(std::move(e));
     std::set<std::string> practitioners; // those whose entry was made
+    FhirBundleWriter::Builder::CaseRefs refs;
     for (const FhirCase& c : cases) {
+        refs.emplace(c.entry.fileName,
+                     std::pair(UuidText(NameUuid(Namespace(), c.fileBytes)),
+                               FhirDateTime(FieldText(c.entry.header.dateTime))));
         FhirBundleWriter::Builder::CaseJson made = builder.Case(c);
         if (made.practitioner && practitioners.insert(c.physician).second)
             entries.push_back(std::move(*made.practitioner));
         for (Json& e : made.entries)
             entries.push_back(std::move(e));
     }
+    for (std::size_t i = 0; i < builder.SetCount(); ++i)
+        entries.push_back(builder.SetEntry(i, refs));
     const Json bundle{{"resourceType", "Bundle"}, {"type", "transaction"}, {"entry", entries}};
     return Dumped(bundle, 2) + "\n";
 }

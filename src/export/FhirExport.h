@@ -15,13 +15,18 @@
 #pragma once
 
 #include "cases/CaseStore.h"
+#include "cases/TestMark.h"
+#include "eval/SessionGrade.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class LanguageTable;
@@ -43,7 +48,22 @@ struct FhirCase {
     std::string physician;         // of the diagnosis kept for the report: its interpreter
     std::string diagnosis;         // that diagnosis's text, for the narrative
     FhirReportStatus status = FhirReportStatus::Final;
+    TestPhase phase = TestPhase::Baseline; // as the test is marked
 };
+
+// A set of a session as the Bundle carries it: what SetGrade says of it, without the tests' own
+// data, so that the sets of many days take little room until they are written.
+struct FhirSet {
+    std::string date; // "YYYY-MM-DD"
+    TestPhase phase = TestPhase::Baseline;
+    std::vector<std::string> fileNames; // its tests, oldest first
+    std::optional<std::size_t> fev1From, fvcFrom;
+    double reportedFev1 = 0, reportedFvc = 0;
+    std::optional<double> ratio;
+    MeasureGrade fev1, fvc;
+    int tests = 0;
+};
+FhirSet FhirSetOf(const SetGrade& grade);
 
 struct FhirExportOptions {
     bool gli = false; // reference range, GLI components, interpretation and conclusion
@@ -53,11 +73,18 @@ struct FhirExportOptions {
     // The instant the Bundle is made ("yyyy-mm-ddThh:mm:ssZ"): each report's `issued` and its
     // PDF's `creation`; empty: both left out.
     std::string issued;
+    // The sets of sessions to send, each with every one of its tests among the cases: an
+    // Observation per set with its reported values and its FEV1 and FVC grades, sent as a
+    // conditional update (the grades of a day are made again with each export).
+    std::vector<FhirSet> sets;
 };
 
 // One case's entries as FhirBundleWriter writes them: each dumped as it stands in the Bundle,
 // and the entry of its interpreter, written before them the first time that physician comes.
 struct FhirCaseEntries {
+    std::string fileName;
+    std::string caseUuid;  // the name-space of the case's own urn:uuids
+    std::string effective; // its date-time as the Bundle gives it
     std::string physician;
     std::string practitioner; // empty without a physician
     std::vector<std::string> entries;
@@ -92,6 +119,8 @@ private:
     Sink sink_;
     std::unique_ptr<Builder> builder_;
     std::set<std::string> practitioners_; // those whose entry was written
+    // File name -> caseUuid and effective date-time of each case written, for the sets.
+    std::map<std::string, std::pair<std::string, std::string>> cases_;
     std::size_t entries_ = 0;
     bool ok_ = true;
 };

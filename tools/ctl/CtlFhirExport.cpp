@@ -140,6 +140,7 @@ int RunFhirExport(const std::vector<std::string>& args) {
                                     .chosen = in.chosen,
                                     .diagnoses = &users,
                                     .posts = &users,
+                                    .marks = &users,
                                     .issued = FhirInstantNow()};
     if (!post) {
         // Written as it is made: the output of many cases is never held whole.

@@ -280,10 +280,11 @@ class FhirPostTest(FhirExportTest.__bases__[0]):
         url, log = self.server("accept")
         first = self.post(url)
         self.assertEqual(0, first.returncode, first.stderr.decode())
-        self.assertIn(b"\n32 created, 0 already there\n", b"\n" + first.stdout)
+        # 32 entries of the three tests and the baseline sets of their two days.
+        self.assertIn(b"\n34 created, 0 already there\n", b"\n" + first.stdout)
         second = self.post(url)
         self.assertEqual(0, second.returncode, second.stderr.decode())
-        self.assertIn(b"\n0 created, 32 already there\n", b"\n" + second.stdout)
+        self.assertIn(b"\n0 created, 34 already there\n", b"\n" + second.stdout)
         for request in self.requests(log):
             self.assertEqual("/fhir", request["path"])
             self.assertEqual("Bearer " + TOKEN, request["headers"]["Authorization"])
@@ -296,15 +297,17 @@ class FhirPostTest(FhirExportTest.__bases__[0]):
         url, log = self.server("accept")
         self.assertEqual(0, self.post(url).returncode)
         first = self.requests(log)[-1]["requests"]
-        self.assertTrue(all(m == "POST" and s == "final" for m, _, s, _ in first
-                            if s is not None))
+        sets = [i for m, kind, s, i in first if i.endswith("/baseline")]
+        self.assertEqual(2, len(sets))  # the two days' baseline sets, conditional updates
+        self.assertTrue(all((m == "PUT") == (i in sets) and s == "final"
+                            for m, _, s, i in first if s is not None))
         with open(log + ".store") as f:
             stored = json.load(f)["stored"]
         # The user corrects the age of test 1 (as the other-information dialog stores it).
         write_case(self.folder, 1, "2026-05-03 10:15", "SN1001", age=53)
         second = self.post(url)
         self.assertEqual(0, second.returncode, second.stderr.decode())
-        self.assertIn(b"\n0 created, 32 already there\n", b"\n" + second.stdout)
+        self.assertIn(b"\n0 created, 34 already there\n", b"\n" + second.stdout)
         sent = self.requests(log)[-1]["requests"]
         amended = [(m, kind, ident) for m, kind, s, ident in sent if s == "amended"]
         self.assertEqual(10, len(amended))  # its report, its 7 values, height and weight
@@ -398,7 +401,7 @@ class FhirPostTest(FhirExportTest.__bases__[0]):
         url, _ = self.server("padded")
         r = self.post(url)
         self.assertEqual(0, r.returncode, r.stderr.decode())
-        self.assertIn(b"\n32 created, 0 already there\n", b"\n" + r.stdout)
+        self.assertIn(b"\n34 created, 0 already there\n", b"\n" + r.stdout)
 
     def test_a_dripping_answer_ends_at_the_deadline(self):
         url, _ = self.server("drip")

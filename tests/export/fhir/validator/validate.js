@@ -86,7 +86,10 @@ entries.forEach((e, i) => {
     }
     if (r.resourceType === "Observation") {
         const values = Object.keys(r).filter((k) => k.startsWith("value"));
-        if (values.length !== 1) errors.push(`obs: ${where} has ${values.length} values`);
+        // obs-6 allows an Observation without a value; the export's only such are the sets,
+        // whose values are their components.
+        if (values.length > 1 || (values.length === 0 && !(r.component || []).length))
+            errors.push(`obs: ${where} has ${values.length} values`);
     }
     if (r.text !== undefined) {
         const div = r.text.div || "";
