@@ -11,6 +11,7 @@
 #include "export/FhirResponse.h"
 
 #include <ctime>
+#include <algorithm>
 #include <map>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -235,6 +236,72 @@ TEST(FhirExport, TheReportCarriesIssuedPerformerInterpreterNarrativeAndItsAmendm
     EXPECT_EQ("POST", plain["request"]["method"]);
 }
 
+// A set of a session: its reported values (derived from the tests they came from), its grades in
+// the Belgian draft's codes, its phase in words on it and on every value of its tests.
+TEST(FhirExport, ASetCarriesItsValuesGradesAndPhase) {
+    FhirCase before = Case("2026-05-03 10:15", "SN1");
+    before.entry.fileName = "1.dt";
+    FhirCase after = Case("2026-05-03 10:40", "SN1", 2.9);
+    after.entry.fileName = "2.dt";
+    after.phase = TestPhase::PostBronchodilator;
+    FhirCase other = Case("2026-05-03 10:45", "SN1", 3.0);
+    other.entry.fileName = "3.dt";
+    other.phase = TestPhase::PostBronchodilator;
+    FhirExportOptions options;
+    options.sets = {FhirSet{.date = "2026-05-03",
+                            .phase = TestPhase::PostBronchodilator,
+                            .fileNames = {"2.dt", "3.dt"},
+                            .fev1From = 1,
+                            .fvcFrom = 0,
+                            .reportedFev1 = 3.0,
+                            .reportedFvc = 4.35,
+                            .ratio = 3.0 / 4.35,
+                            .fev1 = {SessionGrade::B, 2, 2},
+                            .fvc = {SessionGrade::U, 0, 2},
+                            .tests = 2}};
+    const Json b = Json::parse(FhirBundleJson({"", 12, "Ann"}, {before, after, other}, options));
+    const Json& set = b["entry"].back();
+    EXPECT_EQ("PUT", set["request"]["method"]);
+    const Json& o = set["resource"];
+    const std::string id = o["identifier"][0]["value"];
+    EXPECT_TRUE(id.ends_with("/2026-05-03/post-bronchodilator")) << id;
+    EXPECT_EQ(FhirDateTime("2026-05-03 10:40"), o["effectivePeriod"]["start"]);
+    EXPECT_EQ(FhirDateTime("2026-05-03 10:45"), o["effectivePeriod"]["end"]);
+    EXPECT_NE(std::string::npos, o["method"]["text"].get<std::string>().find("after bronchodilator"));
+    // FEV1 from the second test, FVC from the first.
+    EXPECT_EQ((Json::array({Json{{"reference", Find(b, FhirTestIdentifier(other) + "/FEV1")["fullUrl"]}},
+                            Json{{"reference", Find(b, FhirTestIdentifier(after) + "/FVC")["fullUrl"]}}})),
+              o["derivedFrom"]);
+    std::map<std::string, Json> parts;
+    for (const Json& c : o["component"])
+        parts[c["code"].contains("coding") ? c["code"]["coding"][0]["code"].get<std::string>()
+                                           : c["code"]["text"].get<std::string>()] = c;
+    EXPECT_EQ(3.0, parts["20150-9"]["valueQuantity"]["value"]);
+    EXPECT_EQ(4.35, parts["19870-5"]["valueQuantity"]["value"]);
+    EXPECT_DOUBLE_EQ(3.0 / 4.35 * 100, parts["19926-5"]["valueQuantity"]["value"].get<double>());
+    EXPECT_EQ(Json::parse(R"({"coding":[{"system":"http://hl7belgium.org/fhir/patient-monitoring/CodeSystem/spirometry-grade","code":"B"}],"text":"Grade B"})"),
+              parts["fev1-grade"]["valueCodeableConcept"]);
+    EXPECT_EQ("http://hl7belgium.org/fhir/patient-monitoring/CodeSystem/spirometry-component-codes",
+              parts["fvc-grade"]["code"]["coding"][0]["system"]);
+    EXPECT_EQ("U", parts["fvc-grade"]["valueCodeableConcept"]["coding"][0]["code"]);
+    EXPECT_EQ(0, parts["acceptable FVC manoeuvres"]["valueInteger"]);
+    EXPECT_EQ(2, parts["manoeuvres"]["valueInteger"]);
+
+    // The values of each test say their phase; the reports of the set's tests list it.
+    EXPECT_NE(std::string::npos, Find(b, FhirTestIdentifier(before) + "/FEV1")["resource"]["method"]
+                                     ["text"].get<std::string>().find("baseline"));
+    EXPECT_NE(std::string::npos, Find(b, FhirTestIdentifier(after) + "/PEF")["resource"]["method"]
+                                     ["text"].get<std::string>().find("after bronchodilator"));
+    const auto lists = [&](const FhirCase& c) {
+        const Json results = Find(b, FhirTestIdentifier(c))["resource"]["result"];
+        return std::any_of(results.begin(), results.end(),
+                           [&](const Json& r) { return r["reference"] == set["fullUrl"]; });
+    };
+    EXPECT_FALSE(lists(before));
+    EXPECT_TRUE(lists(after));
+    EXPECT_TRUE(lists(other));
+}
+
 // Written entry by entry, the Bundle is the same text as the tree made whole.
 TEST(FhirExport, TheWrittenBundleEqualsTheTreeByteForByte) {
     FhirCase full = Case("2026-05-03 10:15", "SN1");
@@ -251,6 +318,11 @@ TEST(FhirExport, TheWrittenBundleEqualsTheTreeByteForByte) {
     options.gli = true;
     options.hospital = "Hospital \"A\"";
     options.issued = "2026-06-01T08:00:00Z";
+    full.entry.fileName = "1.dt";
+    amended.entry.fileName = "2.dt";
+    options.sets = {FhirSet{.date = "2026-05-03", .fileNames = {"1.dt", "2.dt"}, .fev1From = 0,
+                            .fvcFrom = 1, .reportedFev1 = 2.61, .reportedFvc = 4.35,
+                            .ratio = 0.6, .fev1 = {}, .fvc = {}, .tests = 2}};
     const std::vector<std::vector<FhirCase>> sets = {
         {}, {full}, {full, amended, oddSerial, noSerial}, {noSerial, noSerial}};
     for (const FhirPatient& patient :

@@ -227,6 +227,58 @@ class FhirExportTest(unittest.TestCase):
         others = [rep for rep, t in texts if "Dr Wu Lan" not in t]
         self.assertTrue(all("resultsInterpreter" not in rep for rep in others))
 
+    def test_the_sets_of_a_session_carry_their_phase_and_grades(self):
+        # Test 2 came after the bronchodilator: its day has a baseline and an after set.
+        r = run(["phase", os.path.join(self.folder, "2.dt"), "--post-bronchodilator"],
+                cwd=self.root)
+        self.assertEqual(0, r.returncode, r.stderr.decode())
+        bundle = json.loads(self.export())
+        v = self.validate(bundle)
+        self.assertEqual(0, v.returncode, v.stdout + v.stderr)
+        observations = resources(bundle, "Observation")
+        sets = {o["identifier"][0]["value"].split("/", 1)[1]: o for o in observations
+                if o["identifier"][0]["system"] == "urn:uuid:6c3e9a1f-52d8-5b47-a0e6-93f1d2b7c845"}
+        self.assertEqual({"2026-05-03/baseline", "2026-05-03/post-bronchodilator",
+                          "2026-01-03/baseline"}, set(sets))
+        for day in ("2026-05-03", "2026-01-03"):
+            out = run(["session", "12", "--date", day], cwd=self.root).stdout.decode()
+            current, expected = None, {}
+            for line in out.splitlines():
+                name, value = line.split("\t", 1)
+                if name == "SET":
+                    current = day + "/" + value
+                    expected[current] = {}
+                else:
+                    expected[current][name] = value
+            for key, values in expected.items():
+                o = sets[key]
+                grades = {c["code"]["coding"][0]["code"]: c["valueCodeableConcept"]["coding"][0]
+                          for c in o["component"] if "valueCodeableConcept" in c}
+                self.assertEqual(values["FEV1_GRADE"], grades["fev1-grade"]["code"], key)
+                self.assertEqual(values["FVC_GRADE"], grades["fvc-grade"]["code"], key)
+                self.assertEqual("http://hl7belgium.org/fhir/patient-monitoring/CodeSystem/"
+                                 "spirometry-grade", grades["fvc-grade"]["system"])
+                phase = key.split("/")[1]
+                self.assertIn("after bronchodilator" if phase == "post-bronchodilator"
+                              else "baseline", o["method"]["text"])
+        # Every value of test 2 says it came after the bronchodilator, those of 1 and 3 not.
+        after = [o for o in observations if "after bronchodilator" in o["method"]["text"]]
+        tests = {o["identifier"][0]["value"].rsplit("/", 1)[0] for o in after
+                 if o not in sets.values()}
+        self.assertEqual(1, len(tests))
+        report = next(r for r in resources(bundle, "DiagnosticReport")
+                      if r["identifier"][0]["value"] in tests)
+        fvc = next(o for o in after if o["identifier"][0]["value"].endswith("/FVC"))
+        self.assertEqual(3.1, fvc["valueQuantity"]["value"])  # test 2's values
+        # Its report lists its set among its results; a set with a test left out is not sent.
+        urls = {e["resource"]["identifier"][0]["value"]: e["fullUrl"] for e in bundle["entry"]}
+        self.assertIn({"reference": urls[sets["2026-05-03/post-bronchodilator"]["identifier"][0]
+                                        ["value"]]}, report["result"])
+        part = json.loads(self.export(extra=["--cases", "1.dt,3.dt"]))
+        self.assertEqual(["2026-01-03/baseline", "2026-05-03/baseline"], sorted(
+            o["identifier"][0]["value"].split("/", 1)[1] for o in resources(part, "Observation")
+            if o["identifier"][0]["system"] == "urn:uuid:6c3e9a1f-52d8-5b47-a0e6-93f1d2b7c845"))
+
     def test_bad_arguments_write_nothing(self):
         for args, status in ((["--fhir", "12"], 2), (["--fhir", "12", "--user", "A", "--cases",
                                                      "9.dt"], 2),
