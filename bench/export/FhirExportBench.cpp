@@ -61,8 +61,14 @@ int main(int argc, char** argv) {
             AppendCurveSample(folder, name, s);
     }
     const std::string dir = folder.string();
-    const std::vector<std::string> report{KX30CTL, "report", "--folder", dir, "--user", "Li",
-                                          "--no-stored-diagnosis", "--pdf",
+    const std::vector<std::string> report{KX30CTL,
+                                          "report",
+                                          "--folder",
+                                          dir,
+                                          "--user",
+                                          "Li",
+                                          "--no-stored-diagnosis",
+                                          "--pdf",
                                           (root / "all.pdf").string()};
     const std::vector<std::string> fhir{KX30CTL, "export", "--fhir", dir, "--user", "Li"};
     std::string tenth;

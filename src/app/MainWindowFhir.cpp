@@ -74,22 +74,21 @@ void MainWindow::onExportFhir() {
 
     // Made as the command line makes it, into one text: the file is written whole or not at all.
     std::string json;
-    const FhirExportStreamed built =
-        StreamFhirExport({.settings = ctx_.settings,
-                          .texts = ctx_.language,
-                          .userName = ctx_.session.userName(),
-                          .userId = ctx_.session.userId(),
-                          .caseFolder = ctx_.session.caseFolder(),
-                          .cases = cases,
-                          .chosen = chosen,
-                          .diagnoses = ctx_.users,
-                          .posts = ctx_.users,
-                          .marks = ctx_.users,
-                          .issued = FhirInstantNow()},
-                         [&json](std::string_view text) {
-                             json.append(text);
-                             return true;
-                         });
+    const FhirExportStreamed built = StreamFhirExport({.settings = ctx_.settings,
+                                                       .texts = ctx_.language,
+                                                       .userName = ctx_.session.userName(),
+                                                       .userId = ctx_.session.userId(),
+                                                       .caseFolder = ctx_.session.caseFolder(),
+                                                       .cases = cases,
+                                                       .chosen = chosen,
+                                                       .diagnoses = ctx_.users,
+                                                       .posts = ctx_.users,
+                                                       .marks = ctx_.users,
+                                                       .issued = FhirInstantNow()},
+                                                      [&json](std::string_view text) {
+                                                          json.append(text);
+                                                          return true;
+                                                      });
     if (!built.ok) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", kTextFhirNotMade).withSuffix(built.failure),
                              ErrorCaption());

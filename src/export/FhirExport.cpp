@@ -211,12 +211,23 @@ std::string Escaped(std::string_view text) {
     std::string out;
     for (char ch : text) {
         switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += ch;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += ch;
         }
     }
     return out;
@@ -258,9 +269,8 @@ public:
     Builder(const FhirPatient& patient, const std::vector<const CaseHeader*>& headers,
             const FhirExportOptions& options)
         : options_(options), texts_(options.texts ? *options.texts : builtIn_) {
-        const std::string idSystem = patient.idSystem.empty()
-                                         ? std::string(kFhirDefaultPatientIdSystem)
-                                         : patient.idSystem;
+        const std::string idSystem =
+            patient.idSystem.empty() ? std::string(kFhirDefaultPatientIdSystem) : patient.idSystem;
         const std::string patientId = std::to_string(patient.id);
         patientUrn_ = Urn(NameUuid(Namespace(), "Patient|" + idSystem + "|" + patientId));
         Json p{{"resourceType", "Patient"},
@@ -294,7 +304,8 @@ public:
         const std::string patientKey = HexText(std::span(patientDigest.data(), 8));
         for (std::size_t i = 0; i < options_.sets.size(); ++i) {
             const FhirSet& set = options_.sets[i];
-            const std::string id = patientKey + "/" + set.date + "/" + std::string(PhaseKey(set.phase));
+            const std::string id =
+                patientKey + "/" + set.date + "/" + std::string(PhaseKey(set.phase));
             setIds_.push_back(id);
             setUrns_.push_back(Urn(NameUuid(Namespace(), "Set|" + id)));
             for (const std::string& file : set.fileNames)
@@ -446,9 +457,9 @@ private:
             const double v = r.*m.value;
             if (m.loinc.empty() || !std::isfinite(v))
                 continue;
-            Json o = ObservationResource(ctx, std::string(m.key), exam,
-                                         Concept(kLoincSystem, m.loinc, m.name),
-                                         Quantity(v, m.ucum));
+            Json o =
+                ObservationResource(ctx, std::string(m.key), exam,
+                                    Concept(kLoincSystem, m.loinc, m.name), Quantity(v, m.ucum));
             if (const std::optional<GliMeasure> g = GliMeasureOf(m.key); g && gli)
                 AddGli(o, *gli, *g, gliMeasured[*g]);
             add(std::string(m.key), std::move(o));
@@ -456,15 +467,15 @@ private:
         }
         const Json vital = Concept(kObservationCategorySystem, "vital-signs", "Vital Signs");
         if (h.height > 0)
-            add("height", ObservationResource(
-                              ctx, "height", vital,
-                              Concept(kLoincSystem, kLoincBodyHeight, "Body height"),
-                              Quantity(h.height, "cm")));
+            add("height",
+                ObservationResource(ctx, "height", vital,
+                                    Concept(kLoincSystem, kLoincBodyHeight, "Body height"),
+                                    Quantity(h.height, "cm")));
         if (h.weight > 0)
-            add("weight", ObservationResource(
-                              ctx, "weight", vital,
-                              Concept(kLoincSystem, kLoincBodyWeight, "Body weight"),
-                              Quantity(h.weight, "kg")));
+            add("weight",
+                ObservationResource(ctx, "weight", vital,
+                                    Concept(kLoincSystem, kLoincBodyWeight, "Body weight"),
+                                    Quantity(h.weight, "kg")));
 
         std::string conclusion;
         if (gli && gli->interpretation)
@@ -518,8 +529,8 @@ private:
     std::optional<std::string> organizationUrn_;
     std::map<std::string, std::string> devices_; // serial -> urn, in serial order
     std::vector<Json> head_;
-    std::vector<std::string> setIds_, setUrns_;    // per set of options_.sets
-    std::map<std::string, std::size_t> setOf_;     // file name -> its set
+    std::vector<std::string> setIds_, setUrns_; // per set of options_.sets
+    std::map<std::string, std::size_t> setOf_;  // file name -> its set
 };
 
 namespace {
@@ -657,9 +668,8 @@ std::string FhirBundleJson(const FhirPatient& patient, const std::vector<FhirCas
     std::set<std::string> practitioners; // those whose entry was made
     FhirBundleWriter::Builder::CaseRefs refs;
     for (const FhirCase& c : cases) {
-        refs.emplace(c.entry.fileName,
-                     std::pair(UuidText(NameUuid(Namespace(), c.fileBytes)),
-                               FhirDateTime(FieldText(c.entry.header.dateTime))));
+        refs.emplace(c.entry.fileName, std::pair(UuidText(NameUuid(Namespace(), c.fileBytes)),
+                                                 FhirDateTime(FieldText(c.entry.header.dateTime))));
         FhirBundleWriter::Builder::CaseJson made = builder.Case(c);
         if (made.practitioner && practitioners.insert(c.physician).second)
             entries.push_back(std::move(*made.practitioner));

@@ -58,10 +58,9 @@ KeptFhirPost UserDatabase::FindFhirPost(int userId, const std::string& casesKey)
     }
     if (!q.next())
         return {};
-    return {.record = FhirPostRecord{q.value(0).toString().toStdString(),
-                                     q.value(1).toString().toStdString(),
-                                     q.value(2).toString().toStdString(),
-                                     q.value(3).toString().toStdString()}};
+    return {.record = FhirPostRecord{
+                q.value(0).toString().toStdString(), q.value(1).toString().toStdString(),
+                q.value(2).toString().toStdString(), q.value(3).toString().toStdString()}};
 }
 
 bool UserDatabase::StoreFhirPost(int userId, const std::string& casesKey,

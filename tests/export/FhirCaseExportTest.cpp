@@ -90,9 +90,7 @@ struct Fixture {
                 .posts = &archives,
                 .issued = "2026-04-01T08:00:00Z"};
     }
-    std::string KeyOf(int index) {
-        return ReportCasesKey(cases, {ReportMode::CasesOnly, {index}});
-    }
+    std::string KeyOf(int index) { return ReportCasesKey(cases, {ReportMode::CasesOnly, {index}}); }
 };
 
 } // namespace
@@ -134,9 +132,9 @@ TEST(FhirCaseExport, TheStreamedBundleEqualsTheBuiltOneWithKeptDiagnosesAndAmend
         EXPECT_EQ("City Hospital", r["performer"][0]["display"]);
     }
     EXPECT_EQ(1, practitioners); // Dr Wu once, for both of his reports
-    const std::vector<std::string> expected = {"final", "final", "final", "final", "final",
-                                               "amended", "final", "final", "final", "final",
-                                               "final"};
+    const std::vector<std::string> expected = {"final", "final",   "final", "final",
+                                               "final", "amended", "final", "final",
+                                               "final", "final",   "final"};
     EXPECT_EQ(expected, statuses);
     EXPECT_EQ("Dr Wu", interpreters[2]);
     EXPECT_EQ("Dr Wu", interpreters[9]);

@@ -10,10 +10,10 @@
 #include "export/FhirCodes.h"
 #include "export/FhirResponse.h"
 
-#include <ctime>
 #include <algorithm>
-#include <map>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -144,8 +144,9 @@ TEST(FhirExport, GliFieldsFollowTheLowerLimit) {
     const auto codes = [](const Json& o) {
         std::vector<std::string> out;
         for (const Json& c : o["component"])
-            out.push_back(c["code"].contains("coding") ? c["code"]["coding"][0]["code"].get<std::string>()
-                                                      : "text:" + c["code"]["text"].get<std::string>());
+            out.push_back(c["code"].contains("coding")
+                              ? c["code"]["coding"][0]["code"].get<std::string>()
+                              : "text:" + c["code"]["text"].get<std::string>());
         return out;
     };
     EXPECT_EQ((std::vector<std::string>{"20149-1", "text:GLI Global 2022 z-score", "20152-5"}),
@@ -267,10 +268,12 @@ TEST(FhirExport, ASetCarriesItsValuesGradesAndPhase) {
     EXPECT_TRUE(id.ends_with("/2026-05-03/post-bronchodilator")) << id;
     EXPECT_EQ(FhirDateTime("2026-05-03 10:40"), o["effectivePeriod"]["start"]);
     EXPECT_EQ(FhirDateTime("2026-05-03 10:45"), o["effectivePeriod"]["end"]);
-    EXPECT_NE(std::string::npos, o["method"]["text"].get<std::string>().find("after bronchodilator"));
+    EXPECT_NE(std::string::npos,
+              o["method"]["text"].get<std::string>().find("after bronchodilator"));
     // FEV1 from the second test, FVC from the first.
-    EXPECT_EQ((Json::array({Json{{"reference", Find(b, FhirTestIdentifier(other) + "/FEV1")["fullUrl"]}},
-                            Json{{"reference", Find(b, FhirTestIdentifier(after) + "/FVC")["fullUrl"]}}})),
+    EXPECT_EQ((Json::array(
+                  {Json{{"reference", Find(b, FhirTestIdentifier(other) + "/FEV1")["fullUrl"]}},
+                   Json{{"reference", Find(b, FhirTestIdentifier(after) + "/FVC")["fullUrl"]}}})),
               o["derivedFrom"]);
     std::map<std::string, Json> parts;
     for (const Json& c : o["component"])
@@ -279,8 +282,10 @@ TEST(FhirExport, ASetCarriesItsValuesGradesAndPhase) {
     EXPECT_EQ(3.0, parts["20150-9"]["valueQuantity"]["value"]);
     EXPECT_EQ(4.35, parts["19870-5"]["valueQuantity"]["value"]);
     EXPECT_DOUBLE_EQ(3.0 / 4.35 * 100, parts["19926-5"]["valueQuantity"]["value"].get<double>());
-    EXPECT_EQ(Json::parse(R"({"coding":[{"system":"http://hl7belgium.org/fhir/patient-monitoring/CodeSystem/spirometry-grade","code":"B"}],"text":"Grade B"})"),
-              parts["fev1-grade"]["valueCodeableConcept"]);
+    EXPECT_EQ(
+        Json::parse(
+            R"({"coding":[{"system":"http://hl7belgium.org/fhir/patient-monitoring/CodeSystem/spirometry-grade","code":"B"}],"text":"Grade B"})"),
+        parts["fev1-grade"]["valueCodeableConcept"]);
     EXPECT_EQ("http://hl7belgium.org/fhir/patient-monitoring/CodeSystem/spirometry-component-codes",
               parts["fvc-grade"]["code"]["coding"][0]["system"]);
     EXPECT_EQ("U", parts["fvc-grade"]["valueCodeableConcept"]["coding"][0]["code"]);
@@ -288,10 +293,14 @@ TEST(FhirExport, ASetCarriesItsValuesGradesAndPhase) {
     EXPECT_EQ(2, parts["manoeuvres"]["valueInteger"]);
 
     // The values of each test say their phase; the reports of the set's tests list it.
-    EXPECT_NE(std::string::npos, Find(b, FhirTestIdentifier(before) + "/FEV1")["resource"]["method"]
-                                     ["text"].get<std::string>().find("baseline"));
-    EXPECT_NE(std::string::npos, Find(b, FhirTestIdentifier(after) + "/PEF")["resource"]["method"]
-                                     ["text"].get<std::string>().find("after bronchodilator"));
+    EXPECT_NE(std::string::npos,
+              Find(b, FhirTestIdentifier(before) + "/FEV1")["resource"]["method"]["text"]
+                  .get<std::string>()
+                  .find("baseline"));
+    EXPECT_NE(std::string::npos,
+              Find(b, FhirTestIdentifier(after) + "/PEF")["resource"]["method"]["text"]
+                  .get<std::string>()
+                  .find("after bronchodilator"));
     const auto lists = [&](const FhirCase& c) {
         const Json results = Find(b, FhirTestIdentifier(c))["resource"]["result"];
         return std::any_of(results.begin(), results.end(),
@@ -320,9 +329,16 @@ TEST(FhirExport, TheWrittenBundleEqualsTheTreeByteForByte) {
     options.issued = "2026-06-01T08:00:00Z";
     full.entry.fileName = "1.dt";
     amended.entry.fileName = "2.dt";
-    options.sets = {FhirSet{.date = "2026-05-03", .fileNames = {"1.dt", "2.dt"}, .fev1From = 0,
-                            .fvcFrom = 1, .reportedFev1 = 2.61, .reportedFvc = 4.35,
-                            .ratio = 0.6, .fev1 = {}, .fvc = {}, .tests = 2}};
+    options.sets = {FhirSet{.date = "2026-05-03",
+                            .fileNames = {"1.dt", "2.dt"},
+                            .fev1From = 0,
+                            .fvcFrom = 1,
+                            .reportedFev1 = 2.61,
+                            .reportedFvc = 4.35,
+                            .ratio = 0.6,
+                            .fev1 = {},
+                            .fvc = {},
+                            .tests = 2}};
     const std::vector<std::vector<FhirCase>> sets = {
         {}, {full}, {full, amended, oddSerial, noSerial}, {noSerial, noSerial}};
     for (const FhirPatient& patient :

@@ -17,8 +17,8 @@ inline void CheckFhirPostsRoundTrip(UserDatabase& db) {
     const FhirPostRecord first{"SN1/2025-03-02T09:00/0011223344556677", std::string(40, 'a'),
                                "final", "2025-03-02T10:00:00Z"};
     ASSERT_TRUE(db.StoreFhirPost(7, one, first));
-    ASSERT_TRUE(db.StoreFhirPost(8, one, {"x'); DROP TABLE KX30_FHIR_POST; --", "b", "final",
-                                         "2025-03-02T10:00:00Z"}));
+    ASSERT_TRUE(db.StoreFhirPost(
+        8, one, {"x'); DROP TABLE KX30_FHIR_POST; --", "b", "final", "2025-03-02T10:00:00Z"}));
     const KeptFhirPost found = db.FindFhirPost(7, one);
     ASSERT_TRUE(found.record);
     EXPECT_EQ(first.testIdentifier, found.record->testIdentifier);
@@ -28,8 +28,8 @@ inline void CheckFhirPostsRoundTrip(UserDatabase& db) {
     EXPECT_FALSE(db.FindFhirPost(7, two).record); // the key is the report's cases
     EXPECT_EQ("x'); DROP TABLE KX30_FHIR_POST; --", db.FindFhirPost(8, one).record->testIdentifier);
 
-    ASSERT_TRUE(db.StoreFhirPost(7, one, {first.testIdentifier, std::string(40, 'c'), "amended",
-                                          "2025-03-03T08:00:00Z"}));
+    ASSERT_TRUE(db.StoreFhirPost(
+        7, one, {first.testIdentifier, std::string(40, 'c'), "amended", "2025-03-03T08:00:00Z"}));
     const KeptFhirPost again = db.FindFhirPost(7, one);
     ASSERT_TRUE(again.record);
     EXPECT_EQ(std::string(40, 'c'), again.record->contentHash);

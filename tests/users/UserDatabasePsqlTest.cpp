@@ -2,9 +2,9 @@
 // as the file (creation, letter case, IDs, unusual names, names taken), the password only from
 // the environment or a password file, a connection lost and made again, and kx30ctl processes
 // adding users at the same moment.
+#include "FhirPostChecks.h"
 #include "PgCluster.h"
 #include "ScopedEnv.h"
-#include "FhirPostChecks.h"
 #include "TestMarkChecks.h"
 #include "UserDbTestSupport.h"
 #include "base/LanguageTable.h"

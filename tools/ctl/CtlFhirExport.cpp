@@ -169,8 +169,8 @@ int RunFhirExport(const std::vector<std::string>& args) {
         Fail(streamed.ok ? "cannot write the Bundle to a temporary file" : streamed.failure);
         return kExitFailure;
     }
-    const FhirPostResult sent = PostFhirBundle(*post, bundle, streamed.entries,
-                                               std::chrono::seconds(timeoutSeconds));
+    const FhirPostResult sent =
+        PostFhirBundle(*post, bundle, streamed.entries, std::chrono::seconds(timeoutSeconds));
     const int status = Report(sent);
     if (status == kExitOk && !KeepFhirPosts(users, in.userId, streamed.posted))
         return kExitFailure;
