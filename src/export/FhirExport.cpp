@@ -317,6 +317,7 @@ public:
 
     // A case's entries, and its interpreter's entry; reads only what the constructor made.
     struct CaseJson {
+        Uuid caseUuid; // the name-space of the case's urn:uuids
         std::optional<Json> practitioner;
         std::vector<Json> entries;
     };
@@ -342,6 +343,7 @@ public:
                                      kFhirPractitionerSystem, c.physician);
         }
         AddCase(out.entries, ctx, interpreter);
+        out.caseUuid = ctx.caseUuid;
         return out;
     }
 
@@ -630,7 +632,7 @@ FhirCaseEntries FhirBundleWriter::Prepare(const FhirCase& c) const {
     FhirBundleWriter::Builder::CaseJson made = builder_->Case(c);
     FhirCaseEntries out;
     out.fileName = c.entry.fileName;
-    out.caseUuid = UuidText(NameUuid(Namespace(), c.fileBytes));
+    out.caseUuid = UuidText(made.caseUuid);
     out.effective = FhirDateTime(FieldText(c.entry.header.dateTime));
     if (made.practitioner) {
         out.physician = c.physician;
@@ -668,9 +670,9 @@ std::string FhirBundleJson(const FhirPatient& patient, const std::vector<FhirCas
     std::set<std::string> practitioners; // those whose entry was made
     FhirBundleWriter::Builder::CaseRefs refs;
     for (const FhirCase& c : cases) {
-        refs.emplace(c.entry.fileName, std::pair(UuidText(NameUuid(Namespace(), c.fileBytes)),
-                                                 FhirDateTime(FieldText(c.entry.header.dateTime))));
         FhirBundleWriter::Builder::CaseJson made = builder.Case(c);
+        refs.emplace(c.entry.fileName, std::pair(UuidText(made.caseUuid),
+                                                 FhirDateTime(FieldText(c.entry.header.dateTime))));
         if (made.practitioner && practitioners.insert(c.physician).second)
             entries.push_back(std::move(*made.practitioner));
         for (Json& e : made.entries)

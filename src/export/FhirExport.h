@@ -91,7 +91,8 @@ struct FhirCaseEntries {
 };
 
 // Writes the Bundle piece by piece to `sink`: the head (Patient, Organization, Devices) on
-// construction, a case's entries with each Add, the end with Finish. `headers` are those of
+// construction, a case's entries with each Add, the sets' Observations and the end with Finish
+// (a set refers to the values of its tests). `headers` are those of
 // every case that will be added (the Devices and the Patient's gender come first). The text
 // written equals FhirBundleJson's for the same cases and options. A sink that returns false
 // stops the writing: every later call returns false.
