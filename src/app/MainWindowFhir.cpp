@@ -15,6 +15,7 @@
 #include "export/FhirCaseExport.h"
 #include "export/FhirPost.h"
 #include "session/Session.h"
+#include "users/UserDatabase.h"
 #include "widgets/SaveFileDialog.h"
 
 #include <QApplication>
@@ -71,19 +72,29 @@ void MainWindow::onExportFhir() {
         return;
     const std::filesystem::path path(file.toStdU16String());
 
-    const FhirExportBuilt built = BuildFhirExport({.settings = ctx_.settings,
-                                                   .texts = ctx_.language,
-                                                   .userName = ctx_.session.userName(),
-                                                   .userId = ctx_.session.userId(),
-                                                   .caseFolder = ctx_.session.caseFolder(),
-                                                   .cases = cases,
-                                                   .chosen = chosen});
-    if (!built.json) {
+    // Made as the command line makes it, into one text: the file is written whole or not at all.
+    std::string json;
+    const FhirExportStreamed built = StreamFhirExport({.settings = ctx_.settings,
+                                                       .texts = ctx_.language,
+                                                       .userName = ctx_.session.userName(),
+                                                       .userId = ctx_.session.userId(),
+                                                       .caseFolder = ctx_.session.caseFolder(),
+                                                       .cases = cases,
+                                                       .chosen = chosen,
+                                                       .diagnoses = ctx_.users,
+                                                       .posts = ctx_.users,
+                                                       .marks = ctx_.users,
+                                                       .issued = FhirInstantNow()},
+                                                      [&json](std::string_view text) {
+                                                          json.append(text);
+                                                          return true;
+                                                      });
+    if (!built.ok) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", kTextFhirNotMade).withSuffix(built.failure),
                              ErrorCaption());
         return;
     }
-    if (const std::error_code ec = WriteExportFile(path, *built.json)) {
+    if (const std::error_code ec = WriteExportFile(path, json)) {
         const int why = FileRefusalText(ec);
         ctx_.prompter.inform(
             UiText::Of("MESSAGE", kTextFhirNotWritten)
@@ -104,11 +115,13 @@ void MainWindow::onExportFhir() {
     // The answer is awaited in a local event loop; nothing else of the window runs meanwhile.
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const FhirPostResult sent =
-        PostFhirBundle(server, *built.json, FhirBundleEntryCount(*built.json));
+    const FhirPostResult sent = PostFhirBundle(server, json, built.entries);
     QApplication::restoreOverrideCursor();
     setEnabled(true);
     if (sent.answered && sent.answer.accepted) {
+        // A record that cannot be kept is shown by the database; the post itself stands.
+        if (ctx_.users)
+            KeepFhirPosts(*ctx_.users, ctx_.session.userId(), built.posted);
         std::string text = ctx_.language.text("MESSAGE", kTextFhirSent);
         text = Filled(text, "%d", std::to_string(sent.answer.created));
         text = Filled(text, "%d", std::to_string(sent.answer.existing));

@@ -446,6 +446,11 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2256, "Test date:"},
     {2257, "No test of this session is in the case folder."},
     {2258, "Standard page (GLI)"},
+    // What was posted to the FHIR server per report (the amended reports).
+    {2450, "What was posted of this report to the FHIR server could not be read, so whether it "
+           "must be sent as amended is not known; nothing was sent:"},
+    {2451, "The FHIR server took the export, but what was posted could not be kept in the user "
+           "database, so a later correction may not be sent as amended:"},
     {2700, "GLI Global 2022 z-scores and interpretation"},
     {2701, "Before and after bronchodilator"},
     {2702, "Measured"},

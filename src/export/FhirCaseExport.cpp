@@ -1,8 +1,23 @@
 #include "export/FhirCaseExport.h"
 
 #include "base/IniFile.h"
+#include "base/NameUuid.h"
 #include "cases/CaseDate.h"
+#include "reports/ReportCasesKey.h"
 #include "reports/ReportPdfExport.h"
+#include "users/DiagnosisArchive.h"
+#include "users/TestMarkArchive.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -10,49 +25,266 @@ namespace {
 constexpr std::uintmax_t kCaseFileMaxBytes =
     kCaseSamplesOffset + kMaxCurveSamples * kCurveSampleSize;
 
-// The case's own page: its slot and the diagnosis band dated on the day of the test, so that
-// the PDF, like the rest of the export, never depends on the day it is made.
-std::optional<std::vector<std::uint8_t>> CaseReport(const FhirExportRequest& r, int index,
-                                                    std::string& error) {
-    const ReportSelection selection{ReportMode::CasesOnly, {index}};
-    const CaseDateTime d =
-        ParseCaseDateFields(FieldText(r.cases[static_cast<std::size_t>(index)].header.dateTime));
-    const DiagnosisNote note = ClearedDiagnosisNote({d.year, d.month, d.day});
+// What the report of one case is made from: the file as stored and the kept diagnosis. A change
+// of either after a post makes the report amended.
+std::string ContentHash(const std::string& fileBytes, const DiagnosisNote& note) {
+    const std::string content = fileBytes + "\n" + note.physician + "\n" +
+                                FormatDiagnosisDate(note.date) + "\n" + note.result;
+    const Sha1Digest digest = Sha1(content);
+    return HexText(digest);
+}
+
+// What the user database holds for one case's report: looked up on the thread that owns the
+// connection, before the case is made.
+struct KeptForCase {
+    TestPhase phase = TestPhase::Baseline;
+    std::string casesKey;
+    DiagnosisNote note;
+    std::optional<FhirPostRecord> posted;
+};
+
+struct Looked {
+    std::optional<KeptForCase> kept;
+    std::string failure;
+};
+
+Looked LookUp(const FhirExportRequest& r, const TestMarkMap& marks, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= r.cases.size())
+        return {std::nullopt, "no case " + std::to_string(index)};
+    const CaseEntry& e = r.cases[static_cast<std::size_t>(index)];
+    if (!IsPlainFileName(e.fileName))
+        return {std::nullopt, e.fileName + ": not a file of the case folder"};
+    // The diagnosis kept for the case's own page, or an empty one dated on the day of the test,
+    // so that the PDF never depends on the day it is made.
+    KeptForCase kept;
+    kept.phase = marks.MarkOf(e).phase;
+    kept.casesKey = ReportCasesKey(r.cases, {ReportMode::CasesOnly, {index}});
+    const CaseDateTime d = ParseCaseDateFields(FieldText(e.header.dateTime));
+    kept.note = ClearedDiagnosisNote({d.year, d.month, d.day});
+    if (r.diagnoses) {
+        const KeptDiagnosis found = r.diagnoses->FindReportDiagnosis(r.userId, kept.casesKey);
+        if (found.failed)
+            return {std::nullopt, e.fileName + ": the diagnosis kept for it could not be read"};
+        if (found.note)
+            kept.note = *found.note;
+    }
+    if (r.posts) {
+        const KeptFhirPost found = r.posts->FindFhirPost(r.userId, kept.casesKey);
+        // Sent as final, a corrected report would be taken for the one the server has.
+        if (found.failed)
+            return {std::nullopt, e.fileName + ": what was posted of it could not be read"};
+        kept.posted = found.record;
+    }
+    return {std::move(kept), {}};
+}
+
+struct PreparedCase {
+    std::optional<FhirCase> c;
+    std::string failure;
+    FhirPostNote posted;
+};
+
+// The case's file, its page and its status; touches no database, so cases are made in parallel.
+PreparedCase MakeCase(const FhirExportRequest& r, int index, const KeptForCase& kept) {
+    const CaseEntry& e = r.cases[static_cast<std::size_t>(index)];
+    RegularFileBytes file = ReadRegularFile(r.caseFolder / e.fileName, kCaseFileMaxBytes);
+    if (file.problem != FileProblem::None)
+        return {std::nullopt,
+                e.fileName + ": " +
+                    (file.error ? file.error.message() : std::string("cannot be read")),
+                {}};
     const ReportData data{.settings = r.settings,
                           .texts = r.texts,
                           .userName = r.userName,
                           .userId = r.userId,
                           .caseFolder = r.caseFolder,
                           .cases = r.cases,
-                          .selection = selection,
-                          .diagnosis = note};
-    return RenderReportPdf(data, error);
+                          .selection = {ReportMode::CasesOnly, {index}},
+                          .diagnosis = kept.note};
+    std::string error;
+    std::optional<std::vector<std::uint8_t>> pdf = RenderReportPdf(data, error);
+    if (!pdf)
+        return {std::nullopt, e.fileName + ": the report could not be made: " + error, {}};
+
+    FhirCase c{.entry = e,
+               .fileBytes = std::move(file.bytes),
+               .pdf = std::move(*pdf),
+               .pdfTitle = ReportPdfInfo(data).title,
+               .physician = kept.note.physician,
+               .diagnosis = kept.note.result,
+               .status = FhirReportStatus::Final,
+               .phase = kept.phase};
+    const std::string hash = ContentHash(c.fileBytes, kept.note);
+    if (kept.posted && (kept.posted->contentHash != hash || kept.posted->status == "amended"))
+        c.status = FhirReportStatus::Amended;
+    FhirPostNote posted{kept.casesKey,
+                        {.testIdentifier = FhirTestIdentifier(c),
+                         .contentHash = hash,
+                         .status = c.status == FhirReportStatus::Amended ? "amended" : "final",
+                         .postedAt = r.issued}};
+    return {std::move(c), {}, std::move(posted)};
+}
+
+// Threads that make cases side by side: composing a page and its PDF is most of an export's
+// time, and each case is made alone. A few suffice; the writer waits for them in order.
+unsigned MakerThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+FhirPatient PatientOf(const FhirExportRequest& r) {
+    return {r.settings.fhirIdSystem, r.userId, r.userName};
+}
+
+// Every set of the sessions of the chosen cases' days whose tests are all among the chosen ones
+// (a set sent without some of its tests would carry grades the Bundle cannot show how they
+// came), oldest day first. One day at a time, so that only the sets themselves are kept.
+std::vector<FhirSet> SetsOf(const FhirExportRequest& r, const TestMarkMap& marks) {
+    std::set<std::string> chosen;
+    std::set<std::string> days;
+    for (int index : r.chosen)
+        if (index >= 0 && static_cast<std::size_t>(index) < r.cases.size()) {
+            const CaseEntry& e = r.cases[static_cast<std::size_t>(index)];
+            chosen.insert(e.fileName);
+            days.insert(FieldText(e.header.dateTime).substr(0, 10));
+        }
+    std::map<std::string, CaseList> byDay; // every test of those days, in list order
+    for (const CaseEntry& e : r.cases)
+        if (const std::string day = FieldText(e.header.dateTime).substr(0, 10); days.count(day))
+            byDay[day].push_back(e);
+    std::vector<FhirSet> sets;
+    for (const auto& [day, list] : byDay)
+        for (const SetGrade& set : GradeSessionOf(r.caseFolder, list, day, &marks))
+            if (!set.fileNames.empty() &&
+                std::all_of(set.fileNames.begin(), set.fileNames.end(),
+                            [&](const std::string& f) { return chosen.count(f) > 0; }))
+                sets.push_back(FhirSetOf(set));
+    return sets;
+}
+
+TestMarkMap MarksOf(const FhirExportRequest& r) {
+    return r.marks ? r.marks->LoadTestMarks(r.userId) : TestMarkMap();
+}
+
+FhirExportOptions OptionsOf(const FhirExportRequest& r, const TestMarkMap& marks) {
+    FhirExportOptions options;
+    options.sets = SetsOf(r, marks);
+    options.gli = r.settings.gli == 1;
+    options.texts = &r.texts;
+    options.hospital = r.settings.hospital;
+    options.issued = r.issued;
+    return options;
 }
 
 } // namespace
 
 FhirExportBuilt BuildFhirExport(const FhirExportRequest& r) {
     std::vector<FhirCase> cases;
+    FhirExportBuilt built;
+    const TestMarkMap marks = MarksOf(r);
+    for (int index : r.chosen) {
+        Looked looked = LookUp(r, marks, index);
+        if (!looked.kept)
+            return {std::nullopt, looked.failure, {}};
+        PreparedCase p = MakeCase(r, index, *looked.kept);
+        if (!p.c)
+            return {std::nullopt, p.failure, {}};
+        cases.push_back(std::move(*p.c));
+        built.posted.push_back(std::move(p.posted));
+    }
+    built.json = FhirBundleJson(PatientOf(r), cases, OptionsOf(r, marks));
+    return built;
+}
+
+FhirExportStreamed StreamFhirExport(const FhirExportRequest& r, FhirBundleWriter::Sink sink) {
+    FhirExportStreamed streamed;
+    const auto failed = [&](std::string why) {
+        streamed.failure = std::move(why);
+        streamed.posted.clear();
+        return streamed;
+    };
+    // The head needs every case's header: the list has them without reading a file.
+    std::vector<const CaseHeader*> headers;
     for (int index : r.chosen) {
         if (index < 0 || static_cast<std::size_t>(index) >= r.cases.size())
-            return {std::nullopt, "no case " + std::to_string(index)};
-        const CaseEntry& e = r.cases[static_cast<std::size_t>(index)];
-        if (!IsPlainFileName(e.fileName))
-            return {std::nullopt, e.fileName + ": not a file of the case folder"};
-        const RegularFileBytes file = ReadRegularFile(r.caseFolder / e.fileName, kCaseFileMaxBytes);
-        if (file.problem != FileProblem::None)
-            return {std::nullopt,
-                    e.fileName + ": " +
-                        (file.error ? file.error.message() : std::string("cannot be read"))};
-        std::string error;
-        std::optional<std::vector<std::uint8_t>> pdf = CaseReport(r, index, error);
-        if (!pdf)
-            return {std::nullopt, e.fileName + ": the report could not be made: " + error};
-        cases.push_back({e, file.bytes, std::move(*pdf)});
+            return failed("no case " + std::to_string(index));
+        headers.push_back(&r.cases[static_cast<std::size_t>(index)].header);
     }
-    const FhirPatient patient{r.settings.fhirIdSystem, r.userId, r.userName};
-    FhirExportOptions options;
-    options.gli = r.settings.gli == 1;
-    options.texts = &r.texts;
-    return {FhirBundleJson(patient, cases, options), {}};
+    const TestMarkMap marks = MarksOf(r);
+    FhirBundleWriter writer(std::move(sink), PatientOf(r), headers, OptionsOf(r, marks));
+    // A few cases at a time, so that memory holds a handful of cases whatever their number.
+    const unsigned threads = MakerThreads();
+    const std::size_t window = 2 * threads;
+    struct Made {
+        std::optional<FhirCaseEntries> entries;
+        std::string failure;
+        FhirPostNote posted;
+    };
+    for (std::size_t begin = 0; begin < r.chosen.size(); begin += window) {
+        const std::size_t count = std::min(window, r.chosen.size() - begin);
+        std::vector<KeptForCase> kept;
+        for (std::size_t i = 0; i < count; ++i) {
+            Looked looked = LookUp(r, marks, r.chosen[begin + i]);
+            if (!looked.kept)
+                return failed(looked.failure);
+            kept.push_back(std::move(*looked.kept));
+        }
+        std::vector<Made> made(count);
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                PreparedCase p = MakeCase(r, r.chosen[begin + i], kept[i]);
+                if (p.c)
+                    made[i] = {std::as_const(writer).Prepare(*p.c), {}, std::move(p.posted)};
+                else
+                    made[i].failure = std::move(p.failure);
+            }
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (unsigned t = 1; t < threads && t < count; ++t) {
+                try {
+                    helpers.emplace_back(work);
+                } catch (const std::system_error&) {
+                    break; // no thread to be had: the ones running, and this one, do the rest
+                }
+            }
+            work();
+        }
+        for (Made& m : made) {
+            if (!m.entries)
+                return failed(m.failure);
+            if (!writer.Add(*m.entries))
+                return failed("cannot write the output");
+            streamed.posted.push_back(std::move(m.posted));
+        }
+    }
+    if (!writer.Finish())
+        return failed("cannot write the output");
+    streamed.ok = true;
+    streamed.entries = writer.entries();
+    return streamed;
+}
+
+bool KeepFhirPosts(FhirPostArchive& posts, int userId, const std::vector<FhirPostNote>& posted) {
+    bool all = true;
+    for (const FhirPostNote& n : posted)
+        if (!n.casesKey.empty() && !posts.StoreFhirPost(userId, n.casesKey, n.record))
+            all = false;
+    return all;
+}
+
+std::string FhirInstantNow() {
+    std::time_t t = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+        long long seconds = 0;
+        const char* end = epoch + std::char_traits<char>::length(epoch);
+        if (const auto [at, ec] = std::from_chars(epoch, end, seconds);
+            ec == std::errc() && at == end && seconds >= 0)
+            t = static_cast<std::time_t>(seconds);
+    }
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return buf;
 }

@@ -1,5 +1,6 @@
 #include "export/FhirPost.h"
 
+#include <QBuffer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -71,12 +72,21 @@ std::optional<std::string> FhirServerUrlProblem(const std::string& baseUrl) {
 
 FhirPostResult PostFhirBundle(const std::string& baseUrl, const std::string& bundleJson,
                               std::size_t entries, std::chrono::milliseconds timeout) {
+    QByteArray bytes = QByteArray::fromStdString(bundleJson);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return PostFhirBundle(baseUrl, buffer, entries, timeout);
+}
+
+FhirPostResult PostFhirBundle(const std::string& baseUrl, QIODevice& bundle, std::size_t entries,
+                              std::chrono::milliseconds timeout) {
     FhirPostResult result;
     if (const std::optional<std::string> problem = FhirServerUrlProblem(baseUrl)) {
         result.error = *problem;
         return result;
     }
-    const std::size_t limit = FhirAnswerLimit(bundleJson.size());
+    const qint64 total = bundle.size();
+    const std::size_t limit = FhirAnswerLimit(static_cast<std::size_t>(total));
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(QString::fromStdString(baseUrl)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/fhir+json");
@@ -89,7 +99,8 @@ FhirPostResult PostFhirBundle(const std::string& baseUrl, const std::string& bun
     if (const char* token = std::getenv(kFhirTokenVariable); token && *token)
         request.setRawHeader("Authorization", QByteArray("Bearer ") + token);
 
-    QNetworkReply* reply = manager.post(request, QByteArray::fromStdString(bundleJson));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, total);
+    QNetworkReply* reply = manager.post(request, &bundle);
     reply->setReadBufferSize(kReadAhead);
     QByteArray body;
     qint64 uploaded = 0;
@@ -136,7 +147,6 @@ FhirPostResult PostFhirBundle(const std::string& baseUrl, const std::string& bun
     deadline.stop();
     take();
 
-    const qint64 total = static_cast<qint64>(bundleJson.size());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A status means the server had the request; it answers once the body is in, or refused it.
     result.bundle = uploaded >= total || (status.isValid() && uploaded == 0) ? FhirBundleSent::Whole

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+class QIODevice;
+
 inline constexpr const char* kFhirTokenVariable = "KX30_FHIR_TOKEN";
 inline constexpr std::chrono::milliseconds kFhirPostTimeout{30000};
 // A transaction-response entry is a status, a location, an etag, a time and at most a short
@@ -50,4 +52,8 @@ std::string SecondsText(std::chrono::milliseconds duration);
 // `entries` is the number of entries of the Bundle, which the answer must match.
 FhirPostResult PostFhirBundle(const std::string& baseUrl, const std::string& bundleJson,
                               std::size_t entries,
+                              std::chrono::milliseconds timeout = kFhirPostTimeout);
+// The same with the Bundle read from `bundle` (open for reading, at its start, of known size: a
+// file), so that a large Bundle need not be in memory.
+FhirPostResult PostFhirBundle(const std::string& baseUrl, QIODevice& bundle, std::size_t entries,
                               std::chrono::milliseconds timeout = kFhirPostTimeout);

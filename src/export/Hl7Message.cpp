@@ -173,7 +173,10 @@ std::string Hl7OruMessage(const Hl7Patient& patient, const Hl7Parties& parties, 
     const CaseHeader& h = c.entry.header;
     const CaseResults& r = c.entry.results;
     const std::string messageTime = options.messageTime.empty() ? Now() : options.messageTime;
-    const std::string testId = FhirTestIdentifier({c.entry, c.fileBytes, {}});
+    FhirCase test;
+    test.entry = c.entry;
+    test.fileBytes = c.fileBytes;
+    const std::string testId = FhirTestIdentifier(test);
     const std::string observed = Hl7DateTime(FieldText(h.dateTime));
     // Unique per test and send, at most the 20 characters MSH-10 may hold.
     const Sha1Digest digest = Sha1(testId + "|" + messageTime);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "users/DiagnosisArchive.h"
+#include "users/FhirPostArchive.h"
 #include "users/TestMarkArchive.h"
 #include "users/UserAccount.h"
 #include "users/UserDatabaseLocation.h"
@@ -22,7 +23,10 @@
 class Prompter;
 class QSqlDatabase;
 
-class UserDatabase final : public UserLookup, public DiagnosisArchive, public TestMarkArchive {
+class UserDatabase final : public UserLookup,
+                           public DiagnosisArchive,
+                           public TestMarkArchive,
+                           public FhirPostArchive {
 public:
     static constexpr const char* kFileName = "ORB_KX30.db";
     static constexpr const char* kTableName = "ORB_KX30";
@@ -97,6 +101,13 @@ public:
     std::optional<TestMark> FindTestMark(int userId, const TestMarkKey& key) override;
     bool StoreTestMark(int userId, const TestMarkKey& key, const TestMark& mark) override;
     TestMarkMap LoadTestMarks(int userId) override;
+
+    // What was posted to the FHIR server per report, in a table of its own (KX30_FHIR_POST,
+    // UserDatabaseFhirPosts.cpp) keyed as the diagnoses' and made when the first post is kept; a
+    // database without it has posted nothing. A failure to read is shown with the engine's text.
+    KeptFhirPost FindFhirPost(int userId, const std::string& casesKey) override;
+    bool StoreFhirPost(int userId, const std::string& casesKey,
+                       const FhirPostRecord& record) override;
 
 private:
     // The import of users with their own IDs (UserImport.cpp) runs on this connection.

@@ -12,6 +12,8 @@ inline constexpr int kTextNameTaken = 165;            // "A user of this name al
 inline constexpr int kTextPasswordNotStored = 1177;   // "The password could not be stored."
 inline constexpr int kTextKeptDiagnosisUnread = 1971; // "The diagnosis kept ... could not be read"
 inline constexpr int kTextDiagnosisNotKept = 1972;    // "The diagnosis ... could not be kept ..."
+inline constexpr int kTextFhirPostUnread = 2450;      // "What was posted ... could not be read"
+inline constexpr int kTextFhirPostNotKept = 2451;     // "... could not be kept ..."
 inline constexpr int kTextHoldsNul = 1973;            // "The text holds a NUL character, ..."
 // The question before a user is deleted (MESSAGE): the user, the tests and their folder.
 inline constexpr int kTextDeleteUserTests = 2004;   // "Delete the user %s and the %d tests in %s?"

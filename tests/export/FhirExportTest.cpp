@@ -10,8 +10,10 @@
 #include "export/FhirCodes.h"
 #include "export/FhirResponse.h"
 
+#include <algorithm>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -102,6 +104,9 @@ TEST(FhirExport, IdentifiersSurviveAnEditOfThePatientDataAndTellTestsOfOneMinute
     EXPECT_NE(FhirTestIdentifier(a), FhirTestIdentifier(sameMinute));
     EXPECT_TRUE(FhirTestIdentifier(a).starts_with("SN1/2026-05-03T10:15/"))
         << FhirTestIdentifier(a);
+    // Without a serial the identifier starts with the date-time, not with a "/".
+    const std::string bare = FhirTestIdentifier(Case("2026-05-03 10:15", ""));
+    EXPECT_EQ("2026-05-03T10:15/" + FhirTestIdentifier(a).substr(21), bare);
 
     // The entries' uuids follow the file's bytes; the ifNoneExist follows the identifier.
     const Json before = Find(Bundle({a}), "/FVC");
@@ -134,6 +139,21 @@ TEST(FhirExport, GliFieldsFollowTheLowerLimit) {
     EXPECT_EQ("L", fev1["interpretation"][0]["coding"][0]["code"]);
     EXPECT_EQ(gli->reference.lln[kGliFev1], fev1["referenceRange"][0]["low"]["value"]);
     EXPECT_EQ(gli->reference.predicted[kGliFev1], fev1["component"][0]["valueQuantity"]["value"]);
+    // The predicted value and the percent carry their LOINC codes where one is published; the
+    // z-score and the ratio's components a text code only.
+    const auto codes = [](const Json& o) {
+        std::vector<std::string> out;
+        for (const Json& c : o["component"])
+            out.push_back(c["code"].contains("coding")
+                              ? c["code"]["coding"][0]["code"].get<std::string>()
+                              : "text:" + c["code"]["text"].get<std::string>());
+        return out;
+    };
+    EXPECT_EQ((std::vector<std::string>{"20149-1", "text:GLI Global 2022 z-score", "20152-5"}),
+              codes(fev1));
+    EXPECT_EQ((std::vector<std::string>{"19869-7", "text:GLI Global 2022 z-score", "19872-1"}),
+              codes(Find(b, "/FVC")["resource"]));
+    EXPECT_EQ("http://loinc.org", fev1["component"][2]["code"]["coding"][0]["system"]);
     EXPECT_EQ(*gli->z[kGliFev1], fev1["component"][1]["valueQuantity"]["value"]);
     EXPECT_DOUBLE_EQ(1.9 / gli->reference.predicted[kGliFev1] * 100,
                      fev1["component"][2]["valueQuantity"]["value"].get<double>());
@@ -153,6 +173,201 @@ TEST(FhirExport, GliFieldsFollowTheLowerLimit) {
         EXPECT_FALSE(o["resource"].contains("interpretation"));
         EXPECT_FALSE(o["resource"].contains("component"));
     }
+}
+
+// The report's own fields: when it was issued, who performed and who interpreted it (entries of
+// their own, one per physician), its narrative with every text escaped, and its PDF's title and
+// creation; an amended report and its values are conditional updates on the same identifiers.
+TEST(FhirExport, TheReportCarriesIssuedPerformerInterpreterNarrativeAndItsAmendment) {
+    FhirCase a = Case("2026-05-03 10:15", "SN1");
+    a.pdf = {'%', 'P', 'D', 'F'};
+    a.pdfTitle = "Report — Ann 2026-05-03";
+    a.physician = "Dr <Li> & \"Wu\"";
+    a.diagnosis = "Mild <obstruction>";
+    FhirCase b = Case("2026-05-04 10:15", "SN1", 2.2);
+    b.physician = a.physician;
+    b.status = FhirReportStatus::Amended;
+    FhirExportOptions options;
+    options.gli = true;
+    options.hospital = "St Mary's & Co";
+    options.issued = "2026-06-01T08:00:00Z";
+    const Json bundle = Json::parse(FhirBundleJson({"", 12, "Ann"}, {a, b}, options));
+
+    std::map<std::string, int> kinds;
+    for (const Json& e : bundle["entry"])
+        ++kinds[e["resource"]["resourceType"]];
+    EXPECT_EQ(1, kinds["Organization"]);
+    EXPECT_EQ(1, kinds["Practitioner"]); // one for the two reports of one physician
+    const Json org = Find(bundle, "St Mary's & Co");
+    const Json doctor = Find(bundle, a.physician);
+    EXPECT_EQ("St Mary's & Co", org["resource"]["name"]);
+
+    const Json report = Find(bundle, FhirTestIdentifier(a))["resource"];
+    EXPECT_EQ("final", report["status"]);
+    EXPECT_EQ("2026-06-01T08:00:00Z", report["issued"]);
+    EXPECT_EQ(org["fullUrl"], report["performer"][0]["reference"]);
+    EXPECT_EQ(doctor["fullUrl"], report["resultsInterpreter"][0]["reference"]);
+    EXPECT_EQ(a.physician, report["resultsInterpreter"][0]["display"]);
+    EXPECT_EQ("Report — Ann 2026-05-03", report["presentedForm"][0]["title"]);
+    EXPECT_EQ("2026-06-01T08:00:00Z", report["presentedForm"][0]["creation"]);
+    EXPECT_EQ("generated", report["text"]["status"]);
+    const std::string div = report["text"]["div"];
+    EXPECT_TRUE(div.starts_with("<div xmlns=\"http://www.w3.org/1999/xhtml\">")) << div;
+    EXPECT_NE(std::string::npos, div.find("Dr &lt;Li&gt; &amp; &quot;Wu&quot;")) << div;
+    EXPECT_NE(std::string::npos, div.find("Mild &lt;obstruction&gt;")) << div;
+    EXPECT_NE(std::string::npos, div.find("FEV1 2.61 L")) << div;
+    EXPECT_EQ(std::string::npos, div.find("<Li>")) << div;
+
+    const Json amended = Find(bundle, FhirTestIdentifier(b));
+    EXPECT_EQ("amended", amended["resource"]["status"]);
+    EXPECT_EQ(Json::parse(R"({"method":"PUT","url":"DiagnosticReport?identifier=)" +
+                          std::string(kFhirTestSystem) + "|" + FhirTestIdentifier(b) + R"("})"),
+              amended["request"]);
+    const Json value = Find(bundle, FhirTestIdentifier(b) + "/FEV1");
+    EXPECT_EQ("amended", value["resource"]["status"]);
+    EXPECT_EQ("PUT", value["request"]["method"]);
+    EXPECT_EQ("final", Find(bundle, FhirTestIdentifier(a) + "/FEV1")["resource"]["status"]);
+
+    // Without the options' hospital and instant, none of those fields.
+    const Json plain = Find(Bundle({Case("2026-05-03 10:15", "SN1")}), "/FVC");
+    const Json bare = Find(Bundle({Case("2026-05-03 10:15", "SN1")}),
+                           FhirTestIdentifier(Case("2026-05-03 10:15", "SN1")))["resource"];
+    EXPECT_FALSE(bare.contains("issued") || bare.contains("performer") ||
+                 bare.contains("resultsInterpreter"));
+    EXPECT_EQ("POST", plain["request"]["method"]);
+}
+
+// A set of a session: its reported values (derived from the tests they came from), its grades in
+// the Belgian draft's codes, its phase in words on it and on every value of its tests.
+TEST(FhirExport, ASetCarriesItsValuesGradesAndPhase) {
+    FhirCase before = Case("2026-05-03 10:15", "SN1");
+    before.entry.fileName = "1.dt";
+    FhirCase after = Case("2026-05-03 10:40", "SN1", 2.9);
+    after.entry.fileName = "2.dt";
+    after.phase = TestPhase::PostBronchodilator;
+    FhirCase other = Case("2026-05-03 10:45", "SN1", 3.0);
+    other.entry.fileName = "3.dt";
+    other.phase = TestPhase::PostBronchodilator;
+    FhirExportOptions options;
+    options.sets = {FhirSet{.date = "2026-05-03",
+                            .phase = TestPhase::PostBronchodilator,
+                            .fileNames = {"2.dt", "3.dt"},
+                            .fev1From = 1,
+                            .fvcFrom = 0,
+                            .reportedFev1 = 3.0,
+                            .reportedFvc = 4.35,
+                            .ratio = 3.0 / 4.35,
+                            .fev1 = {SessionGrade::B, 2, 2},
+                            .fvc = {SessionGrade::U, 0, 2},
+                            .tests = 2}};
+    const Json b = Json::parse(FhirBundleJson({"", 12, "Ann"}, {before, after, other}, options));
+    const Json& set = b["entry"].back();
+    EXPECT_EQ("PUT", set["request"]["method"]);
+    const Json& o = set["resource"];
+    const std::string id = o["identifier"][0]["value"];
+    EXPECT_TRUE(id.ends_with("/2026-05-03/post-bronchodilator")) << id;
+    EXPECT_EQ(FhirDateTime("2026-05-03 10:40"), o["effectivePeriod"]["start"]);
+    EXPECT_EQ(FhirDateTime("2026-05-03 10:45"), o["effectivePeriod"]["end"]);
+    EXPECT_NE(std::string::npos,
+              o["method"]["text"].get<std::string>().find("after bronchodilator"));
+    // FEV1 from the second test, FVC from the first.
+    EXPECT_EQ((Json::array(
+                  {Json{{"reference", Find(b, FhirTestIdentifier(other) + "/FEV1")["fullUrl"]}},
+                   Json{{"reference", Find(b, FhirTestIdentifier(after) + "/FVC")["fullUrl"]}}})),
+              o["derivedFrom"]);
+    std::map<std::string, Json> parts;
+    for (const Json& c : o["component"])
+        parts[c["code"].contains("coding") ? c["code"]["coding"][0]["code"].get<std::string>()
+                                           : c["code"]["text"].get<std::string>()] = c;
+    EXPECT_EQ(3.0, parts["20150-9"]["valueQuantity"]["value"]);
+    EXPECT_EQ(4.35, parts["19870-5"]["valueQuantity"]["value"]);
+    EXPECT_DOUBLE_EQ(3.0 / 4.35 * 100, parts["19926-5"]["valueQuantity"]["value"].get<double>());
+    EXPECT_EQ(
+        Json::parse(
+            R"({"coding":[{"system":"http://hl7belgium.org/fhir/patient-monitoring/CodeSystem/spirometry-grade","code":"B"}],"text":"Grade B"})"),
+        parts["fev1-grade"]["valueCodeableConcept"]);
+    EXPECT_EQ("http://hl7belgium.org/fhir/patient-monitoring/CodeSystem/spirometry-component-codes",
+              parts["fvc-grade"]["code"]["coding"][0]["system"]);
+    EXPECT_EQ("U", parts["fvc-grade"]["valueCodeableConcept"]["coding"][0]["code"]);
+    EXPECT_EQ(0, parts["acceptable FVC manoeuvres"]["valueInteger"]);
+    EXPECT_EQ(2, parts["manoeuvres"]["valueInteger"]);
+
+    // The values of each test say their phase; the reports of the set's tests list it.
+    EXPECT_NE(std::string::npos,
+              Find(b, FhirTestIdentifier(before) + "/FEV1")["resource"]["method"]["text"]
+                  .get<std::string>()
+                  .find("baseline"));
+    EXPECT_NE(std::string::npos,
+              Find(b, FhirTestIdentifier(after) + "/PEF")["resource"]["method"]["text"]
+                  .get<std::string>()
+                  .find("after bronchodilator"));
+    const auto lists = [&](const FhirCase& c) {
+        const Json results = Find(b, FhirTestIdentifier(c))["resource"]["result"];
+        return std::any_of(results.begin(), results.end(),
+                           [&](const Json& r) { return r["reference"] == set["fullUrl"]; });
+    };
+    EXPECT_FALSE(lists(before));
+    EXPECT_TRUE(lists(after));
+    EXPECT_TRUE(lists(other));
+}
+
+// Written entry by entry, the Bundle is the same text as the tree made whole.
+TEST(FhirExport, TheWrittenBundleEqualsTheTreeByteForByte) {
+    FhirCase full = Case("2026-05-03 10:15", "SN1");
+    full.pdf = std::vector<std::uint8_t>(3000, 0xA5);
+    full.pdfTitle = "报告 — 王小明";
+    full.physician = "Dr Wu";
+    full.diagnosis = "line one\nline \"two\"";
+    FhirCase amended = Case("2026-05-04 10:15", "SN2", 2.0);
+    amended.status = FhirReportStatus::Amended;
+    amended.physician = "Dr Wu";
+    FhirCase oddSerial = Case("2026-05-05 10:15", "\xff\xfe");
+    FhirCase noSerial = Case("2026-01-03 09:05", "");
+    FhirExportOptions options;
+    options.gli = true;
+    options.hospital = "Hospital \"A\"";
+    options.issued = "2026-06-01T08:00:00Z";
+    full.entry.fileName = "1.dt";
+    amended.entry.fileName = "2.dt";
+    options.sets = {FhirSet{.date = "2026-05-03",
+                            .fileNames = {"1.dt", "2.dt"},
+                            .fev1From = 0,
+                            .fvcFrom = 1,
+                            .reportedFev1 = 2.61,
+                            .reportedFvc = 4.35,
+                            .ratio = 0.6,
+                            .fev1 = {},
+                            .fvc = {},
+                            .tests = 2}};
+    const std::vector<std::vector<FhirCase>> sets = {
+        {}, {full}, {full, amended, oddSerial, noSerial}, {noSerial, noSerial}};
+    for (const FhirPatient& patient :
+         {FhirPatient{"", 12, "王小明"}, FhirPatient{"https://h.example/ids?a=1", 3, "Ann"}}) {
+        for (const auto& cases : sets) {
+            std::vector<const CaseHeader*> headers;
+            for (const FhirCase& c : cases)
+                headers.push_back(&c.entry.header);
+            std::string written;
+            FhirBundleWriter writer(
+                [&](std::string_view t) {
+                    written.append(t);
+                    return true;
+                },
+                patient, headers, options);
+            for (const FhirCase& c : cases)
+                ASSERT_TRUE(writer.Add(c));
+            ASSERT_TRUE(writer.Finish());
+            EXPECT_EQ(FhirBundleJson(patient, cases, options), written) << cases.size();
+            EXPECT_EQ(Json::parse(written)["entry"].size(), writer.entries());
+        }
+    }
+    // A sink that refuses stops the writing.
+    int calls = 0;
+    FhirBundleWriter refusing([&](std::string_view) { return ++calls < 2; }, {"", 1, "A"}, {},
+                              options);
+    EXPECT_FALSE(refusing.Add(full));
+    EXPECT_FALSE(refusing.Finish());
+    EXPECT_EQ(2, calls);
 }
 
 TEST(FhirExport, GenderOnlyWhenTheCasesAgreeAndNoValueThatIsNotThere) {

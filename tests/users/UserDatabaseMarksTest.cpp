@@ -1,5 +1,6 @@
 // The marks of tests in the user database file: kept per user, case file and date-time, changed
 // in place, read one by one or all of a user at once; a database without the table has none.
+#include "FhirPostChecks.h"
 #include "TestMarkChecks.h"
 #include "UserDbTestSupport.h"
 
@@ -22,6 +23,14 @@ TEST_F(UserDbTest, TestMarksAreKeptPerUserCaseAndDateTime) {
     EXPECT_EQ(TestPhase::Baseline, odd->phase);
     EXPECT_EQ(UsualComment::None, odd->usual);
     EXPECT_EQ(kLeak, odd->notAcceptable);
+}
+
+// What was posted to the FHIR server, kept beside the marks and the diagnoses.
+TEST_F(UserDbTest, FhirPostsAreKeptPerUserAndReportCases) {
+    UserDatabase db(prompter);
+    db.Open(dbFile());
+    CheckFhirPostsRoundTrip(db);
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(UserDbTest, AReadOnlyDatabaseWithoutMarksHasNoneAndSaysNothing) {

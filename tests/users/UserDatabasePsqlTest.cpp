@@ -2,6 +2,7 @@
 // as the file (creation, letter case, IDs, unusual names, names taken), the password only from
 // the environment or a password file, a connection lost and made again, and kx30ctl processes
 // adding users at the same moment.
+#include "FhirPostChecks.h"
 #include "PgCluster.h"
 #include "ScopedEnv.h"
 #include "TestMarkChecks.h"
@@ -116,6 +117,16 @@ TEST_F(PgUserDb, TestMarksAreKeptPerUserCaseAndDateTime) {
     EXPECT_TRUE(messages().empty());
     PgRaw raw(*pg_);
     EXPECT_EQ(raw.column("SELECT count(*) FROM kx30_test_mark"), std::vector<std::string>{"3"});
+}
+
+// What was posted to the FHIR server: the same table and rules as in the file.
+TEST_F(PgUserDb, FhirPostsAreKeptPerUserAndReportCases) {
+    UserDatabase db(prompter);
+    Open(db);
+    CheckFhirPostsRoundTrip(db);
+    EXPECT_TRUE(messages().empty());
+    PgRaw raw(*pg_);
+    EXPECT_EQ(raw.column("SELECT count(*) FROM kx30_fhir_post"), std::vector<std::string>{"2"});
 }
 
 // A table made elsewhere with only the classic columns gets the folded names and the unique

@@ -1,6 +1,7 @@
 #include "CtlFhirExport.h"
 
 #include "CtlCommand.h"
+#include "CtlPrompter.h"
 #include "CtlQtApplication.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
@@ -8,9 +9,13 @@
 #include "cases/CaseStore.h"
 #include "export/FhirCaseExport.h"
 #include "export/FhirPost.h"
+#include "users/UserDatabase.h"
+#include "users/UserDatabaseLocation.h"
 
+#include <QTemporaryFile>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -20,12 +25,17 @@ const char* const kFhirExportUsage =
     "  export --fhir FOLDER --user NAME [--cases FILE,FILE...] [--post BASEURL [--timeout S]]\n"
     "                  the cases of FOLDER (all, or the named case files) as one HL7 FHIR R4\n"
     "                  transaction Bundle on standard output: the patient NAME, whose ID is the\n"
-    "                  folder's user number, the devices, and per case a report with its PDF\n"
-    "                  page and the measured values; --post sends it to the FHIR server at\n"
+    "                  folder's user number, the hospital, the devices, and per case a report\n"
+    "                  with its PDF page (with the diagnosis kept for it, whose physician is\n"
+    "                  the interpreter) and the measured values, written as it is made (on a\n"
+    "                  failure the output stops short and the exit status is 1); a report\n"
+    "                  whose case or diagnosis changed since it was posted goes as amended;\n"
+    "                  --post sends it to the FHIR server at\n"
     "                  BASEURL instead (https, or http to a loopback address; a bearer token\n"
     "                  only from KX30_FHIR_TOKEN; an exchange not over within S seconds,\n"
     "                  default 30, or an answer over 16 MiB is an error) and prints the\n"
-    "                  server's answer: exit 0 only when every entry was created or found there";
+    "                  server's answer: exit 0 only when every entry was created or found there\n"
+    "                  (what was posted is then kept in the user database)";
 
 namespace {
 
@@ -115,28 +125,54 @@ int RunFhirExport(const std::vector<std::string>& args) {
     ReadSystemSettings(settings, paths.settingsFile);
     LanguageTable texts(paths.languageFolder);
     texts.SetLanguage(settings.language);
-    const FhirExportBuilt built = BuildFhirExport({.settings = settings,
-                                                   .texts = texts,
-                                                   .userName = *user,
-                                                   .userId = in.userId,
-                                                   .caseFolder = *folder,
-                                                   .cases = in.list,
-                                                   .chosen = in.chosen});
-    if (!built.json) {
-        Fail(built.failure);
-        return kExitFailure;
-    }
+    CommandLinePrompter prompter("export", texts);
+    // The SQL drivers are plugins and the network runs on Qt: both need the application object.
+    std::optional<QCoreApplication> app;
+    EnsureQtApplication(app);
+    UserDatabase users(prompter);
+    users.Open(UserDatabaseLocationFor(settings, paths.programFolder / UserDatabase::kFileName));
+    const FhirExportRequest request{.settings = settings,
+                                    .texts = texts,
+                                    .userName = *user,
+                                    .userId = in.userId,
+                                    .caseFolder = *folder,
+                                    .cases = in.list,
+                                    .chosen = in.chosen,
+                                    .diagnoses = &users,
+                                    .posts = &users,
+                                    .marks = &users,
+                                    .issued = FhirInstantNow()};
     if (!post) {
-        if (std::fwrite(built.json->data(), 1, built.json->size(), stdout) != built.json->size() ||
-            std::fflush(stdout) != 0) {
-            Fail("cannot write the output");
+        // Written as it is made: the output of many cases is never held whole.
+        const FhirExportStreamed streamed = StreamFhirExport(request, [](std::string_view text) {
+            return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+        });
+        if (!streamed.ok || std::fflush(stdout) != 0) {
+            Fail(streamed.ok ? "cannot write the output" : streamed.failure);
             return kExitFailure;
         }
         return kExitOk;
     }
 
-    std::optional<QCoreApplication> app;
-    EnsureQtApplication(app);
-    return Report(PostFhirBundle(*post, *built.json, FhirBundleEntryCount(*built.json),
-                                 std::chrono::seconds(timeoutSeconds)));
+    // The Bundle goes to a private temporary file and is sent from there, so that a post of many
+    // cases holds no more of it in memory than the network reads ahead.
+    QTemporaryFile bundle;
+    if (!bundle.open()) {
+        Fail("cannot make a temporary file for the Bundle: " + bundle.errorString().toStdString());
+        return kExitFailure;
+    }
+    const FhirExportStreamed streamed = StreamFhirExport(request, [&](std::string_view text) {
+        return bundle.write(text.data(), static_cast<qint64>(text.size())) ==
+               static_cast<qint64>(text.size());
+    });
+    if (!streamed.ok || !bundle.flush() || !bundle.seek(0)) {
+        Fail(streamed.ok ? "cannot write the Bundle to a temporary file" : streamed.failure);
+        return kExitFailure;
+    }
+    const FhirPostResult sent =
+        PostFhirBundle(*post, bundle, streamed.entries, std::chrono::seconds(timeoutSeconds));
+    const int status = Report(sent);
+    if (status == kExitOk && !KeepFhirPosts(users, in.userId, streamed.posted))
+        return kExitFailure;
+    return status;
 }

@@ -112,7 +112,8 @@ void FhirExportWindowTest::sendsOnlyWhenTheOperatorAgreesAndShowsTheOutcome() {
     QCOMPARE(Requests(acceptLog), 1);
     QCOMPARE(w.prompter.shown().size(), std::size_t(2));
     QCOMPARE(w.prompter.shown()[1].text.literal,
-             std::string("The FHIR server took the export: 11 created, 0 already there."));
+             // The case's entries and the baseline set of its day.
+             std::string("The FHIR server took the export: 12 created, 0 already there."));
     QVERIFY(w.panel->isEnabled());
 
     w.settings.fhirServer = StartServer(rejecting, "reject", rejectLog).toStdString();

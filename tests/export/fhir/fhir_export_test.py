@@ -7,6 +7,7 @@ import base64
 import copy
 import json
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -24,7 +25,8 @@ TOKEN = "tok-" + os.urandom(12).hex()
 
 
 def run(args, env=None, cwd=None, timeout=60):
-    full = dict(os.environ, TZ="Europe/Berlin")
+    # The export's instant stands still, so that two exports of the same cases compare equal.
+    full = dict(os.environ, TZ="Europe/Berlin", SOURCE_DATE_EPOCH="1780000000")
     full.pop("KX30_FHIR_TOKEN", None)
     full.update(env or {})
     return subprocess.run([CTL] + args, capture_output=True, env=full, cwd=cwd, timeout=timeout)
@@ -171,6 +173,112 @@ class FhirExportTest(unittest.TestCase):
             info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
             self.assertRegex(info, r"\nPages: +1\n")
 
+    def test_a_test_without_serial_has_a_well_formed_identifier(self):
+        write_case(self.folder, 4, "2026-02-07 08:30", "")
+        bundle = json.loads(self.export())
+        self.assertEqual(0, self.validate(bundle).returncode)
+        report = next(r for r in resources(bundle, "DiagnosticReport")
+                      if r["effectiveDateTime"].startswith("2026-02-07T08:30"))
+        test = report["identifier"][0]["value"]
+        self.assertRegex(test, r"^2026-02-07T08:30/[0-9a-f]{16}$")
+        values = [o["identifier"][0]["value"] for o in resources(bundle, "Observation")
+                  if o["identifier"][0]["value"].startswith(test + "/")]
+        self.assertIn(test + "/FEV1", values)
+        self.assertNotIn("device", report)
+
+    def test_the_attached_pdf_shows_the_kept_physician_and_diagnosis(self):
+        with open(os.path.join(self.root, "System.ini"), "w") as f:
+            f.write("[SYSTEM]\nGLI=1\nHOSPITAL=St Mary's <Lung> Lab\n")
+        diagnosis = os.path.join(self.root, "diagnosis.txt")
+        with open(diagnosis, "w") as f:
+            f.write("Mild obstruction & no response")
+        r = run(["report", "--folder", "12", "--user", "Ann", "--cases", "1.dt",
+                 "--physician", "Dr Wu Lan", "--date", "2026-05-04", "--diagnosis-file", diagnosis,
+                 "--pdf", os.path.join(self.root, "kept.pdf")], cwd=self.root)
+        self.assertEqual(0, r.returncode, r.stderr.decode())
+        bundle = json.loads(self.export())
+        v = self.validate(bundle)
+        self.assertEqual(0, v.returncode, v.stdout + v.stderr)
+        texts = []
+        for report in resources(bundle, "DiagnosticReport"):
+            pdf = os.path.join(self.root, "r.pdf")
+            with open(pdf, "wb") as f:
+                f.write(base64.b64decode(report["presentedForm"][0]["data"]))
+            texts.append((report, subprocess.run(
+                ["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout))
+        # Two tests of one minute: the kept diagnosis belongs to 1.dt alone.
+        kept = [(rep, t) for rep, t in texts if "Dr Wu Lan" in t]
+        self.assertEqual(1, len(kept), [t for _, t in texts])
+        report, text = kept[0]
+        self.assertIn("Mild obstruction & no response", text)
+        self.assertIn("2026-05-04", text)
+        self.assertEqual("Dr Wu Lan", report["resultsInterpreter"][0]["display"])
+        self.assertIn("Dr Wu Lan", report["text"]["div"])
+        self.assertIn("Mild obstruction &amp; no response", report["text"]["div"])
+        self.assertEqual([{"text": "Dr Wu Lan"}], resources(bundle, "Practitioner")[0]["name"])
+        self.assertEqual(1, len(resources(bundle, "Practitioner")))
+        organization = resources(bundle, "Organization")[0]
+        self.assertEqual("St Mary's <Lung> Lab", organization["name"])
+        for rep, _ in texts:
+            self.assertEqual("St Mary's <Lung> Lab", rep["performer"][0]["display"])
+            self.assertEqual("2026-05-28T20:26:40Z", rep["issued"])
+            self.assertEqual("2026-05-28T20:26:40Z", rep["presentedForm"][0]["creation"])
+            self.assertIn("Ann", rep["presentedForm"][0]["title"])
+        others = [rep for rep, t in texts if "Dr Wu Lan" not in t]
+        self.assertTrue(all("resultsInterpreter" not in rep for rep in others))
+
+    def test_the_sets_of_a_session_carry_their_phase_and_grades(self):
+        # Test 2 came after the bronchodilator: its day has a baseline and an after set.
+        r = run(["phase", os.path.join(self.folder, "2.dt"), "--post-bronchodilator"],
+                cwd=self.root)
+        self.assertEqual(0, r.returncode, r.stderr.decode())
+        bundle = json.loads(self.export())
+        v = self.validate(bundle)
+        self.assertEqual(0, v.returncode, v.stdout + v.stderr)
+        observations = resources(bundle, "Observation")
+        sets = {o["identifier"][0]["value"].split("/", 1)[1]: o for o in observations
+                if o["identifier"][0]["system"] == "urn:uuid:6c3e9a1f-52d8-5b47-a0e6-93f1d2b7c845"}
+        self.assertEqual({"2026-05-03/baseline", "2026-05-03/post-bronchodilator",
+                          "2026-01-03/baseline"}, set(sets))
+        for day in ("2026-05-03", "2026-01-03"):
+            out = run(["session", "12", "--date", day], cwd=self.root).stdout.decode()
+            current, expected = None, {}
+            for line in out.splitlines():
+                name, value = line.split("\t", 1)
+                if name == "SET":
+                    current = day + "/" + value
+                    expected[current] = {}
+                else:
+                    expected[current][name] = value
+            for key, values in expected.items():
+                o = sets[key]
+                grades = {c["code"]["coding"][0]["code"]: c["valueCodeableConcept"]["coding"][0]
+                          for c in o["component"] if "valueCodeableConcept" in c}
+                self.assertEqual(values["FEV1_GRADE"], grades["fev1-grade"]["code"], key)
+                self.assertEqual(values["FVC_GRADE"], grades["fvc-grade"]["code"], key)
+                self.assertEqual("http://hl7belgium.org/fhir/patient-monitoring/CodeSystem/"
+                                 "spirometry-grade", grades["fvc-grade"]["system"])
+                phase = key.split("/")[1]
+                self.assertIn("after bronchodilator" if phase == "post-bronchodilator"
+                              else "baseline", o["method"]["text"])
+        # Every value of test 2 says it came after the bronchodilator, those of 1 and 3 not.
+        after = [o for o in observations if "after bronchodilator" in o["method"]["text"]]
+        tests = {o["identifier"][0]["value"].rsplit("/", 1)[0] for o in after
+                 if o not in sets.values()}
+        self.assertEqual(1, len(tests))
+        report = next(r for r in resources(bundle, "DiagnosticReport")
+                      if r["identifier"][0]["value"] in tests)
+        fvc = next(o for o in after if o["identifier"][0]["value"].endswith("/FVC"))
+        self.assertEqual(3.1, fvc["valueQuantity"]["value"])  # test 2's values
+        # Its report lists its set among its results; a set with a test left out is not sent.
+        urls = {e["resource"]["identifier"][0]["value"]: e["fullUrl"] for e in bundle["entry"]}
+        self.assertIn({"reference": urls[sets["2026-05-03/post-bronchodilator"]["identifier"][0]
+                                        ["value"]]}, report["result"])
+        part = json.loads(self.export(extra=["--cases", "1.dt,3.dt"]))
+        self.assertEqual(["2026-01-03/baseline", "2026-05-03/baseline"], sorted(
+            o["identifier"][0]["value"].split("/", 1)[1] for o in resources(part, "Observation")
+            if o["identifier"][0]["system"] == "urn:uuid:6c3e9a1f-52d8-5b47-a0e6-93f1d2b7c845"))
+
     def test_bad_arguments_write_nothing(self):
         for args, status in ((["--fhir", "12"], 2), (["--fhir", "12", "--user", "A", "--cases",
                                                      "9.dt"], 2),
@@ -224,10 +332,11 @@ class FhirPostTest(FhirExportTest.__bases__[0]):
         url, log = self.server("accept")
         first = self.post(url)
         self.assertEqual(0, first.returncode, first.stderr.decode())
-        self.assertIn(b"\n32 created, 0 already there\n", b"\n" + first.stdout)
+        # 32 entries of the three tests and the baseline sets of their two days.
+        self.assertIn(b"\n34 created, 0 already there\n", b"\n" + first.stdout)
         second = self.post(url)
         self.assertEqual(0, second.returncode, second.stderr.decode())
-        self.assertIn(b"\n0 created, 32 already there\n", b"\n" + second.stdout)
+        self.assertIn(b"\n0 created, 34 already there\n", b"\n" + second.stdout)
         for request in self.requests(log):
             self.assertEqual("/fhir", request["path"])
             self.assertEqual("Bearer " + TOKEN, request["headers"]["Authorization"])
@@ -235,6 +344,41 @@ class FhirPostTest(FhirExportTest.__bases__[0]):
             self.assertFalse(request["secret_in_cmdline"])
         self.assertEqual(0, self.post(url, token=None).returncode)
         self.assertNotIn("Authorization", self.requests(log)[-1]["headers"])
+
+    def test_a_corrected_case_is_sent_again_as_amended(self):
+        url, log = self.server("accept")
+        self.assertEqual(0, self.post(url).returncode)
+        first = self.requests(log)[-1]["requests"]
+        sets = [i for m, kind, s, i in first if i.endswith("/baseline")]
+        self.assertEqual(2, len(sets))  # the two days' baseline sets, conditional updates
+        self.assertTrue(all((m == "PUT") == (i in sets) and s == "final"
+                            for m, _, s, i in first if s is not None))
+        with open(log + ".store") as f:
+            stored = json.load(f)["stored"]
+        # The user corrects the age of test 1 (as the other-information dialog stores it).
+        write_case(self.folder, 1, "2026-05-03 10:15", "SN1001", age=53)
+        second = self.post(url)
+        self.assertEqual(0, second.returncode, second.stderr.decode())
+        self.assertIn(b"\n0 created, 34 already there\n", b"\n" + second.stdout)
+        sent = self.requests(log)[-1]["requests"]
+        amended = [(m, kind, ident) for m, kind, s, ident in sent if s == "amended"]
+        self.assertEqual(10, len(amended))  # its report, its 7 values, height and weight
+        self.assertTrue(all(m == "PUT" for m, _, _ in amended))
+        report_id = next(i for _, kind, i in amended if kind == "DiagnosticReport")
+        # The same identifiers as the first post; the other tests stay final.
+        self.assertIn(report_id, [i for _, kind, _, i in first if kind == "DiagnosticReport"])
+        self.assertEqual({i for m, _, s, i in first} - {i for _, _, i in amended},
+                         {i for m, _, s, i in sent if s != "amended"})
+        with open(log + ".store") as f:
+            state = json.load(f)
+        self.assertEqual(stored, state["stored"])
+        self.assertIn(report_id, state["amended"])
+        # Once the server has the amended report, a file export says amended too.
+        r = run(["export", "--fhir", "12", "--user", "Ann"], cwd=self.root)
+        exported = json.loads(r.stdout)
+        self.assertEqual(["amended", "final", "final"],
+                         sorted(r["status"] for r in resources(exported, "DiagnosticReport")))
+        self.assertEqual(0, FhirExportTest.validate(self, exported).returncode)
 
     def test_a_certificate_the_system_does_not_trust_is_refused(self):
         cert, key = (os.path.join(self.root, n) for n in ("cert.pem", "key.pem"))
@@ -309,7 +453,7 @@ class FhirPostTest(FhirExportTest.__bases__[0]):
         url, _ = self.server("padded")
         r = self.post(url)
         self.assertEqual(0, r.returncode, r.stderr.decode())
-        self.assertIn(b"\n32 created, 0 already there\n", b"\n" + r.stdout)
+        self.assertIn(b"\n34 created, 0 already there\n", b"\n" + r.stdout)
 
     def test_a_dripping_answer_ends_at_the_deadline(self):
         url, _ = self.server("drip")

@@ -13,8 +13,10 @@ FHIR_SECRET (never in a command line, where it would find itself)
         short: the accept answer, whole JSON, then the connection closed 100 bytes before its
         Content-Length;
         padded: the accept answer after 15 MiB of spaces (JSON whitespace).
-  LOG   a JSON-lines file; one line per request (path, headers, entries, and whether SECRET was
-        seen in the command line of any process while the request was handled).
+  LOG   a JSON-lines file; one line per request (path, headers, entries, each entry's method,
+        resource type, status and identifier, whether SECRET was seen in the command line of any
+        process while the request was handled); LOG.store the server's store after the last
+        request (how many resources, and the identifiers of those stored as amended).
 With FHIR_TLS_CERT and FHIR_TLS_KEY in the environment (PEM files) it speaks HTTPS.
 The port is printed on standard output, then the server runs until it is killed."""
 import http.server
@@ -51,13 +53,24 @@ def secret_in_command_lines():
 def conditional_create(entry):
     resource = entry["resource"]
     kind = resource["resourceType"]
-    query = urllib.parse.parse_qs(entry["request"]["ifNoneExist"])
+    request = entry["request"]
+    if request["method"] == "PUT":
+        path, _, search = request["url"].partition("?")
+        assert path == kind, request
+        query = urllib.parse.parse_qs(search)
+    else:
+        query = urllib.parse.parse_qs(request["ifNoneExist"])
     system, _, value = query["identifier"][0].partition("|")
     key = (kind, system, value.replace("\\|", "|"))
     if key in store:
-        return {"status": "200 OK", "location": store[key] + "/_history/1"}
-    store[key] = "%s/%d" % (kind, len(store) + 1)
-    return {"status": "201 Created", "location": store[key] + "/_history/1"}
+        if request["method"] == "PUT":
+            store[key]["status"] = resource.get("status")
+            store[key]["version"] += 1
+        return {"status": "200 OK",
+                "location": "%s/_history/%d" % (store[key]["id"], store[key]["version"])}
+    store[key] = {"id": "%s/%d" % (kind, len(store) + 1), "version": 1,
+                  "status": resource.get("status")}
+    return {"status": "201 Created", "location": store[key]["id"] + "/_history/1"}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -70,6 +83,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                   "secret_in_cmdline": secret_in_command_lines()}
         bundle = json.loads(body)
         record["entries"] = len(bundle.get("entry", []))
+        record["requests"] = [[e["request"]["method"], e["resource"]["resourceType"],
+                               e["resource"].get("status"),
+                               e["resource"]["identifier"][0]["value"]]
+                              for e in bundle.get("entry", [])]
         with lock:
             with open(log_path, "a") as log:
                 log.write(json.dumps(record) + "\n")
@@ -83,6 +100,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             with lock:
                 responses = [{"response": conditional_create(e)} for e in bundle["entry"]]
+                with open(log_path + ".store", "w") as state:
+                    json.dump({"stored": len(store),
+                               "amended": sorted(k[2] for k, v in store.items()
+                                                 if v["status"] == "amended")}, state)
             answer, status = {"resourceType": "Bundle", "type": "transaction-response",
                               "entry": responses}, 200
         data = json.dumps(answer).encode()

@@ -8,7 +8,8 @@
 // Neither evaluates the FHIRPath invariants, resolves references or decodes base64, so those
 // rules that matter to the export are checked here: ele-1 (no empty values), one value[x] per
 // Observation, unique fullUrls, every reference resolving inside the Bundle, a request with
-// ifNoneExist on every transaction entry, and a presentedForm that decodes to a PDF.
+// ifNoneExist (or a conditional update's URL) on every transaction entry, a presentedForm that
+// decodes to a PDF, and a narrative that is one XHTML div.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -69,15 +70,32 @@ entries.forEach((e, i) => {
     const where = `entry[${i}] ${r.resourceType}`;
     checkReferences(r, where);
     if (bundle.type === "transaction") {
+        // A conditional create on the identifier, or (an amended report) a conditional update on
+        // it; either way the server finds the resource by its identifier.
         const q = e.request || {};
-        if (q.method !== "POST" || q.url !== r.resourceType)
-            errors.push(`${where}: request is not a POST to ${r.resourceType}`);
-        if (typeof q.ifNoneExist !== "string" || !q.ifNoneExist.startsWith("identifier="))
-            errors.push(`${where}: no ifNoneExist on the identifier`);
+        if (q.method === "PUT") {
+            if (typeof q.url !== "string" || !q.url.startsWith(`${r.resourceType}?identifier=`) ||
+                q.ifNoneExist !== undefined)
+                errors.push(`${where}: PUT is not a conditional update on the identifier`);
+        } else {
+            if (q.method !== "POST" || q.url !== r.resourceType)
+                errors.push(`${where}: request is not a POST to ${r.resourceType}`);
+            if (typeof q.ifNoneExist !== "string" || !q.ifNoneExist.startsWith("identifier="))
+                errors.push(`${where}: no ifNoneExist on the identifier`);
+        }
     }
     if (r.resourceType === "Observation") {
         const values = Object.keys(r).filter((k) => k.startsWith("value"));
-        if (values.length !== 1) errors.push(`obs: ${where} has ${values.length} values`);
+        // obs-6 allows an Observation without a value; the export's only such are the sets,
+        // whose values are their components.
+        if (values.length > 1 || (values.length === 0 && !(r.component || []).length))
+            errors.push(`obs: ${where} has ${values.length} values`);
+    }
+    if (r.text !== undefined) {
+        const div = r.text.div || "";
+        if (!div.startsWith('<div xmlns="http://www.w3.org/1999/xhtml">') || !div.endsWith("</div>") ||
+            /<(?!\/?(div|p)\b)/.test(div) || /&(?!(amp|lt|gt|quot|#39);)/.test(div))
+            errors.push(`${where}: text.div is not an escaped XHTML div`);
     }
     for (const form of r.presentedForm || []) {
         const bytes = Buffer.from(form.data || "", "base64");
