@@ -171,7 +171,8 @@ void MainWindow::fillReferenceLine() {
     const CaseEntry* shown = ctx_.session.shownCase();
     if (ctx_.settings.gli == 1 && shown) {
         std::string line;
-        if (const std::optional<GliCaseValues> gli = GliForCase(shown->header, shown->results)) {
+        if (const std::optional<GliCaseValues> gli = GliForCase(shown->header, shown->results,
+                                                                       ctx_.session.userIdentity())) {
             // Rows FVC, FEV1 and FEV1% of the Data panel.
             constexpr GliMeasure kRowMeasures[3] = {kGliFvc, kGliFev1, kGliFev1Fvc};
             const QString llnName =
@@ -188,9 +189,10 @@ void MainWindow::fillReferenceLine() {
             }
             if (gli->interpretation)
                 line = GliInterpretationText(ctx_.language, *gli->interpretation);
-            // The case file has no birth date: the reference uses the age in whole years.
-            referenceNote_ =
-                QString::fromStdString(ctx_.language.text(kGliTextSection, kTextGliNote));
+            // The case file has no birth date: without the user's, the reference uses the age in
+            // whole years.
+            referenceNote_ = QString::fromStdString(ctx_.language.text(
+                kGliTextSection, GliNoteTextId(shown->header, ctx_.session.userIdentity())));
         }
         const ArchivedTestMarks marks(ctx_.users, ctx_.session.userId());
         const std::optional<SetGrade> day =
@@ -352,4 +354,6 @@ void MainWindow::onUserChosen(int entry) {
         return;
     }
     ctx_.session.SwitchUser(*user);
+    // The GLI values of the user's cases take their age from the birth date kept for the user.
+    ctx_.session.SetUserIdentity(ctx_.users->FindIdentity(user->id));
 }

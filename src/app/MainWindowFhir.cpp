@@ -15,6 +15,7 @@
 #include "export/FhirCaseExport.h"
 #include "export/FhirPost.h"
 #include "session/Session.h"
+#include "users/UserDatabase.h"
 #include "widgets/SaveFileDialog.h"
 
 #include <QApplication>
@@ -75,6 +76,10 @@ void MainWindow::onExportFhir() {
                                                    .texts = ctx_.language,
                                                    .userName = ctx_.session.userName(),
                                                    .userId = ctx_.session.userId(),
+                                                   .databaseIdSystem = ctx_.users
+                                                                           ? ctx_.users->patientIdSystem()
+                                                                           : std::string(),
+                                                   .identity = ctx_.session.userIdentity(),
                                                    .caseFolder = ctx_.session.caseFolder(),
                                                    .cases = cases,
                                                    .chosen = chosen});

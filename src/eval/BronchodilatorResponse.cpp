@@ -23,10 +23,11 @@ BronchodilatorChange CompareBronchodilator(double before, double after, double p
 
 BronchodilatorResponse EvaluateBronchodilator(const CaseHeader& before,
                                               const CaseResults& beforeResults,
-                                              const CaseResults& afterResults, bool gli) {
+                                              const CaseResults& afterResults, bool gli,
+                                              const PatientIdentity& identity) {
     double fev1Predicted = 0, fvcPredicted = 0;
     if (gli) {
-        if (const std::optional<GliCaseValues> v = GliForCase(before, beforeResults)) {
+        if (const std::optional<GliCaseValues> v = GliForCase(before, beforeResults, identity)) {
             fev1Predicted = v->reference.predicted[kGliFev1];
             fvcPredicted = v->reference.predicted[kGliFvc];
         }

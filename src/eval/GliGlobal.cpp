@@ -1,5 +1,6 @@
 #include "eval/GliGlobal.h"
 
+#include "cases/CaseDate.h"
 #include "eval/GliGlobalTables.h" // generated from data/gli-global at build time
 
 #include <cmath>
@@ -93,9 +94,31 @@ GliCaseValues GliEvaluate(const GliReference& reference, const CaseResults& resu
     return v;
 }
 
-std::optional<GliCaseValues> GliForCase(const CaseHeader& header, const CaseResults& results) {
+namespace {
+std::optional<double> BirthDateAge(const CaseHeader& header, const PatientIdentity& identity) {
+    if (!identity.birthDate)
+        return std::nullopt;
+    const CaseDateTime d = ParseCaseDateFields(FieldText(header.dateTime));
+    return DecimalAge(*identity.birthDate, d.year, d.month, d.day);
+}
+} // namespace
+
+double GliAgeOf(const CaseHeader& header, const PatientIdentity& identity) {
+    return BirthDateAge(header, identity).value_or(static_cast<double>(header.age));
+}
+
+bool GliUsesBirthDate(const CaseHeader& header, const PatientIdentity& identity) {
+    return BirthDateAge(header, identity).has_value();
+}
+
+int GliNoteTextId(const CaseHeader& header, const PatientIdentity& identity) {
+    return GliUsesBirthDate(header, identity) ? kTextGliNoteBirthDate : kTextGliNote;
+}
+
+std::optional<GliCaseValues> GliForCase(const CaseHeader& header, const CaseResults& results,
+                                        const PatientIdentity& identity) {
     const std::optional<GliReference> ref =
-        GliGlobalReference(header.sex, static_cast<double>(header.age), header.height);
+        GliGlobalReference(header.sex, GliAgeOf(header, identity), header.height);
     if (!ref)
         return std::nullopt;
     return GliEvaluate(*ref, results);

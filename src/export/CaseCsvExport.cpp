@@ -176,7 +176,7 @@ std::string Row(const CaseEntry& e, const TestQuality& quality, const CaseCsvOpt
         AddField(row, PercentField(measured[info.slot], predicted[info.slot]));
 
     if (options.gli) {
-        const std::optional<GliCaseValues> gli = GliForCase(h, r);
+        const std::optional<GliCaseValues> gli = GliForCase(h, r, options.identity);
         for (int m = 0; m < kGliMeasureCount; ++m)
             AddField(row, gli ? Number(gli->reference.predicted[m]) : std::string());
         for (int m = 0; m < kGliMeasureCount; ++m)

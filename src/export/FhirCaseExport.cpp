@@ -25,13 +25,20 @@ std::optional<std::vector<std::uint8_t>> CaseReport(const FhirExportRequest& r, 
                           .caseFolder = r.caseFolder,
                           .cases = r.cases,
                           .selection = selection,
-                          .diagnosis = note};
+                          .diagnosis = note,
+                          .identity = r.identity};
     return RenderReportPdf(data, error);
 }
 
 } // namespace
 
 FhirExportBuilt BuildFhirExport(const FhirExportRequest& r) {
+    // Without a system of its own database the user IDs of this installation would meet those of
+    // every other one on the server under a shared system.
+    const std::string idSystem = FhirIdSystemOf(r.settings.fhirIdSystem, r.databaseIdSystem);
+    if (idSystem.empty())
+        return {std::nullopt, "the user database has no identifier system for user IDs, and "
+                              "FHIRIDSYSTEM is not set"};
     std::vector<FhirCase> cases;
     for (int index : r.chosen) {
         if (index < 0 || static_cast<std::size_t>(index) >= r.cases.size())
@@ -50,7 +57,8 @@ FhirExportBuilt BuildFhirExport(const FhirExportRequest& r) {
             return {std::nullopt, e.fileName + ": the report could not be made: " + error};
         cases.push_back({e, file.bytes, std::move(*pdf)});
     }
-    const FhirPatient patient{r.settings.fhirIdSystem, r.userId, r.userName};
+    const FhirPatient patient{idSystem, r.userId, r.userName, r.identity,
+                              r.settings.fhirMrnSystem};
     FhirExportOptions options;
     options.gli = r.settings.gli == 1;
     options.texts = &r.texts;

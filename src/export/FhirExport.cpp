@@ -132,6 +132,7 @@ struct CaseContext {
     std::string patientUrn;
     std::optional<std::string> deviceUrn;
     std::string effective;
+    const PatientIdentity& identity;
 };
 
 Json ObservationResource(const CaseContext& ctx, const std::string& name, Json category, Json code,
@@ -181,7 +182,7 @@ void AddCase(Json& entries, const CaseContext& ctx, const FhirExportOptions& opt
     const CaseHeader& h = ctx.c.entry.header;
     const CaseResults& r = ctx.c.entry.results;
     const std::optional<GliCaseValues> gli =
-        options.gli ? GliForCase(h, r) : std::optional<GliCaseValues>();
+        options.gli ? GliForCase(h, r, ctx.identity) : std::optional<GliCaseValues>();
     const std::array<double, kGliMeasureCount> gliMeasured = GliMeasuredValues(r);
 
     Json observations = Json::array();
@@ -228,7 +229,7 @@ void AddCase(Json& entries, const CaseContext& ctx, const FhirExportOptions& opt
         {"result", std::move(results)}};
     if (gli && gli->interpretation)
         report["conclusion"] = GliInterpretationText(texts, *gli->interpretation) + " (" +
-                               texts.text(kGliTextSection, kTextGliNote) + ")";
+                               texts.text(kGliTextSection, GliNoteTextId(h, ctx.identity)) + ")";
     if (!ctx.c.pdf.empty())
         report["presentedForm"] =
             Json::array({Json{{"contentType", "application/pdf"}, {"data", Base64(ctx.c.pdf)}}});
@@ -282,9 +283,26 @@ std::string FhirBundleJson(const FhirPatient& patient, const std::vector<FhirCas
         Urn(NameUuid(Namespace(), "Patient|" + idSystem + "|" + patientId));
 
     Json entries = Json::array();
-    Json p{{"resourceType", "Patient"},
-           {"identifier", Identifier(idSystem, patientId)},
-           {"name", Json::array({Json{{"text", patient.name}}})}};
+    Json p{{"resourceType", "Patient"}, {"identifier", Identifier(idSystem, patientId)}};
+    const PatientIdentity& who = patient.identity;
+    if (!who.mrn.empty() && !patient.mrnSystem.empty())
+        p["identifier"].push_back(
+            Json{{"use", "usual"},
+                 {"type", Json{{"coding", Json::array({Coding(kIdentifierTypeSystem, "MR")})}}},
+                 {"system", patient.mrnSystem},
+                 {"value", who.mrn}});
+    if (who.familyName.empty() && who.givenName.empty()) {
+        p["name"] = Json::array({Json{{"text", patient.name}}});
+    } else {
+        Json name{{"use", "official"}};
+        if (!who.familyName.empty())
+            name["family"] = who.familyName;
+        if (!who.givenName.empty())
+            name["given"] = Json::array({who.givenName});
+        p["name"] = Json::array({std::move(name)});
+    }
+    if (who.birthDate)
+        p["birthDate"] = BirthDateText(*who.birthDate);
     if (const std::optional<std::string> g = Gender(cases))
         p["gender"] = *g;
     entries.push_back(Entry(patientUrn, "Patient", std::move(p), idSystem, patientId));
@@ -311,7 +329,8 @@ std::string FhirBundleJson(const FhirPatient& patient, const std::vector<FhirCas
                               .patientUrn = patientUrn,
                               .deviceUrn =
                                   serial.empty() ? std::nullopt : std::optional(devices.at(serial)),
-                              .effective = FhirDateTime(FieldText(c.entry.header.dateTime))};
+                              .effective = FhirDateTime(FieldText(c.entry.header.dateTime)),
+                              .identity = patient.identity};
         AddCase(entries, ctx, options, texts);
     }
 

@@ -6,6 +6,7 @@
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
+#include "cases/PatientIdentity.h"
 #include "charts/CurveChartGeometry.h"
 #include "reports/ReportTypes.h"
 
@@ -31,6 +32,8 @@ struct ReportData {
     const DiagnosisNote& diagnosis;
     const TrendView* trend = nullptr; // the view the trend slot shows
     TestMarkArchive* marks = nullptr; // the tests' marks for the grades; none: all unmarked
+    // The user's MRN, names and birth date; the GLI values take their age from it (GliAgeOf).
+    PatientIdentity identity = {};
 };
 
 // Whether the report shows the GLI band: the GLI setting.

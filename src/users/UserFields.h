@@ -2,6 +2,8 @@
 // input that does not fit is refused with a message, never cut.
 #pragma once
 
+#include "cases/PatientIdentity.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -47,6 +49,13 @@ std::optional<FieldProblem> CheckUserFields(std::string_view name, std::string_v
 
 // An English sentence for the problem, e.g. "The user name has more than 19 characters."
 std::string FieldProblemText(const FieldProblem& problem);
+
+// The MRN or a name part that may be stored: valid UTF-8 without control characters, at most
+// kMaxMrnChars or kMaxPersonNameChars characters. The first part that fails, or none.
+enum class IdentityPart { Mrn, GivenName, FamilyName };
+std::optional<IdentityPart> IdentityProblem(const PatientIdentity& identity);
+// E.g. "The MRN has more than 40 characters or holds a control character."
+std::string IdentityProblemText(IdentityPart part);
 
 // A path from UTF-8 text, the same on every platform.
 std::filesystem::path PathFromUtf8(std::string_view utf8);

@@ -170,7 +170,7 @@ TEST(GliGlobal, ACaseUsesItsWholeYearsAndMeasuredRatio) {
     r.fev1 = 2.0;
     r.fvc = 4.0;
     r.fev1Pct = 12; // stored and ignored: the ratio comes from FEV1 and FVC
-    const std::optional<GliCaseValues> v = GliForCase(h, r);
+    const std::optional<GliCaseValues> v = GliForCase(h, r, {});
     ASSERT_TRUE(v);
     const auto ref = GliGlobalReference(1, 40.0, 175.0);
     ASSERT_TRUE(ref);
@@ -180,7 +180,7 @@ TEST(GliGlobal, ACaseUsesItsWholeYearsAndMeasuredRatio) {
     EXPECT_EQ(GliPattern::Obstruction, v->interpretation->pattern);
 
     r.fvc = 0; // no FVC: no ratio, so no interpretation either
-    const auto noFvc = GliForCase(h, r);
+    const auto noFvc = GliForCase(h, r, {});
     ASSERT_TRUE(noFvc);
     EXPECT_TRUE(noFvc->z[kGliFev1]);
     EXPECT_FALSE(noFvc->z[kGliFvc]);
@@ -188,10 +188,10 @@ TEST(GliGlobal, ACaseUsesItsWholeYearsAndMeasuredRatio) {
     EXPECT_FALSE(noFvc->interpretation);
 
     h.age = 2;
-    EXPECT_FALSE(GliForCase(h, r));
+    EXPECT_FALSE(GliForCase(h, r, {}));
     h.age = 40;
     h.sex = 2;
-    EXPECT_FALSE(GliForCase(h, r));
+    EXPECT_FALSE(GliForCase(h, r, {}));
 }
 
 // 1,000 random patients of both sexes, ages 3 to 95 and heights 50 to 230 cm, computed by the

@@ -166,7 +166,7 @@ TEST(CaseCsv, GliColumnsReadBackExactlyAndStayEmptyWithoutAValue) {
 
     const auto full = Fields(lines[1]);
     ASSERT_EQ(names.size(), full.size());
-    const auto gli = GliForCase(list[0].header, list[0].results);
+    const auto gli = GliForCase(list[0].header, list[0].results, {});
     ASSERT_TRUE(gli && gli->interpretation);
     for (int m = 0; m < kGliMeasureCount; ++m) {
         EXPECT_EQ(gli->reference.predicted[m], std::stod(full[first - 1 + m]));

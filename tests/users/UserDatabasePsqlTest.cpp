@@ -93,10 +93,12 @@ TEST_F(PgUserDb, FirstStartCreatesTheTableSecondStartCreatesNothing) {
     }
     EXPECT_TRUE(messages().empty());
     PgRaw raw(*pg_);
-    // The users' table and the table of report diagnoses.
+    // The users' table, the table of report diagnoses, the identities and the database's own
+    // settings.
     EXPECT_EQ(raw.column("SELECT table_name FROM information_schema.tables WHERE "
                          "table_schema = 'public' ORDER BY table_name"),
-              (std::vector<std::string>{"kx30_diagnosis", "orb_kx30"}));
+              (std::vector<std::string>{"kx30_diagnosis", "kx30_patient", "kx30_setting",
+                                        "orb_kx30"}));
     EXPECT_EQ(raw.column("SELECT column_name || ':' || is_identity FROM "
                          "information_schema.columns WHERE table_name = 'orb_kx30' ORDER BY "
                          "ordinal_position"),

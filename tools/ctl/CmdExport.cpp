@@ -2,6 +2,7 @@
 // the order of the case list, as the main window's "Export CSV..." writes them; with --fhir, as
 // FHIR; with --hl7, as HL7 v2 messages.
 #include "CtlCommand.h"
+#include "CtlIdentity.h"
 #include "CtlFhirExport.h"
 #include "CtlHl7Export.h"
 #include "cases/CaseStore.h"
@@ -83,6 +84,7 @@ int Run(const std::vector<std::string>& args) {
     options.gli = gli;
     options.userName = user;
     options.userId = UserIdOfFolder(folder);
+    options.identity = CtlIdentityOfCaseFolder("export", folderArg);
     options.caseFolder = folder;
     options.quality = &*quality;
     if (!WriteCaseCsv(std::cout, list, options)) {

@@ -1,6 +1,7 @@
 // kx30ctl session FOLDER --date YYYY-MM-DD [--gli]: the sets of one test session (the folder's
 // tests of that day) with their grades and reported values, for scripts.
 #include "CtlCommand.h"
+#include "CtlIdentity.h"
 #include "CtlMarks.h"
 #include "cases/CaseStore.h"
 #include "eval/CaseDisplayText.h"
@@ -52,11 +53,11 @@ std::string Number(std::optional<double> v) {
     return v ? FormatG17(*v) : "-";
 }
 
-void PrintGli(const SetGrade& set) {
+void PrintGli(const SetGrade& set, const PatientIdentity& identity) {
     CaseResults reported;
     reported.fev1 = set.fev1From ? set.reportedFev1 : 0;
     reported.fvc = set.fvcFrom ? set.reportedFvc : 0;
-    const std::optional<GliCaseValues> gli = GliForCase(set.bestHeader, reported);
+    const std::optional<GliCaseValues> gli = GliForCase(set.bestHeader, reported, identity);
     const std::optional<double> measured[kGliMeasureCount] = {
         set.fev1From ? std::optional(set.reportedFev1) : std::nullopt,
         set.fvcFrom ? std::optional(set.reportedFvc) : std::nullopt, set.ratio};
@@ -80,7 +81,7 @@ void PrintGli(const SetGrade& set) {
     }
 }
 
-void PrintSet(const SetGrade& set, bool gli) {
+void PrintSet(const SetGrade& set, bool gli, const PatientIdentity& identity) {
     Line("SET", std::string(PhaseName(set.phase)));
     std::string tests;
     for (const std::string& name : set.fileNames)
@@ -99,7 +100,7 @@ void PrintSet(const SetGrade& set, bool gli) {
     Line("FEF75", best ? FormatG17(r.fef75) : "-");
     Line("FEF2575", best ? FormatG17(r.fef2575) : "-");
     if (gli)
-        PrintGli(set);
+        PrintGli(set, identity);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -136,8 +137,10 @@ int Run(const std::vector<std::string>& args) {
                      folder->c_str());
         return kExitFailure;
     }
+    const PatientIdentity identity = gli ? CtlIdentityOfCaseFolder("session", *folder)
+                                         : PatientIdentity{};
     for (const SetGrade& set : sets)
-        PrintSet(set, gli);
+        PrintSet(set, gli, identity);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "kx30ctl: cannot write the output\n");
         return kExitFailure;

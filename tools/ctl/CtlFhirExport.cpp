@@ -1,6 +1,8 @@
 #include "CtlFhirExport.h"
 
 #include "CtlCommand.h"
+#include "CtlIdentity.h"
+#include "CtlPrompter.h"
 #include "CtlQtApplication.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
@@ -115,10 +117,15 @@ int RunFhirExport(const std::vector<std::string>& args) {
     ReadSystemSettings(settings, paths.settingsFile);
     LanguageTable texts(paths.languageFolder);
     texts.SetLanguage(settings.language);
+    // The user database gives the identifier system and the user's MRN, names and birth date.
+    CommandLinePrompter prompter("export", texts);
+    const CtlUserIdentity who = ReadCtlUserIdentity(in.userId, true, prompter);
     const FhirExportBuilt built = BuildFhirExport({.settings = settings,
                                                    .texts = texts,
                                                    .userName = *user,
                                                    .userId = in.userId,
+                                                   .databaseIdSystem = who.databaseIdSystem,
+                                                   .identity = who.identity,
                                                    .caseFolder = *folder,
                                                    .cases = in.list,
                                                    .chosen = in.chosen});

@@ -43,7 +43,7 @@ void ReferenceViewTest::zScoresInterpretationAndGrade() {
     World w({{1, "2011-03-01 10:00", 41}}, settings);
     w.chooseUser("Alice");
     const CaseEntry& shown = *w.session.shownCase();
-    const std::optional<GliCaseValues> gli = GliForCase(shown.header, shown.results);
+    const std::optional<GliCaseValues> gli = GliForCase(shown.header, shown.results, {});
     QVERIFY(gli && gli->interpretation);
     auto z = [](double v) {
         char text[32];

@@ -16,6 +16,8 @@ FHIR_SECRET (never in a command line, where it would find itself)
   LOG   a JSON-lines file; one line per request (path, headers, entries, and whether SECRET was
         seen in the command line of any process while the request was handled).
 With FHIR_TLS_CERT and FHIR_TLS_KEY in the environment (PEM files) it speaks HTTPS.
+GET TYPE?identifier=SYSTEM|VALUE (or GET TYPE for all) answers a searchset Bundle of the stored
+resources of that type with a matching identifier, as a FHIR server's token search does.
 The port is printed on standard output, then the server runs until it is killed."""
 import http.server
 import json
@@ -28,8 +30,9 @@ import urllib.parse
 
 mode, log_path = sys.argv[1], sys.argv[2]
 secret = os.environ.get("FHIR_SECRET", "").encode() or None
-# (type, system, value) -> "Type/id"; the server's whole store.
+# (type, system, value) -> "Type/id"; the server's whole store, and "Type/id" -> resource.
 store = {}
+resources = {}
 lock = threading.Lock()
 
 
@@ -56,13 +59,40 @@ def conditional_create(entry):
     key = (kind, system, value.replace("\\|", "|"))
     if key in store:
         return {"status": "200 OK", "location": store[key] + "/_history/1"}
-    store[key] = "%s/%d" % (kind, len(store) + 1)
+    store[key] = "%s/%d" % (kind, len(resources) + 1)
+    resources[store[key]] = resource
     return {"status": "201 Created", "location": store[key] + "/_history/1"}
+
+
+def search(kind, token):
+    """The stored resources of `kind` with an identifier matching SYSTEM|VALUE (None: all)."""
+    found = []
+    for location, resource in resources.items():
+        if resource["resourceType"] != kind:
+            continue
+        if token is None or any(token == "%s|%s" % (i.get("system", ""), i["value"])
+                                for i in resource.get("identifier", [])):
+            found.append(resource)
+    return found
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        url = urllib.parse.urlparse(self.path)
+        kind = url.path.rstrip("/").rsplit("/", 1)[-1]
+        token = urllib.parse.parse_qs(url.query).get("identifier", [None])[0]
+        with lock:
+            found = search(kind, token)
+        data = json.dumps({"resourceType": "Bundle", "type": "searchset", "total": len(found),
+                           "entry": [{"resource": r} for r in found]}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/fhir+json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
