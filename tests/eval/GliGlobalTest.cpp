@@ -194,6 +194,48 @@ TEST(GliGlobal, ACaseUsesItsWholeYearsAndMeasuredRatio) {
     EXPECT_FALSE(GliForCase(h, r, {}));
 }
 
+// The birth date wins over the whole years the device stored; a test dated before the birth
+// (a wrong clock) falls back to them, and a decimal age below 3 has no values rather than the
+// whole years'.
+TEST(GliGlobal, TheBirthDateGivesTheDecimalAge) {
+    CaseHeader h = DefaultCaseHeader();
+    h.sex = 0;
+    h.age = 52;
+    h.height = 165;
+    SetFieldText(h.dateTime, "2026-05-03 10:15");
+    CaseResults r;
+    r.fev1 = 2.5;
+    r.fvc = 3.2;
+    struct Row {
+        const char* name;
+        std::optional<PatientBirthDate> birth;
+        std::optional<double> age; // none: no GLI values
+        int note;
+    };
+    const Row rows[] = {
+        {"no birth date", std::nullopt, 52.0, kTextGliNote},
+        {"40 years of 365.25 days", PatientBirthDate{1986, 5, 3}, 40.0, kTextGliNoteBirthDate},
+        {"a fraction", PatientBirthDate{1985, 3, 17}, 15022 / 365.25, kTextGliNoteBirthDate},
+        {"born after the test", PatientBirthDate{2026, 5, 4}, 52.0, kTextGliNote},
+        {"under 3 by the birth date", PatientBirthDate{2024, 1, 1}, std::nullopt,
+         kTextGliNoteBirthDate},
+    };
+    for (const Row& row : rows) {
+        PatientIdentity identity;
+        identity.birthDate = row.birth;
+        const std::optional<GliCaseValues> v = GliForCase(h, r, identity);
+        EXPECT_EQ(row.note, GliNoteTextId(h, identity)) << row.name;
+        if (!row.age) {
+            EXPECT_FALSE(v) << row.name;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(*row.age, GliAgeOf(h, identity)) << row.name;
+        ASSERT_TRUE(v) << row.name;
+        EXPECT_EQ(GliGlobalReference(0, *row.age, 165.0)->predicted, v->reference.predicted)
+            << row.name;
+    }
+}
+
 // 1,000 random patients of both sexes, ages 3 to 95 and heights 50 to 230 cm, computed by the
 // reference script; the worst relative difference over all nine values is printed.
 TEST(GliGlobal, RandomGridAgreesWithTheReferenceScript) {

@@ -137,7 +137,8 @@ const CtlRegistration kCase{
     "  case FILE       show one case file: its line as in `cases`, then time<TAB>step per sample,\n"
     "                  then NAME<TAB>value lines: predicted set, shown values, percents, bar,\n"
     "                  the GLI Global 2022 values when they apply (GLI_PRED_, GLI_LLN_, GLI_Z_,\n"
-    "                  INTERPRETATION; age in whole years, as the case holds it), then the\n"
+    "                  INTERPRETATION; at the age from the birth date of the folder's user\n"
+    "                  when one is kept, else in whole years as the case holds it), then the\n"
     "                  test quality (QUALITY_BEV l, _FET s, _T0 s, _PLATEAU, _ACCEPTABLE; - when\n"
     "                  the curve cannot be graded)",
     RunCase};
