@@ -171,8 +171,8 @@ void MainWindow::fillReferenceLine() {
     const CaseEntry* shown = ctx_.session.shownCase();
     if (ctx_.settings.gli == 1 && shown) {
         std::string line;
-        if (const std::optional<GliCaseValues> gli = GliForCase(shown->header, shown->results,
-                                                                       ctx_.session.userIdentity())) {
+        if (const std::optional<GliCaseValues> gli =
+                GliForCase(shown->header, shown->results, ctx_.session.userIdentity())) {
             // Rows FVC, FEV1 and FEV1% of the Data panel.
             constexpr GliMeasure kRowMeasures[3] = {kGliFvc, kGliFev1, kGliFev1Fvc};
             const QString llnName =

@@ -72,17 +72,16 @@ void MainWindow::onExportFhir() {
         return;
     const std::filesystem::path path(file.toStdU16String());
 
-    const FhirExportBuilt built = BuildFhirExport({.settings = ctx_.settings,
-                                                   .texts = ctx_.language,
-                                                   .userName = ctx_.session.userName(),
-                                                   .userId = ctx_.session.userId(),
-                                                   .databaseIdSystem = ctx_.users
-                                                                           ? ctx_.users->patientIdSystem()
-                                                                           : std::string(),
-                                                   .identity = ctx_.session.userIdentity(),
-                                                   .caseFolder = ctx_.session.caseFolder(),
-                                                   .cases = cases,
-                                                   .chosen = chosen});
+    const FhirExportBuilt built = BuildFhirExport(
+        {.settings = ctx_.settings,
+         .texts = ctx_.language,
+         .userName = ctx_.session.userName(),
+         .userId = ctx_.session.userId(),
+         .databaseIdSystem = ctx_.users ? ctx_.users->patientIdSystem() : std::string(),
+         .identity = ctx_.session.userIdentity(),
+         .caseFolder = ctx_.session.caseFolder(),
+         .cases = cases,
+         .chosen = chosen});
     if (!built.json) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", kTextFhirNotMade).withSuffix(built.failure),
                              ErrorCaption());

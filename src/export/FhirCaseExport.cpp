@@ -57,8 +57,7 @@ FhirExportBuilt BuildFhirExport(const FhirExportRequest& r) {
             return {std::nullopt, e.fileName + ": the report could not be made: " + error};
         cases.push_back({e, file.bytes, std::move(*pdf)});
     }
-    const FhirPatient patient{idSystem, r.userId, r.userName, r.identity,
-                              r.settings.fhirMrnSystem};
+    const FhirPatient patient{idSystem, r.userId, r.userName, r.identity, r.settings.fhirMrnSystem};
     FhirExportOptions options;
     options.gli = r.settings.gli == 1;
     options.texts = &r.texts;

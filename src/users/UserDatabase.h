@@ -6,9 +6,9 @@
 // user, not two; the loser is told MESSAGE/165.
 #pragma once
 
+#include "cases/PatientIdentity.h"
 #include "users/DiagnosisArchive.h"
 #include "users/TestMarkArchive.h"
-#include "cases/PatientIdentity.h"
 #include "users/UserAccount.h"
 #include "users/UserDatabaseLocation.h"
 

@@ -152,8 +152,8 @@ std::optional<IdentityPart> IdentityProblem(const PatientIdentity& p) {
 }
 
 std::string IdentityProblemText(IdentityPart part) {
-    const std::string most = std::to_string(part == IdentityPart::Mrn ? kMaxMrnChars
-                                                                       : kMaxPersonNameChars);
+    const std::string most =
+        std::to_string(part == IdentityPart::Mrn ? kMaxMrnChars : kMaxPersonNameChars);
     const char* what = part == IdentityPart::Mrn         ? "The MRN"
                        : part == IdentityPart::GivenName ? "The given name"
                                                          : "The family name";

@@ -77,10 +77,9 @@ int Run(const std::vector<std::string>& args) {
         ReadSystemSettings(settings, AppPaths::FromProgramFolder(fs::current_path()).settingsFile);
         gli = settings.gli == 1;
     }
-    const BronchodilatorResponse r =
-        EvaluateBronchodilator(cases[0]->header, cases[0]->results, cases[1]->results, *gli,
-                               CtlIdentityOfCaseFolder(
-                                   "bronchodilator", fs::path(files[0]).parent_path().string()));
+    const BronchodilatorResponse r = EvaluateBronchodilator(
+        cases[0]->header, cases[0]->results, cases[1]->results, *gli,
+        CtlIdentityOfCaseFolder("bronchodilator", fs::path(files[0]).parent_path().string()));
     PrintChange("FEV1", r.fev1);
     PrintChange("FVC", r.fvc);
     std::printf("PREDICTED\t%s\n", r.gli ? "GLI" : "STANDARD");

@@ -120,8 +120,7 @@ int RunCase(const std::vector<std::string>& args) {
     std::fputs(CaseDisplayLines(*rec).c_str(), stdout);
     // The GLI Global values, at the decimal age when the user of the case's folder has a birth
     // date, else at the case's whole years; none when they do not apply.
-    const PatientIdentity identity =
-        CtlIdentityOfCaseFolder("case", file.parent_path().string());
+    const PatientIdentity identity = CtlIdentityOfCaseFolder("case", file.parent_path().string());
     std::fputs(GliCaseLines(rec->header, rec->results, identity, LanguageTable()).c_str(), stdout);
 
     PrintCaseQuality(file, *rec);

@@ -2,9 +2,9 @@
 // the order of the case list, as the main window's "Export CSV..." writes them; with --fhir, as
 // FHIR; with --hl7, as HL7 v2 messages.
 #include "CtlCommand.h"
-#include "CtlIdentity.h"
 #include "CtlFhirExport.h"
 #include "CtlHl7Export.h"
+#include "CtlIdentity.h"
 #include "cases/CaseStore.h"
 #include "eval/SessionGrade.h"
 #include "export/CaseCsvExport.h"

@@ -137,8 +137,8 @@ int Run(const std::vector<std::string>& args) {
                      folder->c_str());
         return kExitFailure;
     }
-    const PatientIdentity identity = gli ? CtlIdentityOfCaseFolder("session", *folder)
-                                         : PatientIdentity{};
+    const PatientIdentity identity =
+        gli ? CtlIdentityOfCaseFolder("session", *folder) : PatientIdentity{};
     for (const SetGrade& set : sets)
         PrintSet(set, gli, identity);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

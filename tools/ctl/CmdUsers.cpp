@@ -384,8 +384,7 @@ int Set(StderrPrompter& prompter, const Args& a) {
         Error(IdentityProblemText(*part));
         return kExitUsage;
     }
-    return db->StoreIdentity(user->id, identity) && prompter.failures == 0 ? kExitOk
-                                                                           : kExitFailure;
+    return db->StoreIdentity(user->id, identity) && prompter.failures == 0 ? kExitOk : kExitFailure;
 }
 
 // One line: ID, name, MRN, birth date, given and family name, each "-" when not known.

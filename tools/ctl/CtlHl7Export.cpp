@@ -121,16 +121,17 @@ int RunHl7Export(const std::vector<std::string>& args) {
             UserDatabaseLocationFor(settings, paths.programFolder / UserDatabase::kFileName));
     }
     const PatientIdentity identity = ReadCtlUserIdentity(in.userId, false, prompter).identity;
-    const Hl7ExportBuilt built = BuildHl7Export({.settings = settings,
-                                                 .texts = texts,
-                                                 .userName = *user,
-                                                 .userId = in.userId,
-                                                 .patient = Hl7PatientOfUser(in.userId, *user, identity),
-                                                 .caseFolder = *folder,
-                                                 .cases = in.list,
-                                                 .chosen = in.chosen,
-                                                 .diagnoses = users.get(),
-                                                 .messageTime = {}});
+    const Hl7ExportBuilt built =
+        BuildHl7Export({.settings = settings,
+                        .texts = texts,
+                        .userName = *user,
+                        .userId = in.userId,
+                        .patient = Hl7PatientOfUser(in.userId, *user, identity),
+                        .caseFolder = *folder,
+                        .cases = in.list,
+                        .chosen = in.chosen,
+                        .diagnoses = users.get(),
+                        .messageTime = {}});
     if (built.messages.empty()) {
         Fail(built.failure);
         return kExitFailure;
