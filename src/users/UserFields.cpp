@@ -1,5 +1,7 @@
 #include "users/UserFields.h"
 
+#include "users/UserTexts.h"
+
 #include <cstdio>
 
 std::optional<std::size_t> CountCharacters(std::string_view s) {
@@ -159,4 +161,26 @@ std::string IdentityProblemText(IdentityPart part) {
                                                          : "The family name";
     return std::string(what) + " has more than " + most +
            " characters, is not UTF-8 text or holds a control character.";
+}
+
+IdentityEntry ReadIdentityEntry(std::string_view mrn, std::string_view given,
+                                std::string_view family, std::string_view birthDate,
+                                const PatientBirthDate& today) {
+    PatientIdentity p{.mrn = std::string(mrn),
+                      .givenName = std::string(given),
+                      .familyName = std::string(family),
+                      .birthDate = std::nullopt};
+    if (IdentityProblem(p))
+        return {std::nullopt, kTextIdentityTooLong};
+    if (!birthDate.empty()) {
+        BirthDateProblem problem{};
+        p.birthDate = ParseBirthDate(birthDate, today, problem);
+        if (!p.birthDate)
+            return {std::nullopt, problem == BirthDateProblem::InFuture   ? kTextBirthDateInFuture
+                                  : problem == BirthDateProblem::TooEarly ? kTextBirthDateTooEarly
+                                  : problem == BirthDateProblem::NoSuchDate
+                                      ? kTextBirthDateNoSuchDate
+                                      : kTextBirthDateNotWritten};
+    }
+    return {p, 0};
 }

@@ -57,6 +57,17 @@ std::optional<IdentityPart> IdentityProblem(const PatientIdentity& identity);
 // E.g. "The MRN has more than 40 characters or holds a control character."
 std::string IdentityProblemText(IdentityPart part);
 
+// The identity as user management's fields hold it (the birth date typed as YYYY-MM-DD, empty:
+// none); or the MESSAGE text id of the first field that cannot be stored (kTextBirthDate...,
+// kTextIdentityTooLong).
+struct IdentityEntry {
+    std::optional<PatientIdentity> identity;
+    int problemText = 0;
+};
+IdentityEntry ReadIdentityEntry(std::string_view mrn, std::string_view given,
+                                std::string_view family, std::string_view birthDate,
+                                const PatientBirthDate& today);
+
 // A path from UTF-8 text, the same on every platform.
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 // The user's own case folder: the base folder and the user's number in decimal.
