@@ -1,6 +1,7 @@
 #include "cases/PatientIdentity.h"
 
 #include "cases/CaseDate.h"
+#include "cases/CaseRecord.h"
 
 #include <cstdio>
 #include <ctime>
@@ -93,4 +94,25 @@ std::optional<double> DecimalAge(const PatientBirthDate& birth, int testYear, in
     if (days < 0)
         return std::nullopt;
     return static_cast<double>(days) / 365.25;
+}
+
+std::optional<double> CaseDecimalAge(const CaseHeader& header, const PatientIdentity& identity) {
+    if (!identity.birthDate)
+        return std::nullopt;
+    const CaseDateTime d = ParseCaseDateFields(FieldText(header.dateTime));
+    return DecimalAge(*identity.birthDate, d.year, d.month, d.day);
+}
+
+std::string DecimalAgeText(double age) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", age);
+    return buf;
+}
+
+std::string PatientFullName(const PatientIdentity& identity, const std::string& userName) {
+    if (identity.givenName.empty() && identity.familyName.empty())
+        return userName;
+    if (identity.givenName.empty() || identity.familyName.empty())
+        return identity.givenName + identity.familyName;
+    return identity.givenName + " " + identity.familyName;
 }

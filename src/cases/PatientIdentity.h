@@ -48,3 +48,14 @@ PatientBirthDate TodayLocal();
 // test is dated before the birth (a wrong birth date or a wrong device clock).
 std::optional<double> DecimalAge(const PatientBirthDate& birth, int testYear, int testMonth,
                                  int testDay);
+
+struct CaseHeader;
+// The decimal age on the day of a case's test (its header's date); none without a birth date or
+// for a test dated before it. The report prints it with DecimalAgeText beside the stored age.
+std::optional<double> CaseDecimalAge(const CaseHeader& header, const PatientIdentity& identity);
+// One decimal, as the report prints an age: "41.1".
+std::string DecimalAgeText(double age);
+
+// The patient's whole name for a report or a message: the given and the family name when either
+// is known, else the user name.
+std::string PatientFullName(const PatientIdentity& identity, const std::string& userName);

@@ -1,6 +1,5 @@
 #include "eval/GliGlobal.h"
 
-#include "cases/CaseDate.h"
 #include "eval/GliGlobalTables.h" // generated from data/gli-global at build time
 
 #include <cmath>
@@ -94,21 +93,12 @@ GliCaseValues GliEvaluate(const GliReference& reference, const CaseResults& resu
     return v;
 }
 
-namespace {
-std::optional<double> BirthDateAge(const CaseHeader& header, const PatientIdentity& identity) {
-    if (!identity.birthDate)
-        return std::nullopt;
-    const CaseDateTime d = ParseCaseDateFields(FieldText(header.dateTime));
-    return DecimalAge(*identity.birthDate, d.year, d.month, d.day);
-}
-} // namespace
-
 double GliAgeOf(const CaseHeader& header, const PatientIdentity& identity) {
-    return BirthDateAge(header, identity).value_or(static_cast<double>(header.age));
+    return CaseDecimalAge(header, identity).value_or(static_cast<double>(header.age));
 }
 
 bool GliUsesBirthDate(const CaseHeader& header, const PatientIdentity& identity) {
-    return BirthDateAge(header, identity).has_value();
+    return CaseDecimalAge(header, identity).has_value();
 }
 
 int GliNoteTextId(const CaseHeader& header, const PatientIdentity& identity) {

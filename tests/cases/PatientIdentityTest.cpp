@@ -1,6 +1,8 @@
 // Birth dates as typed (a real date, not in the future) and the decimal age of a test.
 #include "cases/PatientIdentity.h"
 
+#include "cases/CaseRecord.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +55,22 @@ TEST(DecimalAge, IsDaysOver365Point25AndNoneBeforeTheBirth) {
     EXPECT_DOUBLE_EQ(366.0 / 365.25, *DecimalAge({2023, 3, 1}, 2024, 3, 1));
     EXPECT_DOUBLE_EQ(0.0, *DecimalAge({2026, 5, 3}, 2026, 5, 3));
     EXPECT_FALSE(DecimalAge({2026, 5, 4}, 2026, 5, 3));
+}
+
+// What the report prints: the case's decimal age to one decimal, and the whole name.
+TEST(PatientIdentity, TheReportsAgeAndName) {
+    CaseHeader h = DefaultCaseHeader();
+    SetFieldText(h.dateTime, "2026-05-03 10:15");
+    PatientIdentity p;
+    EXPECT_FALSE(CaseDecimalAge(h, p));
+    p.birthDate = PatientBirthDate{1985, 3, 17}; // 15022 days
+    EXPECT_EQ("41.1", DecimalAgeText(*CaseDecimalAge(h, p)));
+    EXPECT_EQ("0.0", DecimalAgeText(0.0));
+    EXPECT_EQ("Bob \"Bobby\" O'Neill", PatientFullName(p, "Bob \"Bobby\" O'Neill"));
+    p.familyName = "王";
+    EXPECT_EQ("王", PatientFullName(p, "Ann"));
+    p.givenName = "Ann Marie";
+    EXPECT_EQ("Ann Marie 王", PatientFullName(p, "Ann"));
 }
 
 } // namespace
