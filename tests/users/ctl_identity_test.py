@@ -61,7 +61,8 @@ class CtlIdentityTest(unittest.TestCase):
         self.assertEqual((0, b""), (r.returncode, r.stderr))
         kept = ["1", "Ann", "A-1", "1985-03-17", "王", "O'Neil"]
         self.assertEqual(kept, self.show())
-        tomorrow = (datetime.date.today() + datetime.timedelta(days=1)).isoformat()
+        # Two days on, so that it is the future in kx30ctl's time zone too.
+        tomorrow = (datetime.date.today() + datetime.timedelta(days=2)).isoformat()
         for args, message in (
                 (["--birth-date", "1985-02-29"], "no date of the calendar"),
                 (["--birth-date", tomorrow], "in the future"),
