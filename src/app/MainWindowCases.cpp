@@ -66,6 +66,8 @@ void MainWindow::ShowCase(int index) {
 void MainWindow::onSessionChanged(unsigned changes) {
     if (changes & Session::UserChanged) {
         showUser();
+        // The GLI values take their age from the user's birth date, which may have just come.
+        fillReferenceLine();
         // What the status line said was about the previous user.
         if (ctx_.session.userId() != statusUser_)
             ShowStatus(QString());
