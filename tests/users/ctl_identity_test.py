@@ -1,5 +1,5 @@
 """kx30ctl users set as an administrator runs it, and what the identity changes: the GLI values of
-`kx30ctl case`, the CSV and the HL7 export at the decimal age of a birth date (compared with
+`kx30ctl case`, the CSV, the FHIR and the HL7 export at the decimal age of a birth date (compared with
 tests/eval/gli_reference.py, an independent implementation of the GLI Global equations), and
 PID of the HL7 message from the MRN, names and birth date (read back with python3-hl7).
 
@@ -7,6 +7,7 @@ Usage: ctl_identity_test.py KX30CTL"""
 import csv
 import datetime
 import io
+import json
 import os
 import subprocess
 import sys
@@ -109,6 +110,12 @@ class CtlIdentityTest(unittest.TestCase):
         self.assertEqual(decimal["GLI_Z_FEV1"], float(row["GLI FEV1 z"]))
         self.assertEqual(decimal["GLI_PRED_FVC"], float(row["GLI FVC pred (l)"]))
         self.assertEqual("52", row["Age (years)"])
+        fhir = run(["export", "--fhir", "Case/1", "--user", "Ann"], self.root)
+        self.assertEqual(0, fhir.returncode, fhir.stderr.decode())
+        fev1 = next(e["resource"] for e in json.loads(fhir.stdout)["entry"]
+                    if e["resource"]["resourceType"] == "Observation" and
+                    e["resource"]["identifier"][0]["value"].endswith("/FEV1"))
+        self.assertEqual(decimal["GLI_LLN_FEV1"], fev1["referenceRange"][0]["low"]["value"])
         message = self.hl7()
         obx = {str(s[3][0][0]): s for s in message.segments("OBX")}
         self.assertEqual(decimal["GLI_Z_FEV1"], float(str(obx["FEV1_Z"][5])))
