@@ -70,6 +70,8 @@ bool IsEmpty(const PatientIdentity& p) {
 } // namespace
 
 void UserDatabase::ReadPatientIdSystem(QSqlDatabase& db) {
+    // Nothing of a database opened before on this object is kept.
+    patientIdSystem_.clear();
     QSqlQuery q(db);
     // Without the table (a read-only open of an older database) there is none yet.
     if (q.prepare(kSelectSystem)) {

@@ -68,10 +68,14 @@ TEST_F(UserDbTest, EachDatabaseMakesItsOwnIdentifierSystemOnceAndKeepsIt) {
         db.Open(dbFile());
         EXPECT_EQ(first, db.patientIdSystem());
     }
+    // Another file, on the same object as on a new one, makes a system of its own.
     UserDatabase other(prompter);
+    other.Open(dbFile());
     other.Open(tmp / "other.db");
     EXPECT_TRUE(std::regex_match(other.patientIdSystem(), urn));
     EXPECT_NE(first, other.patientIdSystem());
+    EXPECT_EQ(RawDb(tmp / "other.db").column("SELECT Value FROM KX30_SETTING"),
+              std::vector<std::string>{other.patientIdSystem()});
     EXPECT_TRUE(messages().empty());
 }
 
