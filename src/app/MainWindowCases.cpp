@@ -66,6 +66,8 @@ void MainWindow::ShowCase(int index) {
 void MainWindow::onSessionChanged(unsigned changes) {
     if (changes & Session::UserChanged) {
         showUser();
+        // The GLI values take their age from the user's birth date, which may have just come.
+        fillReferenceLine();
         // What the status line said was about the previous user.
         if (ctx_.session.userId() != statusUser_)
             ShowStatus(QString());
@@ -147,7 +149,7 @@ void MainWindow::fillPanels() {
     // The same evaluation as kx30ctl case: the panel shows numbers computed here, never read back
     // from its own labels.
     const bool gli = ctx_.settings.gli == 1;
-    display_ = EvaluateCase(header, results, ctx_.settings.denote, gli);
+    display_ = EvaluateCase(header, results, ctx_.settings.denote, gli, ctx_.session.userIdentity());
     // Without a case the fields stay empty: the zero results behind them are no measurement.
     for (int row = 0; row < kDisplayRowCount; ++row)
         values_[row]->setText(shown ? QString::fromStdString(display_.values[row]) : QString());
@@ -178,7 +180,8 @@ void MainWindow::fillReferenceLine() {
     const CaseEntry* shown = ctx_.session.shownCase();
     if (ctx_.settings.gli == 1 && shown) {
         std::string line;
-        if (const std::optional<GliCaseValues> gli = GliForCase(shown->header, shown->results)) {
+        if (const std::optional<GliCaseValues> gli =
+                GliForCase(shown->header, shown->results, ctx_.session.userIdentity())) {
             // Rows FVC, FEV1 and FEV1% of the Data panel.
             constexpr GliMeasure kRowMeasures[3] = {kGliFvc, kGliFev1, kGliFev1Fvc};
             const QString llnName =
@@ -195,9 +198,10 @@ void MainWindow::fillReferenceLine() {
             }
             if (gli->interpretation)
                 line = GliInterpretationText(ctx_.language, *gli->interpretation);
-            // The case file has no birth date: the reference uses the age in whole years.
-            referenceNote_ =
-                QString::fromStdString(ctx_.language.text(kGliTextSection, kTextGliNote));
+            // The case file has no birth date: without the user's, the reference uses the age in
+            // whole years.
+            referenceNote_ = QString::fromStdString(ctx_.language.text(
+                kGliTextSection, GliNoteTextId(shown->header, ctx_.session.userIdentity())));
         }
         const ArchivedTestMarks marks(ctx_.users, ctx_.session.userId());
         const std::optional<SetGrade> day =
@@ -324,7 +328,8 @@ void MainWindow::onDenoteChosen(int entry) {
         ctx_.prompter.inform(UiText::Of("MESSAGE", kTextSettingWriteFailed), ErrorCaption());
     ctx_.settings.denote = entry;
     const CaseEntry* shown = ctx_.session.shownCase();
-    display_ = shown ? EvaluateCase(shown->header, shown->results, entry, ctx_.settings.gli == 1)
+    display_ = shown ? EvaluateCase(shown->header, shown->results, entry, ctx_.settings.gli == 1,
+                                      ctx_.session.userIdentity())
                      : EvaluateNoCase(entry);
     redrawBar();
 }
@@ -360,4 +365,6 @@ void MainWindow::onUserChosen(int entry) {
         return;
     }
     ctx_.session.SwitchUser(*user);
+    // The GLI values of the user's cases take their age from the birth date kept for the user.
+    ctx_.session.SetUserIdentity(ctx_.users->FindIdentity(user->id));
 }

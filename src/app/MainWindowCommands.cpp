@@ -119,6 +119,7 @@ void MainWindow::onExportCsv() {
     options.userName = user;
     options.userId = session.hasUser() ? session.userId() : -1;
     options.caseFolder = session.caseFolder();
+    options.identity = session.userIdentity();
     if (const std::error_code ec = WriteCaseCsvFile(path, cases, options)) {
         const int why = FileRefusalText(ec);
         ctx_.prompter.inform(

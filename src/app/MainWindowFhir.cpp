@@ -78,6 +78,10 @@ void MainWindow::onExportFhir() {
                                                        .texts = ctx_.language,
                                                        .userName = ctx_.session.userName(),
                                                        .userId = ctx_.session.userId(),
+                                                       .databaseIdSystem =
+                                                           ctx_.users ? ctx_.users->patientIdSystem()
+                                                                      : std::string(),
+                                                       .identity = ctx_.session.userIdentity(),
                                                        .caseFolder = ctx_.session.caseFolder(),
                                                        .cases = cases,
                                                        .chosen = chosen,

@@ -446,6 +446,19 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2256, "Test date:"},
     {2257, "No test of this session is in the case folder."},
     {2258, "Standard page (GLI)"},
+    // Patient identity: the user database and user management.
+    {2400, "The patient data of the user (MRN, names, birth date) could not be stored."},
+    {2402, "&MRN:"},
+    {2403, "&Given name:"},
+    {2404, "&Family name:"},
+    {2405, "&Birth date:"},
+    {2406, "The birth date is not written as YYYY-MM-DD."},
+    {2407, "The birth date is no date of the calendar."},
+    {2408, "The birth date is before 1850."},
+    {2409, "The birth date is in the future."},
+    {2410, "The MRN has more than 40 characters, or a name more than 50, or one of them holds a "
+           "control character."},
+    {2411, "GLI Global 2022 reference values; age from the birth date"},
     // What was posted to the FHIR server per report (the amended reports).
     {2450, "What was posted of this report to the FHIR server could not be read, so whether it "
            "must be sent as amended is not known; nothing was sent:"},

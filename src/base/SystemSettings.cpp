@@ -139,10 +139,11 @@ FileProblem ReadSystemSettings(SystemSettings& s, const std::filesystem::path& f
     // URIs, names and paths of the exports are not cut: a shortened one would name another
     // system, server or file.
     for (auto [key, field] :
-         {std::pair{"FHIRIDSYSTEM", &s.fhirIdSystem}, std::pair{"FHIRSERVER", &s.fhirServer},
-          std::pair{"HL7SENDER", &s.hl7Sender}, std::pair{"HL7RECEIVER", &s.hl7Receiver},
-          std::pair{"HL7SERVER", &s.hl7Server}, std::pair{"HL7CAFILE", &s.hl7CaFile},
-          std::pair{"HL7CERTFILE", &s.hl7CertFile}, std::pair{"HL7KEYFILE", &s.hl7KeyFile}})
+         {std::pair{"FHIRIDSYSTEM", &s.fhirIdSystem}, std::pair{"FHIRMRNSYSTEM", &s.fhirMrnSystem},
+          std::pair{"FHIRSERVER", &s.fhirServer}, std::pair{"HL7SENDER", &s.hl7Sender},
+          std::pair{"HL7RECEIVER", &s.hl7Receiver}, std::pair{"HL7SERVER", &s.hl7Server},
+          std::pair{"HL7CAFILE", &s.hl7CaFile}, std::pair{"HL7CERTFILE", &s.hl7CertFile},
+          std::pair{"HL7KEYFILE", &s.hl7KeyFile}})
         if (const std::optional<std::string_view> v = ini->find(kSettingsSection, key))
             *field = std::string(*v);
     for (std::string_view key : {"DEVICEPATH", "EXPORTFOLDER"})

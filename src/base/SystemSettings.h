@@ -43,9 +43,11 @@ struct SystemSettings {
     std::string dbName;
     std::string dbUser;
     // The FHIR export (read only, kept whole): FHIRIDSYSTEM, the system URI of the patient
-    // identifiers (empty: the program's own URN), and FHIRSERVER, the base URL of the server the
-    // main window sends to (empty: the export only writes a file).
+    // identifiers (empty: the user database's own), FHIRMRNSYSTEM, the system URI of the
+    // hospital's patient numbers (empty: no MRN is sent as an identifier), and FHIRSERVER, the
+    // base URL of the server the main window sends to (empty: the export only writes a file).
     std::string fhirIdSystem;
+    std::string fhirMrnSystem;
     std::string fhirServer;
     // The HL7 v2 export (read only, kept whole): HL7SENDER (MSH-3; empty: the program's name),
     // HL7RECEIVER ("APPLICATION^FACILITY" of MSH-5 and MSH-6), HL7SERVER (HOST:PORT, or

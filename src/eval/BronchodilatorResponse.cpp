@@ -24,11 +24,12 @@ BronchodilatorChange CompareBronchodilator(double before, double after, double p
 
 BronchodilatorResponse EvaluateBronchodilator(const CaseHeader& before,
                                               const CaseResults& beforeResults,
-                                              const CaseResults& afterResults, bool gli) {
+                                              const CaseResults& afterResults, bool gli,
+                                              const PatientIdentity& identity) {
     double fev1Predicted = 0, fvcPredicted = 0;
     std::optional<GliCaseValues> v;
     if (gli) {
-        v = GliForCase(before, beforeResults);
+        v = GliForCase(before, beforeResults, identity);
         if (v) {
             fev1Predicted = v->reference.predicted[kGliFev1];
             fvcPredicted = v->reference.predicted[kGliFvc];

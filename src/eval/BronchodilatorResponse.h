@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cases/CaseRecord.h"
+#include "cases/PatientIdentity.h"
 
 #include <optional>
 
@@ -37,10 +38,11 @@ struct BronchodilatorResponse {
 
 // The response of the patient of `before`: predicted values of that case, from the GLI Global
 // equations when `gli` (none when they do not apply to the patient) or else from the case's
-// standard.
+// standard. The GLI age comes from the user's identity (GliAgeOf).
 BronchodilatorResponse EvaluateBronchodilator(const CaseHeader& before,
                                               const CaseResults& beforeResults,
-                                              const CaseResults& afterResults, bool gli);
+                                              const CaseResults& afterResults, bool gli,
+                                              const PatientIdentity& identity);
 
 // One measure from its values.
 BronchodilatorChange CompareBronchodilator(double before, double after, double predicted);

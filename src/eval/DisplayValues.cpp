@@ -58,13 +58,13 @@ PercentTexts ShowPercentOfPredicted(const PredictedSet& predicted, const CaseRes
 }
 
 ReferencePercents ShowReferencePercents(const CaseHeader& header, const CaseResults& results,
-                                        bool gli) {
+                                        bool gli, const PatientIdentity& identity) {
     ReferencePercents p;
     p.texts = ShowPercentOfPredicted(PredictedFor(header), results);
     p.sets.fill(PercentSet::Standard);
     if (!gli)
         return p;
-    const std::optional<GliCaseValues> v = GliForCase(header, results);
+    const std::optional<GliCaseValues> v = GliForCase(header, results, identity);
     if (!v)
         return p;
     const std::array<double, kGliMeasureCount> measured = GliMeasuredValues(results);
@@ -145,11 +145,11 @@ EvaluationBar LayoutEvaluationBar(int fieldWidth, int fieldHeight, double percen
 }
 
 ResultDisplay EvaluateCase(const CaseHeader& header, const CaseResults& results,
-                           int denoteSelection, bool gli) {
+                           int denoteSelection, bool gli, const PatientIdentity& identity) {
     ResultDisplay d;
     d.values = ShowMeasuredValues(results);
     ComputePredictedSet(d.predicted, header);
-    ReferencePercents percents = ShowReferencePercents(header, results, gli);
+    ReferencePercents percents = ShowReferencePercents(header, results, gli, identity);
     d.percents = std::move(percents.texts);
     d.percentSets = percents.sets;
     d.selectedPercent = SelectedPercent(d.percents, denoteSelection);

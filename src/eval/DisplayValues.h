@@ -5,6 +5,7 @@
 
 #include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
+#include "cases/PatientIdentity.h"
 #include "eval/PredictedValues.h"
 
 #include <array>
@@ -79,8 +80,9 @@ struct ReferencePercents {
     PercentTexts texts;
     PercentSets sets{};
 };
+// `identity` ages the patient from a known birth date, as every GLI value is (GliForCase).
 ReferencePercents ShowReferencePercents(const CaseHeader& header, const CaseResults& results,
-                                        bool gli);
+                                        bool gli, const PatientIdentity& identity = {});
 
 // CASE/2200: the short label of a percent from GLI Global.
 inline constexpr int kTextGliPercentLabel = 2200;
@@ -156,6 +158,7 @@ struct ResultDisplay {
 // The panel for a case (header and results from the case list) and the DENOTE list's selection;
 // `gli`: the GLI setting is on, and the percents are ShowReferencePercents'.
 ResultDisplay EvaluateCase(const CaseHeader& header, const CaseResults& results,
-                           int denoteSelection, bool gli = false);
+                           int denoteSelection, bool gli = false,
+                           const PatientIdentity& identity = {});
 // The panel when no case is selected: the default patient with all-zero results.
 ResultDisplay EvaluateNoCase(int denoteSelection);

@@ -93,9 +93,22 @@ GliCaseValues GliEvaluate(const GliReference& reference, const CaseResults& resu
     return v;
 }
 
-std::optional<GliCaseValues> GliForCase(const CaseHeader& header, const CaseResults& results) {
+double GliAgeOf(const CaseHeader& header, const PatientIdentity& identity) {
+    return CaseDecimalAge(header, identity).value_or(static_cast<double>(header.age));
+}
+
+bool GliUsesBirthDate(const CaseHeader& header, const PatientIdentity& identity) {
+    return CaseDecimalAge(header, identity).has_value();
+}
+
+int GliNoteTextId(const CaseHeader& header, const PatientIdentity& identity) {
+    return GliUsesBirthDate(header, identity) ? kTextGliNoteBirthDate : kTextGliNote;
+}
+
+std::optional<GliCaseValues> GliForCase(const CaseHeader& header, const CaseResults& results,
+                                        const PatientIdentity& identity) {
     const std::optional<GliReference> ref =
-        GliGlobalReference(header.sex, static_cast<double>(header.age), header.height);
+        GliGlobalReference(header.sex, GliAgeOf(header, identity), header.height);
     if (!ref)
         return std::nullopt;
     return GliEvaluate(*ref, results);

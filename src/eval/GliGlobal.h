@@ -10,6 +10,7 @@
 #pragma once
 
 #include "cases/CaseRecord.h"
+#include "cases/PatientIdentity.h"
 #include "eval/GliInterpretation.h"
 
 #include <array>
@@ -69,7 +70,19 @@ struct GliCaseValues {
 // The z-scores and interpretation of measured results against a patient's reference.
 GliCaseValues GliEvaluate(const GliReference& reference, const CaseResults& results);
 
-// The GLI values of a case. The age is the header's whole years, since a case file holds no birth
-// date; wherever the values are shown, say so (text kTextGliNote). nullopt when the equations do
-// not apply to the patient.
-std::optional<GliCaseValues> GliForCase(const CaseHeader& header, const CaseResults& results);
+// The age the GLI equations take for a case: with the user's birth date known, the decimal age on
+// the day of the test ((test date - birth date) in days / 365.25); otherwise, and for a test dated
+// before that birth date, the header's whole years as the device stored them. The one place the
+// GLI input age is decided: every view of GLI values (screen, report, CSV, FHIR, HL7, kx30ctl)
+// comes through GliForCase and so through this.
+double GliAgeOf(const CaseHeader& header, const PatientIdentity& identity);
+// Whether GliAgeOf takes the birth date; the note beside the values says which age they use
+// (kTextGliNoteBirthDate, else kTextGliNote).
+bool GliUsesBirthDate(const CaseHeader& header, const PatientIdentity& identity);
+int GliNoteTextId(const CaseHeader& header, const PatientIdentity& identity);
+
+// The GLI values of a case at GliAgeOf's age; where the age is the header's whole years, say so
+// wherever the values are shown (text kTextGliNote). nullopt when the equations do not apply to
+// the patient.
+std::optional<GliCaseValues> GliForCase(const CaseHeader& header, const CaseResults& results,
+                                        const PatientIdentity& identity);

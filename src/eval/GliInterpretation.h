@@ -42,6 +42,8 @@ GliInterpretation InterpretGli(double zFev1, double zFvc, double zFev1Fvc);
 
 inline constexpr const char* kGliTextSection = "CASE";
 inline constexpr int kTextGliNote = 1300; // where GLI values are shown: reference and whole years
+// The same where the age comes from the user's birth date (GliUsesBirthDate).
+inline constexpr int kTextGliNoteBirthDate = 2411;
 inline constexpr int kTextGliLowerLimit = 2030; // "LLN", before a lower limit of normal
 inline constexpr int kTextGliNormal = 1301;
 // Each pattern has four texts in the order of GliSeverity: none, mild, moderate, severe.

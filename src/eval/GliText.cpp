@@ -27,7 +27,7 @@ std::string GliLines(const GliCaseValues& v, const LanguageTable& texts) {
 }
 
 std::string GliCaseLines(const CaseHeader& header, const CaseResults& results,
-                         const LanguageTable& texts) {
-    const std::optional<GliCaseValues> v = GliForCase(header, results);
+                         const PatientIdentity& identity, const LanguageTable& texts) {
+    const std::optional<GliCaseValues> v = GliForCase(header, results, identity);
     return v ? GliLines(*v, texts) : std::string();
 }

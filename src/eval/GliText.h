@@ -14,4 +14,4 @@ std::string GliLines(const GliCaseValues& values, const LanguageTable& texts);
 
 // The lines of a case; "" when the GLI equations do not apply to its patient.
 std::string GliCaseLines(const CaseHeader& header, const CaseResults& results,
-                         const LanguageTable& texts);
+                         const PatientIdentity& identity, const LanguageTable& texts);

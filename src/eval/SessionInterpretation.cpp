@@ -24,7 +24,7 @@ SessionInterpretation InterpretSession(double zFev1, double zFvc, double zFev1Fv
     return out;
 }
 
-SetGli SetGliValues(const SetGrade& set) {
+SetGli SetGliValues(const SetGrade& set, const PatientIdentity& identity) {
     SetGli out;
     CaseResults reported;
     reported.fev1 = set.fev1From ? set.reportedFev1 : 0;
@@ -32,7 +32,7 @@ SetGli SetGliValues(const SetGrade& set) {
     const std::optional<double> measured[kGliMeasureCount] = {
         set.fev1From ? std::optional(set.reportedFev1) : std::nullopt,
         set.fvcFrom ? std::optional(set.reportedFvc) : std::nullopt, set.ratio};
-    const std::optional<GliCaseValues> gli = GliForCase(set.bestHeader, reported);
+    const std::optional<GliCaseValues> gli = GliForCase(set.bestHeader, reported, identity);
     for (int m = 0; m < kGliMeasureCount; ++m) {
         SetGliValue& v = out.values[static_cast<std::size_t>(m)];
         v.measured = measured[m];

@@ -41,5 +41,6 @@ struct SetGli {
     std::optional<SessionInterpretation> interpretation; // all three z-scores known
 };
 // The reported values of `set` (FEV1 and FVC as reported, the ratio of the two) against the GLI
-// Global reference of the set's patient (its best test's header).
-SetGli SetGliValues(const SetGrade& set);
+// Global reference of the set's patient (its best test's header, aged from the birth date when
+// the identity has one).
+SetGli SetGliValues(const SetGrade& set, const PatientIdentity& identity = {});

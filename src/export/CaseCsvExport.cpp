@@ -180,7 +180,7 @@ std::string Row(const CaseEntry& e, const TestQuality& quality, const CaseCsvOpt
     const PredictedSet predicted = PredictedFor(h);
     const auto measured = ResultSlots(r);
     const std::optional<GliCaseValues> gli =
-        options.gli ? GliForCase(h, r) : std::optional<GliCaseValues>();
+        options.gli ? GliForCase(h, r, options.identity) : std::optional<GliCaseValues>();
     const std::array<double, kGliMeasureCount> gliMeasured = GliMeasuredValues(r);
     for (int p = 0; p < kPercentRowCount; ++p) {
         const Slot slot = kDisplayRows[static_cast<std::size_t>(p)].slot;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "cases/CaseStore.h"
+#include "cases/PatientIdentity.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +42,9 @@ struct CaseCsvOptions {
     // The cases' qualities in list order when the caller graded them already (kx30ctl export
     // grades while it scans, one open a case); none: graded here from the curves.
     const std::vector<TestQuality>* quality = nullptr;
+    // The user's birth date gives the GLI columns their age (GliAgeOf); the Age column keeps
+    // what the device stored.
+    PatientIdentity identity = {};
 };
 
 // The Standard column: the name of the equation set the case's percents were computed with

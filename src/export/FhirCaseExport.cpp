@@ -27,9 +27,15 @@ constexpr std::uintmax_t kCaseFileMaxBytes =
 
 // What the report of one case is made from: the file as stored and the kept diagnosis. A change
 // of either after a post makes the report amended.
-std::string ContentHash(const std::string& fileBytes, const DiagnosisNote& note) {
-    const std::string content = fileBytes + "\n" + note.physician + "\n" +
-                                FormatDiagnosisDate(note.date) + "\n" + note.result;
+std::string ContentHash(const std::string& fileBytes, const DiagnosisNote& note,
+                        const PatientIdentity& identity) {
+    std::string content = fileBytes + "\n" + note.physician + "\n" +
+                          FormatDiagnosisDate(note.date) + "\n" + note.result;
+    // A corrected MRN, name or birth date (which ages the GLI values) corrects the report too;
+    // without one the hash is what it was before identities were kept.
+    if (identity != PatientIdentity{})
+        content += "\n" + identity.mrn + "\n" + identity.givenName + "\n" + identity.familyName +
+                   "\n" + (identity.birthDate ? BirthDateText(*identity.birthDate) : "");
     const Sha1Digest digest = Sha1(content);
     return HexText(digest);
 }
@@ -100,7 +106,8 @@ PreparedCase MakeCase(const FhirExportRequest& r, int index, const KeptForCase& 
                           .caseFolder = r.caseFolder,
                           .cases = r.cases,
                           .selection = {ReportMode::CasesOnly, {index}},
-                          .diagnosis = kept.note};
+                          .diagnosis = kept.note,
+                          .identity = r.identity};
     std::string error;
     std::optional<std::vector<std::uint8_t>> pdf = RenderReportPdf(data, error);
     if (!pdf)
@@ -114,7 +121,7 @@ PreparedCase MakeCase(const FhirExportRequest& r, int index, const KeptForCase& 
                .diagnosis = kept.note.result,
                .status = FhirReportStatus::Final,
                .phase = kept.phase};
-    const std::string hash = ContentHash(c.fileBytes, kept.note);
+    const std::string hash = ContentHash(c.fileBytes, kept.note, r.identity);
     if (kept.posted && (kept.posted->contentHash != hash || kept.posted->status == "amended"))
         c.status = FhirReportStatus::Amended;
     FhirPostNote posted{kept.casesKey,
@@ -131,9 +138,14 @@ unsigned MakerThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
-FhirPatient PatientOf(const FhirExportRequest& r) {
-    return {r.settings.fhirIdSystem, r.userId, r.userName};
+FhirPatient PatientOf(const FhirExportRequest& r, const std::string& idSystem) {
+    return {idSystem, r.userId, r.userName, r.identity, r.settings.fhirMrnSystem};
 }
+
+// Without a system of its own database the user IDs of this installation would meet those of
+// every other one on the server under a shared system.
+constexpr const char* kNoIdSystem =
+    "the user database has no identifier system for user IDs, and FHIRIDSYSTEM is not set";
 
 // Every set of the sessions of the chosen cases' days whose tests are all among the chosen ones
 // (a set sent without some of its tests would carry grades the Bundle cannot show how they
@@ -178,6 +190,9 @@ FhirExportOptions OptionsOf(const FhirExportRequest& r, const TestMarkMap& marks
 } // namespace
 
 FhirExportBuilt BuildFhirExport(const FhirExportRequest& r) {
+    const std::string idSystem = FhirIdSystemOf(r.settings.fhirIdSystem, r.databaseIdSystem);
+    if (idSystem.empty())
+        return {std::nullopt, kNoIdSystem, {}};
     std::vector<FhirCase> cases;
     FhirExportBuilt built;
     const TestMarkMap marks = MarksOf(r);
@@ -191,7 +206,7 @@ FhirExportBuilt BuildFhirExport(const FhirExportRequest& r) {
         cases.push_back(std::move(*p.c));
         built.posted.push_back(std::move(p.posted));
     }
-    built.json = FhirBundleJson(PatientOf(r), cases, OptionsOf(r, marks));
+    built.json = FhirBundleJson(PatientOf(r, idSystem), cases, OptionsOf(r, marks));
     return built;
 }
 
@@ -202,6 +217,9 @@ FhirExportStreamed StreamFhirExport(const FhirExportRequest& r, FhirBundleWriter
         streamed.posted.clear();
         return streamed;
     };
+    const std::string idSystem = FhirIdSystemOf(r.settings.fhirIdSystem, r.databaseIdSystem);
+    if (idSystem.empty())
+        return failed(kNoIdSystem);
     // The head needs every case's header: the list has them without reading a file.
     std::vector<const CaseHeader*> headers;
     for (int index : r.chosen) {
@@ -210,7 +228,7 @@ FhirExportStreamed StreamFhirExport(const FhirExportRequest& r, FhirBundleWriter
         headers.push_back(&r.cases[static_cast<std::size_t>(index)].header);
     }
     const TestMarkMap marks = MarksOf(r);
-    FhirBundleWriter writer(std::move(sink), PatientOf(r), headers, OptionsOf(r, marks));
+    FhirBundleWriter writer(std::move(sink), PatientOf(r, idSystem), headers, OptionsOf(r, marks));
     // A few cases at a time, so that memory holds a handful of cases whatever their number.
     const unsigned threads = MakerThreads();
     const std::size_t window = 2 * threads;

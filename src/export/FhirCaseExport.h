@@ -10,6 +10,7 @@
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
+#include "cases/PatientIdentity.h"
 #include "export/FhirExport.h"
 #include "users/FhirPostArchive.h"
 
@@ -26,6 +27,10 @@ struct FhirExportRequest {
     const LanguageTable& texts;
     std::string userName;
     int userId = -1;
+    // The user database's identifier system of user IDs (FHIRIDSYSTEM overrides it) and the
+    // user's MRN, names and birth date.
+    std::string databaseIdSystem = {};
+    PatientIdentity identity = {};
     std::filesystem::path caseFolder;
     const CaseList& cases;
     std::vector<int> chosen;               // positions in `cases`, sent in this order

@@ -70,7 +70,9 @@ inline constexpr std::string_view kDiagnosticServiceSystem =
     "http://terminology.hl7.org/CodeSystem/v2-0074";
 inline constexpr std::string_view kDiagnosticServicePulmonary = "PF";
 
-// The patient identifier's system when FHIRIDSYSTEM is not set.
+// The patient identifier's system of older versions, the same for every installation: patients
+// posted under it stay there. Now each user database makes its own (UserDatabase::
+// patientIdSystem); this is only what FhirBundleJson falls back to when given none.
 inline constexpr std::string_view kFhirDefaultPatientIdSystem =
     "urn:uuid:c4189502-145f-5501-945a-51783730c6e2";
 // Device serial numbers as the device reports them.

@@ -268,14 +268,32 @@ class FhirBundleWriter::Builder {
 public:
     Builder(const FhirPatient& patient, const std::vector<const CaseHeader*>& headers,
             const FhirExportOptions& options)
-        : options_(options), texts_(options.texts ? *options.texts : builtIn_) {
+        : options_(options), texts_(options.texts ? *options.texts : builtIn_),
+          identity_(patient.identity) {
         const std::string idSystem =
             patient.idSystem.empty() ? std::string(kFhirDefaultPatientIdSystem) : patient.idSystem;
         const std::string patientId = std::to_string(patient.id);
         patientUrn_ = Urn(NameUuid(Namespace(), "Patient|" + idSystem + "|" + patientId));
-        Json p{{"resourceType", "Patient"},
-               {"identifier", Identifier(idSystem, patientId)},
-               {"name", Json::array({Json{{"text", patient.name}}})}};
+        Json p{{"resourceType", "Patient"}, {"identifier", Identifier(idSystem, patientId)}};
+        const PatientIdentity& who = patient.identity;
+        if (!who.mrn.empty() && !patient.mrnSystem.empty())
+            p["identifier"].push_back(Json{
+                {"use", "usual"},
+                {"type", Json{{"coding", Json::array({Coding(kIdentifierTypeSystem, "MR")})}}},
+                {"system", patient.mrnSystem},
+                {"value", who.mrn}});
+        if (who.familyName.empty() && who.givenName.empty()) {
+            p["name"] = Json::array({Json{{"text", patient.name}}});
+        } else {
+            Json name{{"use", "official"}};
+            if (!who.familyName.empty())
+                name["family"] = who.familyName;
+            if (!who.givenName.empty())
+                name["given"] = Json::array({who.givenName});
+            p["name"] = Json::array({std::move(name)});
+        }
+        if (who.birthDate)
+            p["birthDate"] = BirthDateText(*who.birthDate);
         if (const std::optional<std::string> g = Gender(headers))
             p["gender"] = *g;
         head_.push_back(Entry(patientUrn_, "Patient", std::move(p), idSystem, patientId));
@@ -442,7 +460,7 @@ private:
         const CaseResults& r = ctx.c.entry.results;
         const FhirReportStatus status = ctx.c.status;
         const std::optional<GliCaseValues> gli =
-            options_.gli ? GliForCase(h, r) : std::optional<GliCaseValues>();
+            options_.gli ? GliForCase(h, r, identity_) : std::optional<GliCaseValues>();
         const std::array<double, kGliMeasureCount> gliMeasured = GliMeasuredValues(r);
 
         std::vector<Json> observations;
@@ -482,7 +500,7 @@ private:
         std::string conclusion;
         if (gli && gli->interpretation)
             conclusion = GliInterpretationText(texts_, *gli->interpretation) + " (" +
-                         texts_.text(kGliTextSection, kTextGliNote) + ")";
+                         texts_.text(kGliTextSection, GliNoteTextId(h, identity_)) + ")";
         Json report{
             {"resourceType", "DiagnosticReport"},
             {"text", {{"status", "generated"}, {"div", Narrative(ctx, shown, conclusion)}}},
@@ -527,6 +545,7 @@ private:
     const FhirExportOptions options_;
     const LanguageTable builtIn_;
     const LanguageTable& texts_;
+    const PatientIdentity identity_; // ages the GLI values from a known birth date
     std::string patientUrn_;
     std::optional<std::string> organizationUrn_;
     std::map<std::string, std::string> devices_; // serial -> urn, in serial order

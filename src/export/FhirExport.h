@@ -15,6 +15,7 @@
 #pragma once
 
 #include "cases/CaseStore.h"
+#include "cases/PatientIdentity.h"
 #include "cases/TestMark.h"
 #include "eval/SessionGrade.h"
 
@@ -32,13 +33,28 @@
 class LanguageTable;
 
 struct FhirPatient {
-    std::string idSystem; // FHIRIDSYSTEM; empty: kFhirDefaultPatientIdSystem
-    int id = -1;          // the user's ID
-    std::string name;     // UTF-8, sent whole as the name's text
+    // FHIRIDSYSTEM, else the user database's own (FhirIdSystemOf); empty:
+    // kFhirDefaultPatientIdSystem, the one system of older versions.
+    std::string idSystem;
+    int id = -1;      // the user's ID
+    std::string name; // UTF-8, the name's text when neither given nor family name is known
+    // MRN, names and birth date. The MRN is sent as the MR identifier only with mrnSystem
+    // (FHIRMRNSYSTEM): a number without the system of the hospital that gave it names no one.
+    PatientIdentity identity = {};
+    std::string mrnSystem = {};
 };
 
 // A report goes out final, or amended when what was posted of it has changed since.
 enum class FhirReportStatus { Final, Amended };
+
+// HL7's identifier types (table 0203), of the MRN's identifier.
+inline constexpr std::string_view kIdentifierTypeSystem =
+    "http://terminology.hl7.org/CodeSystem/v2-0203";
+
+// The identifier system of user IDs: FHIRIDSYSTEM when set, else the user database's own.
+inline std::string FhirIdSystemOf(const std::string& setting, const std::string& database) {
+    return setting.empty() ? database : setting;
+}
 
 struct FhirCase {
     CaseEntry entry;               // as the case list holds it (the date-time normalised)

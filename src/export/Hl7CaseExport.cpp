@@ -59,7 +59,8 @@ Hl7ExportBuilt BuildHl7Export(const Hl7ExportRequest& r) {
                               .caseFolder = r.caseFolder,
                               .cases = r.cases,
                               .selection = selection,
-                              .diagnosis = note};
+                              .diagnosis = note,
+                              .identity = r.patient.identity};
         std::string error;
         std::optional<std::vector<std::uint8_t>> pdf = RenderReportPdf(data, error);
         if (!pdf)

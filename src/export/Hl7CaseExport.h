@@ -20,7 +20,7 @@ struct Hl7ExportRequest {
     const LanguageTable& texts;
     std::string userName;
     int userId = -1;
-    Hl7Patient patient; // PID; Hl7PatientOfUser(userId, userName) today
+    Hl7Patient patient; // PID and the GLI age; Hl7PatientOfUser(userId, userName, identity)
     std::filesystem::path caseFolder;
     const CaseList& cases;
     std::vector<int> chosen;               // positions in `cases`, sent in this order

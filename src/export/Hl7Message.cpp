@@ -122,10 +122,27 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 
 } // namespace
 
-Hl7Patient Hl7PatientOfUser(int userId, const std::string& userName) {
+Hl7Patient Hl7PatientOfUser(int userId, const std::string& userName,
+                            const PatientIdentity& identity) {
     Hl7Patient p;
-    p.identifier = std::to_string(userId);
-    p.familyName = userName;
+    p.identity = identity;
+    if (!identity.mrn.empty()) {
+        p.identifier = identity.mrn;
+        p.identifierType = "MR";
+    } else {
+        p.identifier = std::to_string(userId);
+    }
+    if (identity.familyName.empty() && identity.givenName.empty()) {
+        p.familyName = userName;
+    } else {
+        p.familyName = identity.familyName;
+        p.givenName = identity.givenName;
+    }
+    if (identity.birthDate) {
+        std::string date = BirthDateText(*identity.birthDate);
+        std::erase(date, '-');
+        p.birthDate = date;
+    }
     return p;
 }
 
@@ -230,7 +247,7 @@ std::string Hl7OruMessage(const Hl7Patient& patient, const Hl7Parties& parties, 
                   interpreter});
 
     const std::optional<GliCaseValues> gli =
-        options.gli ? GliForCase(h, r) : std::optional<GliCaseValues>();
+        options.gli ? GliForCase(h, r, patient.identity) : std::optional<GliCaseValues>();
     const std::array<double, kGliMeasureCount> gliMeasured = GliMeasuredValues(r);
     const std::string equipment = Hl7Escaped(SerialText(h));
     int setId = 0;

@@ -9,16 +9,14 @@
 #pragma once
 
 #include "cases/CaseStore.h"
+#include "cases/PatientIdentity.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The patient of PID. Today the program knows the user ID and the user name: the ID is sent as a
-// patient internal identifier (PI) and the name whole as the family name. A hospital number,
-// given and family names and a birth date go into the same fields once the user database holds
-// them (Hl7PatientOfUser is where they are filled).
+// The patient of PID, as Hl7PatientOfUser fills it from the user and the user's identity.
 struct Hl7Patient {
     std::string identifier;            // PID-3.1
     std::string identifierType = "PI"; // PID-3.5, HL7 table 0203: PI internal, MR record number
@@ -26,10 +24,14 @@ struct Hl7Patient {
     std::string familyName;            // PID-5.1, UTF-8
     std::string givenName;             // PID-5.2
     std::string birthDate;             // PID-7, YYYYMMDD; empty: unknown
+    PatientIdentity identity;          // the GLI values' age (GliAgeOf)
 };
 
-// The patient as the program knows the user today.
-Hl7Patient Hl7PatientOfUser(int userId, const std::string& userName);
+// The patient of a user: with an MRN, the MRN as the medical record number (MR), else the user ID
+// as the patient internal identifier (PI); the given and family names when either is known, else
+// the user name whole as the family name; the birth date when known.
+Hl7Patient Hl7PatientOfUser(int userId, const std::string& userName,
+                            const PatientIdentity& identity);
 
 // MSH-3 to MSH-6.
 struct Hl7Parties {

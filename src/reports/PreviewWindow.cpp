@@ -70,6 +70,7 @@ ReportData ReportDataOf(const ReportContext& ctx) {
         .diagnosis = s.diagnosisNote(),
         .trend = &ctx.trendView,
         .marks = ctx.marks,
+        .identity = s.userIdentity(),
     };
 }
 

@@ -58,7 +58,7 @@ BronchodilatorResponse ReportBronchodilatorResponse(const ReportData& data,
                                                     const BronchodilatorPair& pair) {
     const CaseEntry& before = Entry(data, pair.before);
     return EvaluateBronchodilator(before.header, before.results, Entry(data, pair.after).results,
-                                  ReportShowsGli(data));
+                                  ReportShowsGli(data), data.identity);
 }
 
 BronchodilatorTable BuildBronchodilatorTable(const ReportData& data,

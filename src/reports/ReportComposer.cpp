@@ -157,7 +157,7 @@ void DrawPatient(PageCanvas& c, const ReportLayout& layout, const Rect& band,
 
 void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
                     const ReportTexts& t, const CaseEntry& entry, const LanguageTable& texts,
-                    bool gli) {
+                    bool gli, const PatientIdentity& identity) {
     CanvasStateGuard guard(c);
     c.SelectStockHollowBrush();
     c.Rectangle(band.left, band.top, band.right, band.bottom);
@@ -165,7 +165,7 @@ void DrawParameters(PageCanvas& c, const ReportLayout& layout, const Rect& band,
     c.SetBkMode(BkMode::Transparent);
     // The predicted set is computed afresh for every page: nothing is kept between pages.
     const std::array<std::string, 12> cells =
-        ParameterCells(t, entry.header, entry.results, gli, texts);
+        ParameterCells(t, entry.header, entry.results, gli, texts, identity);
     const int h = band.height(), B = band.width();
     const int tm = h / 10, rowH = (h - 2 * tm) / 3;
     const int p = B / 30, col = (B - 2 * p) / 4;
@@ -440,7 +440,7 @@ void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rec
             if (ValidCase(data, band.caseIndex))
                 DrawParameters(canvas, layout, band.rect, BuildReportTexts(data, band.caseIndex),
                                data.cases[static_cast<std::size_t>(band.caseIndex)], data.texts,
-                               ReportShowsGli(data));
+                               ReportShowsGli(data), data.identity);
             break;
         case ReportBandKind::Charts:
             if (ValidCase(data, band.caseIndex))

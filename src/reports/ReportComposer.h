@@ -102,7 +102,8 @@ std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const Predi
 // ShowReferencePercents', each followed by its set's label ("FVC/Pred.: 77% GLI").
 std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const CaseHeader& header,
                                            const CaseResults& results, bool gli,
-                                           const LanguageTable& language);
+                                           const LanguageTable& language,
+                                           const PatientIdentity& identity = {});
 // The cells with the five percent texts given.
 std::array<std::string, 12> ParameterCells(const ReportTexts& texts, const PercentTexts& percents,
                                            const LanguageTable& language);

@@ -6,6 +6,7 @@
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseStore.h"
+#include "cases/PatientIdentity.h"
 #include "charts/CurveChartGeometry.h"
 #include "reports/ReportTypes.h"
 
@@ -33,11 +34,8 @@ struct ReportData {
     const DiagnosisNote& diagnosis;
     const TrendView* trend = nullptr; // the view the trend slot shows
     TestMarkArchive* marks = nullptr; // the tests' marks for the grades; none: all unmarked
-    // The patient's medical record number, printed whole in the patient block; empty: no line.
-    std::string mrn = {};
-    // The patient's age at a case in decimal years (from a birth date), printed with one
-    // decimal; unset, or none for a case: the header's whole years.
-    std::function<std::optional<double>(const CaseEntry&)> decimalAge = {};
+    // The user's MRN, names and birth date; the GLI values take their age from it (GliAgeOf).
+    PatientIdentity identity = {};
 };
 
 // Whether the report shows the standard page of each session.

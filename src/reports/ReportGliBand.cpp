@@ -41,7 +41,7 @@ GliBandContent BuildGliBand(const ReportData& data, int caseIndex) {
     const CaseEntry& entry = data.cases[static_cast<std::size_t>(caseIndex)];
     const LanguageTable& lang = data.texts;
     GliBandContent c;
-    const std::optional<GliCaseValues> gli = GliForCase(entry.header, entry.results);
+    const std::optional<GliCaseValues> gli = GliForCase(entry.header, entry.results, data.identity);
     if (gli) {
         c.applies = true;
         const std::array<double, kGliMeasureCount> measured = GliMeasuredValues(entry.results);
@@ -80,7 +80,8 @@ GliBandContent BuildGliBand(const ReportData& data, int caseIndex) {
             GradeSetOf(data.caseFolder, data.cases, static_cast<std::size_t>(caseIndex), &marks))
         c.grade = SetGradeText(*set, lang);
     if (c.applies)
-        c.grade += (c.grade.empty() ? "" : "; ") + lang.text(kGliTextSection, kTextGliNote);
+        c.grade += (c.grade.empty() ? "" : "; ") +
+                   lang.text(kGliTextSection, GliNoteTextId(entry.header, data.identity));
     return c;
 }
 

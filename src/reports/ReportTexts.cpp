@@ -84,11 +84,11 @@ ReportTexts BuildReportTexts(const ReportData& data, int caseIndex) {
         t.id = id;
     }
     t.userName = data.userName;
-    t.mrn = data.mrn;
+    t.mrn = data.identity.mrn;
     t.gender = lang.text(kCase, h.sex != 0 ? kTextMale : kTextFemale);
-    const std::optional<double> decimalAge =
-        data.decimalAge ? data.decimalAge(entry) : std::optional<double>();
-    t.age = decimalAge ? Printf("%.1f", *decimalAge) : Int(h.age);
+    // A known birth date gives the age the GLI values use, to one decimal.
+    const std::optional<double> decimalAge = CaseDecimalAge(h, data.identity);
+    t.age = decimalAge ? DecimalAgeText(*decimalAge) : Int(h.age);
     if (h.nation >= 0 && h.nation <= 9)
         t.nation = lang.text(kCase, kTextFirstNation + h.nation);
     t.height = Int(h.height) + " " + lang.text(kCase, kTextCm);
@@ -122,10 +122,11 @@ std::array<std::string, 12> ParameterCells(const ReportTexts& t, const Predicted
 
 std::array<std::string, 12> ParameterCells(const ReportTexts& t, const CaseHeader& header,
                                            const CaseResults& results, bool gli,
-                                           const LanguageTable& language) {
+                                           const LanguageTable& language,
+                                           const PatientIdentity& identity) {
     if (!gli)
         return ParameterCells(t, PredictedFor(header), results, language);
-    const ReferencePercents percents = ShowReferencePercents(header, results, true);
+    const ReferencePercents percents = ShowReferencePercents(header, results, true, identity);
     PercentTexts pct;
     for (int row = 0; row < kPercentRowCount; ++row)
         pct[row] =

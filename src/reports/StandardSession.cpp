@@ -53,7 +53,7 @@ std::string MarkText(const TestMark& mark, const LanguageTable& texts) {
 
 StandardSetRows RowsOf(const ReportData& data, SetGrade set, const TestMarkSource& marks) {
     StandardSetRows rows;
-    rows.gli = SetGliValues(set);
+    rows.gli = SetGliValues(set, data.identity);
     rows.standardName = StandardNameOf(set.bestHeader, data.texts);
     if (set.best) {
         const PredictedSet predicted = PredictedFor(set.bestHeader);
@@ -113,7 +113,7 @@ StandardSession BuildStandardSession(const ReportData& data, const std::string& 
         b.fvc = before.reportedFvc;
         a.fev1 = after.reportedFev1;
         a.fvc = after.reportedFvc;
-        s.response = EvaluateBronchodilator(before.bestHeader, b, a, /*gli=*/true);
+        s.response = EvaluateBronchodilator(before.bestHeader, b, a, /*gli=*/true, data.identity);
     }
     return s;
 }

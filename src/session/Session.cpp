@@ -39,6 +39,19 @@ const std::string& Session::userName() const {
     return user_ ? user_->name : kNoName;
 }
 
+const PatientIdentity& Session::userIdentity() const {
+    static const PatientIdentity kNone;
+    return user_ ? user_->identity : kNone;
+}
+
+void Session::SetUserIdentity(const PatientIdentity& identity) {
+    if (!user_ || user_->identity == identity)
+        return;
+    user_->identity = identity;
+    // The GLI values shown depend on the birth date.
+    notify(UserChanged);
+}
+
 std::filesystem::path Session::CaseFolderFor(CaseBase base) const {
     if (!user_)
         return {};
@@ -71,7 +84,7 @@ bool Session::scan() {
 }
 
 bool Session::SwitchUser(const UserAccount& account, CaseBase base) {
-    user_ = User{account.userName, account.id, account.casePath};
+    user_ = User{account.userName, account.id, account.casePath, {}};
     setCaseFolder(CaseFolderFor(base));
     const bool read = scan();
     if (!cases_.empty())

@@ -51,6 +51,11 @@ public:
     bool hasUser() const { return user_.has_value(); }
     const std::string& userName() const override;
     int userId() const { return user_ ? user_->id : -1; }
+    // The current user's MRN, names and birth date (empty without a user); the GLI values of the
+    // shown cases take their age from it.
+    const PatientIdentity& userIdentity() const;
+    // The current user's identity, as the user database keeps it (SwitchUser starts with none).
+    void SetUserIdentity(const PatientIdentity& identity) override;
     const std::filesystem::path& caseFolder() const override { return caseFolder_; }
     const std::filesystem::path& defaultCaseFolder() const { return defaultCaseFolder_; }
 
@@ -146,6 +151,7 @@ private:
         std::string name;
         int id = -1;
         std::string casePath; // the base folder as stored, UTF-8
+        PatientIdentity identity;
     };
 
     bool scan();

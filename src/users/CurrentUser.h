@@ -2,6 +2,7 @@
 // implements it, so that the user dialogs need nothing above their own floor.
 #pragma once
 
+#include "cases/PatientIdentity.h"
 #include "users/UserAccount.h"
 
 #include <filesystem>
@@ -17,6 +18,8 @@ public:
     virtual bool SwitchUser(const UserAccount& user) = 0;
     virtual void RenameUser(const std::string& name) = 0;
     virtual void ClearUser() = 0;
+    // The current user's MRN, names and birth date, after a switch or an edit.
+    virtual void SetUserIdentity(const PatientIdentity& identity) = 0;
     // Reads the case folder again; false when it could not be read.
     virtual bool Rescan() = 0;
 };

@@ -153,6 +153,7 @@ bool UserDatabase::Connected(QSqlDatabase& db) {
     if (!options_.readOnly) {
         EnsureServerTable(db);
         EnsureDiagnosisTable(db);
+        EnsureIdentityTables(db);
         hasTable_ = true;
     }
     return db.isOpen();
@@ -442,10 +443,12 @@ void UserDatabase::OpenServer(const UserDatabaseLocation& where, Options options
             return;
         }
         hasTable_ = q.value(0).toBool();
+        ReadPatientIdSystem(db);
         return;
     }
     EnsureServerTable(db);
     EnsureDiagnosisTable(db);
+    EnsureIdentityTables(db);
     HashClearPasswords(db);
 }
 
@@ -507,12 +510,14 @@ void UserDatabase::Open(const std::filesystem::path& file, Options options) {
     // A reader writes nothing: a file without the table simply has no users.
     if (options.readOnly) {
         hasTable_ = present;
+        ReadPatientIdSystem(db);
         return;
     }
 
     // 4. Create the table, or bring it up to date, and renew what older programs stored.
     EnsureTable(db);
     EnsureDiagnosisTable(db);
+    EnsureIdentityTables(db);
     HashClearPasswords(db);
 }
 
@@ -673,5 +678,6 @@ bool UserDatabase::DeleteUser(int id) {
         fail(ErrorText(q.lastError()));
         return false;
     }
+    ForgetIdentity(db, id);
     return true;
 }

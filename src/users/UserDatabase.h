@@ -6,6 +6,7 @@
 // user, not two; the loser is told MESSAGE/165.
 #pragma once
 
+#include "cases/PatientIdentity.h"
 #include "users/DiagnosisArchive.h"
 #include "users/FhirPostArchive.h"
 #include "users/TestMarkArchive.h"
@@ -83,8 +84,21 @@ public:
     // ignored), or -1. passWordHash is a HashPassword() result.
     int AddUser(std::string_view name, std::string_view passWordHash, int passWordFlag,
                 std::string_view casePath);
-    // Removes the row of that ID; false on failure.
+    // Removes the row of that ID, and the user's identity with it; false on failure.
     bool DeleteUser(int id);
+
+    // The MRN, birth date and names of users, in a table of their own (KX30_PATIENT,
+    // UserDatabaseIdentity.cpp) made at a writable open, so that the classic table stays as it
+    // is. A database without the table (a read-only open of an older one) keeps none, which is no
+    // failure. An empty identity removes the row. A failure to store is shown as
+    // MESSAGE/kTextIdentityNotStored with the engine's text.
+    PatientIdentity FindIdentity(int userId);
+    bool StoreIdentity(int userId, const PatientIdentity& identity);
+    // The identifier system of user IDs of this database ("urn:uuid:" and a random UUID), made
+    // at the first writable open of a database that has none and kept in it (KX30_SETTING), so
+    // that every workstation of a shared database reads the same one. Empty when a read-only
+    // open found none, or when it could not be made (the opening's failure has been shown).
+    const std::string& patientIdSystem() const { return patientIdSystem_; }
 
     // The diagnoses of reports, in a table of their own (KX30_DIAGNOSIS) made at a writable open
     // like the users' table; a database where it cannot be made keeps no diagnosis.
@@ -124,6 +138,9 @@ private:
     void EnsureServerTable(QSqlDatabase& db);
     void EnsureDiagnosisTable(QSqlDatabase& db);
     bool EnsureMarkTable(QSqlDatabase& db);
+    void EnsureIdentityTables(QSqlDatabase& db);
+    void ReadPatientIdSystem(QSqlDatabase& db);
+    void ForgetIdentity(QSqlDatabase& db, int userId);
     void EndSchemaChange(QSqlDatabase& db, bool committed, const class QSqlError& error,
                          const QStringList& duplicates);
     void HashClearPasswords(QSqlDatabase& db);
@@ -143,6 +160,7 @@ private:
     bool timedOut_ = false; // the opening ran into DBTIMEOUT: no lookups for the rest of the run
     bool server_ = false;
     Options options_;
+    std::string patientIdSystem_;
 };
 
 // The key by which names are compared: letter case ignored in every script, either Unicode

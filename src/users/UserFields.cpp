@@ -1,5 +1,7 @@
 #include "users/UserFields.h"
 
+#include "users/UserTexts.h"
+
 #include <cstdio>
 
 std::optional<std::size_t> CountCharacters(std::string_view s) {
@@ -135,4 +137,50 @@ std::filesystem::path PathFromUtf8(std::string_view utf8) {
 
 std::filesystem::path UserCaseFolder(std::string_view casePath, int id) {
     return PathFromUtf8(casePath) / std::to_string(id);
+}
+
+std::optional<IdentityPart> IdentityProblem(const PatientIdentity& p) {
+    const auto fits = [](std::string_view text, std::size_t most) {
+        const std::optional<std::size_t> n = CountCharacters(text);
+        return n && *n <= most && !HasControlCharacter(text);
+    };
+    if (!fits(p.mrn, kMaxMrnChars))
+        return IdentityPart::Mrn;
+    if (!fits(p.givenName, kMaxPersonNameChars))
+        return IdentityPart::GivenName;
+    if (!fits(p.familyName, kMaxPersonNameChars))
+        return IdentityPart::FamilyName;
+    return std::nullopt;
+}
+
+std::string IdentityProblemText(IdentityPart part) {
+    const std::string most =
+        std::to_string(part == IdentityPart::Mrn ? kMaxMrnChars : kMaxPersonNameChars);
+    const char* what = part == IdentityPart::Mrn         ? "The MRN"
+                       : part == IdentityPart::GivenName ? "The given name"
+                                                         : "The family name";
+    return std::string(what) + " has more than " + most +
+           " characters, is not UTF-8 text or holds a control character.";
+}
+
+IdentityEntry ReadIdentityEntry(std::string_view mrn, std::string_view given,
+                                std::string_view family, std::string_view birthDate,
+                                const PatientBirthDate& today) {
+    PatientIdentity p{.mrn = std::string(mrn),
+                      .givenName = std::string(given),
+                      .familyName = std::string(family),
+                      .birthDate = std::nullopt};
+    if (IdentityProblem(p))
+        return {std::nullopt, kTextIdentityTooLong};
+    if (!birthDate.empty()) {
+        BirthDateProblem problem{};
+        p.birthDate = ParseBirthDate(birthDate, today, problem);
+        if (!p.birthDate)
+            return {std::nullopt, problem == BirthDateProblem::InFuture   ? kTextBirthDateInFuture
+                                  : problem == BirthDateProblem::TooEarly ? kTextBirthDateTooEarly
+                                  : problem == BirthDateProblem::NoSuchDate
+                                      ? kTextBirthDateNoSuchDate
+                                      : kTextBirthDateNotWritten};
+    }
+    return {p, 0};
 }

@@ -2,6 +2,8 @@
 // input that does not fit is refused with a message, never cut.
 #pragma once
 
+#include "cases/PatientIdentity.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -47,6 +49,24 @@ std::optional<FieldProblem> CheckUserFields(std::string_view name, std::string_v
 
 // An English sentence for the problem, e.g. "The user name has more than 19 characters."
 std::string FieldProblemText(const FieldProblem& problem);
+
+// The MRN or a name part that may be stored: valid UTF-8 without control characters, at most
+// kMaxMrnChars or kMaxPersonNameChars characters. The first part that fails, or none.
+enum class IdentityPart { Mrn, GivenName, FamilyName };
+std::optional<IdentityPart> IdentityProblem(const PatientIdentity& identity);
+// E.g. "The MRN has more than 40 characters or holds a control character."
+std::string IdentityProblemText(IdentityPart part);
+
+// The identity as user management's fields hold it (the birth date typed as YYYY-MM-DD, empty:
+// none); or the MESSAGE text id of the first field that cannot be stored (kTextBirthDate...,
+// kTextIdentityTooLong).
+struct IdentityEntry {
+    std::optional<PatientIdentity> identity;
+    int problemText = 0;
+};
+IdentityEntry ReadIdentityEntry(std::string_view mrn, std::string_view given,
+                                std::string_view family, std::string_view birthDate,
+                                const PatientBirthDate& today);
 
 // A path from UTF-8 text, the same on every platform.
 std::filesystem::path PathFromUtf8(std::string_view utf8);

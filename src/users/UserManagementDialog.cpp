@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
@@ -129,6 +130,20 @@ void UserManagementDialog::buildControls() {
     passwordLabel_->setBuddy(passWord_);
     confirmLabel_->setBuddy(confirm_);
     remember_ = Named(new QCheckBox(this), id::Remember);
+    // The identity in the hospital's record, each field with its label as buddy (the label's
+    // mnemonic reaches it) and no more characters than the database keeps.
+    const auto identityField = [this](QLabel*& label, int labelId, QLineEdit*& edit, int editId,
+                                      std::size_t most) {
+        label = Named(new QLabel(this), labelId);
+        edit = Named(new QLineEdit(this), editId);
+        edit->setMaxLength(int(most));
+        label->setBuddy(edit);
+    };
+    identityField(mrnLabel_, id::MrnLabel, mrn_, id::Mrn, kMaxMrnChars);
+    identityField(givenLabel_, id::GivenLabel, given_, id::Given, kMaxPersonNameChars);
+    identityField(familyLabel_, id::FamilyLabel, family_, id::Family, kMaxPersonNameChars);
+    identityField(birthDateLabel_, id::BirthDateLabel, birthDate_, id::BirthDate, 10);
+    birthDate_->setPlaceholderText("YYYY-MM-DD");
 
     save_ = Named(new QPushButton(this), id::Save);
     save_->setDefault(true);
@@ -144,8 +159,9 @@ void UserManagementDialog::buildControls() {
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse_, &QToolButton::clicked, this, &UserManagementDialog::onBrowse);
 
-    QWidget* order[] = {name_, browse_,  passWord_,   confirm_, remember_,
-                        save_, newUser_, deleteUser_, cancel_,  import_};
+    // Top to bottom, as the fields are seen.
+    QWidget* order[] = {name_,    browse_,   mrn_,  given_,   family_,     birthDate_, passWord_,
+                        confirm_, remember_, save_, newUser_, deleteUser_, cancel_,    import_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -165,11 +181,30 @@ void UserManagementDialog::applyTexts() {
     deleteUser_->setText(text(kTextDeleteUser));
     cancel_->setText(text(kTextButtonCancel));
     import_->setText(text(kTextImportUsersButton));
+    // A screen reader names each field as its label does, without the mnemonic and the colon.
+    const std::pair<QLabel*, QLineEdit*> identity[] = {{mrnLabel_, mrn_},
+                                                       {givenLabel_, given_},
+                                                       {familyLabel_, family_},
+                                                       {birthDateLabel_, birthDate_}};
+    const std::pair<QLabel*, int> labels[] = {{mrnLabel_, kTextMrnLabel},
+                                              {givenLabel_, kTextGivenNameLabel},
+                                              {familyLabel_, kTextFamilyNameLabel},
+                                              {birthDateLabel_, kTextBirthDateLabel}};
+    for (const auto& [label, textId] : labels)
+        label->setText(text(textId));
+    for (const auto& [label, edit] : identity) {
+        QString name = label->text();
+        name.remove(QRegularExpression("\\(&.\\)|&"));
+        name.remove(QRegularExpression("[:：]\\s*$"));
+        edit->setAccessibleName(name.trimmed());
+    }
 }
 
 void UserManagementDialog::layoutControls() {
     const DialogUnits du(font());
-    infoGroup_->setGeometry(du.rect(7, 5, 248, 72));
+    // The identity's four rows under the case path; everything below moves down by them.
+    constexpr int kIdentityRows = 4 * 18;
+    infoGroup_->setGeometry(du.rect(7, 5, 248, 72 + kIdentityRows));
     nameLabel_->setGeometry(du.rect(15, 20, 56, 10));
     name_->setGeometry(du.rect(74, 18, 172, 13));
     idLabel_->setGeometry(du.rect(15, 38, 56, 10));
@@ -177,25 +212,38 @@ void UserManagementDialog::layoutControls() {
     casePathLabel_->setGeometry(du.rect(15, 56, 56, 10));
     casePath_->setGeometry(du.rect(74, 54, 152, 13));
     browse_->setGeometry(du.rect(229, 54, 17, 13));
+    const std::pair<QLabel*, QLineEdit*> identity[] = {{mrnLabel_, mrn_},
+                                                       {givenLabel_, given_},
+                                                       {familyLabel_, family_},
+                                                       {birthDateLabel_, birthDate_}};
+    for (int row = 0; row < 4; ++row) {
+        const auto& [label, edit] = identity[row];
+        label->setGeometry(du.rect(15, 74 + 18 * row, 56, 10));
+        edit->setGeometry(du.rect(74, 72 + 18 * row, row == 3 ? 60 : 172, 13));
+    }
     // The password group holds the password, its confirmation below it and the remember box;
     // the rows under it move down by the confirmation's row.
     constexpr int kConfirmRow = 18;
-    passwordGroup_->setGeometry(du.rect(7, 81, 248, 48 + kConfirmRow));
+    passwordGroup_->setGeometry(du.rect(7, 81 + kIdentityRows, 248, 48 + kConfirmRow));
     // Both password fields start where the wider of their labels ends.
     const int labelWidth =
         std::max(passwordLabel_->sizeHint().width(), confirmLabel_->sizeHint().width());
     const int confirmLeft = std::max(du.x(74), du.x(15) + labelWidth + 4);
-    passwordLabel_->setGeometry(du.x(15), du.y(95), confirmLeft - du.x(15) - 4, du.y(13));
-    passWord_->setGeometry(confirmLeft, du.y(95), du.x(246) - confirmLeft, du.y(13));
-    confirmLabel_->setGeometry(du.x(15), du.y(113), confirmLeft - du.x(15) - 4, du.y(13));
-    confirm_->setGeometry(confirmLeft, du.y(113), du.x(246) - confirmLeft, du.y(13));
-    remember_->setGeometry(du.rect(15, 113 + kConfirmRow, 231, 11));
-    save_->setGeometry(du.rect(7, 137 + kConfirmRow, 56, 15));
-    newUser_->setGeometry(du.rect(71, 137 + kConfirmRow, 56, 15));
-    deleteUser_->setGeometry(du.rect(135, 137 + kConfirmRow, 56, 15));
-    cancel_->setGeometry(du.rect(199, 137 + kConfirmRow, 56, 15));
-    import_->setGeometry(du.rect(7, 157 + kConfirmRow, 88, 15));
-    setFixedSize(du.size(262, 179 + kConfirmRow));
+    passwordLabel_->setGeometry(du.x(15), du.y(95 + kIdentityRows), confirmLeft - du.x(15) - 4,
+                                du.y(13));
+    passWord_->setGeometry(confirmLeft, du.y(95 + kIdentityRows), du.x(246) - confirmLeft,
+                           du.y(13));
+    confirmLabel_->setGeometry(du.x(15), du.y(113 + kIdentityRows), confirmLeft - du.x(15) - 4,
+                               du.y(13));
+    confirm_->setGeometry(confirmLeft, du.y(113 + kIdentityRows), du.x(246) - confirmLeft,
+                          du.y(13));
+    remember_->setGeometry(du.rect(15, 113 + kConfirmRow + kIdentityRows, 231, 11));
+    save_->setGeometry(du.rect(7, 137 + kConfirmRow + kIdentityRows, 56, 15));
+    newUser_->setGeometry(du.rect(71, 137 + kConfirmRow + kIdentityRows, 56, 15));
+    deleteUser_->setGeometry(du.rect(135, 137 + kConfirmRow + kIdentityRows, 56, 15));
+    cancel_->setGeometry(du.rect(199, 137 + kConfirmRow + kIdentityRows, 56, 15));
+    import_->setGeometry(du.rect(7, 157 + kConfirmRow + kIdentityRows, 88, 15));
+    setFixedSize(du.size(262, 179 + kConfirmRow + kIdentityRows));
 }
 
 QString UserManagementDialog::defaultCasePath() const {
@@ -219,6 +267,13 @@ void UserManagementDialog::openEdit(const UserAccount& user) {
     remember_->setChecked(user.passWordFlag != 0);
     idValue_->setText(IdText(user.id));
     casePath_->setText(FromUtf8(user.casePath));
+    originalIdentity_ = ctx_.users.FindIdentity(user.id);
+    mrn_->setText(FromUtf8(originalIdentity_.mrn));
+    given_->setText(FromUtf8(originalIdentity_.givenName));
+    family_->setText(FromUtf8(originalIdentity_.familyName));
+    birthDate_->setText(originalIdentity_.birthDate
+                            ? QString::fromStdString(BirthDateText(*originalIdentity_.birthDate))
+                            : QString());
     save_->setEnabled(true);
     newUser_->setEnabled(true);
     deleteUser_->setEnabled(true);
@@ -236,6 +291,20 @@ void UserManagementDialog::onNewUser() {
     idValue_->clear();
     remember_->setChecked(false);
     casePath_->setText(defaultCasePath());
+    originalIdentity_ = PatientIdentity{};
+    for (QLineEdit* e : {mrn_, given_, family_, birthDate_})
+        e->clear();
+}
+
+std::optional<PatientIdentity> UserManagementDialog::identityEntered() {
+    const IdentityEntry entry = ReadIdentityEntry(
+        mrn_->text().trimmed().toStdString(), given_->text().toStdString(),
+        family_->text().toStdString(), birthDate_->text().trimmed().toStdString(), TodayLocal());
+    if (!entry.identity) {
+        ctx_.prompter.inform(Message(entry.problemText), ErrorCaption());
+        (entry.problemText == kTextIdentityTooLong ? mrn_ : birthDate_)->setFocus();
+    }
+    return entry.identity;
 }
 
 void UserManagementDialog::onBrowse() {
@@ -285,6 +354,9 @@ void UserManagementDialog::saveNew() {
     }
     if (!passwordsAgree() || !fieldsFit() || !nameAcceptable(name))
         return;
+    const std::optional<PatientIdentity> identity = identityEntered();
+    if (!identity)
+        return;
     if (ctx_.users.FindUserByName(name)) {
         ctx_.prompter.inform(Message(kTextNameTaken), ErrorCaption());
         name_->clear();
@@ -308,8 +380,12 @@ void UserManagementDialog::saveNew() {
         reject();
         return;
     }
+    // The user is there even when the identity could not be kept (that has been reported).
+    if (*identity != PatientIdentity{})
+        ctx_.users.StoreIdentity(id, *identity);
     ctx_.currentUser.SwitchUser(
         UserAccount{id, name, *hash, remember_->isChecked() ? 1 : 0, casePath});
+    ctx_.currentUser.SetUserIdentity(ctx_.users.FindIdentity(id));
     ctx_.panel.RefillUserList();
     accept();
 }
@@ -351,6 +427,9 @@ void UserManagementDialog::saveEdit() {
     }
     if (!passwordsAgree() || !fieldsFit())
         return;
+    const std::optional<PatientIdentity> identity = identityEntered();
+    if (!identity)
+        return;
 
     // An empty field keeps the stored password; so does typing the stored one again.
     const bool passwordChanged =
@@ -358,7 +437,9 @@ void UserManagementDialog::saveEdit() {
     const bool nameChanged = name != original_.userName;
     const bool folderChanged = casePath != original_.casePath;
     const bool flagChanged = flag != (original_.passWordFlag != 0 ? 1 : 0);
-    if (!nameChanged && !passwordChanged && !folderChanged && !flagChanged) {
+    const bool identityChanged = *identity != originalIdentity_;
+    const bool rowChanged = nameChanged || passwordChanged || folderChanged || flagChanged;
+    if (!rowChanged && !identityChanged) {
         accept();
         return;
     }
@@ -387,8 +468,13 @@ void UserManagementDialog::saveEdit() {
         updated.userPassWord = *hash;
     }
     // A failed write has been reported; nothing changed, so the main window stays as it is.
-    if (!ctx_.users.UpdateUser(updated))
+    if (rowChanged && !ctx_.users.UpdateUser(updated))
         return;
+    if (identityChanged) {
+        if (!ctx_.users.StoreIdentity(updated.id, *identity))
+            return;
+        ctx_.currentUser.SetUserIdentity(*identity);
+    }
 
     if (nameChanged) {
         ctx_.currentUser.RenameUser(name);
@@ -399,6 +485,7 @@ void UserManagementDialog::saveEdit() {
         // it, so that downloads have somewhere to go.
         EnsureFolder(PathFromUtf8(casePath));
         ctx_.currentUser.SwitchUser(updated);
+        ctx_.currentUser.SetUserIdentity(*identity);
         if (EnsureFolder(ctx_.currentUser.caseFolder()))
             ctx_.currentUser.Rescan();
     }

@@ -1,13 +1,16 @@
-// User management: adds a user, edits the current user's name, password, remember flag and base
-// case folder, or deletes the current user together with that user's case folder (after a Yes/No
-// question, No the default, that names the user, the tests and the folder).
+// User management: adds a user, edits the current user's name, password, remember flag, base
+// case folder and identity in the hospital's record (MRN, given and family name, birth date), or
+// deletes the current user together with that user's case folder (after a Yes/No question, No the
+// default, that names the user, the tests and the folder).
 #pragma once
 
+#include "cases/PatientIdentity.h"
 #include "users/UserAccount.h"
 #include "users/UserDialogContext.h"
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -22,7 +25,9 @@ inline constexpr int InfoGroup = 1113, NameLabel = 1007, Name = 1000, IdLabel = 
                      IdValue = 1115, CasePathLabel = 1116, CasePath = 1009, Browse = 1117,
                      PasswordGroup = 1147, PassWord = 1006, Remember = 1013, Save = 1,
                      NewUser = 1093, DeleteUser = 1094, Cancel = 2, ImportUsers = 1600,
-                     ConfirmLabel = 1703, Confirm = 1704, PasswordLabel = 1705;
+                     ConfirmLabel = 1703, Confirm = 1704, PasswordLabel = 1705, MrnLabel = 2402,
+                     Mrn = 2412, GivenLabel = 2403, Given = 2413, FamilyLabel = 2404, Family = 2414,
+                     BirthDateLabel = 2405, BirthDate = 2415;
 } // namespace UserManagementDialogId
 
 class UserManagementDialog : public QDialog {
@@ -50,6 +55,11 @@ public:
     QPushButton* deleteUserButton() const { return deleteUser_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* importButton() const { return import_; }
+    QLineEdit* mrnEdit() const { return mrn_; }
+    QLineEdit* givenEdit() const { return given_; }
+    QLineEdit* familyEdit() const { return family_; }
+    // YYYY-MM-DD; empty: not known.
+    QLineEdit* birthDateEdit() const { return birthDate_; }
 
     // The file chooser of "Import users...": a chosen file, or an empty text when cancelled.
     // Unset, the platform's own dialog.
@@ -80,11 +90,14 @@ private:
     bool nameAcceptable(const std::string& name);
     // The password and its confirmation agree; otherwise a message, and both fields are emptied.
     bool passwordsAgree();
+    // The identity the fields hold; none after a message when one of them cannot be stored.
+    std::optional<PatientIdentity> identityEntered();
     QString defaultCasePath() const;
 
     UserDialogContext ctx_;
     Mode mode_ = Mode::New;
     UserAccount original_; // the user as read when Edit mode began
+    PatientIdentity originalIdentity_;
 
     QGroupBox* infoGroup_ = nullptr;
     QLabel* nameLabel_ = nullptr;
@@ -105,5 +118,13 @@ private:
     QPushButton* deleteUser_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* import_ = nullptr;
+    QLabel* mrnLabel_ = nullptr;
+    QLineEdit* mrn_ = nullptr;
+    QLabel* givenLabel_ = nullptr;
+    QLineEdit* given_ = nullptr;
+    QLabel* familyLabel_ = nullptr;
+    QLineEdit* family_ = nullptr;
+    QLabel* birthDateLabel_ = nullptr;
+    QLineEdit* birthDate_ = nullptr;
     FileChooser chooseImportFile_;
 };

@@ -20,3 +20,15 @@ inline constexpr int kTextDeleteUserTests = 2004;   // "Delete the user %s and t
 inline constexpr int kTextDeleteUserOneTest = 2005; // "... and the 1 test in %s?"
 inline constexpr int kTextDeleteUserNoTests = 2006; // "... %s holds no tests; it goes with ..."
 inline constexpr int kTextDeleteUserKeepsTests = 2007; // "... the %d tests in %s are kept ..."
+
+// Patient identity (MESSAGE and USER MANAGE, ids 2400-2449).
+inline constexpr int kTextIdentityNotStored = 2400;   // "The patient data ... could not be stored."
+inline constexpr int kTextMrnLabel = 2402;            // "&MRN:"
+inline constexpr int kTextGivenNameLabel = 2403;      // "&Given name:"
+inline constexpr int kTextFamilyNameLabel = 2404;     // "&Family name:"
+inline constexpr int kTextBirthDateLabel = 2405;      // "&Birth date:"
+inline constexpr int kTextBirthDateNotWritten = 2406; // "... not written as YYYY-MM-DD."
+inline constexpr int kTextBirthDateNoSuchDate = 2407; // "... no date of the calendar."
+inline constexpr int kTextBirthDateTooEarly = 2408;   // "... before 1850."
+inline constexpr int kTextBirthDateInFuture = 2409;   // "... in the future."
+inline constexpr int kTextIdentityTooLong = 2410;     // "The MRN or a name is too long ..."

@@ -71,14 +71,14 @@ TEST(Bronchodilator, PredictedValuesAreGliOnesWithGliAndTheStandardsOtherwise) {
     before.fvc = 3.6;
     after.fev1 = 2.9;
     after.fvc = 3.8;
-    const BronchodilatorResponse gli = EvaluateBronchodilator(h, before, after, true);
-    const std::optional<GliCaseValues> v = GliForCase(h, before);
+    const BronchodilatorResponse gli = EvaluateBronchodilator(h, before, after, true, {});
+    const std::optional<GliCaseValues> v = GliForCase(h, before, {});
     ASSERT_TRUE(v);
     EXPECT_TRUE(gli.gli);
     EXPECT_EQ(gli.fev1.predicted, v->reference.predicted[kGliFev1]);
     EXPECT_EQ(gli.fvc.predicted, v->reference.predicted[kGliFvc]);
 
-    const BronchodilatorResponse standard = EvaluateBronchodilator(h, before, after, false);
+    const BronchodilatorResponse standard = EvaluateBronchodilator(h, before, after, false, {});
     const PredictedSet set = PredictedFor(h);
     EXPECT_EQ(standard.fev1.predicted, set[kFev1]);
     EXPECT_EQ(standard.fvc.predicted, set[kFvc]);
@@ -95,7 +95,7 @@ TEST(Bronchodilator, NoVerdictWithoutAnyPrediction) {
     CaseResults before, after;
     before.fev1 = after.fev1 = 2.0;
     before.fvc = after.fvc = 3.0;
-    const BronchodilatorResponse r = EvaluateBronchodilator(h, before, after, true);
+    const BronchodilatorResponse r = EvaluateBronchodilator(h, before, after, true, {});
     EXPECT_FALSE(r.significant);
     EXPECT_FALSE(r.fev1.percentOfPredicted);
 }

@@ -102,7 +102,7 @@ TEST(CtlCase, EndsWithTheResultViewAndQuality) {
     ASSERT_EQ(0, r.status) << r.err;
     // One sample cannot be graded: the quality lines close the output with "-".
     const std::string view = PredictedSetLines(rec.header) + CaseDisplayLines(rec) +
-                             GliCaseLines(rec.header, rec.results, LanguageTable()) +
+                             GliCaseLines(rec.header, rec.results, {}, LanguageTable()) +
                              "QUALITY_BEV\t-\nQUALITY_FET\t-\nQUALITY_T0\t-\nQUALITY_PLATEAU\t-\n"
                              "QUALITY_ACCEPTABLE\t-\n";
     ASSERT_GE(r.out.size(), view.size());

@@ -109,7 +109,7 @@ TEST(CtlCaseGli, AddsTheGliLinesOnlyWhenTheyApply) {
     WriteCase(dir.path(), rec);
     const ShellRun r = Ctl("case " + Quoted((dir / "1.dt").string()));
     ASSERT_EQ(0, r.status) << r.err;
-    const auto gli = GliForCase(rec.header, rec.results);
+    const auto gli = GliForCase(rec.header, rec.results, {});
     ASSERT_TRUE(gli);
     std::string expected;
     for (int m = 0; m < kGliMeasureCount; ++m)
@@ -194,7 +194,7 @@ TEST(CtlExport, AChineseFolderNameAndACommaReadBackIntoTheRightColumns) {
     EXPECT_EQ("male", column(rows[2], "Sex"));
     EXPECT_EQ("4.35", column(rows[2], "FVC (l)"));
     EXPECT_EQ("Obstruction, mild", column(rows[2], "GLI interpretation"));
-    const auto gli = GliForCase(Record(1, "", "").header, Record(1, "", "").results);
+    const auto gli = GliForCase(Record(1, "", "").header, Record(1, "", "").results, {});
     ASSERT_TRUE(gli);
     EXPECT_EQ(gli->reference.lln[kGliFev1Fvc], std::stod(column(rows[2], "GLI FEV1/FVC LLN")));
 

@@ -113,7 +113,7 @@ TEST_F(CtlSession, SessionPrintsEachSetsGradesAndReportedValues) {
         CaseResults res;
         res.fev1 = fev1;
         res.fvc = fvc;
-        const auto v = GliForCase(patient, res);
+        const auto v = GliForCase(patient, res, {});
         EXPECT_TRUE(v);
         std::string s;
         const char* names[3] = {"FEV1", "FVC", "FEV1_FVC"};

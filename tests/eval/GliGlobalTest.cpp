@@ -170,7 +170,7 @@ TEST(GliGlobal, ACaseUsesItsWholeYearsAndMeasuredRatio) {
     r.fev1 = 2.0;
     r.fvc = 4.0;
     r.fev1Pct = 12; // stored and ignored: the ratio comes from FEV1 and FVC
-    const std::optional<GliCaseValues> v = GliForCase(h, r);
+    const std::optional<GliCaseValues> v = GliForCase(h, r, {});
     ASSERT_TRUE(v);
     const auto ref = GliGlobalReference(1, 40.0, 175.0);
     ASSERT_TRUE(ref);
@@ -180,7 +180,7 @@ TEST(GliGlobal, ACaseUsesItsWholeYearsAndMeasuredRatio) {
     EXPECT_EQ(GliPattern::Obstruction, v->interpretation->pattern);
 
     r.fvc = 0; // no FVC: no ratio, so no interpretation either
-    const auto noFvc = GliForCase(h, r);
+    const auto noFvc = GliForCase(h, r, {});
     ASSERT_TRUE(noFvc);
     EXPECT_TRUE(noFvc->z[kGliFev1]);
     EXPECT_FALSE(noFvc->z[kGliFvc]);
@@ -188,10 +188,52 @@ TEST(GliGlobal, ACaseUsesItsWholeYearsAndMeasuredRatio) {
     EXPECT_FALSE(noFvc->interpretation);
 
     h.age = 2;
-    EXPECT_FALSE(GliForCase(h, r));
+    EXPECT_FALSE(GliForCase(h, r, {}));
     h.age = 40;
     h.sex = 2;
-    EXPECT_FALSE(GliForCase(h, r));
+    EXPECT_FALSE(GliForCase(h, r, {}));
+}
+
+// The birth date wins over the whole years the device stored; a test dated before the birth
+// (a wrong clock) falls back to them, and a decimal age below 3 has no values rather than the
+// whole years'.
+TEST(GliGlobal, TheBirthDateGivesTheDecimalAge) {
+    CaseHeader h = DefaultCaseHeader();
+    h.sex = 0;
+    h.age = 52;
+    h.height = 165;
+    SetFieldText(h.dateTime, "2026-05-03 10:15");
+    CaseResults r;
+    r.fev1 = 2.5;
+    r.fvc = 3.2;
+    struct Row {
+        const char* name;
+        std::optional<PatientBirthDate> birth;
+        std::optional<double> age; // none: no GLI values
+        int note;
+    };
+    const Row rows[] = {
+        {"no birth date", std::nullopt, 52.0, kTextGliNote},
+        {"40 years of 365.25 days", PatientBirthDate{1986, 5, 3}, 40.0, kTextGliNoteBirthDate},
+        {"a fraction", PatientBirthDate{1985, 3, 17}, 15022 / 365.25, kTextGliNoteBirthDate},
+        {"born after the test", PatientBirthDate{2026, 5, 4}, 52.0, kTextGliNote},
+        {"under 3 by the birth date", PatientBirthDate{2024, 1, 1}, std::nullopt,
+         kTextGliNoteBirthDate},
+    };
+    for (const Row& row : rows) {
+        PatientIdentity identity;
+        identity.birthDate = row.birth;
+        const std::optional<GliCaseValues> v = GliForCase(h, r, identity);
+        EXPECT_EQ(row.note, GliNoteTextId(h, identity)) << row.name;
+        if (!row.age) {
+            EXPECT_FALSE(v) << row.name;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(*row.age, GliAgeOf(h, identity)) << row.name;
+        ASSERT_TRUE(v) << row.name;
+        EXPECT_EQ(GliGlobalReference(0, *row.age, 165.0)->predicted, v->reference.predicted)
+            << row.name;
+    }
 }
 
 // 1,000 random patients of both sexes, ages 3 to 95 and heights 50 to 230 cm, computed by the

@@ -62,7 +62,7 @@ TEST(SetGli, ThePercentsAndZOfTheReportedValuesAndNoneWithoutThem) {
     CaseResults r;
     r.fev1 = 3.30;
     r.fvc = 4.40;
-    const GliCaseValues ref = *GliForCase(set.bestHeader, r);
+    const GliCaseValues ref = *GliForCase(set.bestHeader, r, {});
     for (int m = 0; m < kGliMeasureCount; ++m) {
         const SetGliValue& v = gli.values[static_cast<std::size_t>(m)];
         EXPECT_EQ(*v.z, *ref.z[static_cast<std::size_t>(m)]) << m;

@@ -167,7 +167,7 @@ TEST(CaseCsv, GliColumnsReadBackExactlyAndStayEmptyWithoutAValue) {
 
     const auto full = Fields(lines[1]);
     ASSERT_EQ(names.size(), full.size());
-    const auto gli = GliForCase(list[0].header, list[0].results);
+    const auto gli = GliForCase(list[0].header, list[0].results, {});
     ASSERT_TRUE(gli && gli->interpretation);
     for (int m = 0; m < kGliMeasureCount; ++m) {
         EXPECT_EQ(gli->reference.predicted[m], std::stod(full[first - 1 + m]));
@@ -206,7 +206,7 @@ TEST(CaseCsv, WithGliThePercentsOfFvcFev1AndTheRatioAreGli) {
     EXPECT_EQ(expected,
               std::vector<std::string>(names.begin() + long(fvc), names.begin() + long(fvc) + 5));
     const auto row = Fields(lines[1]);
-    const auto gli = GliForCase(list[0].header, list[0].results);
+    const auto gli = GliForCase(list[0].header, list[0].results, {});
     ASSERT_TRUE(gli);
     const auto measured = GliMeasuredValues(list[0].results);
     const GliMeasure order[3] = {kGliFvc, kGliFev1, kGliFev1Fvc};

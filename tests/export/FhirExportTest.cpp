@@ -49,7 +49,7 @@ FhirCase Case(const char* dateTime, const char* serial, double fev1 = 2.61) {
 Json Bundle(const std::vector<FhirCase>& cases, bool gli = true) {
     FhirExportOptions options;
     options.gli = gli;
-    return Json::parse(FhirBundleJson({"", 12, "Ann"}, cases, options));
+    return Json::parse(FhirBundleJson({"", 12, "Ann", {}, ""}, cases, options));
 }
 
 // The resource whose identifier value ends in `suffix`.
@@ -116,8 +116,8 @@ TEST(FhirExport, IdentifiersSurviveAnEditOfThePatientDataAndTellTestsOfOneMinute
     EXPECT_EQ("identifier=urn:uuid:0b525358-1ab1-5da0-8aed-d880c5190b0f|SN1/2026-05-03T10:15/" +
                   FhirTestIdentifier(a).substr(21) + "/FVC",
               before["request"]["ifNoneExist"]);
-    EXPECT_EQ(FhirBundleJson({"", 12, "Ann"}, {a, sameMinute}),
-              FhirBundleJson({"", 12, "Ann"}, {a, sameMinute}));
+    EXPECT_EQ(FhirBundleJson({"", 12, "Ann", {}, ""}, {a, sameMinute}),
+              FhirBundleJson({"", 12, "Ann", {}, ""}, {a, sameMinute}));
 }
 
 TEST(FhirExport, SearchValuesAreEscaped) {
@@ -132,7 +132,7 @@ TEST(FhirExport, SearchValuesAreEscaped) {
 
 TEST(FhirExport, GliFieldsFollowTheLowerLimit) {
     FhirCase low = Case("2026-05-03 10:15", "SN1", 1.9);
-    const auto gli = GliForCase(low.entry.header, low.entry.results);
+    const auto gli = GliForCase(low.entry.header, low.entry.results, {});
     ASSERT_TRUE(gli && gli->z[kGliFev1] && *gli->z[kGliFev1] < kGliLowerLimitZ);
     const Json b = Bundle({low});
     const Json fev1 = Find(b, "/FEV1")["resource"];

@@ -55,7 +55,7 @@ std::vector<std::vector<std::string>> Segments(const std::string& message, const
 }
 
 std::string Message(const Hl7Case& c, bool gli, const std::string& name = "Ann") {
-    return Hl7OruMessage(Hl7PatientOfUser(12, name), {"KX30", "Clinic", "LAB", "HOSP"}, c,
+    return Hl7OruMessage(Hl7PatientOfUser(12, name, {}), {"KX30", "Clinic", "LAB", "HOSP"}, c,
                          {.gli = gli, .messageTime = "20260503102000+0200"});
 }
 
@@ -89,7 +89,7 @@ TEST(Hl7Message, HeaderAndOrderCarryThePartiesTheTestAndThePhysician) {
     EXPECT_EQ("2.5.1", msh[11]);
     EXPECT_EQ("UNICODE UTF-8", msh[17]);
     // Another send of the same test is another message.
-    EXPECT_NE(msh[9], Segments(Hl7OruMessage(Hl7PatientOfUser(12, "Ann"), {}, c,
+    EXPECT_NE(msh[9], Segments(Hl7OruMessage(Hl7PatientOfUser(12, "Ann", {}), {}, c,
                                              {.messageTime = "20260503102100+0200"}),
                                "MSH")[0][9]);
 
@@ -114,7 +114,7 @@ TEST(Hl7Message, HeaderAndOrderCarryThePartiesTheTestAndThePhysician) {
 TEST(Hl7Message, GliAddsTheLowerLimitTheFlagTheZScoresAndThePercents) {
     for (const double fev1 : {3.9, 1.2}) {
         const Hl7Case c = Case(fev1);
-        const std::optional<GliCaseValues> gli = GliForCase(c.entry.header, c.entry.results);
+        const std::optional<GliCaseValues> gli = GliForCase(c.entry.header, c.entry.results, {});
         ASSERT_TRUE(gli);
         const auto obx = Segments(Message(c, true), "OBX");
         ASSERT_EQ(7u + 6u, obx.size());

@@ -109,7 +109,7 @@ TEST(ReportBronchodilator, UnitsOnEveryColumnAndGliLlnAndZBeforeAndAfter) {
     EXPECT_EQ(t.gliHead, gliHead);
     const CaseEntry& before = w.cases[1];
     const CaseEntry& after = w.cases[0];
-    const auto gli = GliForCase(before.header, before.results);
+    const auto gli = GliForCase(before.header, before.results, {});
     ASSERT_TRUE(gli);
     const auto fixed = [](double v) {
         char buf[32];

@@ -59,6 +59,26 @@ TEST(ReportGliBand, NumbersAreThoseOfGliEvaluateForEveryCase) {
     }
 }
 
+// With the user's birth date the band is at the decimal age of each test, and its note says so.
+TEST(ReportGliBand, TheUsersBirthDateGivesTheAge) {
+    ReportWorld w;
+    w.settings.gli = 1;
+    ReportData data = w.data();
+    data.identity.birthDate = PatientBirthDate{1950, 3, 1};
+    for (std::size_t i = 0; i < w.cases.size(); ++i) {
+        const CaseEntry& e = w.cases[i];
+        const std::optional<GliReference> ref = GliGlobalReference(
+            e.header.sex, *CaseDecimalAge(e.header, data.identity), e.header.height);
+        ASSERT_TRUE(ref);
+        const GliBandContent band = BuildGliBand(data, static_cast<int>(i));
+        EXPECT_EQ(band.rows[0].predicted, ref->predicted[kGliFev1]);
+        EXPECT_NE(band.rows[0].predicted,
+                  BuildGliBand(w.data(), static_cast<int>(i)).rows[0].predicted);
+        EXPECT_NE(band.grade.find(w.texts.text(kGliTextSection, kTextGliNoteBirthDate)),
+                  std::string::npos);
+    }
+}
+
 // The marks as the user database keeps them, held in memory.
 class MemoryMarks final : public TestMarkArchive {
 public:

@@ -76,7 +76,7 @@ TEST_P(ReportPatientBlock, PrintsTheNameAndMrnWhole) {
                           .cases = cases,
                           .selection = selection,
                           .diagnosis = note,
-                          .mrn = bc.mrn};
+                          .identity = {.mrn = bc.mrn}};
     const auto file = folder / "report.pdf";
     ASSERT_EQ(ExportReportPdf(file, data, prompter), PdfExportResult::Written);
     const std::string text = Squeezed(ReadPdfText(file, 1));
@@ -145,7 +145,7 @@ TEST(ReportPatientBlockPlan, TallerPatientBandsKeepThePage) {
     }
 }
 
-// A decimal age is printed with one decimal; without one, the header's whole years.
+// With a birth date the age is printed with one decimal; without one, the header's whole years.
 TEST(ReportPatientBlockAge, DecimalAgeWithOneDecimalElseWholeYears) {
     TempFolder folder;
     SystemSettings settings;
@@ -165,7 +165,8 @@ TEST(ReportPatientBlockAge, DecimalAgeWithOneDecimalElseWholeYears) {
     const auto whole = folder / "whole.pdf";
     ASSERT_EQ(ExportReportPdf(whole, data, prompter), PdfExportResult::Written);
     EXPECT_NE(Squeezed(ReadPdfText(whole, 1)).find("Age:45Nation"), std::string::npos);
-    data.decimalAge = [](const CaseEntry&) { return std::optional<double>(45.27); };
+    // 1965-11-20 to 2011-03-07: 16,543 days, 45.29 years.
+    data.identity.birthDate = PatientBirthDate{1965, 11, 20};
     const auto decimal = folder / "decimal.pdf";
     ASSERT_EQ(ExportReportPdf(decimal, data, prompter), PdfExportResult::Written);
     const std::string text = Squeezed(ReadPdfText(decimal, 1));

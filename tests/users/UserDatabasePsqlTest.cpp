@@ -16,9 +16,11 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,10 +96,12 @@ TEST_F(PgUserDb, FirstStartCreatesTheTableSecondStartCreatesNothing) {
     }
     EXPECT_TRUE(messages().empty());
     PgRaw raw(*pg_);
-    // The users' table and the table of report diagnoses.
-    EXPECT_EQ(raw.column("SELECT table_name FROM information_schema.tables WHERE "
-                         "table_schema = 'public' ORDER BY table_name"),
-              (std::vector<std::string>{"kx30_diagnosis", "orb_kx30"}));
+    // The users' table, the table of report diagnoses, the identities and the database's own
+    // settings.
+    EXPECT_EQ(
+        raw.column("SELECT table_name FROM information_schema.tables WHERE "
+                   "table_schema = 'public' ORDER BY table_name"),
+        (std::vector<std::string>{"kx30_diagnosis", "kx30_patient", "kx30_setting", "orb_kx30"}));
     EXPECT_EQ(raw.column("SELECT column_name || ':' || is_identity FROM "
                          "information_schema.columns WHERE table_name = 'orb_kx30' ORDER BY "
                          "ordinal_position"),
@@ -516,6 +520,115 @@ TEST_F(PgUserDb, KeptDiagnosesOnALockedTableAreReported) {
     PgRaw raw(*pg_);
     EXPECT_EQ(raw.column("SELECT count(*) FROM KX30_DIAGNOSIS WHERE Result = 'Severe.'"),
               std::vector<std::string>{"1"});
+}
+
+// kx30ctl with the arguments, in `folder`, its output in out-TAG and err-TAG there.
+pid_t SpawnCtl(const fs::path& folder, std::vector<std::string> args, const std::string& tag) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        const int out = ::open(("out-" + tag).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(("err-" + tag).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(KX30CTL)};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(KX30CTL, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The FHIR stand-in of tests/export/fhir, on a port of its own, stopped at the end.
+class FhirStandIn {
+public:
+    explicit FhirStandIn(const fs::path& log) {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            const std::string script =
+                std::string(KX30_SOURCE_DIR) + "/tests/export/fhir/fhir_server.py";
+            ::execlp("python3", "python3", script.c_str(), "accept", log.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char buf[32] = {};
+        std::string port;
+        for (ssize_t n; (n = ::read(fds[0], buf, 1)) == 1 && buf[0] != '\n';)
+            port += buf[0];
+        ::close(fds[0]);
+        url_ = "http://127.0.0.1:" + port + "/fhir";
+    }
+    ~FhirStandIn() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& url() const { return url_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string url_;
+};
+
+// Eight workstations of one database start their first FHIR export at the same moment, on a
+// server where the database has no identifier system yet: one is made, every Bundle carries it,
+// and the two workstations that post their user 1 post one patient.
+TEST_F(PgUserDb, WorkstationsOfOneDatabaseShareOneIdentifierSystemAndPostOnePatient) {
+    constexpr int kStations = 8;
+    std::vector<fs::path> stations;
+    for (int i = 0; i < kStations; ++i) {
+        const fs::path s = tmp / ("station-" + std::to_string(i));
+        fs::create_directories(s / "Case" / "1");
+        std::ofstream(s / "System.ini") << pg_->settingsText();
+        CaseRecord rec;
+        rec.header = DefaultCaseHeader();
+        rec.header.number = 1;
+        SetFieldText(rec.header.fileName, "1.dt");
+        SetFieldText(rec.header.dateTime, "2026-05-03 10:15");
+        SetFieldText(rec.header.deviceSerial, "SN1001");
+        rec.results.fvc = 4.35;
+        rec.results.fev1 = 2.61;
+        ASSERT_TRUE(WriteCaseHeader(s / "Case" / "1", rec.header));
+        ASSERT_TRUE(AppendCaseResults(s / "Case" / "1", "1.dt", rec.results));
+        stations.push_back(s);
+    }
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kStations; ++i)
+        pids.push_back(SpawnCtl(stations[i], {"export", "--fhir", "Case/1", "--user", "Ann"}, "x"));
+    std::set<std::string> systems;
+    for (int i = 0; i < kStations; ++i) {
+        EXPECT_EQ(0, ExitStatus(pids[i])) << ReadBytes(stations[i] / "err-x");
+        const auto bundle = nlohmann::json::parse(ReadBytes(stations[i] / "out-x"), nullptr, false);
+        ASSERT_FALSE(bundle.is_discarded()) << i;
+        const auto& patient = bundle["entry"][0]["resource"];
+        EXPECT_EQ("1", patient["identifier"][0]["value"]);
+        systems.insert(patient["identifier"][0]["system"].get<std::string>());
+    }
+    PgRaw raw(*pg_);
+    EXPECT_EQ(raw.column("SELECT count(*) FROM kx30_setting"), std::vector<std::string>{"1"});
+    EXPECT_EQ(systems, std::set<std::string>{raw.column("SELECT Value FROM kx30_setting")[0]});
+
+    FhirStandIn server(tmp / "fhir.log");
+    ASSERT_NE("http://127.0.0.1:/fhir", server.url());
+    for (int i = 0; i < 2; ++i) {
+        const pid_t post = SpawnCtl(
+            stations[i], {"export", "--fhir", "Case/1", "--user", "Ann", "--post", server.url()},
+            "post");
+        EXPECT_EQ(0, ExitStatus(post)) << ReadBytes(stations[i] / "err-post");
+    }
+    // The second workstation finds the patient, the device and the test of the first.
+    EXPECT_NE(std::string::npos,
+              ReadBytes(stations[1] / "out-post").find("\n0 created, 13 already there\n"))
+        << ReadBytes(stations[1] / "out-post");
 }
 
 } // namespace

@@ -24,8 +24,10 @@ TEST_F(UserDbTest, FirstRunCreatesFileAndTableSecondRunCreatesNothing) {
         EXPECT_EQ(db.ListUserNames(), std::vector<std::string>{"Amy"});
     }
     EXPECT_TRUE(messages().empty());
-    // The users' table and the table of report diagnoses.
-    EXPECT_EQ(RawDb(dbFile()).tables(), (std::vector<std::string>{"KX30_DIAGNOSIS", "ORB_KX30"}));
+    // The users' table, the table of report diagnoses, the users' identities and the database's
+    // own settings (its identifier system).
+    EXPECT_EQ(RawDb(dbFile()).tables(), (std::vector<std::string>{"KX30_DIAGNOSIS", "KX30_PATIENT",
+                                                                  "KX30_SETTING", "ORB_KX30"}));
 }
 
 TEST_F(UserDbTest, ExistingFileWithoutTheTableGetsIt) {
@@ -39,7 +41,8 @@ TEST_F(UserDbTest, ExistingFileWithoutTheTableGetsIt) {
     EXPECT_GT(db.AddUser("Amy", SomeHash(), 0, tmp.path().string()), 0);
     EXPECT_TRUE(messages().empty());
     RawDb raw(dbFile());
-    EXPECT_EQ(raw.tables(), (std::vector<std::string>{"KX30_DIAGNOSIS", "ORB_KX30", "Other"}));
+    EXPECT_EQ(raw.tables(), (std::vector<std::string>{"KX30_DIAGNOSIS", "KX30_PATIENT",
+                                                      "KX30_SETTING", "ORB_KX30", "Other"}));
     EXPECT_EQ(raw.column("SELECT x FROM Other"), std::vector<std::string>{"42"});
 }
 

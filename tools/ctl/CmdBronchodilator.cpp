@@ -1,6 +1,7 @@
 // kx30ctl bronchodilator: the response of two case files, a test before a bronchodilator and one
 // after it, as the report's table gives it, for scripts.
 #include "CtlCommand.h"
+#include "CtlIdentity.h"
 #include "base/AppPaths.h"
 #include "base/SystemSettings.h"
 #include "cases/CaseRecord.h"
@@ -76,8 +77,9 @@ int Run(const std::vector<std::string>& args) {
         ReadSystemSettings(settings, AppPaths::FromProgramFolder(fs::current_path()).settingsFile);
         gli = settings.gli == 1;
     }
-    const BronchodilatorResponse r =
-        EvaluateBronchodilator(cases[0]->header, cases[0]->results, cases[1]->results, *gli);
+    const BronchodilatorResponse r = EvaluateBronchodilator(
+        cases[0]->header, cases[0]->results, cases[1]->results, *gli,
+        CtlIdentityOfCaseFolder("bronchodilator", fs::path(files[0]).parent_path().string()));
     PrintChange("FEV1", r.fev1);
     PrintChange("FVC", r.fvc);
     std::printf("PREDICTED\t%s\n", r.gli ? "GLI" : "STANDARD");

@@ -1,6 +1,7 @@
 // kx30ctl cases FOLDER and kx30ctl case FILE: a case folder in list order, or one case with its
 // curve samples, as tab-separated lines for scripts.
 #include "CtlCommand.h"
+#include "CtlIdentity.h"
 #include "base/LanguageTable.h"
 #include "base/NumberText.h"
 #include "cases/CaseStore.h"
@@ -117,8 +118,10 @@ int RunCase(const std::vector<std::string>& args) {
     // What the program's result view shows for the case, as NAME<TAB>value lines.
     std::fputs(PredictedSetLines(rec->header).c_str(), stdout);
     std::fputs(CaseDisplayLines(*rec).c_str(), stdout);
-    // The GLI Global values, for the case's whole years of age; none when they do not apply.
-    std::fputs(GliCaseLines(rec->header, rec->results, LanguageTable()).c_str(), stdout);
+    // The GLI Global values, at the decimal age when the user of the case's folder has a birth
+    // date, else at the case's whole years; none when they do not apply.
+    const PatientIdentity identity = CtlIdentityOfCaseFolder("case", file.parent_path().string());
+    std::fputs(GliCaseLines(rec->header, rec->results, identity, LanguageTable()).c_str(), stdout);
 
     PrintCaseQuality(file, *rec);
     return Finish();
@@ -133,7 +136,8 @@ const CtlRegistration kCase{
     "  case FILE       show one case file: its line as in `cases`, then time<TAB>step per sample,\n"
     "                  then NAME<TAB>value lines: predicted set, shown values, percents, bar,\n"
     "                  the GLI Global 2022 values when they apply (GLI_PRED_, GLI_LLN_, GLI_Z_,\n"
-    "                  INTERPRETATION; age in whole years, as the case holds it), then the\n"
+    "                  INTERPRETATION; at the age from the birth date of the folder's user\n"
+    "                  when one is kept, else in whole years as the case holds it), then the\n"
     "                  test quality (QUALITY_BEV l, _FET s, _T0 s, _PLATEAU, _ACCEPTABLE; - when\n"
     "                  the curve cannot be graded)",
     RunCase};

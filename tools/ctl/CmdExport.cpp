@@ -4,6 +4,7 @@
 #include "CtlCommand.h"
 #include "CtlFhirExport.h"
 #include "CtlHl7Export.h"
+#include "CtlIdentity.h"
 #include "cases/CaseStore.h"
 #include "eval/SessionGrade.h"
 #include "export/CaseCsvExport.h"
@@ -30,8 +31,9 @@ constexpr const char* kUsage =
     "                  standard output, newest first: user, patient data, date-time, measured\n"
     "                  values, percent of predicted; NAME is the user written in the first\n"
     "                  column, and the user ID is the folder's own name when it is a user\n"
-    "                  number; --gli adds the GLI Global 2022 values (age in whole years) and\n"
-    "                  the interpretation";
+    "                  number; --gli adds the GLI Global 2022 values (at the age from the\n"
+    "                  user's birth date when one is kept, else in whole years) and the\n"
+    "                  interpretation";
 
 int Run(const std::vector<std::string>& args) {
     if (std::find(args.begin(), args.end(), "--fhir") != args.end())
@@ -83,6 +85,7 @@ int Run(const std::vector<std::string>& args) {
     options.gli = gli;
     options.userName = user;
     options.userId = UserIdOfFolder(folder);
+    options.identity = CtlIdentityOfCaseFolder("export", folderArg);
     options.caseFolder = folder;
     options.quality = &*quality;
     if (!WriteCaseCsv(std::cout, list, options)) {

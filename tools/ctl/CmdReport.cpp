@@ -2,6 +2,7 @@
 // settings (System.ini) and language files of the current folder, for clinics that file reports
 // in batches.
 #include "CtlCommand.h"
+#include "CtlIdentity.h"
 #include "CtlPrompter.h"
 #include "CtlQtApplication.h"
 #include "base/AppPaths.h"
@@ -227,7 +228,9 @@ int Run(const std::vector<std::string>& args) {
                           .diagnosis = note,
                           .trend = trend ? &trendView : nullptr,
                           // The grades respect the tests' marks, as the window's report does.
-                          .marks = users.get()};
+                          .marks = users.get(),
+                          // The GLI values at the user's decimal age when the birth date is kept.
+                          .identity = CtlIdentityOfCaseFolder("report", *folder)};
     if (ExportReportPdf(*pdf, data, prompter) != PdfExportResult::Written)
         return kExitFailure;
     // The PDF is complete; a diagnosis not kept for the next time is a failure all the same.

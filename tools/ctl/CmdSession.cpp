@@ -1,6 +1,7 @@
 // kx30ctl session FOLDER --date YYYY-MM-DD [--gli]: the sets of one test session (the folder's
 // tests of that day) with their grades and reported values, for scripts.
 #include "CtlCommand.h"
+#include "CtlIdentity.h"
 #include "CtlMarks.h"
 #include "cases/CaseStore.h"
 #include "eval/CaseDisplayText.h"
@@ -54,8 +55,8 @@ std::string Number(std::optional<double> v) {
 }
 
 // The same values the standard report prints (SetGliValues).
-void PrintGli(const SetGrade& set) {
-    const SetGli gli = SetGliValues(set);
+void PrintGli(const SetGrade& set, const PatientIdentity& identity) {
+    const SetGli gli = SetGliValues(set, identity);
     constexpr const char* kPrefix[kGliMeasureCount] = {"FEV1", "FVC", "FEV1_FVC"};
     for (int m = 0; m < kGliMeasureCount; ++m) {
         const std::string p = kPrefix[m];
@@ -67,7 +68,7 @@ void PrintGli(const SetGrade& set) {
     }
 }
 
-void PrintSet(const SetGrade& set, bool gli) {
+void PrintSet(const SetGrade& set, bool gli, const PatientIdentity& identity) {
     Line("SET", std::string(PhaseName(set.phase)));
     std::string tests;
     for (const std::string& name : set.fileNames)
@@ -86,7 +87,7 @@ void PrintSet(const SetGrade& set, bool gli) {
     Line("FEF75", best ? FormatG17(r.fef75) : "-");
     Line("FEF2575", best ? FormatG17(r.fef2575) : "-");
     if (gli)
-        PrintGli(set);
+        PrintGli(set, identity);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -123,8 +124,10 @@ int Run(const std::vector<std::string>& args) {
                      folder->c_str());
         return kExitFailure;
     }
+    const PatientIdentity identity =
+        gli ? CtlIdentityOfCaseFolder("session", *folder) : PatientIdentity{};
     for (const SetGrade& set : sets)
-        PrintSet(set, gli);
+        PrintSet(set, gli, identity);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "kx30ctl: cannot write the output\n");
         return kExitFailure;

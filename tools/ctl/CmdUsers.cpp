@@ -31,6 +31,10 @@ constexpr const char* kUsage =
     "  users list                    ID, name, remember flag and case folder of every user\n"
     "  users add NAME [--remember] [--case-path DIR] [--password-stdin]\n"
     "  users passwd NAME [--password-stdin]\n"
+    "  users set NAME [--mrn X] [--birth-date YYYY-MM-DD] [--given G] [--family F]\n"
+    "                                the user's hospital patient number (MRN), birth date and\n"
+    "                                given and family names; an empty value clears it\n"
+    "  users show NAME               ID, name, MRN, birth date, given and family name\n"
     "  users delete NAME [--yes]     removes the user; the case folder and its tests are\n"
     "                                kept, or deleted too with --yes\n"
     "  users import FILE.mdb [--case-root OLD=NEW]... [--new-ids] [--dry-run]\n"
@@ -106,6 +110,8 @@ struct Args {
     bool dryRun = false;
     bool newIds = false;
     bool yes = false; // delete: the case folder goes too
+    // set: the parts given; an empty text clears that part.
+    std::optional<std::string> mrn, birthDate, given, family;
 };
 
 std::optional<Args> Parse(const std::vector<std::string>& argv) {
@@ -144,6 +150,17 @@ std::optional<Args> Parse(const std::vector<std::string>& argv) {
             a.newIds = true;
         } else if (s == "--yes" && a.sub == "delete") {
             a.yes = true;
+        } else if ((s == "--mrn" || s == "--birth-date" || s == "--given" || s == "--family") &&
+                   a.sub == "set" && i + 1 < argv.size()) {
+            std::optional<std::string>& part = s == "--mrn"          ? a.mrn
+                                               : s == "--birth-date" ? a.birthDate
+                                               : s == "--given"      ? a.given
+                                                                     : a.family;
+            if (part) {
+                Error(s + " given twice");
+                return std::nullopt;
+            }
+            part = argv[++i];
         } else {
             Error("unknown option " + s);
             return std::nullopt;
@@ -327,6 +344,70 @@ int Delete(StderrPrompter& prompter, const Args& a) {
     return kExitOk;
 }
 
+// The parts given replace those kept; the rest stay. Every part is checked before anything is
+// written, so that a bad one changes nothing.
+int Set(StderrPrompter& prompter, const Args& a) {
+    if (!a.mrn && !a.birthDate && !a.given && !a.family) {
+        Error("set needs --mrn, --birth-date, --given or --family");
+        return kExitUsage;
+    }
+    std::optional<PatientBirthDate> birth;
+    if (a.birthDate && !a.birthDate->empty()) {
+        BirthDateProblem problem{};
+        birth = ParseBirthDate(*a.birthDate, TodayLocal(), problem);
+        if (!birth) {
+            Error(BirthDateProblemText(problem));
+            return kExitUsage;
+        }
+    }
+    int status = kExitOk;
+    auto db = OpenDatabase(prompter, true, false, status);
+    if (!db)
+        return status;
+    const auto user = db->FindUserByName(a.names[0]);
+    if (prompter.failures != 0)
+        return kExitFailure;
+    if (!user) {
+        Error("no user named " + a.names[0]);
+        return kExitFailure;
+    }
+    PatientIdentity identity = db->FindIdentity(user->id);
+    if (a.mrn)
+        identity.mrn = *a.mrn;
+    if (a.given)
+        identity.givenName = *a.given;
+    if (a.family)
+        identity.familyName = *a.family;
+    if (a.birthDate)
+        identity.birthDate = birth;
+    if (const std::optional<IdentityPart> part = IdentityProblem(identity)) {
+        Error(IdentityProblemText(*part));
+        return kExitUsage;
+    }
+    return db->StoreIdentity(user->id, identity) && prompter.failures == 0 ? kExitOk : kExitFailure;
+}
+
+// One line: ID, name, MRN, birth date, given and family name, each "-" when not known.
+int Show(StderrPrompter& prompter, const Args& a) {
+    int status = kExitOk;
+    auto db = OpenDatabase(prompter, true, true, status);
+    if (!db)
+        return status;
+    const auto user = db->FindUserByName(a.names[0]);
+    if (prompter.failures != 0)
+        return kExitFailure;
+    if (!user) {
+        Error("no user named " + a.names[0]);
+        return kExitFailure;
+    }
+    const PatientIdentity p = db->FindIdentity(user->id);
+    const auto field = [](const std::string& s) { return s.empty() ? "-" : EscapeForListing(s); };
+    std::printf("%d\t%s\t%s\t%s\t%s\t%s\n", user->id, EscapeForListing(user->userName).c_str(),
+                field(p.mrn).c_str(), p.birthDate ? BirthDateText(*p.birthDate).c_str() : "-",
+                field(p.givenName).c_str(), field(p.familyName).c_str());
+    return prompter.failures == 0 ? kExitOk : kExitFailure;
+}
+
 // Progress of the hashing on standard error: a line rewritten in place on a terminal, else a
 // line at the start, about every ten seconds and at the end.
 class HashingProgress {
@@ -405,7 +486,8 @@ int Import(StderrPrompter& prompter, const Args& a) {
 int Run(const std::vector<std::string>& argv) {
     const auto args = Parse(argv);
     if (!args || (args->sub != "list" && args->sub != "add" && args->sub != "passwd" &&
-                  args->sub != "delete" && args->sub != "import")) {
+                  args->sub != "delete" && args->sub != "import" && args->sub != "set" &&
+                  args->sub != "show")) {
         std::fprintf(stderr, "usage: kx30ctl COMMAND [ARGS...]\n%s\n", kUsage);
         return kExitUsage;
     }
@@ -421,6 +503,10 @@ int Run(const std::vector<std::string>& argv) {
         return Passwd(prompter, *args);
     if (args->sub == "import")
         return Import(prompter, *args);
+    if (args->sub == "set")
+        return Set(prompter, *args);
+    if (args->sub == "show")
+        return Show(prompter, *args);
     return Delete(prompter, *args);
 }
 

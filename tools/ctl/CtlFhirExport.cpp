@@ -135,6 +135,10 @@ int RunFhirExport(const std::vector<std::string>& args) {
                                     .texts = texts,
                                     .userName = *user,
                                     .userId = in.userId,
+                                    // The identifier system and the user's MRN, names and birth
+                                    // date are the database's.
+                                    .databaseIdSystem = users.patientIdSystem(),
+                                    .identity = users.FindIdentity(in.userId),
                                     .caseFolder = *folder,
                                     .cases = in.list,
                                     .chosen = in.chosen,

@@ -1,6 +1,7 @@
 #include "CtlHl7Export.h"
 
 #include "CtlCommand.h"
+#include "CtlIdentity.h"
 #include "CtlPrompter.h"
 #include "CtlQtApplication.h"
 #include "base/AppPaths.h"
@@ -119,16 +120,18 @@ int RunHl7Export(const std::vector<std::string>& args) {
         users->Open(
             UserDatabaseLocationFor(settings, paths.programFolder / UserDatabase::kFileName));
     }
-    const Hl7ExportBuilt built = BuildHl7Export({.settings = settings,
-                                                 .texts = texts,
-                                                 .userName = *user,
-                                                 .userId = in.userId,
-                                                 .patient = Hl7PatientOfUser(in.userId, *user),
-                                                 .caseFolder = *folder,
-                                                 .cases = in.list,
-                                                 .chosen = in.chosen,
-                                                 .diagnoses = users.get(),
-                                                 .messageTime = {}});
+    const PatientIdentity identity = ReadCtlUserIdentity(in.userId, false, prompter).identity;
+    const Hl7ExportBuilt built =
+        BuildHl7Export({.settings = settings,
+                        .texts = texts,
+                        .userName = *user,
+                        .userId = in.userId,
+                        .patient = Hl7PatientOfUser(in.userId, *user, identity),
+                        .caseFolder = *folder,
+                        .cases = in.list,
+                        .chosen = in.chosen,
+                        .diagnoses = users.get(),
+                        .messageTime = {}});
     if (built.messages.empty()) {
         Fail(built.failure);
         return kExitFailure;

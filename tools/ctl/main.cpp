@@ -1,5 +1,6 @@
 // kx30ctl: the companion's core from the command line, for scripts and clinics.
 #include "CtlCommand.h"
+#include "CtlIdentity.h"
 #include "base/ExportFile.h"
 
 #include <algorithm>
@@ -25,7 +26,9 @@ void PrintUsage(std::FILE* out) {
                       "paths in ARGS\n"
                       "                        are then taken from the program folder\n"
                       "  --verbose             say on standard error which program folder is "
-                      "used\n"
+                      "used, and\n"
+                      "                        the identifier system of user IDs the FHIR "
+                      "export sends\n"
                       "\ncommands:\n");
     auto cmds = CtlCommands();
     std::sort(cmds.begin(), cmds.end(), [](auto& a, auto& b) { return a.name < b.name; });
@@ -124,6 +127,7 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::fprintf(stderr, "kx30ctl: program folder %s (%s)\n",
                      fs::current_path(ec).string().c_str(), why);
+        PrintCtlIdentifierSystem();
     }
     for (const auto& c : CtlCommands())
         if (c.name == name)

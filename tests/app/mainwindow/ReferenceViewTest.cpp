@@ -27,6 +27,7 @@ private slots:
     void offByDefault();
     void zScoresInterpretationAndGrade();
     void percentsOfOneReferenceSetEachLabelled();
+    void theUsersBirthDateGivesTheAge();
     void referenceLineFitsAndFollowsTheLanguage();
     void caseListTooltipSaysWhetherTheTestIsAcceptable();
     void marksOfTheDatabaseShowInTheTooltipAndTheGrades();
@@ -50,7 +51,7 @@ void ReferenceViewTest::zScoresInterpretationAndGrade() {
     World w({{1, "2011-03-01 10:00", 41}}, settings);
     w.chooseUser("Alice");
     const CaseEntry& shown = *w.session.shownCase();
-    const std::optional<GliCaseValues> gli = GliForCase(shown.header, shown.results);
+    const std::optional<GliCaseValues> gli = GliForCase(shown.header, shown.results, {});
     QVERIFY(gli && gli->interpretation);
     auto z = [](double v) {
         char text[32];
@@ -113,7 +114,7 @@ void ReferenceViewTest::percentsOfOneReferenceSetEachLabelled() {
     World w({{1, "2011-03-01 10:00", 41, 3}}, settings); // standard 3: USA
     w.chooseUser("Alice");
     const CaseEntry& shown = *w.session.shownCase();
-    const std::optional<GliCaseValues> gli = GliForCase(shown.header, shown.results);
+    const std::optional<GliCaseValues> gli = GliForCase(shown.header, shown.results, {});
     QVERIFY(gli);
     const std::array<double, kGliMeasureCount> measured = GliMeasuredValues(shown.results);
     const auto percent = [](double v) {
@@ -192,6 +193,26 @@ bool FitsItsSpace(const QLabel& label) {
 
 // The line wraps into its room, or ends with "…" with the whole line as its tooltip; a
 // language change shows it in the new language at once.
+// The birth date kept for the user wins over the whole years the device stored, from the moment
+// the user is chosen, and the note says so.
+void ReferenceViewTest::theUsersBirthDateGivesTheAge() {
+    SystemSettings settings;
+    settings.gli = 1;
+    World w({{1, "2011-03-01 10:00", 41}}, settings);
+    PatientIdentity identity;
+    identity.birthDate = PatientBirthDate{1950, 3, 1}; // 61 years (not the stored 41) that day
+    QVERIFY(w.users.StoreIdentity(w.users.FindUserByName("Alice")->id, identity));
+    w.chooseUser("Alice");
+    const CaseEntry& shown = *w.session.shownCase();
+    const std::optional<GliCaseValues> gli = GliForCase(shown.header, shown.results, identity);
+    const std::optional<GliCaseValues> whole = GliForCase(shown.header, shown.results, {});
+    QVERIFY(gli && whole);
+    QCOMPARE_NE(gli->reference.lln[kGliFev1], whole->reference.lln[kGliFev1]);
+    QCOMPARE(w.panel->lowerLimitField(1)->text(),
+             "LLN " + QString::number(gli->reference.lln[kGliFev1], 'f', 2));
+    QVERIFY(w.panel->interpretationLine()->toolTip().contains("birth date"));
+}
+
 void ReferenceViewTest::referenceLineFitsAndFollowsTheLanguage() {
     SystemSettings settings;
     settings.gli = 1;

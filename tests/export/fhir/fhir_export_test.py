@@ -147,8 +147,12 @@ class FhirExportTest(unittest.TestCase):
             bundle = json.loads(self.export(user=name).decode("utf-8"))
             patient = resources(bundle, "Patient")[0]
             self.assertEqual([{"text": name}], patient["name"])
-            self.assertEqual([{"system": "urn:uuid:c4189502-145f-5501-945a-51783730c6e2",
-                               "value": "12"}], patient["identifier"])
+            # The program folder's user database made its own system (fhir_identity_test.py).
+            [identifier] = patient["identifier"]
+            self.assertEqual("12", identifier["value"])
+            self.assertRegex(identifier["system"], "^urn:uuid:")
+            self.assertNotEqual("urn:uuid:c4189502-145f-5501-945a-51783730c6e2",
+                                identifier["system"])
 
     def test_the_identifier_system_comes_from_the_settings(self):
         with open(os.path.join(self.root, "System.ini"), "w") as f:

@@ -18,6 +18,8 @@ FHIR_SECRET (never in a command line, where it would find itself)
         process while the request was handled); LOG.store the server's store after the last
         request (how many resources, and the identifiers of those stored as amended).
 With FHIR_TLS_CERT and FHIR_TLS_KEY in the environment (PEM files) it speaks HTTPS.
+GET TYPE?identifier=SYSTEM|VALUE (or GET TYPE for all) answers a searchset Bundle of the stored
+resources of that type with a matching identifier, as a FHIR server's token search does.
 The port is printed on standard output, then the server runs until it is killed."""
 import http.server
 import json
@@ -30,8 +32,9 @@ import urllib.parse
 
 mode, log_path = sys.argv[1], sys.argv[2]
 secret = os.environ.get("FHIR_SECRET", "").encode() or None
-# (type, system, value) -> "Type/id"; the server's whole store.
+# (type, system, value) -> "Type/id"; the server's whole store, and "Type/id" -> resource.
 store = {}
+resources = {}
 lock = threading.Lock()
 
 
@@ -66,16 +69,44 @@ def conditional_create(entry):
         if request["method"] == "PUT":
             store[key]["status"] = resource.get("status")
             store[key]["version"] += 1
+            resources[store[key]["id"]] = resource
         return {"status": "200 OK",
                 "location": "%s/_history/%d" % (store[key]["id"], store[key]["version"])}
-    store[key] = {"id": "%s/%d" % (kind, len(store) + 1), "version": 1,
+    store[key] = {"id": "%s/%d" % (kind, len(resources) + 1), "version": 1,
                   "status": resource.get("status")}
+    resources[store[key]["id"]] = resource
     return {"status": "201 Created", "location": store[key]["id"] + "/_history/1"}
+
+
+def search(kind, token):
+    """The stored resources of `kind` with an identifier matching SYSTEM|VALUE (None: all)."""
+    found = []
+    for location, resource in resources.items():
+        if resource["resourceType"] != kind:
+            continue
+        if token is None or any(token == "%s|%s" % (i.get("system", ""), i["value"])
+                                for i in resource.get("identifier", [])):
+            found.append(resource)
+    return found
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        url = urllib.parse.urlparse(self.path)
+        kind = url.path.rstrip("/").rsplit("/", 1)[-1]
+        token = urllib.parse.parse_qs(url.query).get("identifier", [None])[0]
+        with lock:
+            found = search(kind, token)
+        data = json.dumps({"resourceType": "Bundle", "type": "searchset", "total": len(found),
+                           "entry": [{"resource": r} for r in found]}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/fhir+json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))

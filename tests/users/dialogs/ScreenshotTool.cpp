@@ -73,7 +73,12 @@ int main(int argc, char** argv) {
     users.Open(paths.userDatabase);
     const bool chinese = language == "Chinese";
     const std::string name = chinese ? "王建国" : "John Miller";
-    users.AddUser(name, HashPassword("demo").value_or(""), 1, paths.defaultCaseFolder.string());
+    const int id =
+        users.AddUser(name, HashPassword("demo").value_or(""), 1, paths.defaultCaseFolder.string());
+    users.StoreIdentity(id, {.mrn = "0012345",
+                             .givenName = chinese ? "建国" : "John",
+                             .familyName = chinese ? "王" : "Miller",
+                             .birthDate = PatientBirthDate{1968, 9, 14}});
 
     Session session(paths.defaultCaseFolder);
     if (const auto user = users.FindUserByName(name))
