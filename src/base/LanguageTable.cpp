@@ -101,6 +101,8 @@ void LanguageTable::SetLanguage(std::string_view name) {
 const IniFile* LanguageTable::activeFile() const {
     if (languageFile_.empty())
         return nullptr;
+    if (snapshot_ && cache_.parsed && cache_.parsed->file == languageFile_)
+        return cache_.parsed->ini ? &*cache_.parsed->ini : nullptr;
     std::error_code ec;
     const auto modified = std::filesystem::last_write_time(languageFile_, ec);
     const std::uintmax_t size = ec ? 0 : std::filesystem::file_size(languageFile_, ec);

@@ -29,6 +29,14 @@ public:
     void SetLanguage(std::string_view name);
     const std::filesystem::path& languageFile() const { return languageFile_; }
     const std::filesystem::path& languageFolder() const { return languageFolder_; }
+    // A copy that reads the file once and no longer looks at it for changes: for a worker of
+    // one batch (an export's pages), which needs no edit made while it runs and would otherwise
+    // ask the file system at every lookup.
+    LanguageTable Snapshot() const {
+        LanguageTable copy = *this;
+        copy.snapshot_ = true;
+        return copy;
+    }
 
     // The text of (section, id): the file's value, else the built-in text, else "".
     std::string text(std::string_view section, int id) const;
@@ -65,6 +73,7 @@ private:
     std::filesystem::path languageFolder_;
     std::filesystem::path languageFile_;
     mutable Cache cache_;
+    bool snapshot_ = false;
 };
 
 // True when `name` can only name a file inside the language folder: no path separator, no

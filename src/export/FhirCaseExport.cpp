@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
@@ -26,11 +28,13 @@ constexpr std::uintmax_t kCaseFileMaxBytes =
     kCaseSamplesOffset + kMaxCurveSamples * kCurveSampleSize;
 
 // What the report of one case is made from: the file as stored and the kept diagnosis. A change
-// of either after a post makes the report amended.
-std::string ContentHash(const std::string& fileBytes, const DiagnosisNote& note,
-                        const PatientIdentity& identity) {
-    std::string content = fileBytes + "\n" + note.physician + "\n" +
-                          FormatDiagnosisDate(note.date) + "\n" + note.result;
+// of either after a post makes the report amended. The file enters as its header and the test's
+// identifier, whose digest covers the rest of it, so that the curve is hashed once, not twice.
+std::string ContentHash(const std::string& fileBytes, const std::string& testIdentifier,
+                        const DiagnosisNote& note, const PatientIdentity& identity) {
+    std::string content = fileBytes.substr(0, kCaseHeaderSize) + "\n" + testIdentifier + "\n" +
+                          note.physician + "\n" + FormatDiagnosisDate(note.date) + "\n" +
+                          note.result;
     // A corrected MRN, name or birth date (which ages the GLI values) corrects the report too;
     // without one the hash is what it was before identities were kept.
     if (identity != PatientIdentity{})
@@ -91,7 +95,8 @@ struct PreparedCase {
 };
 
 // The case's file, its page and its status; touches no database, so cases are made in parallel.
-PreparedCase MakeCase(const FhirExportRequest& r, int index, const KeptForCase& kept) {
+PreparedCase MakeCase(const FhirExportRequest& r, int index, const KeptForCase& kept,
+                      const LanguageTable& texts) {
     const CaseEntry& e = r.cases[static_cast<std::size_t>(index)];
     RegularFileBytes file = ReadRegularFile(r.caseFolder / e.fileName, kCaseFileMaxBytes);
     if (file.problem != FileProblem::None)
@@ -100,7 +105,7 @@ PreparedCase MakeCase(const FhirExportRequest& r, int index, const KeptForCase& 
                     (file.error ? file.error.message() : std::string("cannot be read")),
                 {}};
     const ReportData data{.settings = r.settings,
-                          .texts = r.texts,
+                          .texts = texts,
                           .userName = r.userName,
                           .userId = r.userId,
                           .caseFolder = r.caseFolder,
@@ -121,11 +126,12 @@ PreparedCase MakeCase(const FhirExportRequest& r, int index, const KeptForCase& 
                .diagnosis = kept.note.result,
                .status = FhirReportStatus::Final,
                .phase = kept.phase};
-    const std::string hash = ContentHash(c.fileBytes, kept.note, r.identity);
+    std::string testIdentifier = FhirTestIdentifier(c);
+    const std::string hash = ContentHash(c.fileBytes, testIdentifier, kept.note, r.identity);
     if (kept.posted && (kept.posted->contentHash != hash || kept.posted->status == "amended"))
         c.status = FhirReportStatus::Amended;
     FhirPostNote posted{kept.casesKey,
-                        {.testIdentifier = FhirTestIdentifier(c),
+                        {.testIdentifier = std::move(testIdentifier),
                          .contentHash = hash,
                          .status = c.status == FhirReportStatus::Amended ? "amended" : "final",
                          .postedAt = r.issued}};
@@ -133,9 +139,9 @@ PreparedCase MakeCase(const FhirExportRequest& r, int index, const KeptForCase& 
 }
 
 // Threads that make cases side by side: composing a page and its PDF is most of an export's
-// time, and each case is made alone. A few suffice; the writer waits for them in order.
+// time, and each case is made alone, so every core helps; the writer takes them in order.
 unsigned MakerThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
 }
 
 FhirPatient PatientOf(const FhirExportRequest& r, const std::string& idSystem) {
@@ -200,7 +206,7 @@ FhirExportBuilt BuildFhirExport(const FhirExportRequest& r) {
         Looked looked = LookUp(r, marks, index);
         if (!looked.kept)
             return {std::nullopt, looked.failure, {}};
-        PreparedCase p = MakeCase(r, index, *looked.kept);
+        PreparedCase p = MakeCase(r, index, *looked.kept, r.texts);
         if (!p.c)
             return {std::nullopt, p.failure, {}};
         cases.push_back(std::move(*p.c));
@@ -229,52 +235,103 @@ FhirExportStreamed StreamFhirExport(const FhirExportRequest& r, FhirBundleWriter
     }
     const TestMarkMap marks = MarksOf(r);
     FhirBundleWriter writer(std::move(sink), PatientOf(r, idSystem), headers, OptionsOf(r, marks));
-    // A few cases at a time, so that memory holds a handful of cases whatever their number.
+    // Cases are made side by side while the calling thread looks them up in the user database
+    // and writes them out in order; at most `window` cases are between lookup and output, so
+    // memory holds a handful of cases whatever their number.
     const unsigned threads = MakerThreads();
-    const std::size_t window = 2 * threads;
+    const std::size_t window = 2 * threads, n = r.chosen.size();
     struct Made {
         std::optional<FhirCaseEntries> entries;
         std::string failure;
         FhirPostNote posted;
+        bool ready = false;
     };
-    for (std::size_t begin = 0; begin < r.chosen.size(); begin += window) {
-        const std::size_t count = std::min(window, r.chosen.size() - begin);
-        std::vector<KeptForCase> kept;
-        for (std::size_t i = 0; i < count; ++i) {
-            Looked looked = LookUp(r, marks, r.chosen[begin + i]);
+    std::vector<std::optional<KeptForCase>> kept(window);
+    std::vector<Made> made(window);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t lookedUp = 0, taken = 0, written = 0;
+    bool stop = false;
+    const auto make = [&](std::size_t i, const LanguageTable& texts) {
+        PreparedCase p = MakeCase(r, r.chosen[i], *kept[i % window], texts);
+        Made m;
+        if (p.c)
+            m = {std::as_const(writer).Prepare(*p.c), {}, std::move(p.posted), true};
+        else
+            m = {std::nullopt, std::move(p.failure), {}, true};
+        const std::lock_guard lock(mutex);
+        made[i % window] = std::move(m);
+        changed.notify_all();
+    };
+    const auto work = [&] {
+        // A table of the thread's own: a page looks up a hundred texts, and one shared table
+        // would have every thread wait for its lock.
+        const LanguageTable texts = r.texts.Snapshot();
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || taken < lookedUp; });
+                if (stop)
+                    return;
+                i = taken++;
+            }
+            make(i, texts);
+        }
+    };
+    std::vector<std::jthread> helpers;
+    // Stops and joins the makers on every way out.
+    struct Stopper {
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& stop;
+        std::vector<std::jthread>& helpers;
+        ~Stopper() {
+            {
+                const std::lock_guard lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            helpers.clear();
+        }
+    } stopper{mutex, changed, stop, helpers};
+    for (unsigned t = 0; t < threads && t < n; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the ones running, and this one, do the rest
+        }
+    }
+    while (written < n) {
+        // The database is read on this thread only, a window ahead of the output.
+        while (lookedUp < n && lookedUp < written + window) {
+            Looked looked = LookUp(r, marks, r.chosen[lookedUp]);
             if (!looked.kept)
                 return failed(looked.failure);
-            kept.push_back(std::move(*looked.kept));
+            const std::lock_guard lock(mutex);
+            kept[lookedUp % window] = std::move(looked.kept);
+            ++lookedUp;
+            changed.notify_all();
         }
-        std::vector<Made> made(count);
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                PreparedCase p = MakeCase(r, r.chosen[begin + i], kept[i]);
-                if (p.c)
-                    made[i] = {std::as_const(writer).Prepare(*p.c), {}, std::move(p.posted)};
-                else
-                    made[i].failure = std::move(p.failure);
-            }
-        };
+        Made m;
         {
-            std::vector<std::jthread> helpers;
-            for (unsigned t = 1; t < threads && t < count; ++t) {
-                try {
-                    helpers.emplace_back(work);
-                } catch (const std::system_error&) {
-                    break; // no thread to be had: the ones running, and this one, do the rest
-                }
+            std::unique_lock lock(mutex);
+            if (helpers.empty() && taken == written) {
+                ++taken;
+                lock.unlock();
+                make(written, r.texts);
+                lock.lock();
             }
-            work();
+            changed.wait(lock, [&] { return made[written % window].ready; });
+            m = std::move(made[written % window]);
+            made[written % window] = Made{};
         }
-        for (Made& m : made) {
-            if (!m.entries)
-                return failed(m.failure);
-            if (!writer.Add(*m.entries))
-                return failed("cannot write the output");
-            streamed.posted.push_back(std::move(m.posted));
-        }
+        ++written;
+        if (!m.entries)
+            return failed(m.failure);
+        if (!writer.Add(*m.entries))
+            return failed("cannot write the output");
+        streamed.posted.push_back(std::move(m.posted));
     }
     if (!writer.Finish())
         return failed("cannot write the output");

@@ -343,9 +343,14 @@ public:
         CaseJson out;
         const std::string serial = SerialText(c.entry.header);
         const auto device = devices_.find(serial);
+        std::string testId = FhirTestIdentifier(c);
+        // Named by the file's header and the test's identifier, whose digest covers the rest of
+        // the file: the curve is hashed once.
+        const Uuid caseUuid =
+            NameUuid(Namespace(), c.fileBytes.substr(0, kCaseHeaderSize) + "\n" + testId);
         const CaseContext ctx{.c = c,
-                              .caseUuid = NameUuid(Namespace(), c.fileBytes),
-                              .testId = FhirTestIdentifier(c),
+                              .caseUuid = caseUuid,
+                              .testId = std::move(testId),
                               .patientUrn = patientUrn_,
                               .deviceUrn = serial.empty() || device == devices_.end()
                                                ? std::nullopt
