@@ -66,6 +66,10 @@ public:
             afterByte(consumed());
         return b;
     }
+    // One byte a read, so that a test acts right after the byte it names.
+    std::size_t ReadSome(std::span<std::uint8_t> buffer) override {
+        return ByteStream::ReadSome(buffer);
+    }
     // A port that cannot be opened says why, as a serial port does.
     std::error_code LastOpenError() const override {
         return failOpen ? std::make_error_code(std::errc::permission_denied) : std::error_code{};
@@ -82,6 +86,7 @@ public:
     bool IsOpen() const override { return s_.IsOpen(); }
     bool Write(std::span<const std::uint8_t> b) override { return s_.Write(b); }
     std::optional<std::uint8_t> ReadByte() override { return s_.ReadByte(); }
+    std::size_t ReadSome(std::span<std::uint8_t> b) override { return s_.ReadSome(b); }
     void Purge() override { s_.Purge(); }
     void Close() override { s_.Close(); }
     std::error_code LastOpenError() const override { return s_.LastOpenError(); }
