@@ -184,6 +184,43 @@ TEST_F(CaseDownloadTest, DownloadsEveryTestAfterTheHighestNumber) {
     EXPECT_EQ(facts.lineSpeed.load(), 115200);
 }
 
+// The download reads the line in blocks of what has arrived, of any size, and each byte counts
+// as it did read alone: the same files and progress; bytes behind the end of the transfer in
+// its block are left, as the purge leaves them.
+TEST_F(CaseDownloadTest, ReadsTheLineInBlocksOfAnySize) {
+    class Blocks : public MemoryStream {
+    public:
+        using MemoryStream::MemoryStream;
+        std::size_t ReadSome(std::span<std::uint8_t> buffer) override {
+            ++reads;
+            constexpr std::size_t kSizes[] = {1, 7, 64, 300, 2, 512};
+            const std::size_t size = kSizes[reads % std::size(kSizes)];
+            return MemoryStream::ReadSome(buffer.first(std::min(buffer.size(), size)));
+        }
+        std::optional<std::uint8_t> ReadByte() override {
+            ++reads;
+            return MemoryStream::ReadByte();
+        }
+        std::size_t reads = 0;
+    };
+    Bytes withTail = stream;
+    withTail.insert(withTail.end(), {0x01, 0x05, 0x80}); // a new test starting
+    Blocks device(withTail);
+    const auto r = Run(device);
+    EXPECT_EQ(r.outcome, DownloadOutcome::Finished);
+    EXPECT_EQ(r.casesKept, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(File(1 + i), kit::ExpectedCaseFile(tests[i], 1 + i)) << i;
+    EXPECT_FALSE(fs::exists(caseFolder / "4.dt"));
+    EXPECT_LT(device.reads, stream.size() / 16);
+    using K = DownloadStatus::Kind;
+    EXPECT_EQ(progress.statuses(), (std::vector<DownloadStatus>{{K::PleaseWait, 0},
+                                                                {K::TranslatingCase, 0},
+                                                                {K::TranslatingCase, 1},
+                                                                {K::TranslatingCase, 2}}));
+    EXPECT_EQ(device.written(), (Bytes{0x40, 'A'}));
+}
+
 TEST_F(CaseDownloadTest, FallsBackTo19200WhenTheFirstReadGetsNothing) {
     FakeDevice device(stream);
     device.speed = 19200;
