@@ -22,9 +22,9 @@ public:
     virtual std::optional<std::uint8_t> ReadByte() = 0;
     // What has arrived, up to buffer.size() bytes, waiting for the first as ReadByte does: the
     // count, 0 when none arrived within the read limit or the link failed (as ReadByte's
-    // nullopt). It never waits for more once one byte is there, so the read limit stays the gap
-    // allowed between two bytes. This one reads a single byte with ReadByte, for links that have
-    // nothing better.
+    // nullopt). It does not wait for the buffer to fill (a link may let a slow line run on for a
+    // few milliseconds, inside the read limit), so the limit stays the gap allowed between two
+    // bytes. This one reads a single byte with ReadByte, for links that have nothing better.
     virtual std::size_t ReadSome(std::span<std::uint8_t> buffer) {
         if (buffer.empty())
             return 0;
