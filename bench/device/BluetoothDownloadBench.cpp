@@ -64,6 +64,14 @@ private:
             }
             return b;
         }
+        std::size_t ReadSome(std::span<std::uint8_t> buffer) override {
+            const std::size_t n = t.link_.ReadSome(buffer);
+            if (n > 0) {
+                t.received += n;
+                t.last = Clock::now();
+            }
+            return n;
+        }
         void Purge() override { t.link_.Purge(); }
         void Close() override {
             t.link_.Close();

@@ -90,6 +90,11 @@ void CaseWriter::AppendSample(const CurveSample& sample) {
         NoteWrite({pending_.AppendSample(sample)});
 }
 
+void CaseWriter::FlushSamples() {
+    if (caseOpen_ && fileStarted_ && !caseBroken_)
+        NoteWrite({pending_.WriteSamples()});
+}
+
 void CaseWriter::EndCase(const CaseHeader& received, const CaseResults& results) {
     if (!caseOpen_)
         return;

@@ -35,8 +35,11 @@ public:
     void StartCase();
     // The open test's first results: its hidden file is made (later calls do nothing).
     void BeginFile();
-    // One curve sample, appended to the open test's hidden file once that was made.
+    // One curve sample, appended to the open test's hidden file once that was made; samples
+    // reach the file in blocks (PendingCase), at the latest at FlushSamples or the test's end.
     void AppendSample(const CurveSample& sample);
+    // Writes the open test's samples received so far: the download does after each read.
+    void FlushSamples();
     // The device ended the open test: `header` (its number and file name given here) and
     // `results` are written and the file is stored as "<n>.dt", or removed when the folder holds
     // the test already. A test ended before its file was made is counted as kept, with no file.

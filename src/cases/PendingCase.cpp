@@ -169,6 +169,7 @@ bool IsPendingCaseName(const std::string& name) {
 
 std::error_code PendingCase::Begin(const DownloadFolder& folder, int number) {
     fd_.reset();
+    gathered_.clear();
     end_ = static_cast<std::int64_t>(kCaseSamplesOffset);
     const std::string suffix = "@" + CurrentHostName() + std::string(kPendingSuffix);
     FdResult r =
@@ -186,15 +187,28 @@ std::error_code PendingCase::Begin(const DownloadFolder& folder, int number) {
 std::error_code PendingCase::AppendSample(const CurveSample& sample) {
     if (!fd_)
         return std::make_error_code(std::errc::bad_file_descriptor);
-    const std::error_code ec = WriteAllAt(fd_.get(), EncodeCurveSample(sample), end_);
+    const auto bytes = EncodeCurveSample(sample);
+    gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
+    if (gathered_.size() < kSamplesPerWrite * kCurveSampleSize)
+        return {};
+    return WriteSamples();
+}
+
+std::error_code PendingCase::WriteSamples() {
+    if (gathered_.empty())
+        return {};
+    const std::error_code ec = WriteAllAt(fd_.get(), gathered_, end_);
     if (!ec)
-        end_ += static_cast<std::int64_t>(kCurveSampleSize);
+        end_ += static_cast<std::int64_t>(gathered_.size());
+    gathered_.clear(); // once failed, the case is not kept: nothing to write again
     return ec;
 }
 
 std::error_code PendingCase::Finish(const CaseHeader& header, const CaseResults& results) {
     if (!fd_)
         return std::make_error_code(std::errc::bad_file_descriptor);
+    if (std::error_code ec = WriteSamples())
+        return ec;
     std::uint8_t block[kCaseSamplesOffset];
     const auto hb = EncodeCaseHeader(header);
     const auto rb = EncodeCaseResults(results);
@@ -204,6 +218,7 @@ std::error_code PendingCase::Finish(const CaseHeader& header, const CaseResults&
 }
 
 bool PendingCase::Discard(const DownloadFolder& folder) {
+    gathered_.clear();
     if (!fd_ && name_.empty())
         return false;
     fd_.reset();
@@ -216,6 +231,7 @@ bool PendingCase::Discard(const DownloadFolder& folder) {
 }
 
 void PendingCase::Release() {
+    gathered_.clear();
     fd_.reset();
     name_.clear();
 }

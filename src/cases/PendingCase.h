@@ -87,9 +87,14 @@ public:
     int fd() const { return fd_.get(); }
     const std::string& name() const { return name_; }
 
+    // Samples are gathered and written kSamplesPerWrite at a time or at WriteSamples (a write a
+    // sample cost as much as receiving them); a failure to write shows at the write that
+    // carries the sample, at the latest at Finish.
     std::error_code AppendSample(const CurveSample& sample);
-    // Writes the header and the results before the samples. Not flushed to the disk yet: the
-    // commit does that once.
+    static constexpr std::size_t kSamplesPerWrite = 256;
+    std::error_code WriteSamples();
+    // Writes the samples not written yet, then the header and the results before the samples.
+    // Not flushed to the disk yet: the commit does that once.
     std::error_code Finish(const CaseHeader& header, const CaseResults& results);
     // Removes the hidden file (a test cut short or already stored). True when it was removed.
     bool Discard(const DownloadFolder& folder);
@@ -99,7 +104,8 @@ public:
 private:
     UniqueFd fd_;
     std::string name_;
-    std::int64_t end_ = 0;
+    std::int64_t end_ = 0;               // where the gathered samples go
+    std::vector<std::uint8_t> gathered_; // samples received and not written yet
 };
 
 // The number a committed test was stored under.

@@ -453,6 +453,21 @@ std::optional<std::uint8_t> BluetoothLink::ReadByte() {
     return inbox_[0];
 }
 
+std::size_t BluetoothLink::ReadSome(std::span<std::uint8_t> buffer) {
+    if (buffer.empty())
+        return 0;
+    if (inboxPos_ < inbox_.size()) {
+        const std::size_t n = std::min(buffer.size(), inbox_.size() - inboxPos_);
+        std::copy_n(inbox_.begin() + static_cast<std::ptrdiff_t>(inboxPos_), n, buffer.begin());
+        inboxPos_ += n;
+        return n;
+    }
+    int length = static_cast<int>(std::min<std::size_t>(buffer.size(), kReceiveChunk));
+    if (!ReceiveBytes(buffer.data(), length, kReadAttempts) || length <= 0)
+        return 0;
+    return static_cast<std::size_t>(length);
+}
+
 void BluetoothLink::Purge() {
     inbox_.clear();
     inboxPos_ = 0;

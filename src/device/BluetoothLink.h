@@ -71,6 +71,7 @@ public:
     bool IsOpen() const override { return channel_.IsOpen(); }
     bool Write(std::span<const std::uint8_t> bytes) override { return SendBytes(bytes); }
     std::optional<std::uint8_t> ReadByte() override;
+    std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
     void Purge() override;
     void Close() override { CloseConnection(); }
     std::error_code LastOpenError() const override { return openError_; }

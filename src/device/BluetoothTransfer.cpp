@@ -12,6 +12,7 @@ public:
     bool IsOpen() const override { return link_.IsOpen(); }
     bool Write(std::span<const std::uint8_t> bytes) override { return link_.Write(bytes); }
     std::optional<std::uint8_t> ReadByte() override { return link_.ReadByte(); }
+    std::size_t ReadSome(std::span<std::uint8_t> buffer) override { return link_.ReadSome(buffer); }
     void Purge() override { link_.Purge(); }
     // The end of this use of the connection: closed, and the device lists let go.
     void Close() override {

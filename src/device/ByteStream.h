@@ -2,6 +2,7 @@
 // pseudo-terminal and an in-memory stream for tests all implement it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,6 +20,20 @@ public:
     virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
     // One byte, or nullopt when none arrived within the read limit or the link failed.
     virtual std::optional<std::uint8_t> ReadByte() = 0;
+    // What has arrived, up to buffer.size() bytes, waiting for the first as ReadByte does: the
+    // count, 0 when none arrived within the read limit or the link failed (as ReadByte's
+    // nullopt). It does not wait for the buffer to fill (a link may let a slow line run on for a
+    // few milliseconds, inside the read limit), so the limit stays the gap allowed between two
+    // bytes. This one reads a single byte with ReadByte, for links that have nothing better.
+    virtual std::size_t ReadSome(std::span<std::uint8_t> buffer) {
+        if (buffer.empty())
+            return 0;
+        const std::optional<std::uint8_t> b = ReadByte();
+        if (!b)
+            return 0;
+        buffer[0] = *b;
+        return 1;
+    }
     // A new request begins whose answer is read next: a link that changes its speed when a
     // device does not answer may do so again at that answer's first read.
     virtual void BeginRequest() {}

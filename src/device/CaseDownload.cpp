@@ -10,6 +10,7 @@
 #include "device/PacketDecoder.h"
 #include "users/UserAccount.h"
 
+#include <array>
 #include <chrono>
 
 namespace fs = std::filesystem;
@@ -293,6 +294,9 @@ void CaseDownload::Work(ByteStream* link, fs::path caseFolder, DownloadProgress*
     bool ended = false;
     int shownSamples = 0;
     Clock::time_point lastShown{};
+    // What the link holds at once: at 115200 bit/s a millisecond brings about 12 bytes, a USB
+    // bridge's packet 64, so this is seldom full.
+    std::array<std::uint8_t, 512> block{};
     for (;;) {
         if (!progress->HasWindow()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -306,38 +310,51 @@ void CaseDownload::Work(ByteStream* link, fs::path caseFolder, DownloadProgress*
                 progress->Close();
                 return;
             }
-            const auto b = link->ReadByte();
-            if (!b) {
+            const std::size_t got = link->ReadSome(block);
+            if (got == 0) {
                 failure_ = Failure::Link;
                 progress->Close();
                 return;
             }
-            decoder.DecodeByte(*b);
             dataReceived_ = true;
+            // Byte by byte as they came: a stop, a failed write or the end of the transfer
+            // takes effect after its byte, and the rest of the block is dropped with the purge.
+            for (std::size_t k = 0; k < got; ++k) {
+                const std::uint8_t b = block[k];
+                decoder.DecodeByte(b);
+                if (writer.writeFailed()) {
+                    failure_ = Failure::Write;
+                    progress->Close();
+                    return;
+                }
+                if (b == kCmdCaseStart) {
+                    inCase = true;
+                    shownSamples = 0;
+                    lastShown = Clock::now();
+                    progress->SetStatus(
+                        {DownloadStatus::Kind::TranslatingCase, decoder.completedCases(), 0});
+                } else if (b == kCmdCaseEnd) {
+                    inCase = false;
+                } else if (inCase && decoder.stepCounter() != shownSamples &&
+                           Clock::now() - lastShown >= kSampleStatusEvery) {
+                    // Often enough to see it move, seldom enough not to flood the dialog's
+                    // thread.
+                    shownSamples = decoder.stepCounter();
+                    lastShown = Clock::now();
+                    progress->SetStatus({DownloadStatus::Kind::TranslatingCase,
+                                         decoder.completedCases(), shownSamples});
+                }
+                ended = b == kCmdTransferEnd;
+                if (ended || !running_)
+                    break;
+            }
+            if (ended)
+                break;
+            writer.FlushSamples(); // what came in one read reaches the file in one write
             if (writer.writeFailed()) {
                 failure_ = Failure::Write;
                 progress->Close();
                 return;
-            }
-            if (*b == kCmdCaseStart) {
-                inCase = true;
-                shownSamples = 0;
-                lastShown = Clock::now();
-                progress->SetStatus(
-                    {DownloadStatus::Kind::TranslatingCase, decoder.completedCases(), 0});
-            } else if (*b == kCmdCaseEnd) {
-                inCase = false;
-            } else if (inCase && decoder.stepCounter() != shownSamples &&
-                       Clock::now() - lastShown >= kSampleStatusEvery) {
-                // Often enough to see it move, seldom enough not to flood the dialog's thread.
-                shownSamples = decoder.stepCounter();
-                lastShown = Clock::now();
-                progress->SetStatus({DownloadStatus::Kind::TranslatingCase,
-                                     decoder.completedCases(), shownSamples});
-            }
-            if (*b == kCmdTransferEnd) {
-                ended = true;
-                break;
             }
         }
         if (!running_)

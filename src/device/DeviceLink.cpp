@@ -29,6 +29,18 @@ bool SpeedFallbackStream::Write(std::span<const std::uint8_t> bytes) {
     return ok;
 }
 
+bool SpeedFallbackStream::FallBack() {
+    if (port_->IsOpen())
+        port_->Close();
+    if (!port_->Open(device_, kFallbackSpeed))
+        return false;
+    if (!sent_.empty() && !port_->Write(sent_)) {
+        port_->Close();
+        return false;
+    }
+    return true;
+}
+
 std::optional<std::uint8_t> SpeedFallbackStream::ReadByte() {
     auto b = port_->ReadByte();
     if (!firstRead_)
@@ -36,15 +48,21 @@ std::optional<std::uint8_t> SpeedFallbackStream::ReadByte() {
     firstRead_ = false;
     if (b)
         return b;
-    if (port_->IsOpen())
-        port_->Close();
-    if (!port_->Open(device_, kFallbackSpeed))
+    if (!FallBack())
         return std::nullopt;
-    if (!sent_.empty() && !port_->Write(sent_)) {
-        port_->Close();
-        return std::nullopt;
-    }
     return port_->ReadByte();
+}
+
+std::size_t SpeedFallbackStream::ReadSome(std::span<std::uint8_t> buffer) {
+    const std::size_t n = port_->ReadSome(buffer);
+    if (!firstRead_ || buffer.empty())
+        return n;
+    firstRead_ = false;
+    if (n > 0)
+        return n;
+    if (!FallBack())
+        return 0;
+    return port_->ReadSome(buffer);
 }
 
 OpenedLink OpenBridgeLink(std::unique_ptr<ByteStream> port, const std::string& devicePath) {

@@ -77,6 +77,7 @@ public:
     bool IsOpen() const override { return port_->IsOpen(); }
     bool Write(std::span<const std::uint8_t> bytes) override;
     std::optional<std::uint8_t> ReadByte() override;
+    std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
     void BeginRequest() override;
     void Purge() override { port_->Purge(); }
     void Close() override { port_->Close(); }
@@ -85,6 +86,10 @@ public:
     ByteStream& port() { return *port_; }
 
 private:
+    // After the first read of a request came back empty: the port at 19200 bit/s with the
+    // request sent again; false when that failed (the read then fails).
+    bool FallBack();
+
     std::unique_ptr<ByteStream> port_;
     std::string device_;
     bool firstRead_ = true;

@@ -90,22 +90,42 @@ bool TracingStream::Write(std::span<const std::uint8_t> bytes) {
     return ok;
 }
 
+void TracingStream::Received(std::span<const std::uint8_t> bytes,
+                             std::chrono::steady_clock::time_point at) {
+    if (!file_)
+        return;
+    if (bytes.empty()) {
+        FlushReceived();
+        Line(Stamp(at) + " < (no byte: time-out or link failure)");
+        return;
+    }
+    // A block is traced as its bytes one by one were: lines of 16, each stamped with the time of
+    // the read that brought its first byte.
+    for (const std::uint8_t b : bytes) {
+        if (received_.empty())
+            receivedAt_ = at;
+        received_.push_back(b);
+        if (received_.size() == kBytesPerLine)
+            FlushReceived();
+    }
+}
+
 std::optional<std::uint8_t> TracingStream::ReadByte() {
     auto at = std::chrono::steady_clock::now();
     std::optional<std::uint8_t> b = link_->ReadByte();
-    if (!file_)
-        return b;
-    if (!b) {
-        FlushReceived();
-        Line(Stamp(at) + " < (no byte: time-out or link failure)");
-        return b;
-    }
-    if (received_.empty())
-        receivedAt_ = at;
-    received_.push_back(*b);
-    if (received_.size() == kBytesPerLine)
-        FlushReceived();
+    if (b)
+        Received({&*b, 1}, at);
+    else
+        Received({}, at);
     return b;
+}
+
+std::size_t TracingStream::ReadSome(std::span<std::uint8_t> buffer) {
+    auto at = std::chrono::steady_clock::now();
+    const std::size_t n = link_->ReadSome(buffer);
+    if (!buffer.empty())
+        Received(buffer.first(n), at);
+    return n;
 }
 
 void TracingStream::Purge() {

@@ -27,6 +27,7 @@ public:
     bool IsOpen() const override { return link_->IsOpen(); }
     bool Write(std::span<const std::uint8_t> bytes) override;
     std::optional<std::uint8_t> ReadByte() override;
+    std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
     void BeginRequest() override { link_->BeginRequest(); }
     void Purge() override;
     void Close() override;
@@ -37,6 +38,8 @@ public:
 
 private:
     void FlushReceived();
+    // Notes what one read gave (nothing: a time-out or a failure), started at `at`.
+    void Received(std::span<const std::uint8_t> bytes, std::chrono::steady_clock::time_point at);
     void Line(const std::string& text);
     std::string Stamp(std::chrono::steady_clock::time_point at) const;
 

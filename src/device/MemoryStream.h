@@ -1,9 +1,11 @@
 // An in-memory ByteStream for tests and replays: reads come from a prepared buffer, writes are
-// recorded. Reading past the end behaves as a read time-out.
+// recorded. Reading past the end behaves as a read time-out; ReadSome hands out all there is, up
+// to its size.
 #pragma once
 
 #include "device/ByteStream.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -32,6 +34,14 @@ public:
         if (!open_ || pos_ >= incoming_.size())
             return std::nullopt;
         return incoming_[pos_++];
+    }
+    std::size_t ReadSome(std::span<std::uint8_t> buffer) override {
+        if (!open_)
+            return 0;
+        const std::size_t n = std::min(buffer.size(), incoming_.size() - pos_);
+        std::copy_n(incoming_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buffer.begin());
+        pos_ += n;
+        return n;
     }
     void Purge() override {}
     void Close() override { open_ = false; }

@@ -6,7 +6,9 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -134,34 +136,48 @@ bool SerialPort::Write(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::uint8_t> SerialPort::ReadByte() {
-    if (fd_ < 0)
+    std::uint8_t b = 0;
+    if (ReadSome({&b, 1}) != 1)
         return std::nullopt;
+    return b;
+}
+
+std::size_t SerialPort::ReadSome(std::span<std::uint8_t> buffer) {
+    if (fd_ < 0 || buffer.empty())
+        return 0;
     const auto deadline = Clock::now() + kReadLimit;
+    // The last read took less than it could: the line is slower than its reader, so let it run
+    // on before reading again rather than wake for every few bytes.
+    if (std::exchange(lineBehind_, false))
+        std::this_thread::sleep_for(kFillWait);
     for (;;) {
-        std::uint8_t b = 0;
-        ssize_t n = ::read(fd_, &b, 1);
-        if (n == 1)
-            return b;
+        ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n > 0) {
+            lineBehind_ = static_cast<std::size_t>(n) < buffer.size();
+            return static_cast<std::size_t>(n);
+        }
         if (n == 0)
-            return std::nullopt; // the other end is gone
+            return 0; // the other end is gone
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return std::nullopt; // EIO: the device was unplugged or the line hung up
+            return 0; // EIO: the device was unplugged or the line hung up
         int revents = WaitFor(fd_, POLLIN, deadline);
         if (revents <= 0)
-            return std::nullopt;
+            return 0;
         if (!(revents & POLLIN))
-            return std::nullopt; // hang-up or error with nothing left to read
+            return 0; // hang-up or error with nothing left to read
     }
 }
 
 void SerialPort::Purge() {
+    lineBehind_ = false;
     if (fd_ >= 0)
         ::tcflush(fd_, TCIOFLUSH);
 }
 
 void SerialPort::Close() {
+    lineBehind_ = false;
     if (fd_ < 0)
         return;
     // Only what was received is dropped: flushing the output would discard the bytes just

@@ -1,5 +1,6 @@
 // The serial link to the device on a POSIX terminal device (the USB bridge's ttyUSB node, or a
-// pseudo-terminal in tests and the demo): exclusive, raw 8N1, one-byte reads with a time limit.
+// pseudo-terminal in tests and the demo): exclusive, raw 8N1, reads of one byte or of what has
+// arrived, each with a time limit for the first byte.
 #pragma once
 
 #include "device/ByteStream.h"
@@ -10,7 +11,7 @@
 
 class SerialPort : public ByteStream {
 public:
-    // A one-byte read gives up after this long without data.
+    // A read gives up after this long without data.
     static constexpr std::chrono::milliseconds kReadLimit{2000};
     // A write of n bytes gives up after n × kWriteLimitPerByte + kWriteLimitBase.
     static constexpr std::chrono::milliseconds kWriteLimitPerByte{1000};
@@ -30,6 +31,14 @@ public:
     bool Write(std::span<const std::uint8_t> bytes) override;
     // nullopt after kReadLimit without data, on a hang-up and on an I/O error.
     std::optional<std::uint8_t> ReadByte() override;
+    // What the driver holds, up to the buffer's size, in one read(); 0 as ReadByte's nullopt.
+    // After a read that did not fill its buffer the next one first lets the line run on for
+    // kFillWait, so that a slow line is read a few dozen bytes a time instead of byte by byte;
+    // that wait counts against the read limit.
+    std::size_t ReadSome(std::span<std::uint8_t> buffer) override;
+    // 230 bytes at 115200 bit/s: one wake-up where the line's pace would make twenty, and nothing
+    // beside the 2 s gap a read allows, or to the eye in the progress.
+    static constexpr std::chrono::milliseconds kFillWait{20};
     void Purge() override;
     void Close() override;
     std::error_code LastOpenError() const override { return openError_; }
@@ -39,6 +48,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool lineBehind_ = false; // the last read took less than its buffer could hold
     std::error_code openError_;
 };
 

@@ -4,6 +4,7 @@
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "users/PasswordHash.h"
+#include "users/PasswordHashBatch.h"
 #include "users/UserDatabase.h"
 #include "users/UserFields.h"
 #include "users/UserFolders.h"
@@ -461,36 +462,33 @@ UserImportPlan PlanUserImport(const std::vector<MdbUserRow>& rows,
 
 ImportOutcome ApplyUserImport(UserDatabase& db, std::vector<MdbUserRow>& rows,
                               const UserImportOptions& options, UserImportPlan& plan) {
-    // Hashing is slow on purpose, so it happens before the write transaction.
+    // Hashing is slow on purpose, so it happens before the write transaction, several hashes at
+    // a time (within the memory bound of HashPasswords).
     std::map<int, std::string> hashes;
     const std::size_t total = plan.users.size();
-    const auto goOn = [&](std::size_t done) {
-        return !options.progress || options.progress(done, total);
-    };
-    if (!goOn(0)) {
-        WipePasswords(rows);
-        return ImportOutcome::Stopped;
-    }
-    for (std::size_t i = 0; i < total; ++i) {
-        const ImportedUser& u = plan.users[i];
+    std::vector<std::string_view> passwords;
+    std::vector<int> owners; // the old ID of each password
+    for (const ImportedUser& u : plan.users) {
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const MdbUserRow& r) {
             return r.id == u.oldId && r.userName == u.userName;
         });
         if (row != rows.end()) {
-            auto hash = HashPassword(row->passWord);
-            if (!hash) {
-                WipePasswords(rows);
-                UserImportWriter::Inform(db, UiText::Of("MESSAGE", kTextPasswordNotStored));
-                return ImportOutcome::Failed;
-            }
-            hashes.emplace(u.oldId, std::move(*hash));
-        }
-        if (!goOn(i + 1)) {
-            WipePasswords(rows);
-            return ImportOutcome::Stopped;
+            passwords.push_back(row->passWord);
+            owners.push_back(u.oldId);
         }
     }
+    PasswordHashes hashed = HashPasswords(passwords, [&](std::size_t done) {
+        return !options.progress || options.progress(done, total);
+    });
     WipePasswords(rows);
+    if (hashed.outcome == PasswordHashes::Outcome::Stopped)
+        return ImportOutcome::Stopped;
+    if (hashed.outcome == PasswordHashes::Outcome::Failed) {
+        UserImportWriter::Inform(db, UiText::Of("MESSAGE", kTextPasswordNotStored));
+        return ImportOutcome::Failed;
+    }
+    for (std::size_t i = 0; i < owners.size(); ++i)
+        hashes.emplace(owners[i], std::move(hashed.hashes[i]));
     return UserImportWriter::Write(db, rows, options, plan, hashes);
 }
 

@@ -73,8 +73,8 @@ bool ImportUsersFromFile(const UserDialogContext& ctx, const std::filesystem::pa
         WipePasswords(read.rows);
         return false;
     }
-    // Hashing takes about a second per user: a progress dialog that can stop it before anything
-    // is written.
+    // Hashing many users takes a while, even several at a time: a progress dialog that can stop
+    // it before anything is written.
     std::unique_ptr<QProgressDialog> progress;
     const std::string label = ctx.language.text("MESSAGE", kTextImportHashing);
     options.progress = [&](std::size_t done, std::size_t total) {

@@ -66,6 +66,10 @@ public:
             afterByte(consumed());
         return b;
     }
+    // One byte a read, so that a test acts right after the byte it names.
+    std::size_t ReadSome(std::span<std::uint8_t> buffer) override {
+        return ByteStream::ReadSome(buffer);
+    }
     // A port that cannot be opened says why, as a serial port does.
     std::error_code LastOpenError() const override {
         return failOpen ? std::make_error_code(std::errc::permission_denied) : std::error_code{};
@@ -82,6 +86,7 @@ public:
     bool IsOpen() const override { return s_.IsOpen(); }
     bool Write(std::span<const std::uint8_t> b) override { return s_.Write(b); }
     std::optional<std::uint8_t> ReadByte() override { return s_.ReadByte(); }
+    std::size_t ReadSome(std::span<std::uint8_t> b) override { return s_.ReadSome(b); }
     void Purge() override { s_.Purge(); }
     void Close() override { s_.Close(); }
     std::error_code LastOpenError() const override { return s_.LastOpenError(); }
@@ -177,6 +182,43 @@ TEST_F(CaseDownloadTest, DownloadsEveryTestAfterTheHighestNumber) {
     // What the device said of itself is kept for the About box.
     EXPECT_FLOAT_EQ(facts.version.load(), 1.3f);
     EXPECT_EQ(facts.lineSpeed.load(), 115200);
+}
+
+// The download reads the line in blocks of what has arrived, of any size, and each byte counts
+// as it did read alone: the same files and progress; bytes behind the end of the transfer in
+// its block are left, as the purge leaves them.
+TEST_F(CaseDownloadTest, ReadsTheLineInBlocksOfAnySize) {
+    class Blocks : public MemoryStream {
+    public:
+        using MemoryStream::MemoryStream;
+        std::size_t ReadSome(std::span<std::uint8_t> buffer) override {
+            ++reads;
+            constexpr std::size_t kSizes[] = {1, 7, 64, 300, 2, 512};
+            const std::size_t size = kSizes[reads % std::size(kSizes)];
+            return MemoryStream::ReadSome(buffer.first(std::min(buffer.size(), size)));
+        }
+        std::optional<std::uint8_t> ReadByte() override {
+            ++reads;
+            return MemoryStream::ReadByte();
+        }
+        std::size_t reads = 0;
+    };
+    Bytes withTail = stream;
+    withTail.insert(withTail.end(), {0x01, 0x05, 0x80}); // a new test starting
+    Blocks device(withTail);
+    const auto r = Run(device);
+    EXPECT_EQ(r.outcome, DownloadOutcome::Finished);
+    EXPECT_EQ(r.casesKept, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(File(1 + i), kit::ExpectedCaseFile(tests[i], 1 + i)) << i;
+    EXPECT_FALSE(fs::exists(caseFolder / "4.dt"));
+    EXPECT_LT(device.reads, stream.size() / 16);
+    using K = DownloadStatus::Kind;
+    EXPECT_EQ(progress.statuses(), (std::vector<DownloadStatus>{{K::PleaseWait, 0},
+                                                                {K::TranslatingCase, 0},
+                                                                {K::TranslatingCase, 1},
+                                                                {K::TranslatingCase, 2}}));
+    EXPECT_EQ(device.written(), (Bytes{0x40, 'A'}));
 }
 
 TEST_F(CaseDownloadTest, FallsBackTo19200WhenTheFirstReadGetsNothing) {

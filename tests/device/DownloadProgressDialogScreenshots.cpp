@@ -34,6 +34,10 @@ public:
         std::this_thread::sleep_for(std::chrono::microseconds(150));
         return MemoryStream::ReadByte();
     }
+    // A byte at a time, each as slow.
+    std::size_t ReadSome(std::span<std::uint8_t> buffer) override {
+        return ByteStream::ReadSome(buffer);
+    }
 };
 } // namespace
 

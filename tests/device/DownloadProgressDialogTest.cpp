@@ -27,6 +27,10 @@ public:
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         return MemoryStream::ReadByte();
     }
+    // A byte at a time, each as slow.
+    std::size_t ReadSome(std::span<std::uint8_t> buffer) override {
+        return ByteStream::ReadSome(buffer);
+    }
 };
 } // namespace
 

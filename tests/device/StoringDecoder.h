@@ -22,5 +22,6 @@ struct StoringDecoder {
     void Feed(const kit::Bytes& bytes) {
         for (const std::uint8_t b : bytes)
             decoder.DecodeByte(b);
+        writer.FlushSamples(); // as the download does after each read
     }
 };

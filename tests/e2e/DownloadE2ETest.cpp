@@ -68,8 +68,8 @@ struct E2E : testing::Test {
         request.userName = "demo";
         request.programFolder = root.path();
         request.caseFolder = folder;
-        return engine.Transfer(request, users,
-                               [&] { return OpenDeviceLink(settings, options); }, progress, {});
+        return engine.Transfer(request, users, [&] { return OpenDeviceLink(settings, options); },
+                               progress, {});
     }
     // The names in the folder, hidden ones included (the downloads' lock file apart).
     std::set<std::string> Names() const {
@@ -168,6 +168,34 @@ TEST_F(E2E, LinkDroppedInsideATestRemovesOnlyThatTest) {
     EXPECT_EQ(prompter.shown()[0].text.suffix,
               "The device " + sim.device() + " stopped answering.");
     EXPECT_TRUE(progress.summaries.empty()); // a broken transfer has no summary
+}
+
+// The device stalls inside a frame of the second test: a gap of 1.9 s is still within the 2 s a
+// read waits for the next byte, 2.1 s is not (the second test is then removed, as when the link
+// goes).
+TEST_F(E2E, APauseInsideAFrameTimesOutOnlyPastTwoSeconds) {
+    const std::string inSecond = std::to_string(GeneratedTransfer(1, 5, 200).size() + 301);
+    const auto tests = GeneratedTests(3, 5, 200);
+    {
+        Simulator sim({"--generate", "3", "--seed", "5", "--samples", "200", "--pause-after",
+                       inSecond, "1900"});
+        const auto r = Download(sim.device());
+        EXPECT_EQ(r.outcome, DownloadOutcome::Finished);
+        EXPECT_EQ(r.casesKept, 3);
+        for (int i = 0; i < 3; ++i)
+            ExpectCase(i + 1, tests[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(prompter.shown().empty());
+    }
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    Simulator sim(
+        {"--generate", "3", "--seed", "5", "--samples", "200", "--pause-after", inSecond, "2100"});
+    const auto r = Download(sim.device());
+    EXPECT_EQ(r.outcome, DownloadOutcome::LinkLost);
+    EXPECT_EQ(r.deletedCase, 2);
+    ExpectCase(1, tests[0]);
+    EXPECT_FALSE(fs::exists(CaseFile(folder, 2)));
+    EXPECT_EQ(prompter.shownIds(), std::vector<int>{138});
 }
 
 TEST_F(E2E, DeviceWithoutTestsGivesNoFileAndNoMessage) {

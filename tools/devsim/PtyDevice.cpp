@@ -116,6 +116,8 @@ std::size_t PtyDevice::Allowed() const {
         long long due = (NowNs() - startNs_) * speed_ / 10'000'000'000LL;
         allowed = std::min(allowed, static_cast<std::size_t>(std::max(due, 0LL)));
     }
+    if (b_.pauseAfter >= 0 && (pauseUntilNs_ == 0 || NowNs() < pauseUntilNs_))
+        allowed = std::min(allowed, static_cast<std::size_t>(b_.pauseAfter));
     if (b_.dropAfter >= 0)
         allowed = std::min(allowed, static_cast<std::size_t>(b_.dropAfter));
     return allowed;
@@ -128,7 +130,9 @@ int PtyDevice::Run(const std::atomic<bool>& stop) {
             return 0; // the link was dropped
         short events = POLLIN;
         int timeoutMs = 100;
-        if (state_ == State::Sending) {
+        if (state_ == State::Sending && pauseUntilNs_ > NowNs()) {
+            timeoutMs = static_cast<int>((pauseUntilNs_ - NowNs() + 999'999) / 1'000'000);
+        } else if (state_ == State::Sending) {
             if (Allowed() > sent_) {
                 events |= POLLOUT; // bytes are due but the queue is full
             } else if (b_.pace) {
@@ -227,6 +231,7 @@ void PtyDevice::StartTransfer() {
     }
     sent_ = 0;
     startNs_ = NowNs();
+    pauseUntilNs_ = 0;
     state_ = State::Sending;
     Say("start byte at %d bit/s: sending %zu bytes", speed_, out_.size());
 }
@@ -245,6 +250,13 @@ bool PtyDevice::SendDue() {
             break;
         Abort("the host's end failed during a transfer");
         return true;
+    }
+    if (b_.pauseAfter >= 0 && pauseUntilNs_ == 0 &&
+        sent_ == static_cast<std::size_t>(b_.pauseAfter) && sent_ < out_.size()) {
+        // Counted from the last byte out; the pace goes on from where it stopped.
+        pauseUntilNs_ = NowNs() + b_.pauseMs * 1'000'000LL;
+        startNs_ += b_.pauseMs * 1'000'000LL;
+        Say("pausing %lld ms after %zu bytes", b_.pauseMs, sent_);
     }
     if (b_.dropAfter >= 0 && sent_ >= static_cast<std::size_t>(b_.dropAfter) &&
         sent_ < out_.size()) {

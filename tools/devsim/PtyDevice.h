@@ -22,6 +22,9 @@ struct DeviceBehaviour {
     bool only19200 = false;   // ignore the host unless it set the line to 19200 bit/s
     long long dropAfter = -1; // close the link after this many bytes of an answer
     bool pace = false;        // send at the line's byte rate (10 bits per byte)
+    // After this many bytes of an answer, send nothing for pauseMs, then go on (once an answer).
+    long long pauseAfter = -1;
+    long long pauseMs = 0;
     std::uint8_t chunkAnswer = 'C';
     // Chunk 1..3 answered differently from the others: `chunkFaultAnswer`, or nothing at all.
     int chunkFault = 0;
@@ -76,6 +79,7 @@ private:
     std::size_t sent_ = 0;
     int speed_ = 115200;
     long long startNs_ = 0;
+    long long pauseUntilNs_ = 0;      // the answer's pause ends then (0: not begun yet)
     std::vector<std::uint8_t> chunk_; // a command-8 frame from the host being received
     bool finished_ = false;           // a finish byte ended a transfer (for `once`)
 };

@@ -50,6 +50,8 @@ Options:
                       read them (within about a second), so that it sees a hang-up; the
                       simulator then ends (no effect on a shorter answer)
   --pace              send at the line's real rate: 10 bits per byte at its speed
+  --pause-after N MS  after N bytes of an answer send nothing for MS milliseconds, then go on
+                      (once per answer), as a device that stalls in the middle of a frame
   --chunk-answer C    answer byte for serial chunks: one character or 0xNN (default "C")
   --chunk-fault N A   answer serial chunk N (1..3) with A instead: one character, 0xNN, or
                       "none" for no answer at all (the chunk is kept all the same)
@@ -191,6 +193,13 @@ int main(int argc, char** argv) {
             b.dropAfter = *v;
         } else if (a == "--pace") {
             b.pace = true;
+        } else if (a == "--pause-after") {
+            auto n = number(0, 1LL << 40);
+            auto ms = n ? number(0, 3'600'000) : std::nullopt;
+            if (!n || !ms)
+                return UsageError("--pause-after needs a number of bytes and of milliseconds");
+            b.pauseAfter = *n;
+            b.pauseMs = *ms;
         } else if (a == "--chunk-answer") {
             auto v = value();
             std::optional<long long> code;

@@ -89,6 +89,36 @@ TEST(LinkTrace, RecordsEveryByteWithItsDirection) {
     EXPECT_EQ(st.st_mode & 0077, 0u) << "patient data: the user's alone";
 }
 
+// Bytes read in blocks are traced as bytes read one by one: lines of 16, in order.
+TEST(LinkTrace, BlocksAreTracedAsTheirBytes) {
+    TempFolder dir;
+    std::vector<std::uint8_t> incoming;
+    for (int i = 0; i < 37; ++i)
+        incoming.push_back(static_cast<std::uint8_t>(i * 5));
+    {
+        TracingStream trace(std::make_unique<MemoryStream>(incoming), dir / "link.trace");
+        ASSERT_TRUE(trace.Open("/dev/ttyUSB0", 115200));
+        std::vector<std::uint8_t> got;
+        for (std::size_t size : {5, 20, 12}) {
+            std::vector<std::uint8_t> block(size);
+            ASSERT_EQ(trace.ReadSome(block), size);
+            got.insert(got.end(), block.begin(), block.end());
+        }
+        EXPECT_EQ(got, incoming);
+        std::uint8_t more[4];
+        EXPECT_EQ(trace.ReadSome(more), 0u); // past the end: a time-out
+    }
+    const auto lines = Lines(dir / "link.trace");
+    EXPECT_EQ(BytesOf(lines, '<'), incoming);
+    std::vector<std::size_t> perLine;
+    for (const std::string& l : lines)
+        if (!l.starts_with("#") && l.find(" < ") != std::string::npos &&
+            l.find("(no byte") == std::string::npos)
+            perLine.push_back((l.size() - l.find(" < ") - 2) / 3);
+    EXPECT_EQ(perLine, (std::vector<std::size_t>{16, 16, 5}));
+    EXPECT_NE(lines.back().find("(no byte"), std::string::npos);
+}
+
 TEST(LinkTrace, FailedOpenIsTracedWithItsCause) {
     TempFolder dir;
     auto memory = std::make_unique<MemoryStream>();

@@ -4,6 +4,7 @@
 #include "PtyPair.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -114,6 +115,64 @@ TEST(SerialPort, ReadGivesUpAfterAboutTwoSeconds) {
     auto took = Clock::now() - start;
     EXPECT_GE(took, 1900ms);
     EXPECT_LE(took, 4000ms);
+}
+
+// A block read takes everything queued, up to its size, in one call; a short one lets the line
+// run on before the next read, within the same 2 s for the first byte; a gap of 2 s fails it.
+TEST(SerialPort, ReadSomeTakesWhatHasArrivedUpToItsSize) {
+    PtyPair pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.slavePath(), 115200));
+    std::vector<std::uint8_t> sent(100);
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<std::uint8_t>(i * 7);
+    pty.Send(sent);
+    std::this_thread::sleep_for(50ms);
+    std::uint8_t buf[64];
+    ASSERT_EQ(port.ReadSome(buf), 64u);
+    ASSERT_EQ(port.ReadSome(buf), 36u);
+    EXPECT_TRUE(std::equal(buf, buf + 36, sent.begin() + 64));
+
+    // Bytes that come while the reader waits are taken together, the first within the limit.
+    std::jthread device([&] {
+        std::this_thread::sleep_for(300ms);
+        pty.Send({1, 2, 3});
+        std::this_thread::sleep_for(5ms);
+        pty.Send({4, 5});
+    });
+    auto start = Clock::now();
+    std::vector<std::uint8_t> got;
+    while (got.size() < 5) {
+        const std::size_t n = port.ReadSome(buf);
+        ASSERT_GT(n, 0u);
+        got.insert(got.end(), buf, buf + n);
+    }
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_LT(Clock::now() - start, 1000ms);
+    device.join();
+
+    start = Clock::now();
+    EXPECT_EQ(port.ReadSome(buf), 0u);
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, 1900ms);
+    EXPECT_LE(took, 4000ms);
+}
+
+TEST(SerialPort, ReadSomeAfterAHangUpGivesWhatWasLeftThenFails) {
+    PtyPair pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.slavePath(), 115200));
+    pty.Send({0x07, 0x08});
+    pty.CloseMaster();
+    const auto start = Clock::now();
+    std::uint8_t buf[16];
+    std::size_t n = port.ReadSome(buf); // what was sent may or may not survive the hang-up
+    if (n > 0) {
+        EXPECT_EQ(buf[0], 0x07);
+        n = port.ReadSome(buf);
+    }
+    EXPECT_EQ(n, 0u);
+    EXPECT_LT(Clock::now() - start, 1000ms);
 }
 
 TEST(SerialPort, HangUpFailsTheReadAtOnce) {
