@@ -68,20 +68,37 @@ private:
 
 std::vector<std::size_t> NewestFirstOrder(std::span<const std::int64_t> keys) {
     const std::size_t n = keys.size();
+    // Largest key first; within a group the original positions in ascending order. The keys sort
+    // beside their positions: a comparison reads one place, not two others through an index.
+    struct Keyed {
+        std::int64_t key;
+        std::size_t pos;
+    };
+    std::vector<Keyed> sorted(n);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = {keys[i], i};
+    std::sort(sorted.begin(), sorted.end(), [](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key > b.key : a.pos < b.pos;
+    });
     std::vector<std::size_t> byKey(n);
-    std::iota(byKey.begin(), byKey.end(), std::size_t{0});
-    // Largest key first; within a group the original positions in ascending order.
-    std::stable_sort(byKey.begin(), byKey.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a] > keys[b]; });
+    for (std::size_t i = 0; i < n; ++i)
+        byKey[i] = sorted[i].pos;
 
     std::vector<std::size_t> out;
     out.reserve(n);
     Fenwick larger(n); // 1 at the positions of elements already placed (all larger keys)
     std::vector<std::size_t> insertAt, linear;
     for (std::size_t g = 0; g < n;) {
-        std::size_t end = g;
-        while (end < n && keys[byKey[end]] == keys[byKey[g]])
+        std::size_t end = g + 1;
+        while (end < n && sorted[end].key == sorted[g].key)
             ++end;
+        if (end == g + 1) {
+            // A key of its own: the queue of one ends where it starts.
+            out.push_back(byKey[g]);
+            larger.add(byKey[g], 1);
+            g = end;
+            continue;
+        }
         const std::span<const std::size_t> group(byKey.data() + g, end - g);
         const std::size_t m = group.size();
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -30,33 +31,27 @@ bool EndsWithDt(std::string_view name) {
     return name.size() >= 3 && name.substr(name.size() - 3) == ".dt";
 }
 
-// The names of the folder's entries that may be case files: not hidden, ending in ".dt", and no
-// folder or special file (reading a FIFO would block). A broken link stays: it is listed as
+// A name that may be a case file's: not hidden, ending in ".dt".
+bool WantedName(std::string_view name) {
+    return !name.empty() && name[0] != '.' && EndsWithDt(name);
+}
+
+#ifndef _WIN32
+// The names of the folder open as `folderFd` (left open) that may be case files: wanted names of
+// no folder or special file (reading a FIFO would block). A broken link stays: it is listed as
 // unreadable and can be deleted. False when the folder cannot be read.
-bool ListCaseNames(const fs::path& folder, std::vector<std::string>& names) {
-    auto wanted = [](std::string_view name) {
-        return !name.empty() && name[0] != '.' && EndsWithDt(name);
-    };
-#ifdef _WIN32
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return false;
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        std::error_code tec;
-        if (wanted(name) && !it->is_directory(tec) && !it->is_other(tec))
-            names.push_back(std::move(name));
-    }
-    return true;
-#else
+bool ListCaseNames(int folderFd, std::vector<std::string>& names) {
     // readdir gives each entry's type without a stat, at half the cost of a directory_iterator.
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
+    const int own = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
         return false;
+    }
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
-        if (!wanted(name))
+        if (!WantedName(name))
             continue;
         unsigned char type = e->d_type;
         if (type == DT_LNK || type == DT_UNKNOWN) {
@@ -73,6 +68,26 @@ bool ListCaseNames(const fs::path& folder, std::vector<std::string>& names) {
     }
     ::closedir(dir);
     return true;
+}
+#endif
+
+// The same for the folder at `folder`.
+bool ListCaseNames(const fs::path& folder, std::vector<std::string>& names) {
+#ifdef _WIN32
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return false;
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code tec;
+        if (WantedName(name) && !it->is_directory(tec) && !it->is_other(tec))
+            names.push_back(std::move(name));
+    }
+    return true;
+#else
+    const FdResult dirFd = OpenFolder(folder);
+    return dirFd && ListCaseNames(dirFd.fd.get(), names);
 #endif
 }
 
@@ -99,14 +114,9 @@ bool EnumerationLess(const std::string& a, const std::string& b) {
 // 276-byte read per file: a scan of a large folder costs little more than opening its files.
 class FolderReader {
 public:
-    explicit FolderReader(const fs::path& folder) : folder_(folder) {
-#ifndef _WIN32
-        prefix_ = folder.native();
-        if (!prefix_.empty() && prefix_.back() != '/')
-            prefix_ += '/';
-        base_ = prefix_.size();
-#endif
-    }
+    // `folderFd`: the folder, open for the reader's whole life (names are opened relative to it,
+    // so that no open walks the folder's path again).
+    FolderReader(const fs::path& folder, int folderFd) : folder_(folder), folderFd_(folderFd) {}
 
     std::optional<CaseRecord> read(const std::string& name) {
         return readFile(name, nullptr);
@@ -132,9 +142,7 @@ private:
             *samples = ReadCurveSamples(folder_ / name, rec->results);
         return rec;
 #else
-        prefix_.resize(base_);
-        prefix_ += name;
-        const int fd = ::open(prefix_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = ::openat(folderFd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return std::nullopt;
         std::size_t got = 0;
@@ -179,8 +187,7 @@ private:
     }
 
     fs::path folder_;
-    std::string prefix_;
-    std::size_t base_ = 0;
+    int folderFd_ = -1;
     std::vector<std::uint8_t> bytes_;
 };
 
@@ -213,30 +220,47 @@ void RemoveContents(const fs::path& folder) {
 
 } // namespace
 
-bool ScanCaseFolder(const fs::path& folder, CaseList& list) {
-    return ScanCaseFolder(folder, list, kScanThreads);
-}
-
 namespace {
 
 // The scan behind both forms: with a visit, each file's curve is read through the same open and
 // handed over on the reading thread.
-bool Scan(const fs::path& folder, CaseList& list, unsigned threads, const CurveScan* curves) {
+bool Scan(const fs::path& folder, CaseList& list, ParallelRunsPool pool, const CurveScan* curves) {
     list.clear();
     std::vector<std::string> names;
+#ifdef _WIN32
     if (!ListCaseNames(folder, names))
         return false;
-    std::sort(names.begin(), names.end(), EnumerationLess);
+    const int folderFd = -1;
+#else
+    const FdResult dir = OpenFolder(folder);
+    if (!dir || !ListCaseNames(dir.fd.get(), names))
+        return false;
+    const int folderFd = dir.fd.get();
+#endif
 
-    // Each file goes to its own slot, so the threads never share one and the order stays that of
-    // the names. Small runs of files per claim keep the shared counter out of the way.
+    // The files are numbered in the order the folder lists them and each goes to its own slot, so
+    // the threads never share one. Meanwhile one more thread puts the names in enumeration order,
+    // which decides the order of cases of equal date.
     const std::size_t count = names.size();
     if (curves)
         curves->begin(count);
+    std::vector<std::size_t> byName(count);
+    std::iota(byName.begin(), byName.end(), std::size_t{0});
+    const auto sortNames = [&] {
+        std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
+            return EnumerationLess(names[a], names[b]);
+        });
+    };
+    std::jthread sorter;
+    try {
+        sorter = std::jthread(sortNames);
+    } catch (const std::system_error&) {
+        sortNames(); // no thread to be had: sorted here first
+    }
     CaseList scanned(count);
     std::vector<std::int64_t> keys(count);
-    ForEachInParallelRuns(count, threads, [&] {
-        return [&, reader = FolderReader(folder), normalise = CaseDateNormaliser(),
+    ForEachInParallelRuns(count, pool, [&] {
+        return [&, reader = FolderReader(folder, folderFd), normalise = CaseDateNormaliser(),
                 samples = std::vector<CurveSample>()](std::size_t i) mutable {
             CaseEntry& e = scanned[i];
             const std::optional<CaseRecord> rec =
@@ -245,32 +269,62 @@ bool Scan(const fs::path& folder, CaseList& list, unsigned threads, const CurveS
                 e.header = rec->header;
                 e.results = rec->results;
             }
-            e.fileName = std::move(names[i]);
             // Each date is normalised once; the sort compares the keys.
             const NormalisedCaseDate date = normalise(FieldText(e.header.dateTime));
             SetFieldText(e.header.dateTime, date.text);
             keys[i] = date.key;
-            if (curves)
+            if (curves) {
+                e.fileName = names[i];
                 curves->visit(i, e, samples);
+            }
         };
     });
-    const std::vector<std::size_t> order = NewestFirstOrder(keys);
-    list.reserve(count);
-    for (std::size_t index : order)
-        list.push_back(std::move(scanned[index]));
+    if (sorter.joinable())
+        sorter.join();
+    std::vector<std::int64_t> keysByName(count);
+    for (std::size_t k = 0; k < count; ++k)
+        keysByName[k] = keys[byName[k]];
+    std::vector<std::size_t> order = NewestFirstOrder(keysByName);
+    for (std::size_t& place : order)
+        place = byName[place];
     if (curves)
         curves->end(order);
+    for (std::size_t i = 0; i < count; ++i)
+        scanned[i].fileName = std::move(names[i]);
+    // The list in its order, moved in place along the permutation's cycles: no second list.
+    constexpr std::size_t kDone = static_cast<std::size_t>(-1);
+    for (std::size_t start = 0; start < count; ++start) {
+        if (order[start] == kDone)
+            continue;
+        CaseEntry held = std::move(scanned[start]);
+        std::size_t at = start;
+        for (;;) {
+            const std::size_t from = order[at];
+            order[at] = kDone;
+            if (from == start) {
+                scanned[at] = std::move(held);
+                break;
+            }
+            scanned[at] = std::move(scanned[from]);
+            at = from;
+        }
+    }
+    list = std::move(scanned);
     return true;
 }
 
 } // namespace
 
+bool ScanCaseFolder(const fs::path& folder, CaseList& list) {
+    return Scan(folder, list, kScanPool, nullptr);
+}
+
 bool ScanCaseFolder(const fs::path& folder, CaseList& list, unsigned threads) {
-    return Scan(folder, list, threads, nullptr);
+    return Scan(folder, list, ParallelRunsPool{threads, 0, {}}, nullptr);
 }
 
 bool ScanCaseFolderWithCurves(const fs::path& folder, CaseList& list, const CurveScan& curves) {
-    return Scan(folder, list, kScanThreads, &curves);
+    return Scan(folder, list, kScanPool, &curves);
 }
 
 std::optional<std::size_t> CountCaseFiles(const fs::path& folder) {

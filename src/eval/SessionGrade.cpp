@@ -181,7 +181,7 @@ TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry
 std::vector<TestQuality> AssessCaseEntries(const std::filesystem::path& folder,
                                            const CaseList& list) {
     std::vector<TestQuality> out(list.size());
-    ForEachInParallelRuns(list.size(), kScanThreads, [&] {
+    ForEachInParallelRuns(list.size(), kScanPool, [&] {
         return [&](std::size_t i) { out[i] = AssessCaseEntry(folder, list[i]); };
     });
     return out;
@@ -200,7 +200,7 @@ std::string CaseTime(CaseDateNormaliser& normalise, const CaseHeader& header) {
 std::vector<TestQuality> AssessAll(const std::filesystem::path& folder, const CaseList& list,
                                    const std::vector<std::size_t>& which) {
     std::vector<TestQuality> out(which.size());
-    ForEachInParallelRuns(which.size(), kScanThreads, [&] {
+    ForEachInParallelRuns(which.size(), kScanPool, [&] {
         return [&](std::size_t k) { out[k] = AssessCaseEntry(folder, list[which[k]]); };
     });
     return out;

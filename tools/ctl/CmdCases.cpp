@@ -1,6 +1,7 @@
 // kx30ctl cases FOLDER and kx30ctl case FILE: a case folder in list order, or one case with its
 // curve samples, as tab-separated lines for scripts.
 #include "CtlCommand.h"
+#include "CtlLines.h"
 #include "base/LanguageTable.h"
 #include "base/NumberText.h"
 #include "cases/CaseStore.h"
@@ -74,8 +75,11 @@ int RunCases(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kx30ctl cases: %s: the folder cannot be read\n", args[0].c_str());
         return kExitUsage;
     }
-    for (const CaseEntry& e : list)
-        std::printf("%s\n", CaseLine(e.fileName, e.header, e.results).c_str());
+    WriteLinesInParallel(stdout, list.size(), [&](std::size_t i, std::string& text) {
+        const CaseEntry& e = list[i];
+        text += CaseLine(e.fileName, e.header, e.results);
+        text += '\n';
+    });
     return Finish();
 }
 
