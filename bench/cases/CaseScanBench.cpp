@@ -186,10 +186,14 @@ public:
     }
 };
 
-void Print(const char* what, const Figures& f, const Figures& base, const char* baseName) {
-    std::printf("  %-34s %8.1f %8.1f %8.1f ms   %.2f / %.2f / %.2f x %s\n", what, f.min * 1e3,
-                f.median * 1e3, f.max * 1e3, f.min / base.median, f.median / base.median,
-                f.max / base.median, baseName);
+// A line of figures with each against the baseline's median: as a ratio of times, or with
+// `speedUp` as how many times faster (the baseline's median over each).
+void Print(const char* what, const Figures& f, const Figures& base, const char* baseName,
+           bool speedUp = false) {
+    const auto against = [&](double t) { return speedUp ? base.median / t : t / base.median; };
+    std::printf("  %-34s %8.1f %8.1f %8.1f ms   %.2f / %.2f / %.2f %s %s\n", what, f.min * 1e3,
+                f.median * 1e3, f.max * 1e3, against(f.min), against(f.median), against(f.max),
+                speedUp ? "times faster than" : "x", baseName);
 }
 
 } // namespace
@@ -225,7 +229,7 @@ int main(int argc, char** argv) {
     }
     if (slow.median > 0 && slowOne.median > 0) {
         Print("1 ms per open: floor, one thread", slowOne, slowOne, "one thread");
-        Print("1 ms per open: ScanCaseFolder", slow, slowOne, "one thread");
+        Print("1 ms per open: ScanCaseFolder", slow, slowOne, "one thread", true);
         const double speedUp = slowOne.median / slow.median;
         std::printf("  1 ms per open: ScanCaseFolder %.1f times one thread (at least %.0f)\n",
                     speedUp, kSlowSpeedUp);

@@ -14,8 +14,8 @@
 #include <vector>
 
 // A pool that starts with `threads` and may grow to `most` while its workers spend their time
-// waiting rather than computing (a share's round trips): a thread whose last two runs each waited
-// `slowWait` or more per index starts one more thread. On a local disk an open takes microseconds
+// waiting rather than computing (a share's round trips): a thread whose last two runs each took
+// `slowWait` or more per index, the second of them waiting for that long, starts one more thread. On a local disk an open takes microseconds
 // and the pool stays as it started (more threads only queue on the kernel there).
 struct ParallelRunsPool {
     unsigned threads = 1;
@@ -68,7 +68,11 @@ void ForEachInParallelRuns(std::size_t count, ParallelRunsPool pool, MakeWorker 
     };
     work = [&] {
         auto worker = makeWorker();
-        int slowRuns = 0;
+        // A run slow on the wall clock alone may be this thread waiting for a busy processor: the
+        // next run is timed against the thread's own processor time too, and only when that one
+        // waited as well does the pool grow. On a local disk no run is slow, and the processor
+        // time (a system call) is never asked for.
+        bool suspect = false;
         for (;;) {
             const std::size_t begin = next.fetch_add(kRun, std::memory_order_relaxed);
             if (begin >= count)
@@ -76,19 +80,19 @@ void ForEachInParallelRuns(std::size_t count, ParallelRunsPool pool, MakeWorker 
             const std::size_t end = std::min(begin + kRun, count);
             const bool mayGrow = running.load(std::memory_order_relaxed) < most;
             const Clock::time_point wall = mayGrow ? Clock::now() : Clock::time_point{};
-            const std::chrono::nanoseconds cpu =
-                mayGrow ? parallel_runs_detail::ThreadCpuTime() : std::chrono::nanoseconds{};
+            const std::chrono::nanoseconds cpu = mayGrow && suspect
+                                                     ? parallel_runs_detail::ThreadCpuTime()
+                                                     : std::chrono::nanoseconds{};
             for (std::size_t i = begin; i < end; ++i)
                 worker(i);
-            if (!mayGrow || cpu.count() < 0)
+            if (!mayGrow)
                 continue;
-            const auto waited = (Clock::now() - wall) - (parallel_runs_detail::ThreadCpuTime() - cpu);
-            // Two slow runs in a row: one alone may be this thread waiting for a busy processor.
-            slowRuns = waited >= pool.slowWait * static_cast<long>(end - begin) ? slowRuns + 1 : 0;
-            if (slowRuns >= 2) {
-                slowRuns = 0;
+            const auto limit = pool.slowWait * static_cast<long>(end - begin);
+            const auto elapsed = Clock::now() - wall;
+            if (suspect && elapsed >= limit && cpu.count() >= 0 &&
+                elapsed - (parallel_runs_detail::ThreadCpuTime() - cpu) >= limit)
                 grow();
-            }
+            suspect = elapsed >= limit;
         }
     };
     {

@@ -207,10 +207,12 @@ std::vector<TestQuality> AssessAll(const std::filesystem::path& folder, const Ca
 }
 
 // The sets of the cases `which` of `list` with their qualities: newest day first, baseline first
-// within a day, each set's tests oldest first (by date-time, then case number).
+// within a day, each set's tests oldest first (by date-time, then case number). `justScanned`: the
+// list is as the scan made it, every date in its normalised form already (normalising is
+// idempotent), so none is normalised again.
 std::vector<SetGrade> GradeSets(const CaseList& list, const std::vector<std::size_t>& which,
                                 const std::vector<TestQuality>& quality,
-                                const TestMarkSource* marks) {
+                                const TestMarkSource* marks, bool justScanned = false) {
     struct Member {
         std::string time;
         std::int32_t number;
@@ -221,7 +223,8 @@ std::vector<SetGrade> GradeSets(const CaseList& list, const std::vector<std::siz
     std::map<std::pair<std::string, TestPhase>, std::vector<Member>> sets;
     for (std::size_t k = 0; k < which.size(); ++k) {
         const CaseEntry& e = list[which[k]];
-        std::string time = CaseTime(normalise, e.header);
+        std::string time =
+            justScanned ? FieldText(e.header.dateTime) : CaseTime(normalise, e.header);
         TestMark mark = marks ? marks->MarkOf(e) : TestMark{};
         const TestPhase phase = mark.phase;
         sets[{time.substr(0, 10), phase}].push_back(
@@ -294,7 +297,7 @@ std::optional<std::vector<SetGrade>> ScanAndGradeCaseSets(const std::filesystem:
     const std::optional<std::vector<TestQuality>> quality = ScanAndAssessCaseFolder(folder, list);
     if (!quality)
         return std::nullopt;
-    return GradeSets(list, AllOf(list), *quality, marks);
+    return GradeSets(list, AllOf(list), *quality, marks, true);
 }
 
 std::vector<SetGrade> GradeSessionOf(const std::filesystem::path& folder, const CaseList& list,

@@ -1,9 +1,9 @@
 // kx30ctl cases FOLDER and kx30ctl case FILE: a case folder in list order, or one case with its
 // curve samples, as tab-separated lines for scripts.
 #include "CtlCommand.h"
-#include "CtlLines.h"
 #include "base/LanguageTable.h"
 #include "base/NumberText.h"
+#include "base/ParallelLines.h"
 #include "cases/CaseStore.h"
 #include "eval/CaseDisplayText.h"
 #include "eval/GliText.h"
@@ -75,11 +75,16 @@ int RunCases(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kx30ctl cases: %s: the folder cannot be read\n", args[0].c_str());
         return kExitUsage;
     }
-    WriteLinesInParallel(stdout, list.size(), [&](std::size_t i, std::string& text) {
-        const CaseEntry& e = list[i];
-        text += CaseLine(e.fileName, e.header, e.results);
-        text += '\n';
-    });
+    // The lines are formatted by the scan's threads; stdout's own error flag tells of a failed
+    // write (Finish).
+    FormatLinesInParallel(
+        list.size(), kScanThreads,
+        [&](std::size_t i, std::string& text) {
+            const CaseEntry& e = list[i];
+            text += CaseLine(e.fileName, e.header, e.results);
+            text += '\n';
+        },
+        [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
     return Finish();
 }
 
