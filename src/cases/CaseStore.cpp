@@ -260,7 +260,7 @@ bool Scan(const fs::path& folder, CaseList& list, ParallelRunsPool pool, const C
     CaseList scanned(count);
     std::vector<std::int64_t> keys(count);
     ForEachInParallelRuns(count, pool, [&] {
-        return [&, reader = FolderReader(folder, folderFd), normalise = CaseDateNormaliser(),
+        return [&, reader = FolderReader(folder, folderFd), normalise = CaseDateNormaliser(count),
                 samples = std::vector<CurveSample>()](std::size_t i) mutable {
             CaseEntry& e = scanned[i];
             const std::optional<CaseRecord> rec =
