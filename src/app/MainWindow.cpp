@@ -1,6 +1,7 @@
 // The main window's controls, layout, texts, posted messages and keyboard rules. The case list
 // and panels are in MainWindowCases.cpp, the edit rules with Save and Delete in
 // MainWindowEdits.cpp, the commands in MainWindowCommands.cpp.
+#include "app/CaseListView.h"
 #include "app/MainWindow.h"
 
 #include "app/EvaluationBarView.h"
@@ -34,7 +35,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QHeaderView>
 #include <QTimer>
 #include <QToolTip>
 
@@ -164,9 +165,8 @@ void MainWindow::buildControls() {
         return e;
     };
 
-    list_ = new QTableWidget(0, 1, this);
+    list_ = new CaseListView([this]() -> const CaseList& { return ctx_.session.cases(); }, this);
     list_->setObjectName(Id(id::CaseList));
-    list_->setHorizontalHeaderItem(0, new QTableWidgetItem("ID"));
     list_->horizontalHeader()->hide();
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->verticalHeader()->hide();
@@ -182,7 +182,7 @@ void MainWindow::buildControls() {
     list_->setWordWrap(false);
     list_->setIconSize(QSize(16, 16));
     list_->setItemDelegate(new CaseListDelegate(*this, list_));
-    connect(list_, &QTableWidget::clicked, this, [this] { onCaseChosen(); });
+    connect(list_, &QTableView::clicked, this, [this] { onCaseChosen(); });
     exportCsv_ = new QAction(list_);
     connect(exportCsv_, &QAction::triggered, this, &MainWindow::onExportCsv);
     list_->addAction(exportCsv_);

@@ -2,6 +2,7 @@
 // Other, the About box and the help, and the case list's CSV export. Each opens its window or
 // flow through the window's services (the download through the device) and lets the Session
 // tell the window what changed.
+#include "app/CaseListView.h"
 #include "app/AboutDialog.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowServices.h"
@@ -19,7 +20,6 @@
 #include "widgets/SaveFileDialog.h"
 
 #include <QDir>
-#include <QTableWidget>
 
 void MainWindow::ShowAbout() {
     QString title = QString::fromStdString(std::string(LanguageTable::BuiltInText(kTextAbout)));

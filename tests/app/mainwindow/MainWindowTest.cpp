@@ -22,7 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
+#include "app/CaseListView.h"
 #include <QTest>
 #include <QToolButton>
 #include <fstream>
@@ -290,7 +290,7 @@ void MainWindowTest::enterMovesDownTheList() {
     World w(ThreeCases());
     w.chooseUser("Alice");
     w.clickRow(0);
-    QTableWidget* list = w.panel->caseList();
+    CaseListView* list = w.panel->caseList();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
     QCoreApplication::processEvents();

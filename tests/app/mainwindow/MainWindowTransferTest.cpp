@@ -23,7 +23,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
+#include "app/CaseListView.h"
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>

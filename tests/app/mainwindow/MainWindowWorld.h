@@ -17,7 +17,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QTableWidget>
+#include "app/CaseListView.h"
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -146,13 +146,13 @@ struct MainWindowWorld {
         QCoreApplication::processEvents();
     }
     void clickRow(int row) {
-        QTableWidget* list = panel->caseList();
+        CaseListView* list = panel->caseList();
         const QRect r = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
         QCoreApplication::processEvents();
     }
     void ctrlClickRow(int row) {
-        QTableWidget* list = panel->caseList();
+        CaseListView* list = panel->caseList();
         const QRect r = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
         QCoreApplication::processEvents();

@@ -20,7 +20,7 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTableWidget>
+#include "app/CaseListView.h"
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
