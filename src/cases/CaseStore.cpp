@@ -10,6 +10,9 @@
 #include <system_error>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
@@ -315,16 +318,27 @@ bool Scan(const fs::path& folder, CaseList& list, ParallelRunsPool pool, const C
 
 } // namespace
 
+namespace {
+// The scan's working memory (names, keys, orders: a tenth of a large list) back to the system,
+// so that a large folder leaves only its list resident.
+bool Trimmed(bool scanned) {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+    return scanned;
+}
+} // namespace
+
 bool ScanCaseFolder(const fs::path& folder, CaseList& list) {
-    return Scan(folder, list, kScanPool, nullptr);
+    return Trimmed(Scan(folder, list, kScanPool, nullptr));
 }
 
 bool ScanCaseFolder(const fs::path& folder, CaseList& list, unsigned threads) {
-    return Scan(folder, list, ParallelRunsPool{threads, 0, {}}, nullptr);
+    return Trimmed(Scan(folder, list, ParallelRunsPool{threads, 0, {}}, nullptr));
 }
 
 bool ScanCaseFolderWithCurves(const fs::path& folder, CaseList& list, const CurveScan& curves) {
-    return Scan(folder, list, kScanPool, &curves);
+    return Trimmed(Scan(folder, list, kScanPool, &curves));
 }
 
 std::optional<std::size_t> CountCaseFiles(const fs::path& folder) {
