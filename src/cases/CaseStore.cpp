@@ -6,7 +6,10 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <numeric>
+#include <type_traits>
 #include <system_error>
 #include <thread>
 
@@ -247,43 +250,48 @@ bool Scan(const fs::path& folder, CaseList& list, ParallelRunsPool pool, const C
     const std::size_t count = names.size();
     if (curves)
         curves->begin(count);
+    // The records are read into memory that nothing has touched yet, so that its pages are
+    // faulted in by the reading threads; meanwhile one more thread puts the names in enumeration
+    // order (which decides the order of cases of equal date) and makes the list itself, whose
+    // entries are all written once on construction.
     std::vector<std::size_t> byName(count);
     std::iota(byName.begin(), byName.end(), std::size_t{0});
-    const auto sortNames = [&] {
+    CaseList made;
+    const auto sortAndMake = [&] {
         std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
             return EnumerationLess(names[a], names[b]);
         });
+        made.resize(count);
     };
-    std::jthread sorter;
+    std::jthread helper;
     try {
-        sorter = std::jthread(sortNames);
+        helper = std::jthread(sortAndMake);
     } catch (const std::system_error&) {
-        sortNames(); // no thread to be had: sorted here first
+        sortAndMake(); // no thread to be had: done here first
     }
-    CaseList scanned(count);
+    static_assert(std::is_trivially_copyable_v<CaseRecord> &&
+                  std::is_trivially_destructible_v<CaseRecord>);
+    const std::unique_ptr<std::byte[]> raw(new std::byte[count * sizeof(CaseRecord)]);
+    const auto record = [&](std::size_t i) {
+        return std::launder(reinterpret_cast<CaseRecord*>(raw.get() + i * sizeof(CaseRecord)));
+    };
     std::vector<std::int64_t> keys(count);
     ForEachInParallelRuns(count, pool, [&] {
         return [&, reader = FolderReader(folder, folderFd), normalise = CaseDateNormaliser(count),
                 samples = std::vector<CurveSample>()](std::size_t i) mutable {
-            CaseEntry& e = scanned[i];
             const std::optional<CaseRecord> rec =
                 curves ? reader.readWithCurve(names[i], samples) : reader.read(names[i]);
-            if (rec) {
-                e.header = rec->header;
-                e.results = rec->results;
-            }
+            CaseRecord* r = ::new (raw.get() + i * sizeof(CaseRecord)) CaseRecord(rec.value_or(CaseRecord{}));
             // Each date is normalised once; the sort compares the keys.
-            const NormalisedCaseDate date = normalise(FieldText(e.header.dateTime));
-            SetFieldText(e.header.dateTime, date.text);
+            const NormalisedCaseDate date = normalise(FieldText(r->header.dateTime));
+            SetFieldText(r->header.dateTime, date.text);
             keys[i] = date.key;
-            if (curves) {
-                e.fileName = names[i];
-                curves->visit(i, e, samples);
-            }
+            if (curves)
+                curves->visit(i, CaseEntry{r->header, r->results, names[i]}, samples);
         };
     });
-    if (sorter.joinable())
-        sorter.join();
+    if (helper.joinable())
+        helper.join();
     std::vector<std::int64_t> keysByName(count);
     for (std::size_t k = 0; k < count; ++k)
         keysByName[k] = keys[byName[k]];
@@ -292,27 +300,14 @@ bool Scan(const fs::path& folder, CaseList& list, ParallelRunsPool pool, const C
         place = byName[place];
     if (curves)
         curves->end(order);
-    for (std::size_t i = 0; i < count; ++i)
-        scanned[i].fileName = std::move(names[i]);
-    // The list in its order, moved in place along the permutation's cycles: no second list.
-    constexpr std::size_t kDone = static_cast<std::size_t>(-1);
-    for (std::size_t start = 0; start < count; ++start) {
-        if (order[start] == kDone)
-            continue;
-        CaseEntry held = std::move(scanned[start]);
-        std::size_t at = start;
-        for (;;) {
-            const std::size_t from = order[at];
-            order[at] = kDone;
-            if (from == start) {
-                scanned[at] = std::move(held);
-                break;
-            }
-            scanned[at] = std::move(scanned[from]);
-            at = from;
-        }
+    for (std::size_t p = 0; p < count; ++p) {
+        CaseEntry& e = made[p];
+        const CaseRecord* r = record(order[p]);
+        e.header = r->header;
+        e.results = r->results;
+        e.fileName = std::move(names[order[p]]);
     }
-    list = std::move(scanned);
+    list = std::move(made);
     return true;
 }
 
