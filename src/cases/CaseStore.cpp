@@ -1,6 +1,9 @@
 #include "cases/CaseStore.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -180,12 +183,23 @@ private:
             fill(kCaseSamplesOffset + wanted * kCurveSampleSize);
             const std::size_t whole =
                 got > kCaseSamplesOffset ? (got - kCaseSamplesOffset) / kCurveSampleSize : 0;
-            samples->reserve(std::min(wanted, whole));
-            for (std::size_t i = 0; i < std::min(wanted, whole); ++i)
-                samples->push_back(
-                    DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
-                        bytes_.data() + kCaseSamplesOffset + i * kCurveSampleSize,
-                        kCurveSampleSize)));
+            const std::size_t n = std::min(wanted, whole);
+            const std::uint8_t* from = bytes_.data() + kCaseSamplesOffset;
+            if constexpr (std::endian::native == std::endian::little &&
+                          sizeof(CurveSample) == kCurveSampleSize &&
+                          offsetof(CurveSample, step) == 4 &&
+                          std::is_trivially_copyable_v<CurveSample>) {
+                // The file's layout is this machine's: two little-endian 32-bit numbers a
+                // sample, copied whole (a grading scan reads twelve million of them).
+                samples->resize(n);
+                std::memcpy(samples->data(), from, n * kCurveSampleSize);
+            } else {
+                samples->reserve(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    samples->push_back(
+                        DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
+                            from + i * kCurveSampleSize, kCurveSampleSize)));
+            }
         }
         ::close(fd);
         return rec;

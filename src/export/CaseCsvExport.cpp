@@ -242,9 +242,12 @@ bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions
     // The rows are put together by the scan's threads, written in list order.
     FormatLinesInParallel(
         cases.size(), kScanThreads,
-        [&](std::size_t i, std::string& text) {
-            text += Row(cases[i], quality[i], options, texts, coded);
-            text += kLineEnd;
+        [&] {
+            // A table of each thread's own: a lookup locks its table's cache.
+            return [&, own = LanguageTable(texts)](std::size_t i, std::string& text) {
+                text += Row(cases[i], quality[i], options, own, coded);
+                text += kLineEnd;
+            };
         },
         [&](std::string_view text) { out.write(text.data(), std::streamsize(text.size())); });
     out.flush();

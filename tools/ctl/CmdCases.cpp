@@ -79,10 +79,12 @@ int RunCases(const std::vector<std::string>& args) {
     // write (Finish).
     FormatLinesInParallel(
         list.size(), kScanThreads,
-        [&](std::size_t i, std::string& text) {
-            const CaseEntry& e = list[i];
-            text += CaseLine(e.fileName, e.header, e.results);
-            text += '\n';
+        [&] {
+            return [&](std::size_t i, std::string& text) {
+                const CaseEntry& e = list[i];
+                text += CaseLine(e.fileName, e.header, e.results);
+                text += '\n';
+            };
         },
         [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
     return Finish();

@@ -46,15 +46,17 @@ int RunTrend(const std::vector<std::string>& args) {
     });
     FormatLinesInParallel(
         points.size(), kScanThreads,
-        [&](std::size_t i, std::string& line) {
-            const TrendPoint& p = points[i];
-            line += EscapeField(p.dateTime);
-            for (double v : p.values) {
-                char buf[kG17MaxChars];
-                line += '\t';
-                line.append(buf, FormatG17To(buf, v));
-            }
-            line += '\n';
+        [&] {
+            return [&](std::size_t i, std::string& line) {
+                const TrendPoint& p = points[i];
+                line += EscapeField(p.dateTime);
+                for (double v : p.values) {
+                    char buf[kG17MaxChars];
+                    line += '\t';
+                    line.append(buf, FormatG17To(buf, v));
+                }
+                line += '\n';
+            };
         },
         [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
     std::string best = "BEST";
