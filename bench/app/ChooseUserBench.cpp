@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
                 f.median * 1e3, f.max * 1e3);
     std::printf("  choosing the user in the window    %8.1f %8.1f %8.1f   %.2f / %.2f / %.2f x "
                 "the floor (limit %.2f)\n",
-                c.min * 1e3, c.median * 1e3, c.max * 1e3, c.min / f.median, ratio,
-                c.max / f.median, kLimit);
+                c.min * 1e3, c.median * 1e3, c.max * 1e3, c.min / f.median, ratio, c.max / f.median,
+                kLimit);
     std::printf("  resident memory grown by the cases: %.0f bytes a case at most (limit %.0f)\n",
                 perCase, kBytesPerCase);
     std::printf("%s\n", ok ? "within limits" : "OVER LIMIT");

@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
                     c.name, f.min * 1e3, f.median * 1e3, f.max * 1e3, f.min / floor.median, ratio,
                     f.max / floor.median, within ? "" : "  OVER LIMIT");
     }
-    std::printf("limit %.2f x the floor's median: %s\n", kLimit, ok ? "within limits" : "OVER LIMIT");
+    std::printf("limit %.2f x the floor's median: %s\n", kLimit,
+                ok ? "within limits" : "OVER LIMIT");
     return ok ? 0 : 1;
 }

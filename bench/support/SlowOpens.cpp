@@ -28,7 +28,8 @@ void Delay(const char* path) {
         gCaseOpens.fetch_add(1, std::memory_order_relaxed);
     // The opens waiting together: what a share sees of the program's reads in flight.
     const long now = gInFlight.fetch_add(1) + 1;
-    for (long most = gMostInFlight.load(); now > most && !gMostInFlight.compare_exchange_weak(most, now);) {
+    for (long most = gMostInFlight.load();
+         now > most && !gMostInFlight.compare_exchange_weak(most, now);) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     gInFlight.fetch_sub(1);

@@ -1,9 +1,9 @@
 // The main window's controls, layout, texts, posted messages and keyboard rules. The case list
 // and panels are in MainWindowCases.cpp, the edit rules with Save and Delete in
 // MainWindowEdits.cpp, the commands in MainWindowCommands.cpp.
-#include "app/CaseListView.h"
 #include "app/MainWindow.h"
 
+#include "app/CaseListView.h"
 #include "app/EvaluationBarView.h"
 #include "app/MainWindowEvents.h"
 #include "app/MainWindowServices.h"
@@ -35,7 +35,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyledItemDelegate>
-#include <QHeaderView>
 #include <QTimer>
 #include <QToolTip>
 

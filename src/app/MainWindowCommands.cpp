@@ -2,8 +2,8 @@
 // Other, the About box and the help, and the case list's CSV export. Each opens its window or
 // flow through the window's services (the download through the device) and lets the Session
 // tell the window what changed.
-#include "app/CaseListView.h"
 #include "app/AboutDialog.h"
+#include "app/CaseListView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowServices.h"
 #include "app/MainWindowTexts.h"

@@ -15,8 +15,9 @@
 
 // A pool that starts with `threads` and may grow to `most` while its workers spend their time
 // waiting rather than computing (a share's round trips): a thread whose last two runs each took
-// `slowWait` or more per index, the second of them waiting for that long, starts one more thread. On a local disk an open takes microseconds
-// and the pool stays as it started (more threads only queue on the kernel there).
+// `slowWait` or more per index, the second of them waiting for that long, starts one more thread.
+// On a local disk an open takes microseconds and the pool stays as it started (more threads only
+// queue on the kernel there).
 struct ParallelRunsPool {
     unsigned threads = 1;
     unsigned most = 0; // at most this many threads; below `threads`: never grows

@@ -232,7 +232,8 @@ NormalisedCaseDate CaseDateNormaliser::operator()(std::string_view text) {
     // its offset, with no seconds when the offset has none.
     // Two misses there go to mktime, as two misses of localtime do.
     bool tabled = false;
-    if (zone_ && zone_->covers(wall - offset_) && zone_->covers(wall - zone_->offsetAt(wall - offset_))) {
+    if (zone_ && zone_->covers(wall - offset_) &&
+        zone_->covers(wall - zone_->offsetAt(wall - offset_))) {
         tabled = true;
         for (int attempt = 0; attempt < 2; ++attempt) {
             const std::int64_t offset = zone_->offsetAt(wall - offset_);

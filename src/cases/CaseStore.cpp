@@ -1,20 +1,20 @@
 #include "cases/CaseStore.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstring>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <numeric>
-#include <type_traits>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -127,9 +127,7 @@ public:
     // so that no open walks the folder's path again).
     FolderReader(const fs::path& folder, int folderFd) : folder_(folder), folderFd_(folderFd) {}
 
-    std::optional<CaseRecord> read(const std::string& name) {
-        return readFile(name, nullptr);
-    }
+    std::optional<CaseRecord> read(const std::string& name) { return readFile(name, nullptr); }
 
     // The same, and the curve's samples as ReadCurveSamples reads them, through the one open:
     // the header, the results and a short curve come in one read.
@@ -295,7 +293,8 @@ bool Scan(const fs::path& folder, CaseList& list, ParallelRunsPool pool, const C
                 samples = std::vector<CurveSample>()](std::size_t i) mutable {
             const std::optional<CaseRecord> rec =
                 curves ? reader.readWithCurve(names[i], samples) : reader.read(names[i]);
-            CaseRecord* r = ::new (raw.get() + i * sizeof(CaseRecord)) CaseRecord(rec.value_or(CaseRecord{}));
+            CaseRecord* r =
+                ::new (raw.get() + i * sizeof(CaseRecord)) CaseRecord(rec.value_or(CaseRecord{}));
             // Each date is normalised once; the sort compares the keys.
             const NormalisedCaseDate date = normalise(FieldText(r->header.dateTime));
             SetFieldText(r->header.dateTime, date.text);

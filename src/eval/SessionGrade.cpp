@@ -261,8 +261,8 @@ std::vector<SetGrade> GradeSets(const CaseList& list, const std::vector<std::siz
         }
         SetGrade grade = GradeSet(tests);
         const std::size_t k0 = set.front().k;
-        grade.date = (justScanned ? FieldText(list[which[k0]].header.dateTime) : times[k0])
-                         .substr(0, 10);
+        grade.date =
+            (justScanned ? FieldText(list[which[k0]].header.dateTime) : times[k0]).substr(0, 10);
         grade.phase = set.front().phase;
         grade.fileNames.reserve(set.size());
         for (const Member& m : set)

@@ -17,7 +17,8 @@ struct Visits {
 
     void visit(std::size_t i, std::chrono::microseconds wait) {
         const int now = ++busy;
-        for (int most = mostBusy.load(); now > most && !mostBusy.compare_exchange_weak(most, now);) {
+        for (int most = mostBusy.load();
+             now > most && !mostBusy.compare_exchange_weak(most, now);) {
         }
         if (wait.count() > 0)
             std::this_thread::sleep_for(wait);
@@ -45,9 +46,8 @@ class ParallelRunsTest : public testing::TestWithParam<Case> {};
 TEST_P(ParallelRunsTest, VisitsEachIndexOnceWithThePoolItGrows) {
     const Case& c = GetParam();
     Visits v(c.count);
-    ForEachInParallelRuns(c.count, c.pool, [&] {
-        return [&](std::size_t i) { v.visit(i, c.wait); };
-    });
+    ForEachInParallelRuns(c.count, c.pool,
+                          [&] { return [&](std::size_t i) { v.visit(i, c.wait); }; });
     EXPECT_TRUE(v.eachOnce());
     EXPECT_GE(v.mostBusy.load(), c.lowest);
     EXPECT_LE(v.mostBusy.load(), c.highest);

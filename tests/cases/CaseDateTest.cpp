@@ -2,8 +2,9 @@
 // the normaliser that asks the system for every date gives, in zones with daylight saving,
 // half-hour changes, offsets of odd seconds (Monrovia until 1972) and leap seconds (where the
 // table is refused).
-#include "ScopedEnv.h"
 #include "cases/CaseDate.h"
+
+#include "ScopedEnv.h"
 
 #include <cstdio>
 #include <ctime>

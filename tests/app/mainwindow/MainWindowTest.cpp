@@ -6,6 +6,7 @@
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "app/AboutDialog.h"
+#include "app/CaseListView.h"
 #include "app/EvaluationBarView.h"
 #include "app/MainWindowEvents.h"
 #include "app/MainWindowLayout.h"
@@ -22,7 +23,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include "app/CaseListView.h"
 #include <QTest>
 #include <QToolButton>
 #include <fstream>

@@ -4,6 +4,7 @@
 
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
+#include "app/CaseListView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowDialogs.h"
 #include "app/RunObjects.h"
@@ -17,7 +18,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include "app/CaseListView.h"
 #include <QTest>
 #include <filesystem>
 #include <fstream>

@@ -245,7 +245,8 @@ void UserSwitchTest::userAddedThenPasswordConfirmedShowsOneUser() {
     QCOMPARE(w.session.caseFolder(), UserCaseFolder(bob.casePath, bob.id));
     QCOMPARE(w.panel->idValue()->text(), Id8(bob.id));
     QCOMPARE(w.panel->caseList()->rowCount(), 1);
-    QCOMPARE(w.panel->caseList()->model()->index(0, 0).data().toString(), QString("2021-05-05 10:00"));
+    QCOMPARE(w.panel->caseList()->model()->index(0, 0).data().toString(),
+             QString("2021-05-05 10:00"));
 }
 
 void UserSwitchTest::deletingTheCurrentUserLeavesNoneCurrent() {
