@@ -313,13 +313,16 @@ bool Scan(const fs::path& folder, CaseList& list, ParallelRunsPool pool, const C
         place = byName[place];
     if (curves)
         curves->end(order);
-    for (std::size_t p = 0; p < count; ++p) {
-        CaseEntry& e = made[p];
-        const CaseRecord* r = record(order[p]);
-        e.header = r->header;
-        e.results = r->results;
-        e.fileName = std::move(names[order[p]]);
-    }
+    // Each place of the list from its own record: the threads share nothing.
+    ForEachInParallelRuns(count, kScanThreads, [&] {
+        return [&](std::size_t p) {
+            CaseEntry& e = made[p];
+            const CaseRecord* r = record(order[p]);
+            e.header = r->header;
+            e.results = r->results;
+            e.fileName = std::move(names[order[p]]);
+        };
+    });
     list = std::move(made);
     return true;
 }
