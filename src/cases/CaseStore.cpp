@@ -155,7 +155,8 @@ private:
         std::size_t got = 0;
         bool atEnd = false;
         // Reads on until `want` bytes are in or the file ends; what is missing stays short.
-        const auto fill = [&](std::size_t want) {
+        // `once`: stops after one read that gave bytes, however few.
+        const auto fill = [&](std::size_t want, bool once) {
             if (bytes_.size() < want)
                 bytes_.resize(want);
             while (got < want && !atEnd) {
@@ -166,9 +167,15 @@ private:
                     atEnd = true;
                 else
                     got += static_cast<std::size_t>(n);
+                if (once && n > 0)
+                    return;
             }
         };
-        fill(samples ? kFirstRead : kCaseSamplesOffset);
+        // A curve scan asks for a whole short case at once, and reads on only for what its
+        // header says is missing: a file read complete costs no second read to see its end.
+        if (samples)
+            fill(kFirstRead, true);
+        fill(kCaseSamplesOffset, false);
         std::array<std::uint8_t, kCaseSamplesOffset> head{}; // a short file reads zeros
         std::copy_n(bytes_.begin(), std::min(got, head.size()), head.begin());
         CaseRecord rec;
@@ -178,7 +185,7 @@ private:
             head.data() + kCaseHeaderSize, kCaseResultsSize));
         if (samples) {
             const std::size_t wanted = CurveSamplesToRead(rec.results);
-            fill(kCaseSamplesOffset + wanted * kCurveSampleSize);
+            fill(kCaseSamplesOffset + wanted * kCurveSampleSize, false);
             const std::size_t whole =
                 got > kCaseSamplesOffset ? (got - kCaseSamplesOffset) / kCurveSampleSize : 0;
             const std::size_t n = std::min(wanted, whole);
