@@ -246,32 +246,37 @@ std::vector<SetGrade> GradeSets(const CaseList& list, const std::vector<std::siz
         return std::tie(a.day, a.phase, a.minute, a.number, a.k) <
                std::tie(b.day, b.phase, b.minute, b.number, b.k);
     });
-    std::vector<SetGrade> out;
-    for (std::size_t first = 0; first < members.size();) {
-        std::size_t end = first + 1;
-        while (end < members.size() && members[end].day == members[first].day &&
-               members[end].phase == members[first].phase)
-            ++end;
-        const std::span<const Member> set(members.data() + first, end - first);
-        std::vector<SessionTest> tests;
-        tests.reserve(set.size());
-        for (const Member& m : set) {
-            const CaseEntry& e = list[which[m.k]];
-            tests.push_back({quality[m.k], std::move(markOf[m.k]), e.results, e.header.age});
-        }
-        SetGrade grade = GradeSet(tests);
-        const std::size_t k0 = set.front().k;
-        grade.date =
-            (justScanned ? FieldText(list[which[k0]].header.dateTime) : times[k0]).substr(0, 10);
-        grade.phase = set.front().phase;
-        grade.fileNames.reserve(set.size());
-        for (const Member& m : set)
-            grade.fileNames.push_back(list[which[m.k]].fileName);
-        const std::size_t patient = grade.best.value_or(set.size() - 1);
-        grade.bestHeader = list[which[set[patient].k]].header;
-        out.push_back(std::move(grade));
-        first = end;
-    }
+    // Where each set starts; the sets are graded by the scan's threads, each into its own place.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (i == 0 || members[i].day != members[i - 1].day ||
+            members[i].phase != members[i - 1].phase)
+            starts.push_back(i);
+    starts.push_back(members.size());
+    std::vector<SetGrade> out(starts.size() - 1);
+    ForEachInParallelRuns(out.size(), kScanThreads, [&] {
+        return [&](std::size_t g) {
+            const std::span<const Member> set(members.data() + starts[g],
+                                              starts[g + 1] - starts[g]);
+            std::vector<SessionTest> tests;
+            tests.reserve(set.size());
+            for (const Member& m : set) {
+                const CaseEntry& e = list[which[m.k]];
+                tests.push_back({quality[m.k], std::move(markOf[m.k]), e.results, e.header.age});
+            }
+            SetGrade grade = GradeSet(tests);
+            const std::size_t k0 = set.front().k;
+            grade.date = (justScanned ? FieldText(list[which[k0]].header.dateTime) : times[k0])
+                             .substr(0, 10);
+            grade.phase = set.front().phase;
+            grade.fileNames.reserve(set.size());
+            for (const Member& m : set)
+                grade.fileNames.push_back(list[which[m.k]].fileName);
+            const std::size_t patient = grade.best.value_or(set.size() - 1);
+            grade.bestHeader = list[which[set[patient].k]].header;
+            out[g] = std::move(grade);
+        };
+    });
     // The sets run oldest day first and baseline first; days are listed newest first.
     std::stable_sort(out.begin(), out.end(),
                      [](const SetGrade& a, const SetGrade& b) { return a.date > b.date; });
