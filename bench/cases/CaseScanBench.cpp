@@ -1,11 +1,15 @@
-// Scanning a folder of 10,000 case files against the bare cost of opening each of them and
-// reading its 276 bytes of header and results, on local disk; and the same folder as a slow share
-// would serve it, every open 1 ms late, scanned by the pool of threads and by one thread. Prints
-// the figures and fails (exit 1) when the scan takes more than 1.5 times the floor, or when the
-// pool is not at least 5 times faster than one thread on the slow folder.
+// Scanning a folder of 10,000 case files on local disk against the floor of a program that lists
+// it with the scan's six threads (bench/support/FolderFloor.h: readdir, then open and read 276
+// bytes of each file and print a line for it, here to /dev/null); the growing pool against the
+// same scan with a pool fixed at six threads, as the scan read before the pool could grow; and
+// the same folder as a slow share would serve it, every open 1 ms late, scanned by the pool
+// against the floor with one thread. Five runs of each; prints min / median / max and fails
+// (exit 1) when the scan's median passes 1.25 times the floor's, the growing pool's 1.05 times the
+// fixed pool's, or when on the slow folder the scan is not at least 20 times the one thread.
 //   build/bench/cases/bench_case_scan [--benchmark_min_time=2]
 // The delay comes from the slow-opens shim (bench/support/SlowOpens.h), which this executable puts
 // in front of the C library's open() for every caller in it (the scan included).
+#include "FolderFloor.h"
 #include "SlowOpens.h"
 #include "cases/CaseRecord.h"
 #include "cases/CaseStore.h"
@@ -28,8 +32,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kCases = 10'000;
-constexpr double kLimit = 1.5;
-constexpr double kSlowSpeedUp = 5.0;
+constexpr double kLimit = 1.25;
+constexpr double kGrowingLimit = 1.05;
+constexpr double kSlowSpeedUp = 20.0;
 
 struct Folder {
     fs::path path;
@@ -80,26 +85,30 @@ Folder& TheFolder() {
     return folder;
 }
 
-void BM_OpenAndRead276(benchmark::State& state) {
-    const Folder& folder = TheFolder();
-    unsigned char buf[kCaseSamplesOffset];
-    for (auto _ : state) {
-        for (const std::string& f : folder.files) {
-            const int fd = ::open(f.c_str(), O_RDONLY);
-            if (fd < 0)
-                std::abort();
-            benchmark::DoNotOptimize(::read(fd, buf, sizeof buf));
-            ::close(fd);
-        }
-        benchmark::ClobberMemory();
-    }
+std::FILE* Sink() {
+    static std::FILE* sink = std::fopen("/dev/null", "w");
+    return sink;
 }
 
-void ScanAll(benchmark::State& state, unsigned threads) {
+void Floor(benchmark::State& state, unsigned threads) {
+    const Folder& folder = TheFolder();
+    for (auto _ : state)
+        if (ReadFolderFloor(folder.path.c_str(), threads, Sink()) != std::size_t(kCases))
+            std::abort();
+}
+
+void BM_FloorSixThreads(benchmark::State& state) {
+    Floor(state, 6);
+}
+
+void ScanAll(benchmark::State& state, bool fixedPool) {
     const Folder& folder = TheFolder();
     CaseList list;
     for (auto _ : state) {
-        ScanCaseFolder(folder.path, list, threads);
+        if (fixedPool)
+            ScanCaseFolder(folder.path, list, kScanThreads);
+        else
+            ScanCaseFolder(folder.path, list);
         if (list.size() != static_cast<std::size_t>(kCases))
             std::abort();
         benchmark::DoNotOptimize(list.data());
@@ -107,95 +116,125 @@ void ScanAll(benchmark::State& state, unsigned threads) {
 }
 
 void BM_ScanCaseFolder(benchmark::State& state) {
-    ScanAll(state, kScanThreads);
+    ScanAll(state, false);
 }
 
-void BM_ScanCaseFolderOneThread(benchmark::State& state) {
-    ScanAll(state, 1);
+void BM_ScanCaseFolderFixedSix(benchmark::State& state) {
+    ScanAll(state, true);
 }
 
 // The folder on a share with a round trip of 1 ms per open.
-void SlowScan(benchmark::State& state, unsigned threads) {
+template <class F> void Slow(benchmark::State& state, F run) {
     slow_opens::Enable(true);
-    ScanAll(state, threads);
+    run(state);
     slow_opens::Enable(false);
-    // The delay must have reached the scan's own opens, or the figures say nothing.
-    if (slow_opens::Opens() < kCases)
+    // The delay must have reached the opens, or the figures say nothing.
+    if (slow_opens::CaseFileOpens() < kCases)
         std::abort();
 }
 
 void BM_SlowShareScanCaseFolder(benchmark::State& state) {
-    SlowScan(state, kScanThreads);
+    Slow(state, [](benchmark::State& s) { ScanAll(s, false); });
 }
 
-void BM_SlowShareScanCaseFolderOneThread(benchmark::State& state) {
-    SlowScan(state, 1);
+void BM_SlowShareFloorOneThread(benchmark::State& state) {
+    Slow(state, [](benchmark::State& s) { Floor(s, 1); });
 }
 
-// Medians of several repetitions, so that one noisy stretch of the machine does not decide.
-BENCHMARK(BM_OpenAndRead276)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ScanCaseFolder)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ScanCaseFolderOneThread)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-// About ten seconds a run for one thread: one iteration per repetition.
-BENCHMARK(BM_SlowShareScanCaseFolder)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_SlowShareScanCaseFolderOneThread)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+double Least(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+double Most(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+}
 
-// Keeps the console output and remembers the median time per iteration of each benchmark.
+// Five repetitions, reported as their min, median and max, so that one noisy stretch of the
+// machine does not decide. The runs of the slow share take seconds: one iteration each.
+void Register(const char* name, void (*fn)(benchmark::State&), bool slow) {
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, fn);
+    b->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ComputeStatistics("min", Least)
+        ->ComputeStatistics("max", Most)
+        ->ReportAggregatesOnly(true);
+    if (slow)
+        b->Iterations(1);
+}
+
+struct Figures {
+    double min = 0, median = 0, max = 0;
+};
+
+// Keeps the console output and remembers min / median / max per iteration of each benchmark.
 class Collector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> seconds;
+    std::map<std::string, Figures> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && r.iterations > 0)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Aggregate || r.iterations <= 0)
+                continue;
+            const double t = r.real_accumulated_time / double(r.iterations);
+            Figures& f = seconds[r.run_name.function_name];
+            if (r.aggregate_name == "median")
+                f.median = t;
+            else if (r.aggregate_name == "min")
+                f.min = t;
+            else if (r.aggregate_name == "max")
+                f.max = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// A line of figures with each against the baseline's median: as a ratio of times, or with
+// `speedUp` as how many times faster (the baseline's median over each).
+void Print(const char* what, const Figures& f, const Figures& base, const char* baseName,
+           bool speedUp = false) {
+    const auto against = [&](double t) { return speedUp ? base.median / t : t / base.median; };
+    std::printf("  %-34s %8.1f %8.1f %8.1f ms   %.2f / %.2f / %.2f %s %s\n", what, f.min * 1e3,
+                f.median * 1e3, f.max * 1e3, against(f.min), against(f.median), against(f.max),
+                speedUp ? "times faster than" : "x", baseName);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TheFolder(); // written before anything is timed
+    Register("BM_FloorSixThreads", BM_FloorSixThreads, false);
+    Register("BM_ScanCaseFolder", BM_ScanCaseFolder, false);
+    Register("BM_ScanCaseFolderFixedSix", BM_ScanCaseFolderFixedSix, false);
+    Register("BM_SlowShareScanCaseFolder", BM_SlowShareScanCaseFolder, true);
+    Register("BM_SlowShareFloorOneThread", BM_SlowShareFloorOneThread, true);
     Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double floor = reporter.seconds["BM_OpenAndRead276"];
-    const double scan = reporter.seconds["BM_ScanCaseFolder"];
-    const double oneThread = reporter.seconds["BM_ScanCaseFolderOneThread"];
-    const double slow = reporter.seconds["BM_SlowShareScanCaseFolder"];
-    const double slowOne = reporter.seconds["BM_SlowShareScanCaseFolderOneThread"];
     benchmark::Shutdown();
+    const Figures floor = reporter.seconds["BM_FloorSixThreads"];
+    const Figures scan = reporter.seconds["BM_ScanCaseFolder"];
+    const Figures fixed = reporter.seconds["BM_ScanCaseFolderFixedSix"];
+    const Figures slow = reporter.seconds["BM_SlowShareScanCaseFolder"];
+    const Figures slowOne = reporter.seconds["BM_SlowShareFloorOneThread"];
     bool ok = true;
-    if (floor > 0 && scan > 0) {
-        const double ratio = scan / floor;
-        std::printf("\n%d cases on local disk: open and read 276 bytes %.2f ms, ScanCaseFolder "
-                    "%.2f ms (one thread %.2f ms), ratio %.2f (limit %.1f)\n",
-                    kCases, floor * 1e3, scan * 1e3, oneThread * 1e3, ratio, kLimit);
-        ok = ok && ratio <= kLimit;
+    std::printf("\n%d cases, min / median / max of 5 runs\n", kCases);
+    if (floor.median > 0 && scan.median > 0 && fixed.median > 0) {
+        Print("local disk: floor, six threads", floor, floor, "the floor");
+        Print("local disk: ScanCaseFolder", scan, floor, "the floor");
+        Print("local disk: pool fixed at six", fixed, floor, "the floor");
+        const double ratio = scan.median / floor.median;
+        const double growing = scan.median / fixed.median;
+        std::printf("  ScanCaseFolder %.2f x the floor (limit %.2f), %.3f x the fixed pool "
+                    "(limit %.2f)\n",
+                    ratio, kLimit, growing, kGrowingLimit);
+        ok = ok && ratio <= kLimit && growing <= kGrowingLimit;
     }
-    if (slow > 0 && slowOne > 0) {
-        const double speedUp = slowOne / slow;
-        std::printf("%d cases, 1 ms per open: %u threads %.0f ms, one thread %.0f ms, %.1f times "
-                    "faster (at least %.0f)\n",
-                    kCases, kScanThreads, slow * 1e3, slowOne * 1e3, speedUp, kSlowSpeedUp);
+    if (slow.median > 0 && slowOne.median > 0) {
+        Print("1 ms per open: floor, one thread", slowOne, slowOne, "one thread");
+        Print("1 ms per open: ScanCaseFolder", slow, slowOne, "one thread", true);
+        const double speedUp = slowOne.median / slow.median;
+        std::printf("  1 ms per open: ScanCaseFolder %.1f times one thread (at least %.0f)\n",
+                    speedUp, kSlowSpeedUp);
         ok = ok && speedUp >= kSlowSpeedUp;
     }
+    std::printf("%s\n", ok ? "within limits" : "OVER LIMIT");
     return ok ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 // The listings of kx30ctl on a folder of 100,000 cases: `cases`, `trend`, `grade` and `export`,
-// each run as a process with its output to /dev/null, against the floor of opening each case file
-// and reading what the command needs of it (its 276 bytes of header and results; for `grade`,
-// which grades every curve, the whole file). Five runs each; prints min / median / max and fails
-// (exit 1) when a command's median passes 1.5 times its floor's median.
+// each run as a process with its output to /dev/null, against the floor of a program that lists
+// the folder with the scan's six threads (bench_listing_floor: readdir, then open and read 276
+// bytes of each file and print a line for it, to /dev/null too). Five runs each, taken in turns
+// so that a noisy stretch of the machine falls on all alike; prints min / median / max and fails
+// (exit 1) when a command's median passes 1.25 times the floor's median.
 //   build/bench/cases/bench_listings [CASES] [--keep]   (--keep leaves the folder, for a profiler)
 #include "KeptFigures.h"
 #include "TimedRun.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -28,7 +28,7 @@ namespace {
 constexpr int kDefaultCases = 100'000;
 constexpr int kSamples = 120;
 constexpr int kRuns = 5;
-constexpr double kLimit = 1.5;
+constexpr double kLimit = 1.25;
 
 struct Folder {
     fs::path path;
@@ -106,44 +106,11 @@ struct Folder {
     }
 };
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// Opening every file and reading `bytes` of it (0: the whole file), one after another.
-double OpenAndRead(const Folder& folder, std::size_t bytes) {
-    std::vector<char> buf(64 * 1024);
-    const Clock::time_point start = Clock::now();
-    for (const std::string& f : folder.files) {
-        const int fd = ::open(f.c_str(), O_RDONLY);
-        if (fd < 0)
-            std::abort();
-        if (bytes > 0) {
-            if (::read(fd, buf.data(), bytes) != ssize_t(bytes))
-                std::abort();
-        } else {
-            while (::read(fd, buf.data(), buf.size()) > 0) {
-            }
-        }
-        ::close(fd);
-    }
-    return Seconds(start);
-}
-
 // One run of kx30ctl with its output thrown away: its wall time.
-double RunCtl(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{KX30CTL};
+double Run(const char* program, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunTimed(argv).seconds;
-}
-
-template <class F> KeptFigures Measure(F run) {
-    std::vector<double> t;
-    for (int i = 0; i < kRuns; ++i)
-        t.push_back(run());
-    return KeptFigures(std::move(t));
 }
 
 } // namespace
@@ -160,37 +127,41 @@ int main(int argc, char** argv) {
     if (keep)
         std::printf("folder %s\n", folder.path.c_str());
     const std::string dir = folder.path.string();
-    OpenAndRead(folder, 0); // every file in the page cache before anything is timed
+    Run(FLOOR, {dir}); // every file in the page cache before anything is timed
 
-    const KeptFigures header = Measure([&] { return OpenAndRead(folder, kCaseSamplesOffset); });
-    const KeptFigures whole = Measure([&] { return OpenAndRead(folder, 0); });
     struct Command {
         const char* name;
+        const char* program;
         std::vector<std::string> args;
-        const KeptFigures& floor;
+        std::vector<double> seconds;
     };
-    const Command commands[] = {
-        {"cases", {"cases", dir}, header},
-        {"trend", {"trend", dir}, header},
-        {"grade", {"grade", dir}, whole},
-        // The acceptability column grades every curve: the whole file is read, as for grade.
-        {"export", {"export", dir}, whole},
+    std::vector<Command> commands = {
+        {"floor", FLOOR, {dir}, {}},
+        {"cases", KX30CTL, {"cases", dir}, {}},
+        {"trend", KX30CTL, {"trend", dir}, {}},
+        {"grade", KX30CTL, {"grade", dir}, {}},
+        {"export", KX30CTL, {"export", dir}, {}},
     };
+    for (int i = 0; i < kRuns; ++i)
+        for (Command& c : commands)
+            c.seconds.push_back(Run(c.program, c.args));
+    const KeptFigures floor(commands.front().seconds);
     std::printf("%d cases; times in ms, min / median / max of %d runs\n", cases, kRuns);
-    std::printf("  floor: open and read 276 bytes  %8.1f %8.1f %8.1f\n", header.min * 1e3,
-                header.median * 1e3, header.max * 1e3);
-    std::printf("  floor: open and read the file   %8.1f %8.1f %8.1f\n", whole.min * 1e3,
-                whole.median * 1e3, whole.max * 1e3);
+    std::printf("  floor: six threads list the folder %8.1f %8.1f %8.1f\n", floor.min * 1e3,
+                floor.median * 1e3, floor.max * 1e3);
     bool ok = true;
-    for (const Command& c : commands) {
-        const KeptFigures f = Measure([&] { return RunCtl(c.args); });
-        const double ratio = f.median / c.floor.median;
+    for (std::size_t k = 1; k < commands.size(); ++k) {
+        const Command& c = commands[k];
+        const KeptFigures f(c.seconds);
+        const double ratio = f.median / floor.median;
         const bool within = ratio <= kLimit;
         ok = ok && within;
-        std::printf("  kx30ctl %-7s                 %8.1f %8.1f %8.1f   %.2f x its floor%s\n",
-                    c.name, f.min * 1e3, f.median * 1e3, f.max * 1e3, ratio,
-                    within ? "" : "  OVER LIMIT");
+        std::printf("  kx30ctl %-7s                    %8.1f %8.1f %8.1f   %.2f / %.2f / %.2f x "
+                    "the floor%s\n",
+                    c.name, f.min * 1e3, f.median * 1e3, f.max * 1e3, f.min / floor.median, ratio,
+                    f.max / floor.median, within ? "" : "  OVER LIMIT");
     }
-    std::printf("limit %.1f x: %s\n", kLimit, ok ? "within limits" : "OVER LIMIT");
+    std::printf("limit %.2f x the floor's median: %s\n", kLimit,
+                ok ? "within limits" : "OVER LIMIT");
     return ok ? 0 : 1;
 }

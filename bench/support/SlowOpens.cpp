@@ -12,6 +12,8 @@ namespace {
 std::atomic<bool> gOn{false};
 std::atomic<long> gOpens{0};
 std::atomic<long> gCaseOpens{0};
+std::atomic<long> gInFlight{0};
+std::atomic<long> gMostInFlight{0};
 
 bool EndsWith(const char* s, const char* tail) {
     const std::size_t n = std::strlen(s), t = std::strlen(tail);
@@ -24,7 +26,13 @@ void Delay(const char* path) {
     gOpens.fetch_add(1, std::memory_order_relaxed);
     if (path && (EndsWith(path, ".dt") || EndsWith(path, ".part")))
         gCaseOpens.fetch_add(1, std::memory_order_relaxed);
+    // The opens waiting together: what a share sees of the program's reads in flight.
+    const long now = gInFlight.fetch_add(1) + 1;
+    for (long most = gMostInFlight.load();
+         now > most && !gMostInFlight.compare_exchange_weak(most, now);) {
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gInFlight.fetch_sub(1);
 }
 
 mode_t ModeArgument(int flags, va_list ap) {
@@ -49,6 +57,7 @@ void Enable(bool on) {
     if (on) {
         gOpens = 0;
         gCaseOpens = 0;
+        gMostInFlight = 0;
     }
     gOn = on;
 }
@@ -57,6 +66,9 @@ long Opens() {
 }
 long CaseFileOpens() {
     return gCaseOpens.load();
+}
+long MostInFlight() {
+    return gMostInFlight.load();
 }
 } // namespace slow_opens
 

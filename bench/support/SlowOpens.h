@@ -10,4 +10,6 @@ void Enable(bool on);
 // Opens of any file, and of case files, since the last Enable(true).
 long Opens();
 long CaseFileOpens();
+// The most opens that were waiting at the same time since the last Enable(true).
+long MostInFlight();
 } // namespace slow_opens

@@ -2,6 +2,7 @@
 target_sources(kx30_qt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AboutDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationSetup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaseListView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EvaluationBarView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowCases.cpp

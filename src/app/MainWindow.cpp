@@ -3,6 +3,7 @@
 // MainWindowEdits.cpp, the commands in MainWindowCommands.cpp.
 #include "app/MainWindow.h"
 
+#include "app/CaseListView.h"
 #include "app/EvaluationBarView.h"
 #include "app/MainWindowEvents.h"
 #include "app/MainWindowServices.h"
@@ -35,7 +36,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
 
@@ -165,9 +165,8 @@ void MainWindow::buildControls() {
         return e;
     };
 
-    list_ = new QTableWidget(0, 1, this);
+    list_ = new CaseListView([this]() -> const CaseList& { return ctx_.session.cases(); }, this);
     list_->setObjectName(Id(id::CaseList));
-    list_->setHorizontalHeaderItem(0, new QTableWidgetItem("ID"));
     list_->horizontalHeader()->hide();
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->verticalHeader()->hide();
@@ -183,7 +182,7 @@ void MainWindow::buildControls() {
     list_->setWordWrap(false);
     list_->setIconSize(QSize(16, 16));
     list_->setItemDelegate(new CaseListDelegate(*this, list_));
-    connect(list_, &QTableWidget::clicked, this, [this] { onCaseChosen(); });
+    connect(list_, &QTableView::clicked, this, [this] { onCaseChosen(); });
     exportCsv_ = new QAction(list_);
     connect(exportCsv_, &QAction::triggered, this, &MainWindow::onExportCsv);
     list_->addAction(exportCsv_);

@@ -20,7 +20,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class CaseListView;
 class QTimer;
 struct ReportContext;
 class CurveChartView;
@@ -100,7 +100,7 @@ public:
     void ShowStatus(const QString& text, int milliseconds = 0);
 
     // Controls, for the windows that cooperate with this one and for tests.
-    QTableWidget* caseList() const { return list_; }
+    CaseListView* caseList() const { return list_; }
     QComboBox* userList() const { return userList_; }
     QComboBox* genderList() const { return gender_; }
     QComboBox* standardList() const { return standard_; }
@@ -221,7 +221,7 @@ private:
     int rangeReports_ = 0; // range messages shown so far
     bool closing_ = false;
 
-    QTableWidget* list_ = nullptr;
+    CaseListView* list_ = nullptr;
     QGroupBox* patientBox_ = nullptr;
     QGroupBox* dataBox_ = nullptr;
     QLabel* idLabel_ = nullptr;

@@ -1,5 +1,6 @@
 // The main window's case list and panels: showing a case and its values, the list and its
 // selection, the charts and the evaluation bar, the DENOTE choice and changing the user.
+#include "app/CaseListView.h"
 #include "app/EvaluationBarView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowEvents.h"
@@ -28,7 +29,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QTextLayout>
 #include <charconv>
 #include <cstdio>
@@ -260,17 +260,7 @@ QString MainWindow::caseTooltip(int row) const {
 
 void MainWindow::rebuildList() {
     settingSelection_ = true;
-    const CaseList& cases = ctx_.session.cases();
-    list_->clearContents();
-    list_->setRowCount(static_cast<int>(cases.size()));
-    const QIcon ok = KitIcon("case-ok");
-    const QIcon error = KitIcon("case-error");
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const CaseHeader& h = cases[i].header;
-        auto* item = new QTableWidgetItem(QString::fromStdString(FieldText(h.dateTime)));
-        item->setIcon(h.plausible != 0 ? ok : error);
-        list_->setItem(static_cast<int>(i), 0, item);
-    }
+    list_->reload();
     settingSelection_ = false;
 }
 

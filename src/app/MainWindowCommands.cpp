@@ -3,6 +3,7 @@
 // flow through the window's services (the download through the device) and lets the Session
 // tell the window what changed.
 #include "app/AboutDialog.h"
+#include "app/CaseListView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowServices.h"
 #include "app/MainWindowTexts.h"
@@ -19,7 +20,6 @@
 #include "widgets/SaveFileDialog.h"
 
 #include <QDir>
-#include <QTableWidget>
 
 void MainWindow::ShowAbout() {
     QString title = QString::fromStdString(std::string(LanguageTable::BuiltInText(kTextAbout)));

@@ -1,5 +1,6 @@
 // The main window's rules for edited patient data, on the rules of cases/PatientEdits.h: the
 // number fields, the question before an edit is left behind, Save and Delete.
+#include "app/CaseListView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowTexts.h"
 #include "base/LanguageTable.h"
@@ -9,7 +10,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,6 +1,11 @@
 #include "cases/CaseDate.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -33,6 +38,95 @@ std::string FormatDate(const CaseDateTime& d) {
 }
 
 } // namespace
+
+#ifndef _WIN32
+// The local zone's offsets from UTC over every instant a case date can name (1970 to early 2039,
+// with two days to spare), as localtime gives them, so that a long scan asks localtime (which
+// takes a lock of the C library every time) once a day of the range instead of once a case. Built
+// from one sample a day; where two samples differ, the change is found to the second. A zone that
+// changed and changed back between two samples a day apart is not seen, and none is known to.
+class ZoneOffsets {
+public:
+    // The table of the zone in force (TZ as it is now), made once per zone; none when localtime
+    // shows a time that is not the instant plus its offset (a zone with leap seconds).
+    static std::shared_ptr<const ZoneOffsets> Current() {
+        static std::mutex guard;
+        static std::shared_ptr<const ZoneOffsets> made;
+        static std::string madeFor;
+        static bool tried = false;
+        const char* tz = std::getenv("TZ");
+        const std::string zone = tz ? "=" + std::string(tz) : std::string();
+        std::lock_guard lock(guard);
+        if (!tried || zone != madeFor) {
+            auto table = std::make_shared<ZoneOffsets>();
+            made = table->build() ? std::move(table) : nullptr;
+            madeFor = zone;
+            tried = true;
+        }
+        return made;
+    }
+
+    bool covers(std::int64_t t) const { return t >= first_ && t < last_; }
+    // The offset at `t` (covers(t)).
+    std::int64_t offsetAt(std::int64_t t) const {
+        const auto it = std::upper_bound(starts_.begin(), starts_.end(), t);
+        return offsets_[static_cast<std::size_t>(it - starts_.begin()) - 1];
+    }
+
+private:
+    // The offset localtime gives at `t`; false when there is none or the fields it shows are not
+    // t plus that offset on the calendar.
+    static bool Sample(std::int64_t t, std::int64_t& offset) {
+        const auto tt = static_cast<std::time_t>(t);
+        std::tm lt{};
+        if (!localtime_r(&tt, &lt))
+            return false;
+        offset = lt.tm_gmtoff;
+        const std::int64_t local = t + offset;
+        const std::int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+        const CivilDate c = CivilDateFromDays(days);
+        const std::int64_t inDay = local - days * 86400;
+        return lt.tm_year + 1900 == c.year && lt.tm_mon + 1 == c.month && lt.tm_mday == c.day &&
+               lt.tm_hour == inDay / 3600 && lt.tm_min == inDay / 60 % 60 &&
+               lt.tm_sec == inDay % 60;
+    }
+
+    bool build() {
+        first_ = (DaysFromCivil(1970, 1, 1) - 2) * 86400;
+        last_ = (DaysFromCivil(2039, 3, 1) + 2) * 86400;
+        std::int64_t offset = 0;
+        if (!Sample(first_, offset))
+            return false;
+        starts_.push_back(first_);
+        offsets_.push_back(offset);
+        for (std::int64_t before = first_, t = first_ + 86400; t <= last_; before = t, t += 86400) {
+            std::int64_t now = 0;
+            if (!Sample(t, now))
+                return false;
+            // Each change between the two samples, found by halving (the offset at `before` is
+            // the table's last).
+            while (now != offsets_.back()) {
+                std::int64_t same = before, changed = t, v = 0;
+                while (changed - same > 1) {
+                    const std::int64_t mid = same + (changed - same) / 2;
+                    if (!Sample(mid, v))
+                        return false;
+                    (v == offsets_.back() ? same : changed) = mid;
+                }
+                if (!Sample(changed, v))
+                    return false;
+                starts_.push_back(changed);
+                offsets_.push_back(v);
+                before = changed;
+            }
+        }
+        return true;
+    }
+
+    std::int64_t first_ = 0, last_ = 0;
+    std::vector<std::int64_t> starts_, offsets_;
+};
+#endif
 
 int LeadingNumber(std::string_view text, std::size_t pos, std::size_t width) {
     if (pos >= text.size())
@@ -112,13 +206,18 @@ std::int64_t CaseDateKey(const CaseDateTime& d) {
     return (DaysFromCivil(d.year, d.month, 1) + d.day - 1) * 1440 + d.hour * 60 + d.minute;
 }
 
-CaseDateNormaliser::CaseDateNormaliser() {
+CaseDateNormaliser::CaseDateNormaliser(std::size_t expected) {
 #ifdef _WIN32
+    (void)expected;
     _tzset();
 #else
     tzset(); // localtime_r below does not reread the zone by itself
+    if (expected >= kTabledFrom)
+        zone_ = ZoneOffsets::Current();
 #endif
 }
+
+CaseDateNormaliser::~CaseDateNormaliser() = default;
 
 NormalisedCaseDate CaseDateNormaliser::operator()(std::string_view text) {
     const CaseDateTime fields = ParseCaseDateFields(text);
@@ -129,7 +228,21 @@ NormalisedCaseDate CaseDateNormaliser::operator()(std::string_view text) {
     // except near a change of offset, which mktime then decides.
     const CaseDateTime rolled = RollOverCaseDate(fields);
     const std::int64_t wall = CaseDateKey(rolled) * 60;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // The same guesses through the zone's table: the fields of an instant are the instant plus
+    // its offset, with no seconds when the offset has none.
+    // Two misses there go to mktime, as two misses of localtime do.
+    bool tabled = false;
+    if (zone_ && zone_->covers(wall - offset_) &&
+        zone_->covers(wall - zone_->offsetAt(wall - offset_))) {
+        tabled = true;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::int64_t offset = zone_->offsetAt(wall - offset_);
+            if (offset == offset_)
+                return {FormatDate(rolled), CaseDateKey(rolled)};
+            offset_ = offset;
+        }
+    }
+    for (int attempt = 0; attempt < 2 && !tabled; ++attempt) {
         const auto t = static_cast<std::time_t>(wall - offset_);
         std::tm lt{};
         if (!localtime_r(&t, &lt))

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,11 +57,22 @@ NormalisedCaseDate NormaliseCaseDate(std::string_view text);
 
 // The same for many texts in a row. It reads the time zone once when made, and gives mktime's
 // result without calling it for every local time that exists (mktime rereads the zone each time).
+// Made for `expected` texts of kTabledFrom or more, it reads the zone's offsets once for the
+// whole range of case dates (a table shared by the normalisers of the same zone) and then asks
+// the system only near a change of offset.
+class ZoneOffsets;
 class CaseDateNormaliser {
 public:
-    CaseDateNormaliser();
+    static constexpr std::size_t kTabledFrom = 4096;
+    explicit CaseDateNormaliser(std::size_t expected = 0);
+    ~CaseDateNormaliser();
+    CaseDateNormaliser(const CaseDateNormaliser&) = default;
+    CaseDateNormaliser(CaseDateNormaliser&&) = default;
+    CaseDateNormaliser& operator=(const CaseDateNormaliser&) = default;
+    CaseDateNormaliser& operator=(CaseDateNormaliser&&) = default;
     NormalisedCaseDate operator()(std::string_view text);
 
 private:
     std::int64_t offset_ = 0; // seconds east of UTC last seen
+    std::shared_ptr<const ZoneOffsets> zone_;
 };

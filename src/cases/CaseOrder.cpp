@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -64,24 +65,64 @@ private:
     std::vector<std::int64_t> tree_;
 };
 
+// The positions of `keys` largest key first, equal keys in ascending position: a stable sort.
+// Keys of a span below 2^32 (the minutes of case dates span 2^26) are sorted by their digits,
+// two passes of 16 bits, in place of comparisons.
+std::vector<std::size_t> DescendingByKey(std::span<const std::int64_t> keys) {
+    const std::size_t n = keys.size();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (n == 0)
+        return order;
+    const auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
+    const auto span = static_cast<std::uint64_t>(*hi) - static_cast<std::uint64_t>(*lo);
+    if (span >= (std::uint64_t{1} << 32) || n < 256) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return keys[a] > keys[b]; });
+        return order;
+    }
+    // Digits of (hi - key), so that ascending digits are descending keys; each pass is stable.
+    std::vector<std::uint32_t> digits(n);
+    for (std::size_t i = 0; i < n; ++i)
+        digits[i] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(*hi) -
+                                               static_cast<std::uint64_t>(keys[i]));
+    std::vector<std::size_t> other(n);
+    std::vector<std::size_t> counts(1 << 16);
+    for (int shift = 0; shift < 32; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (std::size_t i : order)
+            ++counts[(digits[i] >> shift) & 0xFFFF];
+        std::size_t at = 0;
+        for (std::size_t& c : counts)
+            at += std::exchange(c, at);
+        for (std::size_t i : order)
+            other[counts[(digits[i] >> shift) & 0xFFFF]++] = i;
+        order.swap(other);
+    }
+    return order;
+}
+
 } // namespace
 
 std::vector<std::size_t> NewestFirstOrder(std::span<const std::int64_t> keys) {
     const std::size_t n = keys.size();
-    std::vector<std::size_t> byKey(n);
-    std::iota(byKey.begin(), byKey.end(), std::size_t{0});
     // Largest key first; within a group the original positions in ascending order.
-    std::stable_sort(byKey.begin(), byKey.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a] > keys[b]; });
-
+    const std::vector<std::size_t> byKey = DescendingByKey(keys);
     std::vector<std::size_t> out;
     out.reserve(n);
     Fenwick larger(n); // 1 at the positions of elements already placed (all larger keys)
     std::vector<std::size_t> insertAt, linear;
     for (std::size_t g = 0; g < n;) {
-        std::size_t end = g;
+        std::size_t end = g + 1;
         while (end < n && keys[byKey[end]] == keys[byKey[g]])
             ++end;
+        if (end == g + 1) {
+            // A key of its own: the queue of one ends where it starts.
+            out.push_back(byKey[g]);
+            larger.add(byKey[g], 1);
+            g = end;
+            continue;
+        }
         const std::span<const std::size_t> group(byKey.data() + g, end - g);
         const std::size_t m = group.size();
 

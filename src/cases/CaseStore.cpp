@@ -2,13 +2,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <new>
+#include <numeric>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,33 +40,27 @@ bool EndsWithDt(std::string_view name) {
     return name.size() >= 3 && name.substr(name.size() - 3) == ".dt";
 }
 
-// The names of the folder's entries that may be case files: not hidden, ending in ".dt", and no
-// folder or special file (reading a FIFO would block). A broken link stays: it is listed as
+// A name that may be a case file's: not hidden, ending in ".dt".
+bool WantedName(std::string_view name) {
+    return !name.empty() && name[0] != '.' && EndsWithDt(name);
+}
+
+#ifndef _WIN32
+// The names of the folder open as `folderFd` (left open) that may be case files: wanted names of
+// no folder or special file (reading a FIFO would block). A broken link stays: it is listed as
 // unreadable and can be deleted. False when the folder cannot be read.
-bool ListCaseNames(const fs::path& folder, std::vector<std::string>& names) {
-    auto wanted = [](std::string_view name) {
-        return !name.empty() && name[0] != '.' && EndsWithDt(name);
-    };
-#ifdef _WIN32
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return false;
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        std::error_code tec;
-        if (wanted(name) && !it->is_directory(tec) && !it->is_other(tec))
-            names.push_back(std::move(name));
-    }
-    return true;
-#else
+bool ListCaseNames(int folderFd, std::vector<std::string>& names) {
     // readdir gives each entry's type without a stat, at half the cost of a directory_iterator.
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
+    const int own = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
         return false;
+    }
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
-        if (!wanted(name))
+        if (!WantedName(name))
             continue;
         unsigned char type = e->d_type;
         if (type == DT_LNK || type == DT_UNKNOWN) {
@@ -73,6 +77,26 @@ bool ListCaseNames(const fs::path& folder, std::vector<std::string>& names) {
     }
     ::closedir(dir);
     return true;
+}
+#endif
+
+// The same for the folder at `folder`.
+bool ListCaseNames(const fs::path& folder, std::vector<std::string>& names) {
+#ifdef _WIN32
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return false;
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code tec;
+        if (WantedName(name) && !it->is_directory(tec) && !it->is_other(tec))
+            names.push_back(std::move(name));
+    }
+    return true;
+#else
+    const FdResult dirFd = OpenFolder(folder);
+    return dirFd && ListCaseNames(dirFd.fd.get(), names);
 #endif
 }
 
@@ -99,18 +123,11 @@ bool EnumerationLess(const std::string& a, const std::string& b) {
 // 276-byte read per file: a scan of a large folder costs little more than opening its files.
 class FolderReader {
 public:
-    explicit FolderReader(const fs::path& folder) : folder_(folder) {
-#ifndef _WIN32
-        prefix_ = folder.native();
-        if (!prefix_.empty() && prefix_.back() != '/')
-            prefix_ += '/';
-        base_ = prefix_.size();
-#endif
-    }
+    // `folderFd`: the folder, open for the reader's whole life (names are opened relative to it,
+    // so that no open walks the folder's path again).
+    FolderReader(const fs::path& folder, int folderFd) : folder_(folder), folderFd_(folderFd) {}
 
-    std::optional<CaseRecord> read(const std::string& name) {
-        return readFile(name, nullptr);
-    }
+    std::optional<CaseRecord> read(const std::string& name) { return readFile(name, nullptr); }
 
     // The same, and the curve's samples as ReadCurveSamples reads them, through the one open:
     // the header, the results and a short curve come in one read.
@@ -132,15 +149,14 @@ private:
             *samples = ReadCurveSamples(folder_ / name, rec->results);
         return rec;
 #else
-        prefix_.resize(base_);
-        prefix_ += name;
-        const int fd = ::open(prefix_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = ::openat(folderFd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return std::nullopt;
         std::size_t got = 0;
         bool atEnd = false;
         // Reads on until `want` bytes are in or the file ends; what is missing stays short.
-        const auto fill = [&](std::size_t want) {
+        // `once`: stops after one read that gave bytes, however few.
+        const auto fill = [&](std::size_t want, bool once) {
             if (bytes_.size() < want)
                 bytes_.resize(want);
             while (got < want && !atEnd) {
@@ -151,9 +167,15 @@ private:
                     atEnd = true;
                 else
                     got += static_cast<std::size_t>(n);
+                if (once && n > 0)
+                    return;
             }
         };
-        fill(samples ? kFirstRead : kCaseSamplesOffset);
+        // A curve scan asks for a whole short case at once, and reads on only for what its
+        // header says is missing: a file read complete costs no second read to see its end.
+        if (samples)
+            fill(kFirstRead, true);
+        fill(kCaseSamplesOffset, false);
         std::array<std::uint8_t, kCaseSamplesOffset> head{}; // a short file reads zeros
         std::copy_n(bytes_.begin(), std::min(got, head.size()), head.begin());
         CaseRecord rec;
@@ -163,15 +185,26 @@ private:
             head.data() + kCaseHeaderSize, kCaseResultsSize));
         if (samples) {
             const std::size_t wanted = CurveSamplesToRead(rec.results);
-            fill(kCaseSamplesOffset + wanted * kCurveSampleSize);
+            fill(kCaseSamplesOffset + wanted * kCurveSampleSize, false);
             const std::size_t whole =
                 got > kCaseSamplesOffset ? (got - kCaseSamplesOffset) / kCurveSampleSize : 0;
-            samples->reserve(std::min(wanted, whole));
-            for (std::size_t i = 0; i < std::min(wanted, whole); ++i)
-                samples->push_back(
-                    DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
-                        bytes_.data() + kCaseSamplesOffset + i * kCurveSampleSize,
-                        kCurveSampleSize)));
+            const std::size_t n = std::min(wanted, whole);
+            const std::uint8_t* from = bytes_.data() + kCaseSamplesOffset;
+            if constexpr (std::endian::native == std::endian::little &&
+                          sizeof(CurveSample) == kCurveSampleSize &&
+                          offsetof(CurveSample, step) == 4 &&
+                          std::is_trivially_copyable_v<CurveSample>) {
+                // The file's layout is this machine's: two little-endian 32-bit numbers a
+                // sample, copied whole (a grading scan reads twelve million of them).
+                samples->resize(n);
+                std::memcpy(samples->data(), from, n * kCurveSampleSize);
+            } else {
+                samples->reserve(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    samples->push_back(
+                        DecodeCurveSample(std::span<const std::uint8_t, kCurveSampleSize>(
+                            from + i * kCurveSampleSize, kCurveSampleSize)));
+            }
         }
         ::close(fd);
         return rec;
@@ -179,8 +212,7 @@ private:
     }
 
     fs::path folder_;
-    std::string prefix_;
-    std::size_t base_ = 0;
+    int folderFd_ = -1;
     std::vector<std::uint8_t> bytes_;
 };
 
@@ -213,64 +245,118 @@ void RemoveContents(const fs::path& folder) {
 
 } // namespace
 
-bool ScanCaseFolder(const fs::path& folder, CaseList& list) {
-    return ScanCaseFolder(folder, list, kScanThreads);
-}
-
 namespace {
 
 // The scan behind both forms: with a visit, each file's curve is read through the same open and
 // handed over on the reading thread.
-bool Scan(const fs::path& folder, CaseList& list, unsigned threads, const CurveScan* curves) {
+bool Scan(const fs::path& folder, CaseList& list, ParallelRunsPool pool, const CurveScan* curves) {
     list.clear();
     std::vector<std::string> names;
+#ifdef _WIN32
     if (!ListCaseNames(folder, names))
         return false;
-    std::sort(names.begin(), names.end(), EnumerationLess);
+    const int folderFd = -1;
+#else
+    const FdResult dir = OpenFolder(folder);
+    if (!dir || !ListCaseNames(dir.fd.get(), names))
+        return false;
+    const int folderFd = dir.fd.get();
+#endif
 
-    // Each file goes to its own slot, so the threads never share one and the order stays that of
-    // the names. Small runs of files per claim keep the shared counter out of the way.
+    // The files are numbered in the order the folder lists them and each goes to its own slot, so
+    // the threads never share one. Meanwhile one more thread puts the names in enumeration order,
+    // which decides the order of cases of equal date.
     const std::size_t count = names.size();
     if (curves)
         curves->begin(count);
-    CaseList scanned(count);
+    // The records are read into memory that nothing has touched yet, so that its pages are
+    // faulted in by the reading threads; meanwhile one more thread puts the names in enumeration
+    // order (which decides the order of cases of equal date) and makes the list itself, whose
+    // entries are all written once on construction.
+    std::vector<std::size_t> byName(count);
+    std::iota(byName.begin(), byName.end(), std::size_t{0});
+    CaseList made;
+    const auto sortAndMake = [&] {
+        std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
+            return EnumerationLess(names[a], names[b]);
+        });
+        made.resize(count);
+    };
+    std::jthread helper;
+    try {
+        helper = std::jthread(sortAndMake);
+    } catch (const std::system_error&) {
+        sortAndMake(); // no thread to be had: done here first
+    }
+    static_assert(std::is_trivially_copyable_v<CaseRecord> &&
+                  std::is_trivially_destructible_v<CaseRecord>);
+    const std::unique_ptr<std::byte[]> raw(new std::byte[count * sizeof(CaseRecord)]);
+    const auto record = [&](std::size_t i) {
+        return std::launder(reinterpret_cast<CaseRecord*>(raw.get() + i * sizeof(CaseRecord)));
+    };
     std::vector<std::int64_t> keys(count);
-    ForEachInParallelRuns(count, threads, [&] {
-        return [&, reader = FolderReader(folder), normalise = CaseDateNormaliser(),
+    ForEachInParallelRuns(count, pool, [&] {
+        return [&, reader = FolderReader(folder, folderFd), normalise = CaseDateNormaliser(count),
                 samples = std::vector<CurveSample>()](std::size_t i) mutable {
-            CaseEntry& e = scanned[i];
             const std::optional<CaseRecord> rec =
                 curves ? reader.readWithCurve(names[i], samples) : reader.read(names[i]);
-            if (rec) {
-                e.header = rec->header;
-                e.results = rec->results;
-            }
-            e.fileName = std::move(names[i]);
+            CaseRecord* r =
+                ::new (raw.get() + i * sizeof(CaseRecord)) CaseRecord(rec.value_or(CaseRecord{}));
             // Each date is normalised once; the sort compares the keys.
-            const NormalisedCaseDate date = normalise(FieldText(e.header.dateTime));
-            SetFieldText(e.header.dateTime, date.text);
+            const NormalisedCaseDate date = normalise(FieldText(r->header.dateTime));
+            SetFieldText(r->header.dateTime, date.text);
             keys[i] = date.key;
             if (curves)
-                curves->visit(i, e, samples);
+                curves->visit(i, CaseEntry{r->header, r->results, names[i]}, samples);
         };
     });
-    const std::vector<std::size_t> order = NewestFirstOrder(keys);
-    list.reserve(count);
-    for (std::size_t index : order)
-        list.push_back(std::move(scanned[index]));
+    if (helper.joinable())
+        helper.join();
+    std::vector<std::int64_t> keysByName(count);
+    for (std::size_t k = 0; k < count; ++k)
+        keysByName[k] = keys[byName[k]];
+    std::vector<std::size_t> order = NewestFirstOrder(keysByName);
+    for (std::size_t& place : order)
+        place = byName[place];
     if (curves)
         curves->end(order);
+    // Each place of the list from its own record: the threads share nothing.
+    ForEachInParallelRuns(count, kScanThreads, [&] {
+        return [&](std::size_t p) {
+            CaseEntry& e = made[p];
+            const CaseRecord* r = record(order[p]);
+            e.header = r->header;
+            e.results = r->results;
+            e.fileName = std::move(names[order[p]]);
+        };
+    });
+    list = std::move(made);
     return true;
 }
 
 } // namespace
 
+namespace {
+// The scan's working memory (names, keys, orders: a tenth of a large list) back to the system,
+// so that a large folder leaves only its list resident.
+bool Trimmed(bool scanned) {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+    return scanned;
+}
+} // namespace
+
+bool ScanCaseFolder(const fs::path& folder, CaseList& list) {
+    return Trimmed(Scan(folder, list, kScanPool, nullptr));
+}
+
 bool ScanCaseFolder(const fs::path& folder, CaseList& list, unsigned threads) {
-    return Scan(folder, list, threads, nullptr);
+    return Trimmed(Scan(folder, list, ParallelRunsPool{threads, 0, {}}, nullptr));
 }
 
 bool ScanCaseFolderWithCurves(const fs::path& folder, CaseList& list, const CurveScan& curves) {
-    return Scan(folder, list, kScanThreads, &curves);
+    return Trimmed(Scan(folder, list, kScanPool, &curves));
 }
 
 std::optional<std::size_t> CountCaseFiles(const fs::path& folder) {

@@ -2,6 +2,7 @@
 // header, deleting case files and folders.
 #pragma once
 
+#include "base/ParallelRuns.h"
 #include "cases/CaseRecord.h"
 #include "cases/PendingCase.h"
 
@@ -27,15 +28,19 @@ using CaseList = std::vector<CaseEntry>;
 // Empties `list`, reads every "*.dt" file of `folder` and orders the cases newest first. The
 // header's date text is replaced by its normalised form (the file keeps its own). A file that
 // cannot be read is listed all zero, under its real name. False when the folder cannot be read.
-// The files are read by a small fixed pool of threads (a folder on a network share costs a round
+// The files are read by a pool of threads (kScanPool: a folder on a network share costs a round
 // trip per file, which the threads wait out together); the result is the same in every order.
 bool ScanCaseFolder(const std::filesystem::path& folder, CaseList& list);
-// The same with at most `threads` threads reading (1: this thread alone).
+// The same with at most `threads` threads reading (1: this thread alone), a pool that never grows.
 bool ScanCaseFolder(const std::filesystem::path& folder, CaseList& list, unsigned threads);
-// Six: enough to wait out a share's round trips together (about 6 times one thread), few enough
-// that on a local disk the threads do not queue on the kernel's file table (eight were slower
-// there).
+// Six: few enough that on a local disk the threads do not queue on the kernel's file table (eight
+// were slower there).
 inline constexpr unsigned kScanThreads = 6;
+// Where opens wait (a share's round trip), six threads are six times one thread: the pool grows
+// while its reads keep waiting, to 32 reads in flight (32 times one thread on a share of 1 ms).
+inline constexpr unsigned kMostScanThreads = 32;
+inline constexpr ParallelRunsPool kScanPool{kScanThreads, kMostScanThreads,
+                                            std::chrono::microseconds(250)};
 
 // What a scan that reads the curves too does with them. The files are numbered in the order the
 // folder listed them (0 to count - 1): `begin` is told the count before any file is read; `visit`

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -181,7 +181,7 @@ TestQuality AssessCaseEntry(const std::filesystem::path& folder, const CaseEntry
 std::vector<TestQuality> AssessCaseEntries(const std::filesystem::path& folder,
                                            const CaseList& list) {
     std::vector<TestQuality> out(list.size());
-    ForEachInParallelRuns(list.size(), kScanThreads, [&] {
+    ForEachInParallelRuns(list.size(), kScanPool, [&] {
         return [&](std::size_t i) { out[i] = AssessCaseEntry(folder, list[i]); };
     });
     return out;
@@ -200,55 +200,84 @@ std::string CaseTime(CaseDateNormaliser& normalise, const CaseHeader& header) {
 std::vector<TestQuality> AssessAll(const std::filesystem::path& folder, const CaseList& list,
                                    const std::vector<std::size_t>& which) {
     std::vector<TestQuality> out(which.size());
-    ForEachInParallelRuns(which.size(), kScanThreads, [&] {
+    ForEachInParallelRuns(which.size(), kScanPool, [&] {
         return [&](std::size_t k) { out[k] = AssessCaseEntry(folder, list[which[k]]); };
     });
     return out;
 }
 
 // The sets of the cases `which` of `list` with their qualities: newest day first, baseline first
-// within a day, each set's tests oldest first (by date-time, then case number).
+// within a day, each set's tests oldest first (by date-time, then case number). `justScanned`: the
+// list is as the scan made it, every date in its normalised form already (normalising is
+// idempotent), so none is normalised again.
 std::vector<SetGrade> GradeSets(const CaseList& list, const std::vector<std::size_t>& which,
                                 const std::vector<TestQuality>& quality,
-                                const TestMarkSource* marks) {
+                                const TestMarkSource* marks, bool justScanned = false) {
+    // Each test by its day, phase and minute: the normalised texts order as these numbers do
+    // (fixed-width fields, four-digit years), so one sort of numbers forms the sets in the order
+    // of their day texts, baseline first, and each set's tests oldest first.
     struct Member {
-        std::string time;
+        std::int64_t day;
+        TestPhase phase;
+        std::int64_t minute;
         std::int32_t number;
         std::size_t k; // position in `which`
-        TestMark mark;
     };
     CaseDateNormaliser normalise;
-    std::map<std::pair<std::string, TestPhase>, std::vector<Member>> sets;
+    std::vector<Member> members;
+    members.reserve(which.size());
+    std::vector<TestMark> markOf(which.size());
+    std::vector<std::string> times(justScanned ? 0 : which.size());
     for (std::size_t k = 0; k < which.size(); ++k) {
         const CaseEntry& e = list[which[k]];
-        std::string time = CaseTime(normalise, e.header);
-        TestMark mark = marks ? marks->MarkOf(e) : TestMark{};
-        const TestPhase phase = mark.phase;
-        sets[{time.substr(0, 10), phase}].push_back(
-            {std::move(time), e.header.number, k, std::move(mark)});
-    }
-    std::vector<SetGrade> out;
-    out.reserve(sets.size());
-    for (auto& [key, members] : sets) {
-        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
-            return std::tie(a.time, a.number, a.k) < std::tie(b.time, b.number, b.k);
-        });
-        std::vector<SessionTest> tests;
-        tests.reserve(members.size());
-        for (Member& m : members) {
-            const CaseEntry& e = list[which[m.k]];
-            tests.push_back({quality[m.k], std::move(m.mark), e.results, e.header.age});
+        std::int64_t minute = 0;
+        if (justScanned) {
+            minute = CaseDateKey(ParseCaseDateFields(FieldText(e.header.dateTime)));
+        } else {
+            NormalisedCaseDate d = normalise(FieldText(e.header.dateTime));
+            minute = d.key;
+            times[k] = std::move(d.text);
         }
-        SetGrade set = GradeSet(tests);
-        set.date = key.first;
-        set.phase = key.second;
-        for (const Member& m : members)
-            set.fileNames.push_back(list[which[m.k]].fileName);
-        const std::size_t patient = set.best.value_or(members.size() - 1);
-        set.bestHeader = list[which[members[patient].k]].header;
-        out.push_back(std::move(set));
+        markOf[k] = marks ? marks->MarkOf(e) : TestMark{};
+        const std::int64_t day = minute >= 0 ? minute / 1440 : (minute - 1439) / 1440;
+        members.push_back({day, markOf[k].phase, minute, e.header.number, k});
     }
-    // The map runs oldest day first and baseline first; days are listed newest first.
+    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+        return std::tie(a.day, a.phase, a.minute, a.number, a.k) <
+               std::tie(b.day, b.phase, b.minute, b.number, b.k);
+    });
+    // Where each set starts; the sets are graded by the scan's threads, each into its own place.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (i == 0 || members[i].day != members[i - 1].day ||
+            members[i].phase != members[i - 1].phase)
+            starts.push_back(i);
+    starts.push_back(members.size());
+    std::vector<SetGrade> out(starts.size() - 1);
+    ForEachInParallelRuns(out.size(), kScanThreads, [&] {
+        return [&](std::size_t g) {
+            const std::span<const Member> set(members.data() + starts[g],
+                                              starts[g + 1] - starts[g]);
+            std::vector<SessionTest> tests;
+            tests.reserve(set.size());
+            for (const Member& m : set) {
+                const CaseEntry& e = list[which[m.k]];
+                tests.push_back({quality[m.k], std::move(markOf[m.k]), e.results, e.header.age});
+            }
+            SetGrade grade = GradeSet(tests);
+            const std::size_t k0 = set.front().k;
+            grade.date = (justScanned ? FieldText(list[which[k0]].header.dateTime) : times[k0])
+                             .substr(0, 10);
+            grade.phase = set.front().phase;
+            grade.fileNames.reserve(set.size());
+            for (const Member& m : set)
+                grade.fileNames.push_back(list[which[m.k]].fileName);
+            const std::size_t patient = grade.best.value_or(set.size() - 1);
+            grade.bestHeader = list[which[set[patient].k]].header;
+            out[g] = std::move(grade);
+        };
+    });
+    // The sets run oldest day first and baseline first; days are listed newest first.
     std::stable_sort(out.begin(), out.end(),
                      [](const SetGrade& a, const SetGrade& b) { return a.date > b.date; });
     return out;
@@ -294,7 +323,7 @@ std::optional<std::vector<SetGrade>> ScanAndGradeCaseSets(const std::filesystem:
     const std::optional<std::vector<TestQuality>> quality = ScanAndAssessCaseFolder(folder, list);
     if (!quality)
         return std::nullopt;
-    return GradeSets(list, AllOf(list), *quality, marks);
+    return GradeSets(list, AllOf(list), *quality, marks, true);
 }
 
 std::vector<SetGrade> GradeSessionOf(const std::filesystem::path& folder, const CaseList& list,

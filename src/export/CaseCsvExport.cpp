@@ -2,6 +2,8 @@
 
 #include "base/ExportFile.h"
 #include "base/LanguageTable.h"
+#include "base/ParallelLines.h"
+#include "cases/CaseStore.h"
 #include "cases/PatientFieldTexts.h"
 #include "eval/DisplayValues.h"
 #include "eval/GliGlobal.h"
@@ -253,8 +255,17 @@ bool WriteCaseCsv(std::ostream& out, const CaseList& cases, const CaseCsvOptions
     if (!given)
         graded = AssessCaseEntries(options.caseFolder, cases);
     const std::vector<TestQuality>& quality = given ? *options.quality : graded;
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        out << Row(cases[i], quality[i], options, texts, coded) << kLineEnd;
+    // The rows are put together by the scan's threads, written in list order.
+    FormatLinesInParallel(
+        cases.size(), kScanThreads,
+        [&] {
+            // A table of each thread's own: a lookup locks its table's cache.
+            return [&, own = LanguageTable(texts)](std::size_t i, std::string& text) {
+                text += Row(cases[i], quality[i], options, own, coded);
+                text += kLineEnd;
+            };
+        },
+        [&](std::string_view text) { out.write(text.data(), std::streamsize(text.size())); });
     out.flush();
     return static_cast<bool>(out);
 }

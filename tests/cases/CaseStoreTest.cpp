@@ -225,6 +225,19 @@ TEST(CaseStore, OrderMatchesTheExchangeSortOnRandomTables) {
                             [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
         EXPECT_EQ(NewestFirstOrder(keys), expected) << n;
     }
+    // Keys of case dates (minutes over decades, both 16-bit digits in use, ties in one minute),
+    // negative ones, and a span too wide to be sorted by digits.
+    for (const std::int64_t spread : {std::int64_t{36'000'000}, std::int64_t{1} << 40}) {
+        std::vector<std::int64_t> keys(1500);
+        for (auto& k : keys)
+            k = static_cast<std::int64_t>(rng() % 400) * (spread / 400) - spread / 3;
+        std::vector<std::size_t> expected(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            expected[i] = i;
+        LiteralExchangeSort(expected,
+                            [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        EXPECT_EQ(NewestFirstOrder(keys), expected) << spread;
+    }
 }
 
 TEST(CaseStore, ScanListsNewestFirst) {

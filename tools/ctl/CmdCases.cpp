@@ -4,6 +4,7 @@
 #include "CtlIdentity.h"
 #include "base/LanguageTable.h"
 #include "base/NumberText.h"
+#include "base/ParallelLines.h"
 #include "cases/CaseStore.h"
 #include "eval/CaseDisplayText.h"
 #include "eval/GliText.h"
@@ -75,8 +76,18 @@ int RunCases(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kx30ctl cases: %s: the folder cannot be read\n", args[0].c_str());
         return kExitUsage;
     }
-    for (const CaseEntry& e : list)
-        std::printf("%s\n", CaseLine(e.fileName, e.header, e.results).c_str());
+    // The lines are formatted by the scan's threads; stdout's own error flag tells of a failed
+    // write (Finish).
+    FormatLinesInParallel(
+        list.size(), kScanThreads,
+        [&] {
+            return [&](std::size_t i, std::string& text) {
+                const CaseEntry& e = list[i];
+                text += CaseLine(e.fileName, e.header, e.results);
+                text += '\n';
+            };
+        },
+        [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
     return Finish();
 }
 

@@ -2,6 +2,7 @@
 // as tab-separated lines for scripts and clinics that read the trend without the window.
 #include "CtlCommand.h"
 #include "base/NumberText.h"
+#include "base/ParallelLines.h"
 #include "cases/CaseStore.h"
 #include "charts/TrendModel.h"
 
@@ -34,18 +35,32 @@ int RunTrend(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kx30ctl trend: %s: the folder cannot be read\n", args[0].c_str());
         return kExitUsage;
     }
-    const TrendPointList list = BuildTrendPoints(cases);
-    for (const TrendPoint& p : list.points) {
-        std::string line = EscapeField(p.dateTime);
-        for (double v : p.values) {
-            char buf[kG17MaxChars];
-            line += '\t';
-            line.append(buf, FormatG17To(buf, v));
-        }
-        std::printf("%s\n", line.c_str());
-    }
+    // The points oldest first, as the trend builds them; their lines formatted by the scan's
+    // threads.
+    std::vector<TrendPoint> points(cases.size());
+    ForEachInParallelRuns(cases.size(), kScanThreads, [&] {
+        return [&](std::size_t i) {
+            const CaseEntry& e = cases[cases.size() - 1 - i];
+            points[i] = MakeTrendPoint(e.results, FieldText(e.header.dateTime));
+        };
+    });
+    FormatLinesInParallel(
+        points.size(), kScanThreads,
+        [&] {
+            return [&](std::size_t i, std::string& line) {
+                const TrendPoint& p = points[i];
+                line += EscapeField(p.dateTime);
+                for (double v : p.values) {
+                    char buf[kG17MaxChars];
+                    line += '\t';
+                    line.append(buf, FormatG17To(buf, v));
+                }
+                line += '\n';
+            };
+        },
+        [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
     std::string best = "BEST";
-    for (int v : ComputePersonalBests(list.points))
+    for (int v : ComputePersonalBests(points))
         best += "\t" + std::to_string(v);
     std::printf("%s\n", best.c_str());
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

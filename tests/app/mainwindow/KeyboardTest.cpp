@@ -59,7 +59,7 @@ void KeyboardTest::tabLeavesTheCaseList() {
     w.chooseUser("Alice");
     w.clickRow(0);
     activate(w);
-    QTableWidget* list = w.panel->caseList();
+    CaseListView* list = w.panel->caseList();
     for (const Qt::KeyboardModifiers mods : {Qt::NoModifier, Qt::ShiftModifier}) {
         list->setFocus();
         QTRY_VERIFY(list->hasFocus());

@@ -6,6 +6,7 @@
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "app/AboutDialog.h"
+#include "app/CaseListView.h"
 #include "app/EvaluationBarView.h"
 #include "app/MainWindowEvents.h"
 #include "app/MainWindowLayout.h"
@@ -22,7 +23,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <fstream>
@@ -290,7 +290,7 @@ void MainWindowTest::enterMovesDownTheList() {
     World w(ThreeCases());
     w.chooseUser("Alice");
     w.clickRow(0);
-    QTableWidget* list = w.panel->caseList();
+    CaseListView* list = w.panel->caseList();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "Simulator.h"
 #include "TempFolder.h"
 #include "app/AboutDialog.h"
+#include "app/CaseListView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowDialogs.h"
 #include "app/RunObjects.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>

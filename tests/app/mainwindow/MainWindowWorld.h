@@ -4,6 +4,7 @@
 
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
+#include "app/CaseListView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowDialogs.h"
 #include "app/RunObjects.h"
@@ -17,7 +18,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QTableWidget>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -146,13 +146,13 @@ struct MainWindowWorld {
         QCoreApplication::processEvents();
     }
     void clickRow(int row) {
-        QTableWidget* list = panel->caseList();
+        CaseListView* list = panel->caseList();
         const QRect r = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
         QCoreApplication::processEvents();
     }
     void ctrlClickRow(int row) {
-        QTableWidget* list = panel->caseList();
+        CaseListView* list = panel->caseList();
         const QRect r = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
         QCoreApplication::processEvents();

@@ -255,7 +255,7 @@ void ReferenceViewTest::referenceLineFitsAndFollowsTheLanguage() {
 void ReferenceViewTest::caseListTooltipSaysWhetherTheTestIsAcceptable() {
     World w({{1, "2011-03-01 10:00", 41}});
     w.chooseUser("Alice");
-    QTableWidget* list = w.panel->caseList();
+    CaseListView* list = w.panel->caseList();
     const QRect r = list->visualRect(list->model()->index(0, 0));
     QHelpEvent help(QEvent::ToolTip, r.center(), list->viewport()->mapToGlobal(r.center()));
     QCoreApplication::sendEvent(list->viewport(), &help);
@@ -280,7 +280,7 @@ void ReferenceViewTest::marksOfTheDatabaseShowInTheTooltipAndTheGrades() {
     PostPanelMessage(w.panel.get(), kRedrawMessage, 0, 0);
     QCoreApplication::processEvents();
 
-    QTableWidget* list = w.panel->caseList();
+    CaseListView* list = w.panel->caseList();
     const QRect r = list->visualRect(list->model()->index(0, 0));
     QHelpEvent help(QEvent::ToolTip, r.center(), list->viewport()->mapToGlobal(r.center()));
     QCoreApplication::sendEvent(list->viewport(), &help);

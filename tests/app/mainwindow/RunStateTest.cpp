@@ -37,7 +37,7 @@ std::map<std::string, std::string> Files(const fs::path& folder) {
     return files;
 }
 
-QPoint RowCentre(QTableWidget* list, int row) {
+QPoint RowCentre(CaseListView* list, int row) {
     return list->visualRect(list->model()->index(row, 0)).center();
 }
 
@@ -101,7 +101,7 @@ void RunStateTest::clickBesideTheRowsShowsTheSelectedCase() {
     QCOMPARE(w.panel->ageEdit()->text(), QString("43"));
     const auto before = Files(w.aliceFolder);
 
-    QTableWidget* list = w.panel->caseList();
+    CaseListView* list = w.panel->caseList();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(10, list->viewport()->height() - 5));
     QCoreApplication::processEvents();
@@ -118,7 +118,7 @@ void RunStateTest::pressOnOneRowReleasedOnAnother() {
         {{1, "2011-03-01 10:00", 41}, {2, "2011-03-05 09:30", 42}, {3, "2011-02-28 23:59", 43}});
     w.chooseUser("Alice");
     const auto before = Files(w.aliceFolder);
-    QTableWidget* list = w.panel->caseList();
+    CaseListView* list = w.panel->caseList();
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, RowCentre(list, 0));
     QTest::mouseMove(list->viewport(), RowCentre(list, 1));
     QTest::mouseMove(list->viewport(), RowCentre(list, 2));

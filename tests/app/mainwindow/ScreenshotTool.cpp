@@ -5,6 +5,7 @@
 //   xvfb-run -s "-screen 0 1600x900x24" kx30-mainwindow-shot --folder DIR --language Chinese
 //       --cases DOWNLOADED --out docs/screenshots/main-window-chinese.png
 #include "app/ApplicationSetup.h"
+#include "app/CaseListView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowDialogs.h"
 #include "app/RunObjects.h"
@@ -20,7 +21,6 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTableWidget>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>

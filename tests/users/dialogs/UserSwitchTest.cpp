@@ -3,6 +3,7 @@
 #include "ScriptedPrompter.h"
 #include "TempFolder.h"
 #include "UserDialogWorld.h"
+#include "app/CaseListView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowDialogs.h"
 #include "app/RunObjects.h"
@@ -244,7 +245,8 @@ void UserSwitchTest::userAddedThenPasswordConfirmedShowsOneUser() {
     QCOMPARE(w.session.caseFolder(), UserCaseFolder(bob.casePath, bob.id));
     QCOMPARE(w.panel->idValue()->text(), Id8(bob.id));
     QCOMPARE(w.panel->caseList()->rowCount(), 1);
-    QCOMPARE(w.panel->caseList()->item(0, 0)->text(), QString("2021-05-05 10:00"));
+    QCOMPARE(w.panel->caseList()->model()->index(0, 0).data().toString(),
+             QString("2021-05-05 10:00"));
 }
 
 void UserSwitchTest::deletingTheCurrentUserLeavesNoneCurrent() {
