@@ -1,11 +1,10 @@
 // The case list's "Mark tests...": the technologist's marks of the chosen tests.
+#include "app/CaseListView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowServices.h"
 #include "session/Session.h"
 #include "users/TestMarkArchive.h"
 #include "users/UserDatabase.h"
-
-#include <QTableWidget>
 
 void MainWindow::onMarkTests() {
     // The marks are kept per user in the user database: without either there is nowhere to keep

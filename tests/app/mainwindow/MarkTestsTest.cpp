@@ -47,7 +47,7 @@ QAction* MarkAction(MainWindowWorld& w) {
 }
 
 QString Tooltip(MainWindowWorld& w, int row) {
-    QTableWidget* list = w.panel->caseList();
+    CaseListView* list = w.panel->caseList();
     const QRect r = list->visualRect(list->model()->index(row, 0));
     QHelpEvent help(QEvent::ToolTip, r.center(), list->viewport()->mapToGlobal(r.center()));
     QCoreApplication::sendEvent(list->viewport(), &help);
@@ -147,7 +147,7 @@ void MarkTestsTest::chosenTestsAreMarkedAndTheGradesFollow() {
     QVERIFY(w.panel->interpretationLine()->text().contains("Grades (baseline)"));
 
     // Rows 0 and 1: the two newest tests.
-    QTableWidget* list = w.panel->caseList();
+    CaseListView* list = w.panel->caseList();
     list->selectionModel()->select(
         QItemSelection(list->model()->index(0, 0), list->model()->index(1, 0)),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
