@@ -1,6 +1,7 @@
 #include "app/ApplicationSetup.h"
 
 #include "canvas/PainterCanvas.h"
+#include "widgets/AccessibleNames.h"
 
 #include <QApplication>
 
@@ -9,4 +10,5 @@ void SetUpApplication(QApplication&) {
     // Names the installed desktop entry, so that the desktop shows its icon for the window.
     QGuiApplication::setDesktopFileName("org.kx30.Companion");
     InstallFontSubstitutions();
+    InstallAccessibleWidgets();
 }

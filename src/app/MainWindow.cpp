@@ -7,6 +7,7 @@
 #include "app/MainWindowEvents.h"
 #include "app/MainWindowServices.h"
 #include "app/MainWindowTexts.h"
+#include "base/AccessibleTexts.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
@@ -17,6 +18,7 @@
 #include "eval/PredictedValues.h"
 #include "session/Session.h"
 #include "users/UserDatabase.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/PictureButton.h"
 #include "widgets/RefillingComboBox.h"
 
@@ -452,15 +454,12 @@ void MainWindow::ApplyTexts() {
         {userLabel_, userList_},     {genderLabel_, gender_},     {ageLabel_, ageEdit_},
         {heightLabel_, heightEdit_}, {weightLabel_, weightEdit_}, {standardLabel_, standard_},
         {nationLabel_, nation_},     {idLabel_, idValue_}};
-    for (const auto& [label, field] : labelled) {
-        label->setBuddy(field);
-        QString name = label->text();
-        name.remove(QLatin1Char('&'));
-        while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A)) ||
-               name.endsWith(QLatin1Char(' ')))
-            name.chop(1);
-        field->setAccessibleName(name);
-    }
+    for (const auto& [label, field] : labelled)
+        LabelField(label, field);
+    // The lists without a label of their own, named by what they hold.
+    list_->setAccessibleName(QString::fromStdString(t.text(kAccessSection, kTextTestList)));
+    denote_->setAccessibleName(QString::fromStdString(t.text(kAccessSection, kTextDenoteList)));
+    bar_->setAccessibleName(QString::fromStdString(t.text(kAccessSection, kTextEvaluation)));
     other_->setTexts(caseText(kTextOther), caseText(kTextOther));
     dataBox_->setTitle(caseText(kTextDataPanel));
     for (int r = 0; r < kDisplayRowCount; ++r)

@@ -1,9 +1,11 @@
 #include "charts/TrendDialog.h"
 
+#include "base/AccessibleTexts.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/DialogButtonTexts.h"
 #include "charts/TrendChartView.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/ColourButton.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/PictureButton.h"
@@ -27,20 +29,22 @@ constexpr int kTextBkColour = 196; // "BK Color"
 constexpr int kBkKey = -1;         // the background's colour button among the series' ones
 
 // The picture buttons, in the order of TrendDialog::pictures_.
+// Each shows only its picture, so a screen reader is told what it does (`name`).
 struct PictureSpec {
     int id;
     const char* icon;
+    int name;
 };
 constexpr std::array<PictureSpec, 9> kPictures{{
-    {id::DayBack, "trend-day-back"},
-    {id::DayForward, "trend-day-forward"},
-    {id::FewerDays, "trend-days-fewer"},
-    {id::MoreDays, "trend-days-more"},
-    {id::YUp, "trend-y-up"},
-    {id::YDown, "trend-y-down"},
-    {id::FewerDivisions, "trend-divisions-fewer"},
-    {id::MoreDivisions, "trend-divisions-more"},
-    {id::DefaultColours, "trend-default-colours"},
+    {id::DayBack, "trend-day-back", kTextTrendDayBack},
+    {id::DayForward, "trend-day-forward", kTextTrendDayForward},
+    {id::FewerDays, "trend-days-fewer", kTextTrendFewerDays},
+    {id::MoreDays, "trend-days-more", kTextTrendMoreDays},
+    {id::YUp, "trend-y-up", kTextTrendYUp},
+    {id::YDown, "trend-y-down", kTextTrendYDown},
+    {id::FewerDivisions, "trend-divisions-fewer", kTextTrendFewerDivisions},
+    {id::MoreDivisions, "trend-divisions-more", kTextTrendMoreDivisions},
+    {id::DefaultColours, "trend-default-colours", kTextTrendDefaultColours},
 }};
 
 // The defaults button's colours, in the order they are stored.
@@ -217,6 +221,43 @@ void TrendDialog::applyTexts() {
     setWindowTitle(t(kTextTrendCurve));
     bkLabel_->setText(t(kTextBkColour));
     ok_->setText(t(kTextButtonOk));
+    const auto access = [this](int textId) {
+        return QString::fromStdString(ctx_.language.text(kAccessSection, textId));
+    };
+    for (std::size_t i = 0; i < kPictures.size(); ++i) {
+        pictures_[i]->setAccessibleName(access(kPictures[i].name));
+        pictures_[i]->setToolTip(access(kPictures[i].name));
+    }
+    for (int s = 0; s < kTrendSeriesCount; ++s)
+        colours_[std::size_t(s)]->setAccessibleName(
+            access(kTextColourOf).arg(radios_[std::size_t(s)]->text()));
+    LabelField(bkLabel_, bkColour_);
+    timeSlider_->setAccessibleName(access(kTextTimeSlider));
+    ySlider_->setAccessibleName(access(kTextYSlider));
+    chart_->setAccessibleName(access(kTextTrendChart));
+}
+
+void TrendDialog::describeView() {
+    // A slider's steps mean nothing alone: the time slider moves by days, the y slider by the
+    // axis' units.
+    const auto access = [this](int textId) {
+        return QString::fromStdString(ctx_.language.text(kAccessSection, textId));
+    };
+    timeSlider_->setAccessibleDescription(
+        access(kTextDayOfDays)
+            .arg(timeSlider_->value() - timeSlider_->minimum())
+            .arg(timeSlider_->maximum() - timeSlider_->minimum()));
+    ySlider_->setAccessibleDescription(access(kTextUnitOfUnits)
+                                           .arg(ySlider_->maximum() - ySlider_->value())
+                                           .arg(ySlider_->maximum() - ySlider_->minimum()));
+    // The chart is a picture: its description lists the points in view, as the callout shows
+    // them one by one.
+    QStringList points;
+    for (const TrendHoverEntry& e : chart_->hoverEntries())
+        points << QString::fromStdString(TrendHoverText(e, controls_.points))
+                      .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                      .trimmed();
+    chart_->setAccessibleDescription(points.join(QStringLiteral("; ")));
 }
 
 void TrendDialog::layoutControls() {
@@ -288,6 +329,7 @@ void TrendDialog::syncSliders() {
 
 void TrendDialog::redraw() {
     chart_->redraw();
+    describeView();
     // The new picture covers the callout: the next point under the mouse shows its own.
     if (callout_)
         callout_->hide();

@@ -92,6 +92,7 @@ private:
     void layoutControls();
     void syncSliders();
     void redraw();
+    void describeView();
     void onTimeSlider(int position);
     void onYSlider(int position);
     void onColourPicked(int key, std::uint32_t colour);

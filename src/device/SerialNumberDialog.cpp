@@ -1,5 +1,6 @@
 #include "device/SerialNumberDialog.h"
 
+#include "base/AccessibleTexts.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "device/CaseDownload.h"
@@ -16,10 +17,6 @@ namespace id = SerialNumberDialogId;
 namespace {
 
 constexpr const char* kSection = "SERIALDLG";
-// The template's own texts, not looked up in the language table.
-const char* const kTitle = "序列号";
-const char* const kEmptyText = "序列号不能为空！";
-const char* const kTooShortText = "序列号不能小于10位！";
 
 UiText ApplicationCaption() {
     return UiText::Literal(QGuiApplication::applicationDisplayName().toStdString());
@@ -30,7 +27,6 @@ UiText ApplicationCaption() {
 SerialNumberDialog::SerialNumberDialog(const SerialNumberDialogContext& context, QWidget* parent)
     : QDialog(parent), ctx_(context) {
     setModal(true);
-    setWindowTitle(QString::fromUtf8(kTitle));
     const DialogUnits du(font());
     setFixedSize(du.size(kTemplateWidth, kTemplateHeight));
     const auto place = [&](QWidget* w, int controlId, int x, int y, int width, int height) {
@@ -62,7 +58,9 @@ void SerialNumberDialog::applyTexts() {
     const auto t = [this](int textId) {
         return QString::fromStdString(ctx_.language.text(kSection, textId));
     };
+    setWindowTitle(QString::fromStdString(ctx_.language.text(kAccessSection, kTextSerialTitle)));
     label_->setText(t(kTextSerialLabel));
+    label_->setBuddy(serial_);
     ok_->setText(t(kTextSerialOk));
     cancel_->setText(t(kTextSerialCancel));
 }
@@ -98,10 +96,10 @@ void SerialNumberDialog::onOk() {
     const std::string serial = serial_->text().toStdString();
     switch (CheckSerialNumber(serial)) {
     case SerialCheck::Empty:
-        ctx_.prompter.inform(UiText::Literal(kEmptyText), ApplicationCaption());
+        ctx_.prompter.inform(UiText::Of(kAccessSection, kTextSerialEmpty), ApplicationCaption());
         return;
     case SerialCheck::TooShort:
-        ctx_.prompter.inform(UiText::Literal(kTooShortText), ApplicationCaption());
+        ctx_.prompter.inform(UiText::Of(kAccessSection, kTextSerialTooShort), ApplicationCaption());
         return;
     case SerialCheck::Fits:
         break;

@@ -1,6 +1,7 @@
 #include "reports/DiagnosisDialog.h"
 
 #include "base/LanguageTable.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogUnits.h"
 
 #include <QDate>
@@ -148,6 +149,10 @@ DiagnosisDialog::DiagnosisDialog(DiagnosisNote& note, const LanguageTable& langu
     cancel_ = new QPushButton(text(kTextCancel), this);
     named(cancel_, id::Cancel)->setGeometry(u.rect(140, 149, 50, 14));
     setWindowTitle(text(kTextTitle));
+    LabelField(physicianLabel_, physician_);
+    LabelField(dateLabel_, date_);
+    // The text has no label but its group's title.
+    NameField(result_, resultGroup_->title());
 
     physician_->setText(QString::fromStdString(note_.physician));
     date_->setDate(ToQDate(note_.date));

@@ -1,10 +1,12 @@
 #include "reports/ReportSettingsDialog.h"
 
+#include "base/AccessibleTexts.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "reports/ReportSettingsChoices.h"
 #include "reports/ReportTextIds.h"
 #include "session/Session.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogUnits.h"
 
 #include <QCheckBox>
@@ -146,6 +148,10 @@ void ReportSettingsDialog::applyTexts() {
     toLabel_->setText(text(kTextToOld));
     toLabel_->setText(text(kTextTo));
     list_->setHorizontalHeaderLabels({text(kTextTime)});
+    // The dates are read-only texts, named by their labels all the same.
+    LabelField(fromLabel_, fromDate_);
+    LabelField(toLabel_, toDate_);
+    NameField(list_, QString::fromStdString(ctx_.language.text(kAccessSection, kTextTestList)));
     bronchodilator_->setText(
         QString::fromStdString(ctx_.language.text(kSection, kTextReportSettingBronchodilator)));
     ok_->setText(text(kTextOk));

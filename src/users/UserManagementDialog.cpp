@@ -13,6 +13,7 @@
 #include "users/UserImport.h"
 #include "users/UserImportFlow.h"
 #include "users/UserTexts.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogUnits.h"
 
 #include <QCheckBox>
@@ -113,6 +114,7 @@ void UserManagementDialog::buildControls() {
     browse_ = Named(new QToolButton(this), id::Browse);
     browse_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     browse_->setToolTip("Search Folder");
+    browse_->setAccessibleName(browse_->toolTip()); // an icon alone says nothing to a screen reader
 
     passwordLabel_ = Named(new QLabel(this), id::PasswordLabel);
     passWord_ = Named(new QLineEdit(this), id::PassWord);
@@ -124,10 +126,6 @@ void UserManagementDialog::buildControls() {
     confirm_ = Named(new QLineEdit(this), id::Confirm);
     confirm_->setEchoMode(QLineEdit::Password);
     confirm_->setMaxLength(int(kMaxPasswordChars));
-    nameLabel_->setBuddy(name_);
-    casePathLabel_->setBuddy(casePath_);
-    passwordLabel_->setBuddy(passWord_);
-    confirmLabel_->setBuddy(confirm_);
     remember_ = Named(new QCheckBox(this), id::Remember);
 
     save_ = Named(new QPushButton(this), id::Save);
@@ -144,8 +142,10 @@ void UserManagementDialog::buildControls() {
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse_, &QToolButton::clicked, this, &UserManagementDialog::onBrowse);
 
-    QWidget* order[] = {name_, browse_,  passWord_,   confirm_, remember_,
-                        save_, newUser_, deleteUser_, cancel_,  import_};
+    // In visual order: the case path (read-only, but a screen reader reads it) before its browse
+    // button, the buttons' row before "Import users...".
+    QWidget* order[] = {name_, casePath_, browse_,     passWord_, confirm_, remember_,
+                        save_, newUser_,  deleteUser_, cancel_,   import_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -165,6 +165,12 @@ void UserManagementDialog::applyTexts() {
     deleteUser_->setText(text(kTextDeleteUser));
     cancel_->setText(text(kTextButtonCancel));
     import_->setText(text(kTextImportUsersButton));
+    for (const auto& [label, field] : {std::pair<QLabel*, QWidget*>{nameLabel_, name_},
+                                       {idLabel_, idValue_},
+                                       {casePathLabel_, casePath_},
+                                       {passwordLabel_, passWord_},
+                                       {confirmLabel_, confirm_}})
+        LabelField(label, field);
 }
 
 void UserManagementDialog::layoutControls() {

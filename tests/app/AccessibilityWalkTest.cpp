@@ -1,0 +1,180 @@
+// What a screen reader finds in every window and dialog, in English and in Chinese: the tree of
+// QAccessible interfaces is walked (each page of a tab widget in turn) and every control must
+// have a name, every label that names a field (its text ends in a colon) must be that field's
+// buddy so that the field is labelled by it, a field without such a label must carry a name of
+// its own, and no list or field may be named by its value.
+#include "EveryWindow.h"
+#include "app/ApplicationSetup.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace everywindow;
+
+namespace {
+
+bool IsControl(QAccessible::Role r) {
+    switch (r) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::PageTab:
+    case QAccessible::ProgressBar:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Fields hold a value a user reads or sets; a screen reader names them by their label.
+bool IsField(QAccessible::Role r) {
+    switch (r) {
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString Describe(QAccessibleInterface* a) {
+    QObject* o = a->object();
+    const QString cls = o ? QString::fromLatin1(o->metaObject()->className()) : QString("?");
+    const QString name = o ? o->objectName() : QString();
+    return QString("%1 %2 \"%3\"").arg(cls, name, a->text(QAccessible::Name));
+}
+
+// The value a field shows, which must not be its name.
+QString ShownValue(QAccessibleInterface* a) {
+    if (auto* box = qobject_cast<QComboBox*>(a->object()))
+        return box->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(a->object()))
+        return edit->text();
+    if (auto* view = qobject_cast<QAbstractItemView*>(a->object()))
+        return view->currentIndex().data().toString();
+    return a->text(QAccessible::Value);
+}
+
+bool LabelledByLabel(QAccessibleInterface* a) {
+    for (const auto& [other, relation] : a->relations(QAccessible::Label))
+        if (other && !other->text(QAccessible::Name).isEmpty())
+            return true;
+    return false;
+}
+
+void Walk(QAccessibleInterface* a, QStringList& faults, int& controls) {
+    if (!a || a->state().invisible)
+        return;
+    const QAccessible::Role role = a->role();
+    if (IsControl(role)) {
+        ++controls;
+        const QString name = a->text(QAccessible::Name).trimmed();
+        if (name.isEmpty())
+            faults << "unnamed: " + Describe(a);
+        if (IsField(role)) {
+            const QString value = ShownValue(a).trimmed();
+            if (!value.isEmpty() && value == name)
+                faults << "named by its value: " + Describe(a);
+            QWidget* w = qobject_cast<QWidget*>(a->object());
+            if (!LabelledByLabel(a) && w && w->accessibleName().isEmpty())
+                faults << "neither labelled nor named: " + Describe(a);
+        }
+        // The cells of a list are its content, not controls of the window.
+        if (role == QAccessible::List || role == QAccessible::Table || role == QAccessible::Tree)
+            return;
+    }
+    for (int i = 0; i < a->childCount(); ++i)
+        Walk(a->child(i), faults, controls);
+}
+
+// A visible label that names a field ("Age:") must be the buddy of that field.
+void CheckLabels(QWidget& window, QStringList& faults) {
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window))
+            continue;
+        const QString text = label->text().trimmed();
+        if ((text.endsWith(':') || text.endsWith(QChar(0xFF1A))) && !label->buddy())
+            faults << QString("label without a buddy: \"%1\"").arg(text);
+    }
+}
+
+QStringList WindowFaults(QWidget& window, int& controls) {
+    QStringList faults;
+    const auto walkOnce = [&] {
+        QCoreApplication::processEvents();
+        QStringList found;
+        int count = 0;
+        Walk(QAccessible::queryAccessibleInterface(&window), found, count);
+        CheckLabels(window, found);
+        controls += count;
+        for (const QString& f : found)
+            if (!faults.contains(f))
+                faults << f;
+    };
+    const QList<QTabWidget*> tabs = window.findChildren<QTabWidget*>();
+    if (tabs.isEmpty())
+        walkOnce();
+    for (QTabWidget* t : tabs)
+        for (int page = 0; page < t->count(); ++page) {
+            t->setCurrentIndex(page);
+            walkOnce();
+        }
+    return faults;
+}
+
+} // namespace
+
+class AccessibilityWalkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { SetUpApplication(*qApp); } // the program's faces and accessibility
+    void everyControlIsNamedByItsLabel_data();
+    void everyControlIsNamedByItsLabel();
+};
+
+void AccessibilityWalkTest::everyControlIsNamedByItsLabel_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("window");
+    const std::vector<NamedDialog> windows = AllWindows();
+    for (const char* language : {"English", "Chinese"})
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            QTest::addRow("%s %s", language, windows[i].name)
+                << QString::fromLatin1(language) << static_cast<int>(i);
+}
+
+void AccessibilityWalkTest::everyControlIsNamedByItsLabel() {
+    QFETCH(QString, language);
+    QFETCH(int, window);
+    const NamedDialog entry = AllWindows()[static_cast<std::size_t>(window)];
+    World w(language.toStdString(), !WithoutUser(entry.name));
+    std::unique_ptr<QWidget> shown = entry.make(w);
+    shown->show();
+    int controls = 0;
+    const QStringList faults = WindowFaults(*shown, controls);
+    shown->hide();
+    QVERIFY(controls > 0);
+    QVERIFY2(faults.isEmpty(), qPrintable("\n  " + faults.join("\n  ")));
+}
+
+QTEST_MAIN(AccessibilityWalkTest)
+#include "AccessibilityWalkTest.moc"
