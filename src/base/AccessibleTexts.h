@@ -35,3 +35,6 @@ inline constexpr int kTextMeasuredValueOnly = 2328; // measure, value, unit
 inline constexpr int kTextPreviewPage = 2329;       // %1: the page number
 inline constexpr int kTextDenoteList = 2330;
 inline constexpr int kTextTestList = 2331;
+inline constexpr int kTextGreenZone = 2332;
+inline constexpr int kTextYellowZone = 2333;
+inline constexpr int kTextRedZone = 2334;

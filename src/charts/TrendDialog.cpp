@@ -25,8 +25,10 @@ namespace id = TrendDialogId;
 namespace {
 
 constexpr const char* kSection = "TREND CURVE";
-constexpr int kTextBkColour = 196; // "BK Color"
-constexpr int kBkKey = -1;         // the background's colour button among the series' ones
+constexpr int kTextBkColour = 196;   // "BK Color"
+constexpr int kBkKey = -1;           // the background's colour button among the series' ones
+constexpr int kCalloutZoneLine = 16; // pixels: a line of the callout's 13-pixel face
+constexpr std::array<int, 3> kZoneNames{kTextGreenZone, kTextYellowZone, kTextRedZone};
 
 // The picture buttons, in the order of TrendDialog::pictures_.
 // Each shows only its picture, so a screen reader is told what it does (`name`).
@@ -53,10 +55,10 @@ struct DefaultColour {
     Colour colour;
 };
 constexpr std::array<DefaultColour, 7> kDefaultColours{{
-    {"FVCCOLOR", 0x9E9152},
-    {"FEV1COLOR", 0xFF00FF},
-    {"FEF50COLOR", 0x0000FF},
-    {"FEF75COLOR", 0x2EA9C2},
+    {"FVCCOLOR", 0x735F00},
+    {"FEV1COLOR", 0xA000A0},
+    {"FEF50COLOR", 0x0000C8},
+    {"FEF75COLOR", 0x006478},
     {"FEF2575COLOR", 0x003399},
     {"REFCOLOR", 0xAF4144},
     {"TRENDBKCOLOR", 0xFFFFCC},
@@ -237,6 +239,21 @@ void TrendDialog::applyTexts() {
     chart_->setAccessibleName(access(kTextTrendChart));
 }
 
+QString TrendDialog::pointText(const TrendHoverEntry& entry, const QString& separator) const {
+    QStringList lines = QString::fromStdString(TrendHoverText(entry, controls_.points))
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The zone by name, so that it is not told by its colour alone.
+    if (entry.point < controls_.points.points.size()) {
+        const std::size_t s = std::size_t(std::clamp(entry.series, 0, kTrendSeriesCount - 1));
+        const int zone = TrendZoneOf(TruncateToInt(controls_.points.points[entry.point].values[s]),
+                                     controls_.view.personalBest[s]);
+        if (zone >= 0)
+            lines << QString::fromStdString(
+                ctx_.language.text(kAccessSection, kZoneNames[std::size_t(zone)]));
+    }
+    return lines.join(separator);
+}
+
 void TrendDialog::describeView() {
     // A slider's steps mean nothing alone: the time slider moves by days, the y slider by the
     // axis' units.
@@ -254,9 +271,7 @@ void TrendDialog::describeView() {
     // them one by one.
     QStringList points;
     for (const TrendHoverEntry& e : chart_->hoverEntries())
-        points << QString::fromStdString(TrendHoverText(e, controls_.points))
-                      .replace(QLatin1Char('\n'), QLatin1Char(' '))
-                      .trimmed();
+        points << pointText(e, QStringLiteral(", "));
     chart_->setAccessibleDescription(points.join(QStringLiteral("; ")));
 }
 
@@ -393,16 +408,17 @@ void TrendDialog::pointAt(QPoint at) {
     const bool shown = !callout_->isHidden();
     if (hit && !shown) {
         int left = at.x(), right = left + W / 9;
-        int top = rel.y() + H / 12 - H / 10, bottom = rel.y() + H / 12;
+        // One line more than the value, the day and the time: the zone's name.
+        int top = rel.y() + H / 12 - H / 10, bottom = rel.y() + H / 12 + kCalloutZoneLine;
         if (top <= H / 7) {
             top = H / 6;
-            bottom = H / 6 + H / 10;
+            bottom = H / 6 + H / 10 + kCalloutZoneLine;
         }
         if (right > W / 14 + chart_->width()) {
             right = chart_->width() + W / 15;
             left = right - W / 9;
         }
-        callout_->text = QString::fromStdString(TrendHoverText(*hit, controls_.points));
+        callout_->text = pointText(*hit, QStringLiteral("\n"));
         callout_->setGeometry(left, top, right - left, bottom - top);
         callout_->raise();
         callout_->show();

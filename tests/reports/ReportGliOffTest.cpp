@@ -1,6 +1,8 @@
 // With GLI off the report is drawn call for call as it was before the GLI band existed: the
 // digests below were taken from that composer on this world. A report changed on purpose gets
 // new digests: run this test with KX30_PRINT_REPORT_DIGESTS=1 and copy the lines it prints.
+// The trend pages' digests were taken anew when the trend's default line colours were darkened for
+// 3:1 against its zones.
 #include "ReportWorld.h"
 
 #include <cstdlib>
@@ -53,16 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "acadae6e2df0e987"},
-        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "bd9769d849f3a20f"},
+                "4fcf2979f88c94e3"},
+        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "256ed635cd633247"},
         OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "6b7bc7902867c25a"},
         OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "b7c19d4ed24c0864"},
         OffCase{"PdfThreeCasesAndTrend",
                 true,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "da2f52797e4729c2"},
-        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "61221e3b50ac3e37"}),
+                "0fce693951511d72"},
+        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "21e1d24fa2eb7a03"}),
     [](const testing::TestParamInfo<OffCase>& info) { return std::string(info.param.name); });
 
 } // namespace
