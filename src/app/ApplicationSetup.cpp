@@ -1,5 +1,6 @@
 #include "app/ApplicationSetup.h"
 
+#include "app/EvaluationBarView.h"
 #include "canvas/PainterCanvas.h"
 #include "widgets/AccessibleNames.h"
 
@@ -11,4 +12,5 @@ void SetUpApplication(QApplication&) {
     QGuiApplication::setDesktopFileName("org.kx30.Companion");
     InstallFontSubstitutions();
     InstallAccessibleWidgets();
+    InstallEvaluationBarAccessibility();
 }

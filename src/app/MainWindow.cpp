@@ -475,6 +475,11 @@ void MainWindow::ApplyTexts() {
     sendHl7_->setText(QString::fromStdString(t.text("MESSAGE", kTextSendHl7)));
     volumeTime_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextVolumeTimeTip)));
     flowVolume_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextFlowVolumeTip)));
+    // Named by the tip's words before its colon ("Volume-time curve"); the case's values are the
+    // description.
+    for (QWidget* chart : {static_cast<QWidget*>(volumeTime_), static_cast<QWidget*>(flowVolume_)})
+        chart->setAccessibleName(
+            chart->toolTip().section(QChar(':'), 0, 0).section(QChar(0xFF1A), 0, 0));
     ctx_.services.TextsApplied(*this);
     // Entry = stored sex value: 0 female, 1 male.
     refillKeepingSelection(gender_, {t.text("CASE", kTextFemale), t.text("CASE", kTextMale)});

@@ -5,6 +5,7 @@
 #include "app/MainWindowEvents.h"
 #include "app/MainWindowServices.h"
 #include "app/MainWindowTexts.h"
+#include "base/AccessibleTexts.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
@@ -33,6 +34,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -151,8 +153,35 @@ void MainWindow::fillPanels() {
     for (int row = 0; row < kDisplayRowCount; ++row)
         values_[row]->setText(shown ? QString::fromStdString(display_.values[row]) : QString());
     for (int row = 0; row < kPercentRowCount; ++row)
-        percents_[row]->setText(shown ? QString::fromStdString(display_.percents[row])
-                                      : QString());
+        percents_[row]->setText(shown ? QString::fromStdString(display_.percents[row]) : QString());
+    // The value, its unit and its percent are three labels: a screen reader hears them as one,
+    // tied to the measure ("FVC 4.24 l, 94 % of predicted").
+    const auto access = [this](int id) {
+        return QString::fromStdString(ctx_.language.text(kAccessSection, id));
+    };
+    const auto measured = [this](int row) {
+        return (values_[row]->text().trimmed() + ' ' + units_[row]->text().trimmed()).trimmed();
+    };
+    for (int row = 0; row < kDisplayRowCount; ++row) {
+        const QString name = QString::fromLatin1(kDisplayRows[row].name);
+        QString percent = row < kPercentRowCount ? percents_[row]->text() : QString();
+        percent = percent.remove(QLatin1Char('%')).trimmed();
+        const QString spoken = values_[row]->text().trimmed().isEmpty() ? QString()
+                               : percent.isEmpty()
+                                   ? access(kTextMeasuredValueOnly).arg(name, measured(row))
+                                   : access(kTextMeasuredValue).arg(name, measured(row), percent);
+        values_[row]->setAccessibleName(spoken);
+    }
+    // The charts are pictures: their description says what they show of the case.
+    QStringList charted;
+    if (shown) {
+        for (int row : {0, 1, 3}) // FVC, FEV1, PEF
+            charted << access(kTextMeasuredValueOnly)
+                           .arg(QString::fromLatin1(kDisplayRows[row].name), measured(row));
+        charted << QString::fromStdString(FieldText(header.dateTime));
+    }
+    for (QWidget* chart : {static_cast<QWidget*>(volumeTime_), static_cast<QWidget*>(flowVolume_)})
+        chart->setAccessibleDescription(charted.join(QStringLiteral(", ")));
     fillReferenceLine();
     loadChartCase();
     if (shown && isVisible())
@@ -247,6 +276,40 @@ QString MainWindow::caseTooltip(int row) const {
     return QString::fromStdString(QualityTooltip(quality, mark, ctx_.language));
 }
 
+namespace {
+
+// A case's row as a screen reader reads it: the date, the plausibility mark (an icon on screen)
+// and the test quality (the tooltip's words), made only when asked for, as the tooltip is.
+class CaseListItem : public QTableWidgetItem {
+public:
+    CaseListItem(const QString& text, std::function<QString(int)> describe)
+        : QTableWidgetItem(text), describe_(std::move(describe)) {}
+    QVariant data(int role) const override {
+        if (role == Qt::AccessibleTextRole && describe_)
+            return describe_(row());
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    std::function<QString(int)> describe_;
+};
+
+} // namespace
+
+QString MainWindow::caseSpoken(int row) const {
+    const CaseList& cases = ctx_.session.cases();
+    if (row < 0 || static_cast<std::size_t>(row) >= cases.size())
+        return {};
+    const CaseHeader& h = cases[static_cast<std::size_t>(row)].header;
+    QStringList parts{QString::fromStdString(FieldText(h.dateTime)),
+                      QString::fromStdString(ctx_.language.text(
+                          kAccessSection, h.plausible != 0 ? kTextPlausible : kTextNotPlausible))};
+    const QString quality = caseTooltip(row).simplified();
+    if (!quality.isEmpty())
+        parts << quality;
+    return parts.join(QStringLiteral(", "));
+}
+
 void MainWindow::rebuildList() {
     settingSelection_ = true;
     const CaseList& cases = ctx_.session.cases();
@@ -256,7 +319,8 @@ void MainWindow::rebuildList() {
     const QIcon error = KitIcon("case-error");
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const CaseHeader& h = cases[i].header;
-        auto* item = new QTableWidgetItem(QString::fromStdString(FieldText(h.dateTime)));
+        auto* item = new CaseListItem(QString::fromStdString(FieldText(h.dateTime)),
+                                      [this](int row) { return caseSpoken(row); });
         item->setIcon(h.plausible != 0 ? ok : error);
         list_->setItem(static_cast<int>(i), 0, item);
     }

@@ -5,6 +5,8 @@
 // its own, and no list or field may be named by its value.
 #include "EveryWindow.h"
 #include "app/ApplicationSetup.h"
+#include "charts/TrendChartView.h"
+#include "widgets/PictureButton.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -12,7 +14,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace everywindow;
@@ -150,7 +154,87 @@ private slots:
     void initTestCase() { SetUpApplication(*qApp); } // the program's faces and accessibility
     void everyControlIsNamedByItsLabel_data();
     void everyControlIsNamedByItsLabel();
+    void resultsAreSpokenWithTheirMeasures();
+    void trendSpeaksInDaysUnitsAndZones();
 };
+
+// The Data panel's values with measure, unit and percent; the bar's percent as a value; the
+// charts' description with the case's values and time; the case list's rows with plausibility
+// and quality. Each follows the case shown.
+void AccessibilityWalkTest::resultsAreSpokenWithTheirMeasures() {
+    World w("English");
+    std::unique_ptr<QWidget> window = Dialogs()[0].make(w); // the main window, a user chosen
+    auto* m = qobject_cast<MainWindow*>(window.get());
+    QVERIFY(m);
+    m->show();
+    QCoreApplication::processEvents();
+    const auto spoken = [&](const char* object) {
+        auto* label = m->findChild<QLabel*>(QString::fromLatin1(object));
+        return label ? QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name)
+                     : QString("(no %1)").arg(object);
+    };
+    // The newest case (2011-03-05) is shown: FVC 5.00 l, FEV1 4.00 l, PEF 10.00 l/s.
+    QCOMPARE(spoken("valueFVC"), QStringLiteral("FVC 5.00 l, 115 % of predicted"));
+    QCOMPARE(spoken("valuePEF"), QStringLiteral("PEF 10.00 l/s, 110 % of predicted"));
+    QCOMPARE(spoken("valueFEV1%"), QStringLiteral("FEV1% 80%, 96 % of predicted"));
+    QAccessibleInterface* bar =
+        QAccessible::queryAccessibleInterface(m->findChild<QWidget*>("1040"));
+    QVERIFY(bar && bar->valueInterface());
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Evaluation"));
+    QCOMPARE(bar->valueInterface()->currentValue().toInt(), 115);
+    QCOMPARE(bar->text(QAccessible::Value), QStringLiteral("115 %"));
+    QWidget* volumeTime = m->findChild<QWidget*>("1024");
+    QCOMPARE(volumeTime->accessibleName(), QStringLiteral("Volume-time curve"));
+    QCOMPARE(volumeTime->accessibleDescription(),
+             QStringLiteral("FVC 5.00 l, FEV1 4.00 l, PEF 10.00 l/s, 2011-03-05 09:10"));
+    QTableWidget* list = m->caseList();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(table && table->tableInterface());
+    const QString row = table->tableInterface()->cellAt(0, 0)->text(QAccessible::Name);
+    QVERIFY2(row.startsWith(QStringLiteral("2011-03-05 09:10, plausible, ")), qPrintable(row));
+
+    // Another case shown: the values and the charts' description follow it.
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QCoreApplication::processEvents();
+    QVERIFY2(volumeTime->accessibleDescription().endsWith(QStringLiteral("2011-03-01 09:30")),
+             qPrintable(volumeTime->accessibleDescription()));
+    QVERIFY(spoken("valueFEV1").startsWith(QStringLiteral("FEV1 3.20 l, ")));
+}
+
+// The trend's sliders say where they are in days and units, and its chart lists the points in
+// view with their zone, following the view.
+void AccessibilityWalkTest::trendSpeaksInDaysUnitsAndZones() {
+    World w("English");
+    std::unique_ptr<QWidget> window = Dialogs()[4].make(w);
+    auto* trend = qobject_cast<TrendDialog*>(window.get());
+    QVERIFY(trend);
+    trend->show();
+    QCoreApplication::processEvents();
+    QSlider* time = trend->timeSlider();
+    QSlider* y = trend->ySlider();
+    QVERIFY(time && y);
+    QCOMPARE(time->accessibleName(), QStringLiteral("Days"));
+    QCOMPARE(time->accessibleDescription(), QString("day %1 of %2")
+                                                .arg(time->value() - time->minimum())
+                                                .arg(time->maximum() - time->minimum()));
+    QCOMPARE(y->accessibleName(), QStringLiteral("Vertical offset"));
+    QVERIFY(y->accessibleDescription().endsWith(
+        QString(" of %1 units").arg(y->maximum() - y->minimum())));
+    QCOMPARE(trend->button(TrendDialogId::DayBack)->accessibleName(),
+             QStringLiteral("One day earlier"));
+    const QString before = trend->chart()->accessibleDescription();
+    // FEV1 of 3.2 l and 4.0 l: the best is 4000 ml, 3200 ml is just in the green zone.
+    QCOMPARE(before,
+             QStringLiteral(
+                 "3200 ml, 01.03.2011, 09:30, green zone; 4000 ml, 05.03.2011, 09:10, green zone"));
+    // To the slider's end, past the newest case: no point is in view any more.
+    time->setValue(time->maximum());
+    QCoreApplication::processEvents();
+    QCOMPARE(time->accessibleDescription(),
+             QString("day %1 of %1").arg(time->maximum() - time->minimum()));
+    QCOMPARE(trend->chart()->accessibleDescription(), QString());
+}
 
 void AccessibilityWalkTest::everyControlIsNamedByItsLabel_data() {
     QTest::addColumn<QString>("language");
