@@ -4,8 +4,11 @@
 // buddy so that the field is labelled by it, a field without such a label must carry a name of
 // its own, and no list or field may be named by its value.
 #include "EveryWindow.h"
+#include "PdfReadBack.h"
 #include "app/ApplicationSetup.h"
 #include "charts/TrendChartView.h"
+#include "reports/PreviewPane.h"
+#include "reports/ReportPdfExport.h"
 #include "widgets/PictureButton.h"
 
 #include <QAbstractButton>
@@ -156,7 +159,46 @@ private slots:
     void everyControlIsNamedByItsLabel();
     void resultsAreSpokenWithTheirMeasures();
     void trendSpeaksInDaysUnitsAndZones();
+    void previewSpeaksThePagesText();
 };
+
+// The preview's pane is named by the page in view and describes it with the report's texts in
+// the order drawn: every word the PDF of the same report holds on that page.
+void AccessibilityWalkTest::previewSpeaksThePagesText() {
+    World w("English");
+    const std::vector<NamedDialog> windows = AllWindows();
+    const auto preview = std::find_if(windows.begin(), windows.end(), [](const NamedDialog& d) {
+        return std::string_view(d.name) == "preview";
+    });
+    QVERIFY(preview != windows.end());
+    std::unique_ptr<QWidget> window = preview->make(w);
+    auto* frame = qobject_cast<PreviewWindow*>(window.get());
+    QVERIFY(frame);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    PreviewPane* pane = frame->previewPane();
+    QTRY_COMPARE(pane->accessibleName(), QStringLiteral("Page 1"));
+    const QString spoken = pane->accessibleDescription();
+    QVERIFY2(spoken.startsWith(QStringLiteral("Page 1: ")), qPrintable(spoken));
+    QVERIFY(spoken.contains(QStringLiteral("Alice Miller")));
+
+    const fs::path pdf = w.folder.path() / "report.pdf";
+    QVERIFY(ExportReportPdf(pdf, frame->reportData(), w.prompter) == PdfExportResult::Written);
+    const QString texts = pane->pageTexts(1).join(' ');
+    QStringList missing;
+    for (const PdfWord& word : ReadPdfWords(pdf, 1))
+        if (!texts.contains(QString::fromStdString(word.text)))
+            missing << QString::fromStdString(word.text);
+    QVERIFY2(!ReadPdfWords(pdf, 1).empty(), "the PDF has no words");
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+
+    // The next page in view: the name and the description follow.
+    if (pane->pageCount() > 1) {
+        frame->ShowPage(2);
+        QTRY_COMPARE(pane->accessibleName(), QStringLiteral("Page 2"));
+        QTRY_VERIFY(pane->accessibleDescription().startsWith(QStringLiteral("Page 2: ")));
+    }
+}
 
 // The Data panel's values with measure, unit and percent; the bar's percent as a value; the
 // charts' description with the case's values and time; the case list's rows with plausibility
