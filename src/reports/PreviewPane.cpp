@@ -154,6 +154,16 @@ void PreviewPane::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+void PreviewPane::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update(); // the focus outline
+}
+
+void PreviewPane::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
 void PreviewPane::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), kDeskColour);
@@ -162,6 +172,12 @@ void PreviewPane::paintEvent(QPaintEvent* event) {
         const QRect at = pageRectInViewport(page);
         if (at.intersects(event->rect()))
             painter.drawImage(at.topLeft(), pageImage(page));
+    }
+    // The pane has no frame of its own: focus that the keyboard moved here is outlined.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
     }
     describeView();
 }

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QtTest>
+#include <map>
 
 using namespace everywindow;
 
@@ -72,7 +73,50 @@ private slots:
     void initTestCase() { SetUpApplication(*qApp); }
     void tabReachesEveryControlAndEscapeCloses_data();
     void tabReachesEveryControlAndEscapeCloses();
+    void focusIsVisibleOnEveryControl();
 };
+
+// Each control looks different with the keyboard's focus than without it.
+void KeyboardWalkTest::focusIsVisibleOnEveryControl() {
+    QStringList unseen;
+    for (const NamedDialog& entry : AllWindows()) {
+        World w("English", !WithoutUser(entry.name));
+        std::unique_ptr<QWidget> shown = entry.make(w);
+        shown->show();
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+        const QList<QTabWidget*> tabs = shown->findChildren<QTabWidget*>();
+        const int pages = tabs.isEmpty() ? 1 : tabs.first()->count();
+        for (int page = 0; page < pages; ++page) {
+            if (!tabs.isEmpty())
+                tabs.first()->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            // Moved by Tab, as a keyboard user moves: the style shows focus from the first
+            // key on. Each control is taken with the focus, and again once Tab has left it.
+            const QList<QWidget*> stops = TabStops(*shown);
+            stops.first()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(stops.first(), Qt::Key_Tab);
+            std::map<QWidget*, QImage> with, without;
+            QWidget* before = Stop(QApplication::focusWidget());
+            for (int i = 0; i <= int(stops.size()); ++i) {
+                QWidget* now = QApplication::focusWidget();
+                QCoreApplication::processEvents();
+                if (now && !with.count(Stop(now)))
+                    with[Stop(now)] = now->grab().toImage();
+                QTest::keyClick(now ? now : shown.get(), Qt::Key_Tab);
+                QCoreApplication::processEvents();
+                // A window of one control keeps the focus on it: nothing to compare.
+                if (now && QApplication::focusWidget() != now && !without.count(Stop(now)))
+                    without[Stop(now)] = now->grab().toImage();
+            }
+            (void)before;
+            for (QWidget* stop : stops)
+                if (with.count(stop) && without.count(stop) && with[stop] == without[stop])
+                    unseen << QString("%1: %2").arg(entry.name, Name(stop));
+        }
+    }
+    QVERIFY2(unseen.isEmpty(), qPrintable("\n  " + unseen.join("\n  ")));
+}
 
 void KeyboardWalkTest::tabReachesEveryControlAndEscapeCloses_data() {
     QTest::addColumn<int>("window");
