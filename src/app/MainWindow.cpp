@@ -454,13 +454,19 @@ void MainWindow::ApplyTexts() {
         {userLabel_, userList_},     {genderLabel_, gender_},     {ageLabel_, ageEdit_},
         {heightLabel_, heightEdit_}, {weightLabel_, weightEdit_}, {standardLabel_, standard_},
         {nationLabel_, nation_},     {idLabel_, idValue_}};
+    // Alt with the letter moves to the field; the letters leave the buttons' ones free.
+    const std::pair<QLabel*, char> keys[] = {
+        {userLabel_, 'M'},   {genderLabel_, 'E'},   {ageLabel_, 'A'},   {heightLabel_, 'H'},
+        {weightLabel_, 'W'}, {standardLabel_, 'N'}, {nationLabel_, 'I'}};
+    for (const auto& [label, key] : keys)
+        label->setText(WithMnemonic(label->text(), key));
     for (const auto& [label, field] : labelled)
         LabelField(label, field);
     // The lists without a label of their own, named by what they hold.
     list_->setAccessibleName(QString::fromStdString(t.text(kAccessSection, kTextTestList)));
     denote_->setAccessibleName(QString::fromStdString(t.text(kAccessSection, kTextDenoteList)));
     bar_->setAccessibleName(QString::fromStdString(t.text(kAccessSection, kTextEvaluation)));
-    other_->setTexts(caseText(kTextOther), caseText(kTextOther));
+    other_->setTexts(WithMnemonic(caseText(kTextOther), 'O'), caseText(kTextOther));
     dataBox_->setTitle(caseText(kTextDataPanel));
     for (int r = 0; r < kDisplayRowCount; ++r)
         units_[r]->setText(kDisplayRows[r].unitTextId ? caseText(kDisplayRows[r].unitTextId)
