@@ -49,15 +49,6 @@ constexpr const char* kButtonIcons[8] = {"quit", "print",   "transfer", "delete"
 // The mnemonic letter of each button (Alt + letter), in the same order.
 constexpr char kButtonKeys[8] = {'Q', 'P', 'T', 'D', 'S', 'G', 'R', 'U'};
 
-// The caption with its mnemonic: "&" before the letter where the caption has it, otherwise
-// "(&X)" after it, as windows in Chinese show it. A "&" of the text itself stays a "&".
-QString WithMnemonic(QString caption, char key) {
-    caption.replace("&", "&&");
-    const int at = caption.indexOf(QChar(key), 0, Qt::CaseInsensitive);
-    if (at >= 0)
-        return caption.insert(at, '&');
-    return caption + "(&" + QChar(key) + ")";
-}
 // Enter on these buttons presses them; on any other control it moves on.
 constexpr int kEnterPressesButton[] = {MainWindowId::Setting, MainWindowId::Save,
                                        MainWindowId::Delete,  MainWindowId::Transfer,

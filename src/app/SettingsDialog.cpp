@@ -218,10 +218,10 @@ void SettingsDialog::applyTexts() {
     pointRadio_->setText(t(kTextPoint));
     gli_->setText(t(kTextSettingGli));
     hospitalLabel_->setText(t(kTextHospitalLabel));
-    LabelField(languageLabel_, languageList_);
-    LabelField(bkLabel_, bkColour_);
-    LabelField(curveLabel_, curveColour_);
-    LabelField(hospitalLabel_, hospitalEdit_);
+    LabelField(languageLabel_, languageList_, 'L');
+    LabelField(bkLabel_, bkColour_, 'B');
+    LabelField(curveLabel_, curveColour_, 'U');
+    LabelField(hospitalLabel_, hospitalEdit_, 'H');
     NameField(portList_, serialRadio_->text()); // the port list stands beside its radio button
     ok_->setText(t(kTextButtonOk));
     default_->setText(t(kTextDefault));

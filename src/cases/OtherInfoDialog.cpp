@@ -128,9 +128,9 @@ void OtherInfoDialog::applyTexts() {
     drugLabel_->setText(t(kTextMedication));
     serialLabel_->setText(t(kTextSerial));
     hint_->setText(t(kTextSerialEmpty));
-    LabelField(smokeLabel_, smoke_);
-    LabelField(drugLabel_, drug_);
-    LabelField(serialLabel_, serial_);
+    LabelField(smokeLabel_, smoke_, 'S');
+    LabelField(drugLabel_, drug_, 'M');
+    LabelField(serialLabel_, serial_, 'E');
     ok_->setText(t(kTextButtonOk));
     cancel_->setText(t(kTextButtonCancel));
     for (QComboBox* list : {smoke_, drug_}) {

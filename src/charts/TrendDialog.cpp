@@ -233,7 +233,7 @@ void TrendDialog::applyTexts() {
     for (int s = 0; s < kTrendSeriesCount; ++s)
         colours_[std::size_t(s)]->setAccessibleName(
             access(kTextColourOf).arg(radios_[std::size_t(s)]->text()));
-    LabelField(bkLabel_, bkColour_);
+    LabelField(bkLabel_, bkColour_, 'B');
     timeSlider_->setAccessibleName(access(kTextTimeSlider));
     ySlider_->setAccessibleName(access(kTextYSlider));
     chart_->setAccessibleName(access(kTextTrendChart));

@@ -5,6 +5,7 @@
 #include "base/Prompter.h"
 #include "device/CaseDownload.h"
 #include "device/SerialNumberEdit.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogUnits.h"
 
 #include <QCloseEvent>
@@ -34,7 +35,7 @@ SerialNumberDialog::SerialNumberDialog(const SerialNumberDialogContext& context,
         w->setGeometry(du.rect(x, y, width, height));
     };
     label_ = new QLabel(this);
-    place(label_, id::SerialLabel, 15, 18, 33, 8);
+    place(label_, id::SerialLabel, 7, 18, 45, 8); // room for "序列号(S)："
     serial_ = new SerialNumberEdit(this);
     place(serial_, id::SerialEdit, 53, 16, 112, 12);
     ok_ = new QPushButton(this);
@@ -60,7 +61,7 @@ void SerialNumberDialog::applyTexts() {
     };
     setWindowTitle(QString::fromStdString(ctx_.language.text(kAccessSection, kTextSerialTitle)));
     label_->setText(t(kTextSerialLabel));
-    label_->setBuddy(serial_);
+    LabelField(label_, serial_, 'S');
     ok_->setText(t(kTextSerialOk));
     cancel_->setText(t(kTextSerialCancel));
 }

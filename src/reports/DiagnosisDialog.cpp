@@ -159,8 +159,8 @@ DiagnosisDialog::DiagnosisDialog(DiagnosisNote& note, const LanguageTable& langu
     cancel_ = new QPushButton(text(kTextCancel), this);
     named(cancel_, id::Cancel)->setGeometry(u.rect(140, 149, 50, 14));
     setWindowTitle(text(kTextTitle));
-    LabelField(physicianLabel_, physician_);
-    LabelField(dateLabel_, date_);
+    LabelField(physicianLabel_, physician_, 'Y');
+    LabelField(dateLabel_, date_, 'D');
     // The text has no label but its group's title.
     NameField(result_, resultGroup_->title());
 

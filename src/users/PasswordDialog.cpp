@@ -72,8 +72,8 @@ void PasswordDialog::applyTexts() {
     passwordLabel_->setText(text(kTextPassword) + ":");
     remember_->setText(text(kTextRememberPassword));
     newUser_->setText(text(kTextNewUser));
-    LabelField(nameLabel_, name_);
-    LabelField(passwordLabel_, passWord_);
+    LabelField(nameLabel_, name_, 'N');
+    LabelField(passwordLabel_, passWord_, 'P');
     ok_->setText(text(kTextButtonOk));
     cancel_->setText(text(kTextButtonCancel));
 }

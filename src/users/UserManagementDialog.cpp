@@ -165,12 +165,11 @@ void UserManagementDialog::applyTexts() {
     deleteUser_->setText(text(kTextDeleteUser));
     cancel_->setText(text(kTextButtonCancel));
     import_->setText(text(kTextImportUsersButton));
-    for (const auto& [label, field] : {std::pair<QLabel*, QWidget*>{nameLabel_, name_},
-                                       {idLabel_, idValue_},
-                                       {casePathLabel_, casePath_},
-                                       {passwordLabel_, passWord_},
-                                       {confirmLabel_, confirm_}})
-        LabelField(label, field);
+    LabelField(idLabel_, idValue_); // a read-only text: named, no key
+    LabelField(nameLabel_, name_, 'N');
+    LabelField(casePathLabel_, casePath_, 'C');
+    LabelField(passwordLabel_, passWord_, 'P');
+    LabelField(confirmLabel_, confirm_, 'O');
 }
 
 void UserManagementDialog::layoutControls() {

@@ -25,6 +25,24 @@ void NameField(QWidget* field, const QString& name) {
         box->lineEdit()->setAccessibleName(plain);
 }
 
+QString WithMnemonic(QString caption, char key) {
+    caption.replace(QLatin1String("&"), QLatin1String("&&"));
+    const qsizetype at = caption.indexOf(QChar(key), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        return caption.insert(at, QLatin1Char('&'));
+    const QString mark = QStringLiteral("(&") + QChar(key) + QLatin1Char(')');
+    qsizetype end = caption.size();
+    while (end > 0 && (caption[end - 1] == QLatin1Char(':') || caption[end - 1] == QChar(0xFF1A)))
+        --end;
+    return caption.insert(end, mark);
+}
+
+void LabelField(QLabel* label, QWidget* field, char key) {
+    if (!label->text().contains(QLatin1Char('&')))
+        label->setText(WithMnemonic(label->text(), key));
+    LabelField(label, field);
+}
+
 void LabelField(QLabel* label, QWidget* field) {
     label->setBuddy(field);
     NameField(field, label->text());

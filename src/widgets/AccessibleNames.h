@@ -15,6 +15,14 @@ QString PlainLabelText(QString text);
 // it), and the field is named by the label's words. Call again after the label's text changes.
 void LabelField(QLabel* label, QWidget* field);
 
+// The caption with its mnemonic: "&" before the letter where the caption has it, otherwise
+// "(&X)" after it, as windows in Chinese show it (before a final colon). A "&" of the text itself
+// stays a "&".
+QString WithMnemonic(QString caption, char key);
+
+// LabelField with the mnemonic `key` on the label: Alt and the letter move to the field.
+void LabelField(QLabel* label, QWidget* field, char key);
+
 // Names `field` (and the line edit of an editable list box) with `name`'s plain words, for a
 // field whose visible label is not a QLabel (a radio button, a group's title).
 void NameField(QWidget* field, const QString& name);

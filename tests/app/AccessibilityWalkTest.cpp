@@ -122,6 +122,10 @@ void CheckLabels(QWidget& window, QStringList& faults) {
         const QString text = label->text().trimmed();
         if ((text.endsWith(':') || text.endsWith(QChar(0xFF1A))) && !label->buddy())
             faults << QString("label without a buddy: \"%1\"").arg(text);
+        // A field the keyboard reaches is reached by Alt and its label's letter too.
+        if (label->buddy() && (label->buddy()->focusPolicy() & Qt::TabFocus) &&
+            !label->text().contains('&'))
+            faults << QString("label without a mnemonic: \"%1\"").arg(text);
     }
 }
 

@@ -206,7 +206,7 @@ void SerialDialogsTest::dialogsArePlacedInDialogUnits() {
     QCOMPARE(serial->okButton()->text(), QStringLiteral("OK"));
     QCOMPARE(serial->cancelButton()->text(), QStringLiteral("Cancel"));
     QCOMPARE(serial->findChild<QWidget*>("1157")->property("text").toString(),
-             QStringLiteral("Serial:"));
+             QStringLiteral("&Serial:")); // Alt+S moves to the serial number
     w.language.SetLanguage("Chinese");
     auto chinese = w.serialDialog("/nonexistent");
     QCOMPARE(chinese->okButton()->text(), QStringLiteral("确定"));
