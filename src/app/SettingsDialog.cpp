@@ -223,6 +223,7 @@ void SettingsDialog::applyTexts() {
     LabelField(curveLabel_, curveColour_, 'U');
     LabelField(hospitalLabel_, hospitalEdit_, 'H');
     NameField(portList_, serialRadio_->text()); // the port list stands beside its radio button
+    AssignMnemonics(this, {ok_, cancel_});      // Enter and Escape press those
     ok_->setText(t(kTextButtonOk));
     default_->setText(t(kTextDefault));
     cancel_->setText(t(kTextButtonCancel));

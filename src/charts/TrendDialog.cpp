@@ -234,6 +234,7 @@ void TrendDialog::applyTexts() {
         colours_[std::size_t(s)]->setAccessibleName(
             access(kTextColourOf).arg(radios_[std::size_t(s)]->text()));
     LabelField(bkLabel_, bkColour_, 'B');
+    AssignMnemonics(this, {ok_}); // Enter and Escape close the dialog
     timeSlider_->setAccessibleName(access(kTextTimeSlider));
     ySlider_->setAccessibleName(access(kTextYSlider));
     chart_->setAccessibleName(access(kTextTrendChart));

@@ -156,6 +156,7 @@ void ReportSettingsDialog::applyTexts() {
         QString::fromStdString(ctx_.language.text(kSection, kTextReportSettingBronchodilator)));
     ok_->setText(text(kTextOk));
     cancel_->setText(text(kTextCancel));
+    AssignMnemonics(this, {ok_, cancel_}); // Enter and Escape press those
 }
 
 void ReportSettingsDialog::fillList() {

@@ -74,6 +74,7 @@ void PasswordDialog::applyTexts() {
     newUser_->setText(text(kTextNewUser));
     LabelField(nameLabel_, name_, 'N');
     LabelField(passwordLabel_, passWord_, 'P');
+    AssignMnemonics(this, {ok_, cancel_}); // Enter and Escape press those
     ok_->setText(text(kTextButtonOk));
     cancel_->setText(text(kTextButtonCancel));
 }

@@ -170,6 +170,7 @@ void UserManagementDialog::applyTexts() {
     LabelField(casePathLabel_, casePath_, 'C');
     LabelField(passwordLabel_, passWord_, 'P');
     LabelField(confirmLabel_, confirm_, 'O');
+    AssignMnemonics(this, {save_, cancel_}); // Enter and Escape press those
 }
 
 void UserManagementDialog::layoutControls() {

@@ -1,10 +1,12 @@
 #include "widgets/AccessibleNames.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <algorithm>
 
 QString PlainLabelText(QString text) {
     static const QRegularExpression mark(QStringLiteral("\\(&.\\)"));
@@ -35,6 +37,58 @@ QString WithMnemonic(QString caption, char key) {
     while (end > 0 && (caption[end - 1] == QLatin1Char(':') || caption[end - 1] == QChar(0xFF1A)))
         --end;
     return caption.insert(end, mark);
+}
+
+namespace {
+
+// The letter after a single '&' ("&&" is a plain '&'), upper case; 0 for none.
+QChar MnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toUpper();
+    }
+    return {};
+}
+
+} // namespace
+
+void AssignMnemonics(QWidget* window, std::initializer_list<const QWidget*> skip) {
+    QString used;
+    const auto textOf = [](QWidget* w) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return b->text();
+        if (auto* l = qobject_cast<QLabel*>(w))
+            return l->text();
+        return QString();
+    };
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (QWidget* w : all)
+        if (const QChar m = MnemonicOf(textOf(w)); !m.isNull())
+            used += m;
+    for (QWidget* w : all) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!button || std::find(skip.begin(), skip.end(), w) != skip.end() ||
+            button->text().trimmed().isEmpty() || !MnemonicOf(button->text()).isNull())
+            continue;
+        char key = 0;
+        for (const QChar c : button->text())
+            if (c.isLetterOrNumber() && c.unicode() < 128 && !used.contains(c.toUpper())) {
+                key = char(c.toUpper().unicode());
+                break;
+            }
+        for (char c = 'A'; !key && c <= 'Z'; ++c)
+            if (!used.contains(QLatin1Char(c)))
+                key = c;
+        if (!key)
+            continue;
+        used += QLatin1Char(key);
+        button->setText(WithMnemonic(button->text(), key));
+    }
 }
 
 void LabelField(QLabel* label, QWidget* field, char key) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 
 class QLabel;
 class QWidget;
@@ -22,6 +23,12 @@ QString WithMnemonic(QString caption, char key);
 
 // LabelField with the mnemonic `key` on the label: Alt and the letter move to the field.
 void LabelField(QLabel* label, QWidget* field, char key);
+
+// Gives each button, check box and radio button of `window` without a mnemonic one: the first
+// letter or digit of its caption that no other control of the window uses, or else the first free
+// letter as "(&X)" (a Chinese caption). `skip`: buttons that Enter and Escape press already (OK,
+// Cancel). Call after the captions are set.
+void AssignMnemonics(QWidget* window, std::initializer_list<const QWidget*> skip);
 
 // Names `field` (and the line edit of an editable list box) with `name`'s plain words, for a
 // field whose visible label is not a QLabel (a radio button, a group's title).

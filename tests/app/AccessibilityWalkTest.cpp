@@ -14,9 +14,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -114,8 +116,14 @@ void Walk(QAccessibleInterface* a, QStringList& faults, int& controls) {
         Walk(a->child(i), faults, controls);
 }
 
-// A visible label that names a field ("Age:") must be the buddy of that field.
+// A visible label that names a field ("Age:") must be the buddy of that field and carry a
+// mnemonic, as every check box and radio button must.
 void CheckLabels(QWidget& window, QStringList& faults) {
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+        if ((qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) &&
+            b->isVisibleTo(&window) && !b->text().isEmpty() && !b->text().contains('&'))
+            faults << QString("%1 without a mnemonic: \"%2\"")
+                          .arg(b->metaObject()->className(), b->text());
     for (QLabel* label : window.findChildren<QLabel*>()) {
         if (!label->isVisibleTo(&window))
             continue;

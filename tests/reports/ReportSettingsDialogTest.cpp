@@ -65,7 +65,7 @@ private slots:
         ReportSettingsDialog dlg(w.context, w.mainWindow.get());
         QTableWidget* list = dlg.list();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Select"));
-        QCOMPARE(dlg.trendBox()->text(), QStringLiteral("Trend Curve"));
+        QCOMPARE(dlg.trendBox()->text(), QStringLiteral("&Trend Curve")); // Alt+T
         QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("Time"));
         QCOMPARE(list->rowCount(), 3);
         // Newest first, as the main window lists them.
@@ -172,7 +172,7 @@ private slots:
         bool shownForOneDay = false, hiddenForTwoDays = false, hiddenForOne = false;
         PreviewWindow* preview = RunFlow(w, [&](ReportSettingsDialog& dlg) {
             QCheckBox* box = dlg.bronchodilatorBox();
-            QCOMPARE(box->text(), QStringLiteral("Before and after bronchodilator"));
+            QCOMPARE(box->text(), QStringLiteral("&Before and after bronchodilator")); // Alt+B
             ClickRow(dlg.list(), 0);
             hiddenForOne = !box->isVisible();
             ClickRow(dlg.list(), 2, Qt::ControlModifier); // the 2nd of March

@@ -160,7 +160,8 @@ void TrendDialogTest::opensOnTheCasesWithAFreshView() {
     QCOMPARE(dlg->ySlider()->maximum(), 11);
     QCOMPARE(dlg->ySlider()->value(), 11);
     QVERIFY(dlg->seriesRadio(kTrendFev1)->isChecked());
-    QCOMPARE(dlg->seriesRadio(kTrendFef25)->text(), QStringLiteral("FEF25"));
+    // With its mnemonic (Alt+2), the first character no other control of the dialog uses.
+    QCOMPARE(dlg->seriesRadio(kTrendFef25)->text(), QStringLiteral("FEF&25"));
     QCOMPARE(dlg->seriesColourButton(kTrendFvc)->colour(), w.settings.fvcColor);
     QCOMPARE(dlg->bkColourButton()->colour(), w.settings.trendBkColor);
     QVERIFY(!dlg->button(id::DayBack)->icon().isNull());
@@ -333,7 +334,8 @@ void TrendDialogTest::defaultColoursStoreSevenKeysInOrder() {
     QCOMPARE(w.storedKeys(), (QStringList{"FVCCOLOR", "FEV1COLOR", "FEF50COLOR", "FEF75COLOR",
                                           "FEF2575COLOR", "REFCOLOR", "TRENDBKCOLOR"}));
     QCOMPARE(w.stored("TRENDBKCOLOR"), std::optional<std::string>(std::to_string(0xFFFFCC)));
-    QCOMPARE(w.stored("FEV1COLOR"), std::optional<std::string>(std::to_string(0xA000A0))); // darker for contrast
+    QCOMPARE(w.stored("FEV1COLOR"),
+             std::optional<std::string>(std::to_string(0xA000A0))); // darker for contrast
     QCOMPARE(w.settings.trendBkColor, 0xFFFFCCu);
     QCOMPARE(dlg->bkColourButton()->colour(), 0xFFFFCCu);
     QCOMPARE(dlg->seriesColourButton(kTrendFef25)->colour(), 0x0000C8u); // darker for contrast
