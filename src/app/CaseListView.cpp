@@ -18,6 +18,7 @@ public:
         beginResetModel();
         endResetModel();
     }
+    void setSpoken(std::function<QString(int)> spoken) { spoken_ = std::move(spoken); }
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(cases_().size());
@@ -35,6 +36,8 @@ public:
             return QString::fromStdString(FieldText(h.dateTime));
         if (role == Qt::DecorationRole)
             return h.plausible != 0 ? ok_ : error_;
+        if (role == Qt::AccessibleTextRole && spoken_)
+            return spoken_(index.row());
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -46,6 +49,7 @@ public:
 private:
     std::function<const CaseList&()> cases_;
     QIcon ok_, error_;
+    std::function<QString(int)> spoken_;
 };
 
 } // namespace
@@ -57,6 +61,10 @@ CaseListView::CaseListView(std::function<const CaseList&()> cases, QWidget* pare
 
 void CaseListView::reload() {
     static_cast<CaseRows*>(model())->reload();
+}
+
+void CaseListView::setSpokenText(std::function<QString(int row)> spoken) {
+    static_cast<CaseRows*>(model())->setSpoken(std::move(spoken));
 }
 
 int CaseListView::rowCount() const {

@@ -15,6 +15,9 @@ public:
 
     // The cases changed: the rows are those of the list now.
     void reload();
+    // What a screen reader reads of a row (the date, the plausibility mark the icon shows, the
+    // test quality), made only when asked for.
+    void setSpokenText(std::function<QString(int row)> spoken);
     int rowCount() const;
     int currentRow() const;
 };

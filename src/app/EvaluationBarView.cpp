@@ -2,6 +2,8 @@
 
 #include "eval/DisplayValues.h"
 
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <algorithm>
 
@@ -17,6 +19,49 @@ QRect Inside(const BarRect& r) {
                  std::max(0, r.bottom - r.top - 1));
 }
 } // namespace
+
+namespace {
+
+// The bar as a progress bar of 0 to the largest percent it draws, valued at its percent.
+class AccessibleBar : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleBar(EvaluationBarView* bar)
+        : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                : QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return QString::number(qRound(bar()->percent())) + QStringLiteral(" %");
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return qRound(bar()->percent()); }
+    void setCurrentValue(const QVariant&) override {}      // shows, never sets
+    QVariant maximumValue() const override { return 100; } // the bar is full at 100 %
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    EvaluationBarView* bar() const { return static_cast<EvaluationBarView*>(widget()); }
+};
+
+QAccessibleInterface* BarFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("EvaluationBarView"))
+        if (auto* bar = qobject_cast<EvaluationBarView*>(object))
+            return new AccessibleBar(bar);
+    return nullptr;
+}
+
+} // namespace
+
+void InstallEvaluationBarAccessibility() {
+    static bool installed = false;
+    if (!installed)
+        QAccessible::installFactory(BarFactory);
+    installed = true;
+}
 
 EvaluationBarView::EvaluationBarView(QWidget* parent) : QWidget(parent) {
     // The picture covers the whole control, so nothing behind it needs repainting.

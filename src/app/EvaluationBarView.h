@@ -5,6 +5,10 @@
 #include <QPixmap>
 #include <QWidget>
 
+// Tells a screen reader the bar's percent as its value (Qt knows nothing of a plain widget's);
+// once per application.
+void InstallEvaluationBarAccessibility();
+
 class EvaluationBarView : public QWidget {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 #include "app/MainWindowEvents.h"
 #include "app/MainWindowServices.h"
 #include "app/MainWindowTexts.h"
+#include "base/AccessibleTexts.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
@@ -19,6 +20,7 @@
 #include "eval/PredictedValues.h"
 #include "session/Session.h"
 #include "users/UserDatabase.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/PictureButton.h"
 #include "widgets/RefillingComboBox.h"
 
@@ -48,15 +50,6 @@ constexpr const char* kButtonIcons[8] = {"quit", "print",   "transfer", "delete"
 // The mnemonic letter of each button (Alt + letter), in the same order.
 constexpr char kButtonKeys[8] = {'Q', 'P', 'T', 'D', 'S', 'G', 'R', 'U'};
 
-// The caption with its mnemonic: "&" before the letter where the caption has it, otherwise
-// "(&X)" after it, as windows in Chinese show it. A "&" of the text itself stays a "&".
-QString WithMnemonic(QString caption, char key) {
-    caption.replace("&", "&&");
-    const int at = caption.indexOf(QChar(key), 0, Qt::CaseInsensitive);
-    if (at >= 0)
-        return caption.insert(at, '&');
-    return caption + "(&" + QChar(key) + ")";
-}
 // Enter on these buttons presses them; on any other control it moves on.
 constexpr int kEnterPressesButton[] = {MainWindowId::Setting, MainWindowId::Save,
                                        MainWindowId::Delete,  MainWindowId::Transfer,
@@ -166,6 +159,7 @@ void MainWindow::buildControls() {
     };
 
     list_ = new CaseListView([this]() -> const CaseList& { return ctx_.session.cases(); }, this);
+    list_->setSpokenText([this](int row) { return caseSpoken(row); });
     list_->setObjectName(Id(id::CaseList));
     list_->horizontalHeader()->hide();
     list_->horizontalHeader()->setStretchLastSection(true);
@@ -457,16 +451,19 @@ void MainWindow::ApplyTexts() {
         {userLabel_, userList_},     {genderLabel_, gender_},     {ageLabel_, ageEdit_},
         {heightLabel_, heightEdit_}, {weightLabel_, weightEdit_}, {standardLabel_, standard_},
         {nationLabel_, nation_},     {idLabel_, idValue_}};
-    for (const auto& [label, field] : labelled) {
-        label->setBuddy(field);
-        QString name = label->text();
-        name.remove(QLatin1Char('&'));
-        while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A)) ||
-               name.endsWith(QLatin1Char(' ')))
-            name.chop(1);
-        field->setAccessibleName(name);
-    }
-    other_->setTexts(caseText(kTextOther), caseText(kTextOther));
+    // Alt with the letter moves to the field; the letters leave the buttons' ones free.
+    const std::pair<QLabel*, char> keys[] = {
+        {userLabel_, 'M'},   {genderLabel_, 'E'},   {ageLabel_, 'A'},   {heightLabel_, 'H'},
+        {weightLabel_, 'W'}, {standardLabel_, 'N'}, {nationLabel_, 'I'}};
+    for (const auto& [label, key] : keys)
+        label->setText(WithMnemonic(label->text(), key));
+    for (const auto& [label, field] : labelled)
+        LabelField(label, field);
+    // The lists without a label of their own, named by what they hold.
+    list_->setAccessibleName(QString::fromStdString(t.text(kAccessSection, kTextTestList)));
+    denote_->setAccessibleName(QString::fromStdString(t.text(kAccessSection, kTextDenoteList)));
+    bar_->setAccessibleName(QString::fromStdString(t.text(kAccessSection, kTextEvaluation)));
+    other_->setTexts(WithMnemonic(caseText(kTextOther), 'O'), caseText(kTextOther));
     dataBox_->setTitle(caseText(kTextDataPanel));
     for (int r = 0; r < kDisplayRowCount; ++r)
         units_[r]->setText(kDisplayRows[r].unitTextId ? caseText(kDisplayRows[r].unitTextId)
@@ -482,6 +479,11 @@ void MainWindow::ApplyTexts() {
     markTests_->setText(caseText(kTextMarkTestsAction));
     volumeTime_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextVolumeTimeTip)));
     flowVolume_->setToolTip(QString::fromStdString(t.text("MESSAGE", kTextFlowVolumeTip)));
+    // Named by the tip's words before its colon ("Volume-time curve"); the case's values are the
+    // description.
+    for (QWidget* chart : {static_cast<QWidget*>(volumeTime_), static_cast<QWidget*>(flowVolume_)})
+        chart->setAccessibleName(
+            chart->toolTip().section(QChar(':'), 0, 0).section(QChar(0xFF1A), 0, 0));
     ctx_.services.TextsApplied(*this);
     // Entry = stored sex value: 0 female, 1 male.
     refillKeepingSelection(gender_, {t.text("CASE", kTextFemale), t.text("CASE", kTextMale)});

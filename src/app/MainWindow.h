@@ -110,9 +110,9 @@ public:
     QLineEdit* heightEdit() const { return heightEdit_; }
     QLineEdit* weightEdit() const { return weightEdit_; }
     QLabel* idValue() const { return idValue_; }
-    QLabel* valueField(int row) const { return values_[row]; }     // rows FVC … FEF75
-    QLabel* percentField(int row) const { return percents_[row]; } // rows FVC … FEF2575
-    QLabel* zScoreField(int row) const { return zScores_[row]; }   // rows FVC, FEV1, FEV1%
+    QLabel* valueField(int row) const { return values_[row]; }           // rows FVC … FEF75
+    QLabel* percentField(int row) const { return percents_[row]; }       // rows FVC … FEF2575
+    QLabel* zScoreField(int row) const { return zScores_[row]; }         // rows FVC, FEV1, FEV1%
     QLabel* lowerLimitField(int row) const { return lowerLimits_[row]; } // the same rows
     QLabel* interpretationLine() const { return interpretation_; }
     QLabel* statusLine() const { return status_; }
@@ -171,6 +171,8 @@ private:
     void matchButtonCaptions();
     // The case list's tooltip for a row: whether the test is acceptable, and why not.
     QString caseTooltip(int row) const;
+    // The row as a screen reader says it: date, plausibility and test quality.
+    QString caseSpoken(int row) const;
     // "Export CSV…" of the case list's context menu.
     void onExportCsv();
     void onExportFhir();
@@ -251,11 +253,11 @@ private:
     QAction* exportFhir_ = nullptr;
     QAction* sendHl7_ = nullptr;
     QAction* markTests_ = nullptr;
-    std::array<QLabel*, 3> zScores_{}; // GLI z-scores of FVC, FEV1, FEV1/FVC (GLI setting on)
+    std::array<QLabel*, 3> zScores_{};     // GLI z-scores of FVC, FEV1, FEV1/FVC (GLI setting on)
     std::array<QLabel*, 3> lowerLimits_{}; // their GLI lower limits of normal (GLI setting on)
-    QLabel* interpretation_ = nullptr; // GLI interpretation and the day's grade (GLI on)
-    QString referenceLine_;            // what interpretation_ shows, uncut
-    QString referenceNote_;            // its tooltip: the reference named
+    QLabel* interpretation_ = nullptr;     // GLI interpretation and the day's grade (GLI on)
+    QString referenceLine_;                // what interpretation_ shows, uncut
+    QString referenceNote_;                // its tooltip: the reference named
     EvaluationBarView* bar_ = nullptr;
     QComboBox* denote_ = nullptr;
     CurveChartView* volumeTime_ = nullptr;

@@ -6,6 +6,7 @@
 #include "app/MainWindowEvents.h"
 #include "app/MainWindowServices.h"
 #include "app/MainWindowTexts.h"
+#include "base/AccessibleTexts.h"
 #include "base/AppPaths.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
@@ -33,6 +34,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -160,6 +162,41 @@ void MainWindow::fillPanels() {
                                              display_.percents[row], display_.percentSets[row],
                                              header.standard, ctx_.language))
                                        : QString::fromStdString(display_.percents[row]));
+    // The value, its unit and its percent are three labels: a screen reader hears them as one,
+    // tied to the measure ("FVC 4.24 l, 94 % of predicted").
+    const auto access = [this](int id) {
+        return QString::fromStdString(ctx_.language.text(kAccessSection, id));
+    };
+    const auto measured = [this](int row) {
+        return (values_[row]->text().trimmed() + ' ' + units_[row]->text().trimmed()).trimmed();
+    };
+    for (int row = 0; row < kDisplayRowCount; ++row) {
+        const QString name = QString::fromLatin1(kDisplayRows[row].name);
+        // The number alone: "% of predicted" is in the spoken text; the set's label follows.
+        QString percent = row < kPercentRowCount && shown
+                              ? QString::fromStdString(display_.percents[row])
+                              : QString();
+        percent = percent.remove(QLatin1Char('%')).trimmed();
+        const QString spoken = values_[row]->text().trimmed().isEmpty() ? QString()
+                               : percent.isEmpty()
+                                   ? access(kTextMeasuredValueOnly).arg(name, measured(row))
+                                   : access(kTextMeasuredValue).arg(name, measured(row), percent) +
+                                         (gli ? QStringLiteral(" (%1)").arg(QString::fromStdString(
+                                                    PercentSetLabel(display_.percentSets[row],
+                                                                    header.standard, ctx_.language)))
+                                              : QString());
+        values_[row]->setAccessibleName(spoken);
+    }
+    // The charts are pictures: their description says what they show of the case.
+    QStringList charted;
+    if (shown) {
+        for (int row : {0, 1, 3}) // FVC, FEV1, PEF
+            charted << access(kTextMeasuredValueOnly)
+                           .arg(QString::fromLatin1(kDisplayRows[row].name), measured(row));
+        charted << QString::fromStdString(FieldText(header.dateTime));
+    }
+    for (QWidget* chart : {static_cast<QWidget*>(volumeTime_), static_cast<QWidget*>(flowVolume_)})
+        chart->setAccessibleDescription(charted.join(QStringLiteral(", ")));
     fillReferenceLine();
     // Marks are kept per user in the user database: without both there is nowhere to keep them.
     markTests_->setEnabled(ctx_.users && ctx_.users->isOpen() && ctx_.session.hasUser() && shown);
@@ -256,6 +293,20 @@ QString MainWindow::caseTooltip(int row) const {
     const TestQuality quality = AssessCaseEntry(ctx_.session.caseFolder(), entry);
     const TestMark mark = ArchivedTestMarks(ctx_.users, ctx_.session.userId()).MarkOf(entry);
     return QString::fromStdString(QualityTooltip(quality, mark, ctx_.language));
+}
+
+QString MainWindow::caseSpoken(int row) const {
+    const CaseList& cases = ctx_.session.cases();
+    if (row < 0 || static_cast<std::size_t>(row) >= cases.size())
+        return {};
+    const CaseHeader& h = cases[static_cast<std::size_t>(row)].header;
+    QStringList parts{QString::fromStdString(FieldText(h.dateTime)),
+                      QString::fromStdString(ctx_.language.text(
+                          kAccessSection, h.plausible != 0 ? kTextPlausible : kTextNotPlausible))};
+    const QString quality = caseTooltip(row).simplified();
+    if (!quality.isEmpty())
+        parts << quality;
+    return parts.join(QStringLiteral(", "));
 }
 
 void MainWindow::rebuildList() {

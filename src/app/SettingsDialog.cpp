@@ -9,6 +9,7 @@
 #include "device/SerialNumberDialog.h"
 #include "device/SerialPort.h"
 #include "reports/ReportTextIds.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/ColourButton.h"
 #include "widgets/DialogUnits.h"
 
@@ -109,8 +110,8 @@ SettingsDialog::SettingsDialog(const SettingsDialogContext& context, QWidget* pa
 }
 
 void SettingsDialog::openAdministratorDialog() {
-    AdminLoginDialog dialog(AdminLoginDialogContext{ctx_.paths.settingsFile, ctx_.prompter, this},
-                            this);
+    AdminLoginDialog dialog(
+        AdminLoginDialogContext{ctx_.paths.settingsFile, ctx_.language, ctx_.prompter, this}, this);
     dialog.exec();
 }
 
@@ -217,6 +218,12 @@ void SettingsDialog::applyTexts() {
     pointRadio_->setText(t(kTextPoint));
     gli_->setText(t(kTextSettingGli));
     hospitalLabel_->setText(t(kTextHospitalLabel));
+    LabelField(languageLabel_, languageList_, 'L');
+    LabelField(bkLabel_, bkColour_, 'B');
+    LabelField(curveLabel_, curveColour_, 'U');
+    LabelField(hospitalLabel_, hospitalEdit_, 'H');
+    NameField(portList_, serialRadio_->text()); // the port list stands beside its radio button
+    AssignMnemonics(this, {ok_, cancel_});      // Enter and Escape press those
     ok_->setText(t(kTextButtonOk));
     default_->setText(t(kTextDefault));
     cancel_->setText(t(kTextButtonCancel));

@@ -25,10 +25,12 @@ struct SystemSettings {
     Colour bkColor = 0xFFFFFF;
     Colour curveColor = 0xB57160;
     Colour trendBkColor = 0xFFFFFF;
-    Colour fvcColor = 0x9E9152;
-    Colour fev1Color = 0xFF00FF;
-    Colour fef50Color = 0x0000FF;
-    Colour fef75Color = 0x2EA9C2;
+    // The trend's series: dark enough for 3:1 against each zone of the trend (tests/charts/
+    // trend_colours.py gives the figures).
+    Colour fvcColor = 0x735F00;
+    Colour fev1Color = 0xA000A0;
+    Colour fef50Color = 0x0000C8;
+    Colour fef75Color = 0x006478;
     Colour fef2575Color = 0x003399;
     Colour refColor = 0xAF4144;
     // BTPASSKEY: the device's fixed Bluetooth PIN, four decimal digits. Read only; never logged.

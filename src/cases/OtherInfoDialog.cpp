@@ -5,6 +5,7 @@
 #include "cases/DialogButtonTexts.h"
 #include "cases/PatientFieldTexts.h"
 #include "cases/ShownCase.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogUnits.h"
 
 #include <QComboBox>
@@ -127,6 +128,9 @@ void OtherInfoDialog::applyTexts() {
     drugLabel_->setText(t(kTextMedication));
     serialLabel_->setText(t(kTextSerial));
     hint_->setText(t(kTextSerialEmpty));
+    LabelField(smokeLabel_, smoke_, 'S');
+    LabelField(drugLabel_, drug_, 'M');
+    LabelField(serialLabel_, serial_, 'E');
     ok_->setText(t(kTextButtonOk));
     cancel_->setText(t(kTextButtonCancel));
     for (QComboBox* list : {smoke_, drug_}) {

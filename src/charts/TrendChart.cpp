@@ -80,6 +80,11 @@ void DrawTrendLayout(PageCanvas& canvas, const TrendFrame& frame, const TrendLay
         canvas.FillRect(layout.green, kTrendGreen);
         canvas.FillRect(layout.yellow, kTrendYellow);
         canvas.FillRect(layout.red, kTrendRed);
+        if (!layout.hatching.empty()) {
+            canvas.SelectPen({PenStyle::Solid, 1, kTrendHatchColour});
+            for (const Segment& s : layout.hatching)
+                Line(canvas, s);
+        }
     }
     if (layout.bestLine) {
         canvas.SelectPen({PenStyle::Solid, layout.bestLine->width, kTrendBestColour});

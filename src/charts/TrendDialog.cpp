@@ -1,9 +1,11 @@
 #include "charts/TrendDialog.h"
 
+#include "base/AccessibleTexts.h"
 #include "base/LanguageTable.h"
 #include "base/SystemSettings.h"
 #include "cases/DialogButtonTexts.h"
 #include "charts/TrendChartView.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/ColourButton.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/PictureButton.h"
@@ -23,24 +25,28 @@ namespace id = TrendDialogId;
 namespace {
 
 constexpr const char* kSection = "TREND CURVE";
-constexpr int kTextBkColour = 196; // "BK Color"
-constexpr int kBkKey = -1;         // the background's colour button among the series' ones
+constexpr int kTextBkColour = 196;   // "BK Color"
+constexpr int kBkKey = -1;           // the background's colour button among the series' ones
+constexpr int kCalloutZoneLine = 16; // pixels: a line of the callout's 13-pixel face
+constexpr std::array<int, 3> kZoneNames{kTextGreenZone, kTextYellowZone, kTextRedZone};
 
 // The picture buttons, in the order of TrendDialog::pictures_.
+// Each shows only its picture, so a screen reader is told what it does (`name`).
 struct PictureSpec {
     int id;
     const char* icon;
+    int name;
 };
 constexpr std::array<PictureSpec, 9> kPictures{{
-    {id::DayBack, "trend-day-back"},
-    {id::DayForward, "trend-day-forward"},
-    {id::FewerDays, "trend-days-fewer"},
-    {id::MoreDays, "trend-days-more"},
-    {id::YUp, "trend-y-up"},
-    {id::YDown, "trend-y-down"},
-    {id::FewerDivisions, "trend-divisions-fewer"},
-    {id::MoreDivisions, "trend-divisions-more"},
-    {id::DefaultColours, "trend-default-colours"},
+    {id::DayBack, "trend-day-back", kTextTrendDayBack},
+    {id::DayForward, "trend-day-forward", kTextTrendDayForward},
+    {id::FewerDays, "trend-days-fewer", kTextTrendFewerDays},
+    {id::MoreDays, "trend-days-more", kTextTrendMoreDays},
+    {id::YUp, "trend-y-up", kTextTrendYUp},
+    {id::YDown, "trend-y-down", kTextTrendYDown},
+    {id::FewerDivisions, "trend-divisions-fewer", kTextTrendFewerDivisions},
+    {id::MoreDivisions, "trend-divisions-more", kTextTrendMoreDivisions},
+    {id::DefaultColours, "trend-default-colours", kTextTrendDefaultColours},
 }};
 
 // The defaults button's colours, in the order they are stored.
@@ -49,10 +55,10 @@ struct DefaultColour {
     Colour colour;
 };
 constexpr std::array<DefaultColour, 7> kDefaultColours{{
-    {"FVCCOLOR", 0x9E9152},
-    {"FEV1COLOR", 0xFF00FF},
-    {"FEF50COLOR", 0x0000FF},
-    {"FEF75COLOR", 0x2EA9C2},
+    {"FVCCOLOR", 0x735F00},
+    {"FEV1COLOR", 0xA000A0},
+    {"FEF50COLOR", 0x0000C8},
+    {"FEF75COLOR", 0x006478},
     {"FEF2575COLOR", 0x003399},
     {"REFCOLOR", 0xAF4144},
     {"TRENDBKCOLOR", 0xFFFFCC},
@@ -217,6 +223,57 @@ void TrendDialog::applyTexts() {
     setWindowTitle(t(kTextTrendCurve));
     bkLabel_->setText(t(kTextBkColour));
     ok_->setText(t(kTextButtonOk));
+    const auto access = [this](int textId) {
+        return QString::fromStdString(ctx_.language.text(kAccessSection, textId));
+    };
+    for (std::size_t i = 0; i < kPictures.size(); ++i) {
+        pictures_[i]->setAccessibleName(access(kPictures[i].name));
+        pictures_[i]->setToolTip(access(kPictures[i].name));
+    }
+    for (int s = 0; s < kTrendSeriesCount; ++s)
+        colours_[std::size_t(s)]->setAccessibleName(
+            access(kTextColourOf).arg(radios_[std::size_t(s)]->text()));
+    LabelField(bkLabel_, bkColour_, 'B');
+    AssignMnemonics(this, {ok_}); // Enter and Escape close the dialog
+    timeSlider_->setAccessibleName(access(kTextTimeSlider));
+    ySlider_->setAccessibleName(access(kTextYSlider));
+    chart_->setAccessibleName(access(kTextTrendChart));
+}
+
+QString TrendDialog::pointText(const TrendHoverEntry& entry, const QString& separator) const {
+    QStringList lines = QString::fromStdString(TrendHoverText(entry, controls_.points))
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The zone by name, so that it is not told by its colour alone.
+    if (entry.point < controls_.points.points.size()) {
+        const std::size_t s = std::size_t(std::clamp(entry.series, 0, kTrendSeriesCount - 1));
+        const int zone = TrendZoneOf(TruncateToInt(controls_.points.points[entry.point].values[s]),
+                                     controls_.view.personalBest[s]);
+        if (zone >= 0)
+            lines << QString::fromStdString(
+                ctx_.language.text(kAccessSection, kZoneNames[std::size_t(zone)]));
+    }
+    return lines.join(separator);
+}
+
+void TrendDialog::describeView() {
+    // A slider's steps mean nothing alone: the time slider moves by days, the y slider by the
+    // axis' units.
+    const auto access = [this](int textId) {
+        return QString::fromStdString(ctx_.language.text(kAccessSection, textId));
+    };
+    timeSlider_->setAccessibleDescription(
+        access(kTextDayOfDays)
+            .arg(timeSlider_->value() - timeSlider_->minimum())
+            .arg(timeSlider_->maximum() - timeSlider_->minimum()));
+    ySlider_->setAccessibleDescription(access(kTextUnitOfUnits)
+                                           .arg(ySlider_->maximum() - ySlider_->value())
+                                           .arg(ySlider_->maximum() - ySlider_->minimum()));
+    // The chart is a picture: its description lists the points in view, as the callout shows
+    // them one by one.
+    QStringList points;
+    for (const TrendHoverEntry& e : chart_->hoverEntries())
+        points << pointText(e, QStringLiteral(", "));
+    chart_->setAccessibleDescription(points.join(QStringLiteral("; ")));
 }
 
 void TrendDialog::layoutControls() {
@@ -288,6 +345,7 @@ void TrendDialog::syncSliders() {
 
 void TrendDialog::redraw() {
     chart_->redraw();
+    describeView();
     // The new picture covers the callout: the next point under the mouse shows its own.
     if (callout_)
         callout_->hide();
@@ -351,16 +409,17 @@ void TrendDialog::pointAt(QPoint at) {
     const bool shown = !callout_->isHidden();
     if (hit && !shown) {
         int left = at.x(), right = left + W / 9;
-        int top = rel.y() + H / 12 - H / 10, bottom = rel.y() + H / 12;
+        // One line more than the value, the day and the time: the zone's name.
+        int top = rel.y() + H / 12 - H / 10, bottom = rel.y() + H / 12 + kCalloutZoneLine;
         if (top <= H / 7) {
             top = H / 6;
-            bottom = H / 6 + H / 10;
+            bottom = H / 6 + H / 10 + kCalloutZoneLine;
         }
         if (right > W / 14 + chart_->width()) {
             right = chart_->width() + W / 15;
             left = right - W / 9;
         }
-        callout_->text = QString::fromStdString(TrendHoverText(*hit, controls_.points));
+        callout_->text = pointText(*hit, QStringLiteral("\n"));
         callout_->setGeometry(left, top, right - left, bottom - top);
         callout_->raise();
         callout_->show();

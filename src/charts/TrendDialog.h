@@ -92,6 +92,9 @@ private:
     void layoutControls();
     void syncSliders();
     void redraw();
+    void describeView();
+    // A point's value, day and zone, the lines joined by `separator`.
+    QString pointText(const TrendHoverEntry& entry, const QString& separator) const;
     void onTimeSlider(int position);
     void onYSlider(int position);
     void onColourPicked(int key, std::uint32_t colour);

@@ -109,6 +109,39 @@ int TrendSlotCount(const Rect& plot, int daysShown) {
     return w > 0 ? plot.width() / w + 1 : 0;
 }
 
+std::vector<Segment> ZoneHatching(const Rect& zone, int spacing, bool crossed) {
+    std::vector<Segment> out;
+    if (spacing <= 0 || zone.right <= zone.left || zone.bottom <= zone.top)
+        return out;
+    const auto firstMultiple = [spacing](long long v) {
+        const long long q = v / spacing - (v % spacing < 0 ? 1 : 0);
+        return (q + (q * spacing < v ? 1 : 0)) * spacing;
+    };
+    const long long l = zone.left, r = zone.right, t = zone.top, b = zone.bottom;
+    // Rising lines (y grows downwards): x + y = k.
+    for (long long k = firstMultiple(l + t); k <= r + b; k += spacing) {
+        const long long x1 = std::max(l, k - b), x2 = std::min(r, k - t);
+        if (x1 < x2)
+            out.push_back({{int(x1), int(k - x1)}, {int(x2), int(k - x2)}});
+    }
+    if (crossed)
+        // Falling lines: x - y = k.
+        for (long long k = firstMultiple(l - b); k <= r - t; k += spacing) {
+            const long long x1 = std::max(l, k + t), x2 = std::min(r, k + b);
+            if (x1 < x2)
+                out.push_back({{int(x1), int(x1 - k)}, {int(x2), int(x2 - k)}});
+        }
+    return out;
+}
+
+int TrendZoneOf(double value, double best) {
+    if (!(best > 0))
+        return -1;
+    if (value >= 0.8 * best)
+        return 0;
+    return value >= 0.5 * best ? 1 : 2;
+}
+
 std::string TrendHoverText(const TrendPoint& point, int series, const CalendarDay& day) {
     const int value =
         TruncateToInt(point.values[static_cast<std::size_t>(std::clamp(series, 0, 5))]);
@@ -207,6 +240,11 @@ TrendLayout ComputeTrendLayout(const TrendFrame& frame, const TrendView& view,
         out.green = {t.left, plot.top, t.right, y80};
         out.yellow = {t.left, y80, t.right, y50};
         out.red = {t.left, y50, t.right, plot.bottom};
+        if (target.screen) {
+            out.hatching = ZoneHatching(out.yellow, kTrendHatchSpacing, false);
+            const std::vector<Segment> red = ZoneHatching(out.red, kTrendHatchSpacing, true);
+            out.hatching.insert(out.hatching.end(), red.begin(), red.end());
+        }
         const int yBest = yOf(best);
         if (yBest < plot.bottom && yBest >= plot.top)
             out.bestLine =

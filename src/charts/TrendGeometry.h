@@ -35,13 +35,16 @@ const TrendTarget& PdfTrendTarget();     // PDF canvas units
 
 inline constexpr int kTrendUnitsPerInch = 5000;
 
-inline constexpr Colour kTrendWindowColour = 0xF2DED5;  // RGB(213, 222, 242)
-inline constexpr Colour kTrendTitleColour = 0xB87563;   // RGB(99, 117, 184)
-inline constexpr Colour kTrendGreen = 0xBDE5C9;         // RGB(201, 229, 189)
-inline constexpr Colour kTrendYellow = 0xB2F3FF;        // RGB(255, 243, 178)
-inline constexpr Colour kTrendRed = 0xB2C5FF;           // RGB(255, 197, 178)
-inline constexpr Colour kTrendBestColour = 0x64C8FF;    // RGB(255, 200, 100)
-inline constexpr Colour kTrendGridColour = 0xC8C0C0;    // RGB(192, 192, 200)
+inline constexpr Colour kTrendWindowColour = 0xF2DED5; // RGB(213, 222, 242)
+inline constexpr Colour kTrendTitleColour = 0xB87563;  // RGB(99, 117, 184)
+inline constexpr Colour kTrendGreen = 0xBDE5C9;        // RGB(201, 229, 189)
+inline constexpr Colour kTrendYellow = 0xB2F3FF;       // RGB(255, 243, 178)
+inline constexpr Colour kTrendRed = 0xB2C5FF;          // RGB(255, 197, 178)
+inline constexpr Colour kTrendBestColour = 0x0055AA;   // RGB(170, 85, 0): 3:1 on every zone
+inline constexpr Colour kTrendGridColour = 0xC8C0C0;   // RGB(192, 192, 200)
+inline constexpr Colour kTrendHatchColour = 0x999999;  // RGB(153, 153, 153)
+// The hatching's lines are this far apart (screen units, about 8 pixels).
+inline constexpr int kTrendHatchSpacing = 400;
 inline constexpr Colour kTrendWeekendColour = 0x0000FF; // RGB(255, 0, 0)
 
 // Texts the picture shows that come from outside: the title's caption (TREND CURVE/197), the
@@ -121,6 +124,9 @@ struct TrendLayout {
     bool zones = false; // without points there is no best to measure against
     Rect green, yellow, red;
     std::optional<TrendLine> bestLine;
+    // On screen the zones differ by more than hue: the yellow one is hatched one way, the red one
+    // both ways, the green one not at all.
+    std::vector<Segment> hatching;
     std::vector<Segment> grid;
     std::vector<TrendText> dayNumbers;
     std::vector<TrendText> monthLabels;
@@ -139,6 +145,14 @@ struct TrendLayout {
 TrendLayout ComputeTrendLayout(const TrendFrame& frame, const TrendView& view,
                                const TrendPointList& list, bool hasPoints,
                                const TrendTarget& target, const TrendTexts& texts);
+
+// 45-degree lines `spacing` apart across `zone`, rising to the right (`crossed`: falling ones
+// too), on a grid fixed to the origin so the pattern stays put while the zone grows or shrinks.
+std::vector<Segment> ZoneHatching(const Rect& zone, int spacing, bool crossed);
+
+// Which zone a value lies in against the personal best: 0 green (80 % of it and more), 1 yellow
+// (50 % and more), 2 red; best <= 0: none (-1).
+int TrendZoneOf(double value, double best);
 
 // "%d ml\n%d.%m.%Y\nHH:MM" (or l/min) of a point drawn on a day.
 std::string TrendHoverText(const TrendPoint& point, int series, const CalendarDay& day);

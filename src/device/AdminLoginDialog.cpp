@@ -1,5 +1,7 @@
 #include "device/AdminLoginDialog.h"
 
+#include "base/AccessibleTexts.h"
+#include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "device/AdministratorLogin.h"
 #include "widgets/DialogUnits.h"
@@ -15,21 +17,20 @@ namespace id = AdminLoginDialogId;
 
 namespace {
 
-// The dialog's texts are its template's own and do not follow the language setting.
-const char* const kTitle = "管理员";
-const char* const kNameText = "管理员：";
-const char* const kPasswordText = "密码：";
-const char* const kOkText = "确定";
-const char* const kCancelText = "取消";
-const char* const kLoginFailedText = "用户名或密码错误，请重新输入！";
+constexpr int kTextOk = 132; // SERIALDLG's
+constexpr int kTextCancel = 133;
 
 } // namespace
 
 AdminLoginDialog::AdminLoginDialog(const AdminLoginDialogContext& context, QWidget* parent)
     : QDialog(parent), systemIni_(context.systemIni), prompter_(context.prompter),
       owner_(context.owner) {
+    // The texts follow the interface language like every other dialog's.
+    const auto t = [&](const char* section, int textId) {
+        return QString::fromStdString(context.language.text(section, textId));
+    };
     setModal(true);
-    setWindowTitle(QString::fromUtf8(kTitle));
+    setWindowTitle(t(kAccessSection, kTextAdminTitle));
     const DialogUnits du(font());
     setFixedSize(du.size(kTemplateWidth, kTemplateHeight));
     const auto place = [&](QWidget* w, int controlId, int x, int y, int width, int height) {
@@ -37,19 +38,21 @@ AdminLoginDialog::AdminLoginDialog(const AdminLoginDialogContext& context, QWidg
             w->setObjectName(QString::number(controlId));
         w->setGeometry(du.rect(x, y, width, height));
     };
-    nameLabel_ = new QLabel(QString::fromUtf8(kNameText), this);
-    place(nameLabel_, 0, 15, 19, 33, 8);
+    nameLabel_ = new QLabel(t(kAccessSection, kTextAdminName), this);
+    place(nameLabel_, 0, 7, 19, 45, 8); // wide enough for "Password:" and "管理员(N)："
     name_ = new QLineEdit(this);
     place(name_, id::NameEdit, 54, 16, 78, 12);
-    passwordLabel_ = new QLabel(QString::fromUtf8(kPasswordText), this);
-    place(passwordLabel_, 0, 15, 41, 33, 8);
+    passwordLabel_ = new QLabel(t(kAccessSection, kTextAdminPassword), this);
+    place(passwordLabel_, 0, 7, 41, 45, 8);
     password_ = new QLineEdit(this);
     password_->setEchoMode(QLineEdit::Password);
     place(password_, id::PasswordEdit, 54, 38, 78, 12);
-    ok_ = new QPushButton(QString::fromUtf8(kOkText), this);
+    nameLabel_->setBuddy(name_);
+    passwordLabel_->setBuddy(password_);
+    ok_ = new QPushButton(t("SERIALDLG", kTextOk), this);
     ok_->setDefault(true);
     place(ok_, id::Ok, 7, 60, 50, 14);
-    cancel_ = new QPushButton(QString::fromUtf8(kCancelText), this);
+    cancel_ = new QPushButton(t("SERIALDLG", kTextCancel), this);
     place(cancel_, id::Cancel, 130, 60, 50, 14);
     connect(ok_, &QPushButton::clicked, this, &AdminLoginDialog::onOk);
     connect(cancel_, &QPushButton::clicked, this, &AdminLoginDialog::reject);
@@ -68,7 +71,7 @@ void AdminLoginDialog::onOk() {
     if (!correct) {
         const UiText caption =
             UiText::Literal(QGuiApplication::applicationDisplayName().toStdString());
-        prompter_.inform(UiText::Literal(kLoginFailedText), caption);
+        prompter_.inform(UiText::Of(kAccessSection, kTextAdminLoginFailed), caption);
         return;
     }
     if (owner_)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <filesystem>
 
+class LanguageTable;
 class Prompter;
 class QLabel;
 class QLineEdit;
@@ -23,6 +24,7 @@ inline constexpr int NameEdit = 1009, PasswordEdit = 1006, Ok = 1, Cancel = 2;
 
 struct AdminLoginDialogContext {
     std::filesystem::path systemIni; // holds ADMINNAME and ADMINPASSWORD
+    const LanguageTable& language;
     Prompter& prompter;
     QObject* owner = nullptr; // receives kAdministratorLoginMessage
 };

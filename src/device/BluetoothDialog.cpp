@@ -4,6 +4,7 @@
 #include "base/Prompter.h"
 #include "device/BluetoothLink.h"
 #include "device/BluetoothScan.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogUnits.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@ BluetoothDialog::BluetoothDialog(const BluetoothDialogContext& c, QWidget* paren
     connect_->setEnabled(false);
     cancel_->setObjectName("cancel");
     cancel_->setText(Q(texts_.text("COMMBTH", kTextBtCancel)));
+    NameField(list_, Q(texts_.text("COMMBTH", kTextBtDeviceColumn)));
     connect(connect_, &QPushButton::clicked, this, &BluetoothDialog::OnConnect);
     connect(cancel_, &QPushButton::clicked, this, &BluetoothDialog::reject);
 

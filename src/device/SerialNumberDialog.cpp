@@ -1,9 +1,11 @@
 #include "device/SerialNumberDialog.h"
 
+#include "base/AccessibleTexts.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "device/CaseDownload.h"
 #include "device/SerialNumberEdit.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogUnits.h"
 
 #include <QCloseEvent>
@@ -16,10 +18,6 @@ namespace id = SerialNumberDialogId;
 namespace {
 
 constexpr const char* kSection = "SERIALDLG";
-// The template's own texts, not looked up in the language table.
-const char* const kTitle = "序列号";
-const char* const kEmptyText = "序列号不能为空！";
-const char* const kTooShortText = "序列号不能小于10位！";
 
 UiText ApplicationCaption() {
     return UiText::Literal(QGuiApplication::applicationDisplayName().toStdString());
@@ -30,7 +28,6 @@ UiText ApplicationCaption() {
 SerialNumberDialog::SerialNumberDialog(const SerialNumberDialogContext& context, QWidget* parent)
     : QDialog(parent), ctx_(context) {
     setModal(true);
-    setWindowTitle(QString::fromUtf8(kTitle));
     const DialogUnits du(font());
     setFixedSize(du.size(kTemplateWidth, kTemplateHeight));
     const auto place = [&](QWidget* w, int controlId, int x, int y, int width, int height) {
@@ -38,7 +35,7 @@ SerialNumberDialog::SerialNumberDialog(const SerialNumberDialogContext& context,
         w->setGeometry(du.rect(x, y, width, height));
     };
     label_ = new QLabel(this);
-    place(label_, id::SerialLabel, 15, 18, 33, 8);
+    place(label_, id::SerialLabel, 7, 18, 45, 8); // room for "序列号(S)："
     serial_ = new SerialNumberEdit(this);
     place(serial_, id::SerialEdit, 53, 16, 112, 12);
     ok_ = new QPushButton(this);
@@ -62,7 +59,9 @@ void SerialNumberDialog::applyTexts() {
     const auto t = [this](int textId) {
         return QString::fromStdString(ctx_.language.text(kSection, textId));
     };
+    setWindowTitle(QString::fromStdString(ctx_.language.text(kAccessSection, kTextSerialTitle)));
     label_->setText(t(kTextSerialLabel));
+    LabelField(label_, serial_, 'S');
     ok_->setText(t(kTextSerialOk));
     cancel_->setText(t(kTextSerialCancel));
 }
@@ -98,10 +97,10 @@ void SerialNumberDialog::onOk() {
     const std::string serial = serial_->text().toStdString();
     switch (CheckSerialNumber(serial)) {
     case SerialCheck::Empty:
-        ctx_.prompter.inform(UiText::Literal(kEmptyText), ApplicationCaption());
+        ctx_.prompter.inform(UiText::Of(kAccessSection, kTextSerialEmpty), ApplicationCaption());
         return;
     case SerialCheck::TooShort:
-        ctx_.prompter.inform(UiText::Literal(kTooShortText), ApplicationCaption());
+        ctx_.prompter.inform(UiText::Of(kAccessSection, kTextSerialTooShort), ApplicationCaption());
         return;
     case SerialCheck::Fits:
         break;

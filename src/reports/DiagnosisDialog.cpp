@@ -1,6 +1,7 @@
 #include "reports/DiagnosisDialog.h"
 
 #include "base/LanguageTable.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogUnits.h"
 
 #include <QDate>
@@ -43,6 +44,16 @@ QString LeftChars(const QString& s, qsizetype count) {
 
 // A multi-line edit that takes at most `limit` characters: a key or a paste that would go past
 // it is refused (a paste keeps what still fits), as a limited edit of the platform does.
+// A date edit that Tab leaves, as every other field: Qt's moves between the date's parts, so Tab
+// stayed in it three times. The arrows still move between the parts.
+class DayEdit : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 class LimitedTextEdit : public QPlainTextEdit {
 public:
     LimitedTextEdit(qsizetype limit, QWidget* parent) : QPlainTextEdit(parent), limit_(limit) {
@@ -131,7 +142,7 @@ DiagnosisDialog::DiagnosisDialog(DiagnosisNote& note, const LanguageTable& langu
 
     dateLabel_ = new QLabel(text(kTextDate), this);
     named(dateLabel_, id::DateLabel)->setGeometry(u.rect(10, 30, 50, 10));
-    date_ = new QDateEdit(this);
+    date_ = new DayEdit(this);
     date_->setCalendarPopup(true);
     date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     named(date_, id::Date)->setGeometry(u.rect(62, 28, 90, 13));
@@ -148,6 +159,10 @@ DiagnosisDialog::DiagnosisDialog(DiagnosisNote& note, const LanguageTable& langu
     cancel_ = new QPushButton(text(kTextCancel), this);
     named(cancel_, id::Cancel)->setGeometry(u.rect(140, 149, 50, 14));
     setWindowTitle(text(kTextTitle));
+    LabelField(physicianLabel_, physician_, 'Y');
+    LabelField(dateLabel_, date_, 'D');
+    // The text has no label but its group's title.
+    NameField(result_, resultGroup_->title());
 
     physician_->setText(QString::fromStdString(note_.physician));
     date_->setDate(ToQDate(note_.date));

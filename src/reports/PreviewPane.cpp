@@ -1,5 +1,7 @@
 #include "reports/PreviewPane.h"
 
+#include "canvas/TextCollectingCanvas.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -99,7 +101,12 @@ const QImage& PreviewPane::pageImage(int page) {
                           std::lround(paper_.printableInches.top() * ppi));
         const double scale = ppi / kReportUnitsPerInch;
         PainterCanvas canvas(painter, CanvasMapping{scale, scale, 0.0, 0.0});
-        document_.DrawPage(canvas, paper_.page, page);
+        TextCollectingCanvas collector(canvas);
+        document_.DrawPage(collector, paper_.page, page);
+        QStringList texts;
+        for (const std::string& t : collector.texts())
+            texts << QString::fromStdString(t);
+        texts_[page] = texts;
     }
     ++compositions_;
     return images_.emplace(page, std::move(image)).first->second;
@@ -115,6 +122,7 @@ void PreviewPane::dropImagesIfScaleChanged() {
 
 void PreviewPane::invalidate() {
     images_.clear();
+    texts_.clear();
     for (int page = firstShownPage(); page <= lastShownPage() && page <= pageCount(); ++page)
         pageImage(page);
     viewport()->update();
@@ -146,6 +154,16 @@ void PreviewPane::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+void PreviewPane::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update(); // the focus outline
+}
+
+void PreviewPane::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
 void PreviewPane::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), kDeskColour);
@@ -155,4 +173,37 @@ void PreviewPane::paintEvent(QPaintEvent* event) {
         if (at.intersects(event->rect()))
             painter.drawImage(at.topLeft(), pageImage(page));
     }
+    // The pane has no frame of its own: focus that the keyboard moved here is outlined.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    }
+    describeView();
+}
+
+QStringList PreviewPane::pageTexts(int page) {
+    if (page < 1 || page > pageCount())
+        return {};
+    if (!texts_.count(page))
+        pageImage(page);
+    return texts_[page];
+}
+
+void PreviewPane::setPageName(const QString& format) {
+    pageName_ = format;
+    describeView();
+}
+
+void PreviewPane::describeView() {
+    QStringList lines;
+    for (int page = firstShownPage(); page <= lastShownPage() && page <= pageCount(); ++page)
+        if (const auto it = texts_.find(page); it != texts_.end())
+            lines << pageName_.arg(page) + QStringLiteral(": ") + it->second.join(QLatin1Char(' '));
+    const QString name = pageName_.arg(firstShownPage());
+    if (accessibleName() != name)
+        setAccessibleName(name);
+    const QString description = lines.join(QLatin1Char('\n'));
+    if (accessibleDescription() != description)
+        setAccessibleDescription(description);
 }

@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QStringList>
 #include <map>
 
 class PreviewPane : public QAbstractScrollArea {
@@ -40,11 +41,17 @@ public:
     QRect pageRectInViewport(int page) const;
     // Pages composed since the pane was made.
     int compositions() const { return compositions_; }
+    // The texts of `page` in the order drawn (as the PDF holds them), composing it if need be.
+    QStringList pageTexts(int page);
+    // The pane's name for a screen reader, "%1" the first page in view ("Page %1").
+    void setPageName(const QString& format);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     const QImage& pageImage(int page);
@@ -53,11 +60,14 @@ private:
     void changed(); // the pages in view, the zoom or the size changed
     void dropImagesIfScaleChanged();
     void updateScrollBars();
+    void describeView(); // the name and the texts of the pages in view, for a screen reader
 
     const ReportDocument& document_;
     ReportPaper paper_;
     PreviewView view_;
     double imagesPerInch_ = 0; // the scale of the kept images
     std::map<int, QImage> images_;
+    std::map<int, QStringList> texts_; // of each page composed; the same at every zoom
+    QString pageName_ = QStringLiteral("%1");
     int compositions_ = 0;
 };

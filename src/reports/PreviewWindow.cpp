@@ -1,5 +1,6 @@
 #include "reports/PreviewWindow.h"
 
+#include "base/AccessibleTexts.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "base/SystemSettings.h"
@@ -112,6 +113,8 @@ PreviewWindow::PreviewWindow(const ReportContext& context, QWidget* mainWindow,
     const ReportPaper paper = ReportDocument::PaperOf(QPrinter(QPrinter::HighResolution));
     preview_ = new PreviewPane(document_, paper, this);
     preview_->setObjectName(QString::number(kPaneId));
+    preview_->setPageName(
+        QString::fromStdString(ctx_.language.text(kAccessSection, kTextPreviewPage)));
     buildToolbar();
     setCentralWidget(preview_);
     // Maximised once the toolbar and the pane exist, so that the layout does not size the

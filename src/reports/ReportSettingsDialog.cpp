@@ -1,11 +1,13 @@
 #include "reports/ReportSettingsDialog.h"
 
+#include "base/AccessibleTexts.h"
 #include "base/LanguageTable.h"
 #include "base/Prompter.h"
 #include "reports/ReportSettingsChoices.h"
 #include "reports/ReportTextIds.h"
 #include "reports/StandardSession.h"
 #include "session/Session.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogUnits.h"
 
 #include <QCheckBox>
@@ -152,11 +154,16 @@ void ReportSettingsDialog::applyTexts() {
     toLabel_->setText(text(kTextToOld));
     toLabel_->setText(text(kTextTo));
     list_->setHorizontalHeaderLabels({text(kTextTime)});
+    // The dates are read-only texts, named by their labels all the same.
+    LabelField(fromLabel_, fromDate_);
+    LabelField(toLabel_, toDate_);
+    NameField(list_, QString::fromStdString(ctx_.language.text(kAccessSection, kTextTestList)));
     bronchodilator_->setText(
         QString::fromStdString(ctx_.language.text(kSection, kTextReportSettingBronchodilator)));
     standard_->setText(text(kTextReportSettingStandard));
     ok_->setText(text(kTextOk));
     cancel_->setText(text(kTextCancel));
+    AssignMnemonics(this, {ok_, cancel_}); // Enter and Escape press those
 }
 
 void ReportSettingsDialog::fillList() {

@@ -7,6 +7,7 @@
 #include "users/UserDatabase.h"
 #include "users/UserManagementDialog.h"
 #include "users/UserTexts.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogUnits.h"
 
 #include <QCheckBox>
@@ -71,6 +72,9 @@ void PasswordDialog::applyTexts() {
     passwordLabel_->setText(text(kTextPassword) + ":");
     remember_->setText(text(kTextRememberPassword));
     newUser_->setText(text(kTextNewUser));
+    LabelField(nameLabel_, name_, 'N');
+    LabelField(passwordLabel_, passWord_, 'P');
+    AssignMnemonics(this, {ok_, cancel_}); // Enter and Escape press those
     ok_->setText(text(kTextButtonOk));
     cancel_->setText(text(kTextButtonCancel));
 }

@@ -13,6 +13,7 @@
 #include "users/UserImport.h"
 #include "users/UserImportFlow.h"
 #include "users/UserTexts.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogUnits.h"
 
 #include <QCheckBox>
@@ -114,6 +115,7 @@ void UserManagementDialog::buildControls() {
     browse_ = Named(new QToolButton(this), id::Browse);
     browse_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     browse_->setToolTip("Search Folder");
+    browse_->setAccessibleName(browse_->toolTip()); // an icon alone says nothing to a screen reader
 
     passwordLabel_ = Named(new QLabel(this), id::PasswordLabel);
     passWord_ = Named(new QLineEdit(this), id::PassWord);
@@ -125,10 +127,6 @@ void UserManagementDialog::buildControls() {
     confirm_ = Named(new QLineEdit(this), id::Confirm);
     confirm_->setEchoMode(QLineEdit::Password);
     confirm_->setMaxLength(int(kMaxPasswordChars));
-    nameLabel_->setBuddy(name_);
-    casePathLabel_->setBuddy(casePath_);
-    passwordLabel_->setBuddy(passWord_);
-    confirmLabel_->setBuddy(confirm_);
     remember_ = Named(new QCheckBox(this), id::Remember);
     // The identity in the hospital's record, each field with its label as buddy (the label's
     // mnemonic reaches it) and no more characters than the database keeps.
@@ -159,9 +157,11 @@ void UserManagementDialog::buildControls() {
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse_, &QToolButton::clicked, this, &UserManagementDialog::onBrowse);
 
-    // Top to bottom, as the fields are seen.
-    QWidget* order[] = {name_,    browse_,   mrn_,  given_,   family_,     birthDate_, passWord_,
-                        confirm_, remember_, save_, newUser_, deleteUser_, cancel_,    import_};
+    // In visual order: the case path (read-only, but a screen reader reads it) before its browse
+    // button, the patient's identity under it, the buttons' row before "Import users...".
+    QWidget* order[] = {name_,     casePath_, browse_,   mrn_,  given_,   family_,
+                        birthDate_, passWord_, confirm_, remember_, save_, newUser_,
+                        deleteUser_, cancel_,  import_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -181,23 +181,23 @@ void UserManagementDialog::applyTexts() {
     deleteUser_->setText(text(kTextDeleteUser));
     cancel_->setText(text(kTextButtonCancel));
     import_->setText(text(kTextImportUsersButton));
-    // A screen reader names each field as its label does, without the mnemonic and the colon.
-    const std::pair<QLabel*, QLineEdit*> identity[] = {{mrnLabel_, mrn_},
-                                                       {givenLabel_, given_},
-                                                       {familyLabel_, family_},
-                                                       {birthDateLabel_, birthDate_}};
     const std::pair<QLabel*, int> labels[] = {{mrnLabel_, kTextMrnLabel},
                                               {givenLabel_, kTextGivenNameLabel},
                                               {familyLabel_, kTextFamilyNameLabel},
                                               {birthDateLabel_, kTextBirthDateLabel}};
     for (const auto& [label, textId] : labels)
         label->setText(text(textId));
-    for (const auto& [label, edit] : identity) {
-        QString name = label->text();
-        name.remove(QRegularExpression("\\(&.\\)|&"));
-        name.remove(QRegularExpression("[:：]\\s*$"));
-        edit->setAccessibleName(name.trimmed());
-    }
+    // The identity's labels carry their mnemonics in the language table.
+    LabelField(mrnLabel_, mrn_);
+    LabelField(givenLabel_, given_);
+    LabelField(familyLabel_, family_);
+    LabelField(birthDateLabel_, birthDate_);
+    LabelField(idLabel_, idValue_); // a read-only text: named, no key
+    LabelField(nameLabel_, name_, 'N');
+    LabelField(casePathLabel_, casePath_, 'C');
+    LabelField(passwordLabel_, passWord_, 'P');
+    LabelField(confirmLabel_, confirm_, 'O');
+    AssignMnemonics(this, {save_, cancel_}); // Enter and Escape press those
 }
 
 void UserManagementDialog::layoutControls() {

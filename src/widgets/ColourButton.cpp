@@ -14,6 +14,8 @@ void ColourButton::setColour(std::uint32_t colour) {
     if (colour == colour_)
         return;
     colour_ = colour;
+    // The face shows the colour; a screen reader reads it as its value.
+    setAccessibleDescription(ColourToQColor(colour_).name(QColor::HexRgb).toUpper());
     update();
     emit colourChanged(colour_);
 }

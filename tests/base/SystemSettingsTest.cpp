@@ -27,10 +27,11 @@ void ExpectDefaults(const SystemSettings& s) {
     EXPECT_EQ(s.bkColor, 0xFFFFFFu);
     EXPECT_EQ(s.curveColor, 0xB57160u);
     EXPECT_EQ(s.trendBkColor, 0xFFFFFFu);
-    EXPECT_EQ(s.fvcColor, 0x9E9152u);
-    EXPECT_EQ(s.fev1Color, 0xFF00FFu);
-    EXPECT_EQ(s.fef50Color, 0x0000FFu);
-    EXPECT_EQ(s.fef75Color, 0x2EA9C2u);
+    // Darker than before, for 3:1 against the trend's zones.
+    EXPECT_EQ(s.fvcColor, 0x735F00u);
+    EXPECT_EQ(s.fev1Color, 0xA000A0u);
+    EXPECT_EQ(s.fef50Color, 0x0000C8u);
+    EXPECT_EQ(s.fef75Color, 0x006478u);
     EXPECT_EQ(s.fef2575Color, 0x003399u);
     EXPECT_EQ(s.refColor, 0xAF4144u);
 }

@@ -2,6 +2,8 @@
 // page line (patient, ID, "page N of M") of every page added at its foot: the digests below were
 // taken from that composer on this world. A report changed on purpose gets
 // new digests: run this test with KX30_PRINT_REPORT_DIGESTS=1 and copy the lines it prints.
+// The trend pages' digests were taken anew when the trend's default line colours were darkened for
+// 3:1 against its zones.
 #include "ReportWorld.h"
 
 #include <cstdlib>
@@ -54,16 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "1ecf87d36ab1a07d"},
-        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "d58f6c4b1cf67630"},
+                "bb58d96249e42285"},
+        OffCase{"PrinterTrendOnly", false, ReportMode::TrendOnly, {2}, "c9b10cd3ef77b678"},
         OffCase{"PdfOneCase", true, ReportMode::CasesOnly, {0}, "1230f5da92a43d5b"},
         OffCase{"PdfTwoCases", true, ReportMode::CasesOnly, {0, 1}, "44398a9c819dc4db"},
         OffCase{"PdfThreeCasesAndTrend",
                 true,
                 ReportMode::CasesAndTrend,
                 {0, 1, 2},
-                "a5057369473cb6b0"},
-        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "5cef1d606618a80a"}),
+                "0b6ae2cd1d9edbc4"},
+        OffCase{"PdfTrendOnly", true, ReportMode::TrendOnly, {2}, "171fe235d28674be"}),
     [](const testing::TestParamInfo<OffCase>& info) { return std::string(info.param.name); });
 
 } // namespace

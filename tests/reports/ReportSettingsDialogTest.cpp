@@ -65,7 +65,7 @@ private slots:
         ReportSettingsDialog dlg(w.context, w.mainWindow.get());
         QTableWidget* list = dlg.list();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Select"));
-        QCOMPARE(dlg.trendBox()->text(), QStringLiteral("Trend Curve"));
+        QCOMPARE(dlg.trendBox()->text(), QStringLiteral("&Trend Curve")); // Alt+T
         QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("Time"));
         QCOMPARE(list->rowCount(), 3);
         // Newest first, as the main window lists them.
@@ -172,7 +172,7 @@ private slots:
         bool shownForOneDay = false, hiddenForTwoDays = false, hiddenForOne = false;
         PreviewWindow* preview = RunFlow(w, [&](ReportSettingsDialog& dlg) {
             QCheckBox* box = dlg.bronchodilatorBox();
-            QCOMPARE(box->text(), QStringLiteral("Before and after bronchodilator"));
+            QCOMPARE(box->text(), QStringLiteral("&Before and after bronchodilator")); // Alt+B
             ClickRow(dlg.list(), 0);
             hiddenForOne = !box->isVisible();
             ClickRow(dlg.list(), 2, Qt::ControlModifier); // the 2nd of March
@@ -213,7 +213,7 @@ private slots:
         bool checkedAtFirst = false;
         PreviewWindow* preview = RunFlow(w, [&](ReportSettingsDialog& dlg) {
             QCheckBox* box = dlg.standardBox();
-            QCOMPARE(box->text(), QStringLiteral("Standard page (GLI)"));
+            QCOMPARE(box->text(), QStringLiteral("&Standard page (GLI)"));
             QVERIFY(box->geometry().left() >= dlg.trendBox()->geometry().right());
             QVERIFY(box->geometry().bottom() <= dlg.list()->geometry().top());
             checkedAtFirst = box->isChecked();

@@ -25,7 +25,28 @@ private slots:
     void everyButtonSaysWhatItDoes();
     void tabLeavesTheCaseList();
     void fieldsAreNamedByTheirLabels();
+    void altWithALabelsLetterMovesToItsField();
 };
+
+// Each patient field's label carries a mnemonic: Alt with its letter moves to the field.
+void KeyboardTest::altWithALabelsLetterMovesToItsField() {
+    World w({{1, "2011-03-01 10:00", 41}});
+    w.chooseUser("Alice");
+    w.clickRow(0);
+    activate(w);
+    MainWindow& m = *w.panel;
+    const std::pair<Qt::Key, QWidget*> keys[] = {
+        {Qt::Key_M, m.userList()},   {Qt::Key_E, m.genderList()}, {Qt::Key_A, m.ageEdit()},
+        {Qt::Key_H, m.heightEdit()}, {Qt::Key_W, m.weightEdit()}, {Qt::Key_N, m.standardList()},
+        {Qt::Key_I, m.nationList()}};
+    for (const auto& [key, field] : keys) {
+        m.caseList()->setFocus();
+        QTest::keyClick(&m, key, Qt::AltModifier);
+        QTRY_VERIFY2(field->hasFocus(), qPrintable(QKeySequence(key).toString()));
+    }
+    QCOMPARE(m.findChild<QLabel*>(QString::number(MainWindowId::AgeLabel))->text(),
+             QStringLiteral("&Age:"));
+}
 
 // A screen reader names each patient field by its own label, not by the group's title: the
 // fields carry the label's words as their name, and each is labelled by its label (the relation

@@ -239,7 +239,8 @@ void SettingsDialogTest::gliBoxIsStoredAndShownAgain() {
     Run run;
     auto dlg = run.open();
     QVERIFY(!dlg->gliBox()->isChecked());
-    QCOMPARE(dlg->gliBox()->text(), QStringLiteral("GLI Global 2022 z-scores and interpretation"));
+    QCOMPARE(dlg->gliBox()->text(), // with its mnemonic, Alt+G
+             QStringLiteral("&GLI Global 2022 z-scores and interpretation"));
     QVERIFY(dlg->pageControls(SettingsDialog::PredictedPage).back() == dlg->gliBox());
     dlg->gliBox()->setChecked(true);
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);

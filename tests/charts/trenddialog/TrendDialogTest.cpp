@@ -160,7 +160,8 @@ void TrendDialogTest::opensOnTheCasesWithAFreshView() {
     QCOMPARE(dlg->ySlider()->maximum(), 11);
     QCOMPARE(dlg->ySlider()->value(), 11);
     QVERIFY(dlg->seriesRadio(kTrendFev1)->isChecked());
-    QCOMPARE(dlg->seriesRadio(kTrendFef25)->text(), QStringLiteral("FEF25"));
+    // With its mnemonic (Alt+2), the first character no other control of the dialog uses.
+    QCOMPARE(dlg->seriesRadio(kTrendFef25)->text(), QStringLiteral("FEF&25"));
     QCOMPARE(dlg->seriesColourButton(kTrendFvc)->colour(), w.settings.fvcColor);
     QCOMPARE(dlg->bkColourButton()->colour(), w.settings.trendBkColor);
     QVERIFY(!dlg->button(id::DayBack)->icon().isNull());
@@ -310,10 +311,11 @@ void TrendDialogTest::hoverCalloutShowsAndHides() {
     const QPoint second(hovers[1].at.x, hovers[1].at.y);
     MoveOver(dlg->chart(), second + QPoint(2, -1));
     QVERIFY(dlg->callout());
-    QCOMPARE(dlg->calloutText(), QStringLiteral("3400 ml\n20.03.2011\n10:00"));
+    // The zone by name too, one line (16 pixels) more than the value, day and time.
+    QCOMPARE(dlg->calloutText(), QStringLiteral("3400 ml\n20.03.2011\n10:00\ngreen zone"));
     const QRect box = dlg->callout()->geometry();
     QCOMPARE(box.width(), dlg->width() / 9);
-    QCOMPARE(box.height(), dlg->height() / 10);
+    QCOMPARE(box.height(), dlg->height() / 10 + 16);
     MoveOver(dlg->chart(), second + QPoint(-30, 0));
     QVERIFY(!dlg->callout());
     // A new picture covers the callout.
@@ -332,10 +334,11 @@ void TrendDialogTest::defaultColoursStoreSevenKeysInOrder() {
     QCOMPARE(w.storedKeys(), (QStringList{"FVCCOLOR", "FEV1COLOR", "FEF50COLOR", "FEF75COLOR",
                                           "FEF2575COLOR", "REFCOLOR", "TRENDBKCOLOR"}));
     QCOMPARE(w.stored("TRENDBKCOLOR"), std::optional<std::string>(std::to_string(0xFFFFCC)));
-    QCOMPARE(w.stored("FEV1COLOR"), std::optional<std::string>(std::to_string(0xFF00FF)));
+    QCOMPARE(w.stored("FEV1COLOR"),
+             std::optional<std::string>(std::to_string(0xA000A0))); // darker for contrast
     QCOMPARE(w.settings.trendBkColor, 0xFFFFCCu);
     QCOMPARE(dlg->bkColourButton()->colour(), 0xFFFFCCu);
-    QCOMPARE(dlg->seriesColourButton(kTrendFef25)->colour(), 0x0000FFu);
+    QCOMPARE(dlg->seriesColourButton(kTrendFef25)->colour(), 0x0000C8u); // darker for contrast
     // The chart's band under the plot shows the new background: RGB(204, 255, 255).
     const QImage& image = dlg->chart()->image();
     QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 2), QColor(204, 255, 255));

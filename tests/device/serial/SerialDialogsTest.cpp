@@ -184,7 +184,8 @@ void SerialDialogsTest::serialEditTakesOnlyTypedLettersAndDigits() {
 
 void SerialDialogsTest::dialogsArePlacedInDialogUnits() {
     Workstation w;
-    AdminLoginDialog admin(AdminLoginDialogContext{w.paths.settingsFile, w.prompter, nullptr});
+    AdminLoginDialog admin(
+        AdminLoginDialogContext{w.paths.settingsFile, w.language, w.prompter, nullptr});
     const DialogUnits du(admin.font());
     QCOMPARE(admin.size(), du.size(187, 81));
     QCOMPARE(admin.nameEdit()->geometry(), du.rect(54, 16, 78, 12));
@@ -192,7 +193,8 @@ void SerialDialogsTest::dialogsArePlacedInDialogUnits() {
     QCOMPARE(admin.passwordEdit()->echoMode(), QLineEdit::Password);
     QCOMPARE(admin.okButton()->geometry(), du.rect(7, 60, 50, 14));
     QCOMPARE(admin.cancelButton()->geometry(), du.rect(130, 60, 50, 14));
-    QCOMPARE(admin.windowTitle(), QStringLiteral("管理员"));
+    // The titles follow the interface language (they were fixed Chinese words once).
+    QCOMPARE(admin.windowTitle(), QStringLiteral("Administrator"));
     QVERIFY(admin.okButton()->isDefault());
 
     auto serial = w.serialDialog("/nonexistent");
@@ -200,14 +202,18 @@ void SerialDialogsTest::dialogsArePlacedInDialogUnits() {
     QCOMPARE(serial->serialEdit()->geometry(), du.rect(53, 16, 112, 12));
     QCOMPARE(serial->okButton()->geometry(), du.rect(7, 54, 50, 14));
     QCOMPARE(serial->cancelButton()->geometry(), du.rect(130, 54, 50, 14));
-    QCOMPARE(serial->windowTitle(), QStringLiteral("序列号"));
+    QCOMPARE(serial->windowTitle(), QStringLiteral("Serial number"));
     QCOMPARE(serial->okButton()->text(), QStringLiteral("OK"));
     QCOMPARE(serial->cancelButton()->text(), QStringLiteral("Cancel"));
     QCOMPARE(serial->findChild<QWidget*>("1157")->property("text").toString(),
-             QStringLiteral("Serial:"));
+             QStringLiteral("&Serial:")); // Alt+S moves to the serial number
     w.language.SetLanguage("Chinese");
     auto chinese = w.serialDialog("/nonexistent");
     QCOMPARE(chinese->okButton()->text(), QStringLiteral("确定"));
+    QCOMPARE(chinese->windowTitle(), QStringLiteral("序列号"));
+    AdminLoginDialog chineseAdmin(
+        AdminLoginDialogContext{w.paths.settingsFile, w.language, w.prompter, nullptr});
+    QCOMPARE(chineseAdmin.windowTitle(), QStringLiteral("管理员"));
 }
 
 void SerialDialogsTest::administratorLogin() {
@@ -215,9 +221,10 @@ void SerialDialogsTest::administratorLogin() {
     w.provision();
     QObject owner;
     EventCounter logins(&owner, kAdministratorLoginMessage);
-    AdminLoginDialog dlg(AdminLoginDialogContext{w.paths.settingsFile, w.prompter, &owner});
+    AdminLoginDialog dlg(
+        AdminLoginDialogContext{w.paths.settingsFile, w.language, w.prompter, &owner});
     dlg.show();
-    const QString failed = QStringLiteral("用户名或密码错误，请重新输入！");
+    const QString failed = QStringLiteral("ACCESS/2303"); // from the language table now
     const struct {
         const char* name;
         const char* password;
@@ -253,7 +260,8 @@ void SerialDialogsTest::administratorLoginWithoutProvisioningAlwaysFails() {
     w.folder.write("System.ini", "[SYSTEM]\nLANGUAGE=English\nADMINPASSWORD=\n");
     QObject owner;
     EventCounter logins(&owner, kAdministratorLoginMessage);
-    AdminLoginDialog dlg(AdminLoginDialogContext{w.paths.settingsFile, w.prompter, &owner});
+    AdminLoginDialog dlg(
+        AdminLoginDialogContext{w.paths.settingsFile, w.language, w.prompter, &owner});
     dlg.show();
     for (const char* name : {"", "admin", kAdminName}) {
         dlg.nameEdit()->setText(name);
@@ -333,8 +341,7 @@ void SerialDialogsTest::shortOrEmptySerialIsRefusedWithNothingSent() {
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     QTest::keyClicks(dlg->serialEdit(), "ABCDEFGH9");
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
-    QCOMPARE(w.messages(), QStringList({QStringLiteral("序列号不能为空！"),
-                                        QStringLiteral("序列号不能小于10位！")}));
+    QCOMPARE(w.messages(), QStringList({"ACCESS/2305", "ACCESS/2306"})); // from the language table
     QVERIFY(dlg->isVisible());
     QVERIFY(!dlg->exchanging());
     QTest::qWait(100);

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     ScriptedPrompter prompter;
 
     bool ok = true;
-    AdminLoginDialog admin(AdminLoginDialogContext{folder / "System.ini", prompter, nullptr});
+    AdminLoginDialog admin(
+        AdminLoginDialogContext{folder / "System.ini", language, prompter, nullptr});
     admin.nameEdit()->setText("servic");
     admin.passwordEdit()->setText("k3y4s3rv1ce000");
     ok = SaveScreenshot(admin, out / "admin-dialog.png") && ok;

@@ -146,9 +146,11 @@ void UserIdentityDialogTest::fieldsAreLabelledNamedAndInVisualTabOrder() {
         QVERIFY2(label->text().contains('&'), names[i]); // a mnemonic reaches the field
         QCOMPARE(fields[i]->accessibleName(), QString(names[i]));
     }
-    // Tab goes top to bottom: the name, the case folder's button, the identity, the password.
-    QWidget* order[] = {dlg.nameEdit(),   dlg.browseButton(),  dlg.mrnEdit(),     dlg.givenEdit(),
-                        dlg.familyEdit(), dlg.birthDateEdit(), dlg.passwordEdit()};
+    // Tab goes top to bottom: the name, the case folder and its button, the identity, the
+    // password.
+    QWidget* order[] = {dlg.nameEdit(),      dlg.casePathEdit(), dlg.browseButton(),
+                        dlg.mrnEdit(),       dlg.givenEdit(),    dlg.familyEdit(),
+                        dlg.birthDateEdit(), dlg.passwordEdit()};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget* next = order[i - 1]->nextInFocusChain();
         while (next->focusPolicy() == Qt::NoFocus)

@@ -152,7 +152,8 @@ void UserManagementBoxesTest::everyFieldHasALabel() {
         QVERIFY((*label)->geometry().right() < field->geometry().left());
         QVERIFY(std::abs((*label)->geometry().center().y() - field->geometry().center().y()) <= 4);
     }
-    QCOMPARE(dlg.passwordLabel()->text(), QString("Password:"));
+    // With its mnemonic: Alt+P moves to the password.
+    QCOMPARE(dlg.passwordLabel()->text(), QString("&Password:"));
 }
 
 QTEST_MAIN(UserManagementBoxesTest)
