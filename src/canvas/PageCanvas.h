@@ -109,6 +109,27 @@ public:
         for (std::size_t i = 1; i < points.size(); ++i)
             LineTo(points[i].x, points[i].y);
     }
+    // Each rectangle filled with its colour, then separate segments with `linePen` over them
+    // (`lineEnds` as LineSegments takes them; with any, `linePen` stays selected). A back-end
+    // may keep the picture for the next call with the same arguments (a window repainting the
+    // same zones).
+    virtual void FillRectsThenLines(std::span<const Rect> rects, std::span<const Colour> colours,
+                                    std::span<const Point> lineEnds, const Pen& linePen) {
+        for (std::size_t i = 0; i < rects.size() && i < colours.size(); ++i)
+            FillRect(rects[i], colours[i]);
+        if (lineEnds.empty())
+            return;
+        SelectPen(linePen);
+        LineSegments(lineEnds);
+    }
+    // Separate segments with the current pen, `ends` holding each one's start and end in turn;
+    // the current point ends at the last end.
+    virtual void LineSegments(std::span<const Point> ends) {
+        for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
+            MoveTo(ends[i].x, ends[i].y);
+            LineTo(ends[i + 1].x, ends[i + 1].y);
+        }
+    }
 
     // Outlined with the current pen and filled with the current brush.
     virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;

@@ -160,6 +160,91 @@ void PainterCanvas::LineTo(int x, int y) {
     st_.current = {x, y};
 }
 
+void PainterCanvas::LineSegments(std::span<const Point> ends) {
+    if (ends.size() < 2)
+        return;
+    // One pen and one call for all: a pen made per segment costs more than the line.
+    p_.setPen(devicePen());
+    QVector<QLineF> lines;
+    lines.reserve(static_cast<qsizetype>(ends.size() / 2));
+    for (std::size_t i = 0; i + 1 < ends.size(); i += 2)
+        lines.append(st_.smooth ? QLineF(map(ends[i].x, ends[i].y), map(ends[i + 1].x, ends[i + 1].y))
+                                : QLineF(mapPixel(ends[i].x, ends[i].y),
+                                         mapPixel(ends[i + 1].x, ends[i + 1].y)));
+    p_.drawLines(lines);
+    st_.current = ends[ends.size() / 2 * 2 - 1];
+}
+
+void PainterCanvas::FillRectsThenLines(std::span<const Rect> rects, std::span<const Colour> colours,
+                                       std::span<const Point> lineEnds, const Pen& linePen) {
+    // Kept only where the rectangles tile their bounds exactly (the trend's zones, one above
+    // the other): then the picture is opaque and drawing it costs what filling them would.
+    QRect bounds;
+    long long area = 0;
+    std::vector<QRect> pixels;
+    for (std::size_t i = 0; i < rects.size() && i < colours.size(); ++i) {
+        const Rect& r = rects[i];
+        const QRect px = fillPixels(r.left, r.top, r.width(), r.height());
+        pixels.push_back(px);
+        bounds |= px;
+        area += static_cast<long long>(px.width()) * px.height();
+    }
+    bool tiled = texts_ && !pixels.empty() && !printerOutput_ &&
+                 area == static_cast<long long>(bounds.width()) * bounds.height();
+    for (std::size_t i = 0; tiled && i < pixels.size(); ++i)
+        for (std::size_t j = i + 1; tiled && j < pixels.size(); ++j)
+            tiled = !pixels[i].intersects(pixels[j]);
+    if (!tiled) {
+        PageCanvas::FillRectsThenLines(rects, colours, lineEnds, linePen);
+        return;
+    }
+    if (!lineEnds.empty())
+        SelectPen(linePen);
+    PainterTextCache::Layer& kept = texts_->layer;
+    const bool same = kept.at == bounds && !kept.image.isNull() && kept.linePen == linePen &&
+                      kept.smooth == st_.smooth && kept.scaleX == map_.scaleX &&
+                      kept.scaleY == map_.scaleY && kept.originX == map_.originX &&
+                      kept.originY == map_.originY &&
+                      std::equal(kept.rects.begin(), kept.rects.end(), rects.begin(), rects.end()) &&
+                      std::equal(kept.colours.begin(), kept.colours.end(), colours.begin(),
+                                 colours.end()) &&
+                      std::equal(kept.lineEnds.begin(), kept.lineEnds.end(), lineEnds.begin(),
+                                 lineEnds.end());
+    if (!same) {
+        QImage image(bounds.size(), QImage::Format_RGB32);
+        {
+            QPainter ip(&image);
+            ip.translate(-bounds.topLeft());
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                ip.fillRect(pixels[i], ToQColor(colours[i]));
+            ip.setPen(devicePen());
+            QVector<QLineF> lines;
+            for (std::size_t i = 0; i + 1 < lineEnds.size(); i += 2)
+                lines.append(
+                    st_.smooth ? QLineF(map(lineEnds[i].x, lineEnds[i].y),
+                                        map(lineEnds[i + 1].x, lineEnds[i + 1].y))
+                               : QLineF(mapPixel(lineEnds[i].x, lineEnds[i].y),
+                                        mapPixel(lineEnds[i + 1].x, lineEnds[i + 1].y)));
+            ip.setRenderHint(QPainter::Antialiasing, p_.testRenderHint(QPainter::Antialiasing));
+            ip.drawLines(lines);
+        }
+        kept = {{rects.begin(), rects.end()},
+                {colours.begin(), colours.end()},
+                {lineEnds.begin(), lineEnds.end()},
+                linePen,
+                map_.scaleX,
+                map_.scaleY,
+                map_.originX,
+                map_.originY,
+                st_.smooth,
+                bounds,
+                std::move(image)};
+    }
+    p_.drawImage(bounds.topLeft(), kept.image);
+    if (lineEnds.size() >= 2)
+        st_.current = lineEnds[lineEnds.size() / 2 * 2 - 1];
+}
+
 QPolygonF PainterCanvas::mapPoints(std::span<const Point> points) const {
     QPolygonF poly;
     poly.reserve(static_cast<qsizetype>(points.size()));

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStaticText>
@@ -51,7 +52,23 @@ public:
     };
     const Entry& get(const QString& line, const QFont& font, const QString& fontKey,
                      const QFontMetricsF& metrics);
-    void clear() { byFont_.clear(); }
+    void clear() {
+        byFont_.clear();
+        layer = {};
+    }
+
+    // The picture of the last FillRectsThenLines, with what it was drawn from.
+    struct Layer {
+        std::vector<Rect> rects;
+        std::vector<Colour> colours;
+        std::vector<Point> lineEnds;
+        Pen linePen;
+        double scaleX = 0, scaleY = 0, originX = 0, originY = 0;
+        bool smooth = false;
+        QRect at;
+        QImage image;
+    };
+    Layer layer;
 
 private:
     QHash<QString, QHash<QString, Entry>> byFont_;
@@ -70,6 +87,9 @@ public:
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
     void Polyline(std::span<const Point> points) override;
+    void LineSegments(std::span<const Point> ends) override;
+    void FillRectsThenLines(std::span<const Rect> rects, std::span<const Colour> colours,
+                            std::span<const Point> lineEnds, const Pen& linePen) override;
     void Rectangle(int x1, int y1, int x2, int y2) override;
     void Ellipse(const Rect& r) override;
     void Polygon(std::span<const Point> points) override;

@@ -77,14 +77,14 @@ void DrawTrendLayout(PageCanvas& canvas, const TrendFrame& frame, const TrendLay
         Text(canvas, *layout.seriesName);
 
     if (layout.zones) {
-        canvas.FillRect(layout.green, kTrendGreen);
-        canvas.FillRect(layout.yellow, kTrendYellow);
-        canvas.FillRect(layout.red, kTrendRed);
-        if (!layout.hatching.empty()) {
-            canvas.SelectPen({PenStyle::Solid, 1, kTrendHatchColour});
-            for (const Segment& s : layout.hatching)
-                Line(canvas, s);
-        }
+        // One call, so that a window repainting the same zones draws them from a kept picture.
+        const Rect zones[] = {layout.green, layout.yellow, layout.red};
+        const Colour colours[] = {kTrendGreen, kTrendYellow, kTrendRed};
+        std::vector<Point> ends;
+        ends.reserve(2 * layout.hatching.size());
+        for (const Segment& s : layout.hatching)
+            ends.insert(ends.end(), {s.a, s.b});
+        canvas.FillRectsThenLines(zones, colours, ends, {PenStyle::Solid, 1, kTrendHatchColour});
     }
     if (layout.bestLine) {
         canvas.SelectPen({PenStyle::Solid, layout.bestLine->width, kTrendBestColour});
