@@ -199,7 +199,14 @@ void Print(const char* what, const Figures& f, const Figures& base, const char* 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of the scans taken in turns, not one scan's five after the other's: the
+    // growing pool is judged against the fixed one within a few per cent, less than the drift of
+    // a machine over a minute.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     TheFolder(); // written before anything is timed
     Register("BM_FloorSixThreads", BM_FloorSixThreads, false);
     Register("BM_ScanCaseFolder", BM_ScanCaseFolder, false);

@@ -48,11 +48,12 @@ void ForEachInParallelRuns(std::size_t count, ParallelRunsPool pool, MakeWorker 
     const std::size_t runs = (count + kRun - 1) / kRun;
     const std::size_t start = std::min<std::size_t>(std::max(pool.threads, 1u), runs);
     const std::size_t most = std::min<std::size_t>(std::max<std::size_t>(pool.most, start), runs);
-    std::atomic<std::size_t> next{0};
+    // Apart on cache lines of their own: every run claims from `next` and reads `running`.
+    alignas(64) std::atomic<std::size_t> next{0};
     std::mutex guard;
     std::vector<std::jthread> helpers; // under `guard`
     bool closed = false;               // under `guard`: the pool is being joined, none may join
-    std::atomic<std::size_t> running{start};
+    alignas(64) std::atomic<std::size_t> running{start};
 
     // One more thread, when the pool is still open and below its size, and work is left.
     std::function<void()> work;
