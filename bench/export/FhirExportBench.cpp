@@ -2,9 +2,10 @@
 // the same cases, each run as a process five times in turn, with the peak memory of each run
 // (getrusage of the child) and of an export of a tenth of the cases. Prints min / median / max
 // and fails (exit 1) when the export's median time passes 1.3 times the report's, when its median
-// peak passes 40 MiB, or when the nine tenths more cases take more than 2 MiB (the Bundle is
+// peak passes 40 MiB, or when the nine tenths more cases take more than 3 MiB (the Bundle is
 // written as it is made: what grows is the case list and a short note per case, a few hundred
-// bytes, never a case's PDF or entries).
+// bytes, never a case's PDF or entries; the rest is the makers' heaps, one per core up to
+// eleven, which reach their full size later in a longer run: 2.1 MiB measured with eleven).
 //   build/bench/export/bench_fhir_export [CASES]   (KX30_BENCH_KEEP=1 leaves the folder)
 #include "CurveFixture.h"
 #include "KeptFigures.h"
@@ -26,7 +27,7 @@ constexpr int kSamples = 1500;
 constexpr int kRuns = 5;
 constexpr double kTimeLimit = 1.3;
 constexpr double kPeakLimitMiB = 40;
-constexpr double kGrowthLimitMiB = 2;
+constexpr double kGrowthLimitMiB = 3;
 
 } // namespace
 

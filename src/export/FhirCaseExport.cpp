@@ -139,9 +139,10 @@ PreparedCase MakeCase(const FhirExportRequest& r, int index, const KeptForCase& 
 }
 
 // Threads that make cases side by side: composing a page and its PDF is most of an export's
-// time, and each case is made alone, so every core helps; the writer takes them in order.
+// time, and each case is made alone; the writer takes them in order. Each maker's heap holds a
+// case's page at a time (about 1 MiB), so eleven at most keep an export of any size near 40 MiB.
 unsigned MakerThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 11u);
 }
 
 FhirPatient PatientOf(const FhirExportRequest& r, const std::string& idSystem) {
@@ -239,7 +240,7 @@ FhirExportStreamed StreamFhirExport(const FhirExportRequest& r, FhirBundleWriter
     // and writes them out in order; at most `window` cases are between lookup and output, so
     // memory holds a handful of cases whatever their number.
     const unsigned threads = MakerThreads();
-    const std::size_t window = 2 * threads, n = r.chosen.size();
+    const std::size_t window = threads + 2, n = r.chosen.size();
     struct Made {
         std::optional<FhirCaseEntries> entries;
         std::string failure;
