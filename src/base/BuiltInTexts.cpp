@@ -446,6 +446,8 @@ constexpr BuiltIn kBuiltInTexts[] = {
     {2256, "Test date:"},
     {2257, "No test of this session is in the case folder."},
     {2258, "Standard page (GLI)"},
+    {2259, "Reference: GLI Global 2022, age from the birth date on the day of the test. LLN: lower "
+           "limit of normal, the 5th percentile (z-score -1.645)."},
     {2300, "Administrator"},
     {2301, "&Name:"},
     {2302, "&Password:"},

@@ -1,6 +1,7 @@
 #include "reports/StandardReport.h"
 
 #include "canvas/Utf8Char.h"
+#include "reports/ReportComposer.h"
 #include "reports/ReportPageLine.h"
 #include "reports/ReportTextIds.h"
 #include "reports/StandardReportDraw.h"
@@ -66,26 +67,43 @@ int DrawPatient(PageCanvas& c, const StandardFrame& f, int y, const ReportData& 
                 const StandardSession& s) {
     const LanguageTable& lang = data.texts;
     const CaseHeader& h = s.patient;
-    const std::string cells[8] = {
-        lang.text(kCase, kTextUserName) + " " + data.userName,
+    // A known birth date gives the age the GLI values use, to one decimal.
+    const std::optional<double> decimalAge = CaseDecimalAge(h, data.identity);
+    const std::string name = lang.text(kCase, kTextUserName) + " " + data.userName;
+    const std::string mrn = data.identity.mrn.empty()
+                                ? std::string()
+                                : lang.text(kCase, kTextPatientMrn) + " " + data.identity.mrn;
+    std::vector<std::string> cells = {
         lang.text(kCase, kTextId) + " " + ReportPatientId(data),
         lang.text(kCase, kTextGender) + " " +
             lang.text(kCase, h.sex != 0 ? kTextMale : kTextFemale),
-        lang.text(kCase, kTextAge) + " " + std::to_string(h.age),
+        lang.text(kCase, kTextAge) + " " +
+            (decimalAge ? DecimalAgeText(*decimalAge) : std::to_string(h.age)),
         lang.text(kCase, kTextHeight) + " " + std::to_string(h.height) + " " +
             lang.text(kCase, kTextCm),
         lang.text(kCase, kTextWeight) + " " + std::to_string(h.weight) + " " +
             lang.text(kCase, kTextKg),
         lang.text(kReport, kTextStdTestDate) + " " + s.date,
-        "",
     };
     c.SelectPen({PenStyle::Solid, 1, kBlack});
     HRule(c, f.L, f.R, y);
-    const int col = f.W / 4;
-    for (int i = 0; i < 8; ++i) {
-        const int x = f.L + (i % 4) * col;
-        const int yy = y + (i / 4) * f.row;
-        c.DrawText(cells[i], Rect{x + f.W / 100, yy, x + col, yy + f.row}, kLeft);
+    const int col = f.W / 4, pad = f.W / 100;
+    // The name (the user table holds 50 characters) and the MRN are never cut: when either is
+    // wider than its cell, the two take a row of their own across the page.
+    const bool fits = c.GetTextExtent(name).cx <= col - pad &&
+                      (mrn.empty() || c.GetTextExtent(mrn).cx <= col - pad);
+    if (fits) {
+        cells.insert(cells.begin(), name);
+        cells.push_back(mrn);
+    } else {
+        c.DrawText(mrn.empty() ? name : name + "    " + mrn,
+                   Rect{f.L + pad, y, f.R, y + f.row}, kLeft);
+        y += f.row;
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const int x = f.L + static_cast<int>(i % 4) * col;
+        const int yy = y + static_cast<int>(i / 4) * f.row;
+        c.DrawText(cells[i], Rect{x + pad, yy, x + col, yy + f.row}, kLeft);
     }
     y += 2 * f.row;
     const std::string standard = s.sets.empty() ? std::string() : s.sets.front().standardName;
@@ -358,7 +376,9 @@ void ComposeSessionPage(PageCanvas& c, const ReportLayout& layout, const Rect& p
                      data, wrap);
     c.SelectFont(TextFont(layout.parameterFontHeight * 4 / 5));
     DrawLines(c, f, footTop,
-              {lang.text(kReport, kTextStdFootnote1), lang.text(kReport, kTextStdFootnote2)});
+              {lang.text(kReport, data.identity.birthDate ? kTextStdFootnote1BirthDate
+                                                          : kTextStdFootnote1),
+               lang.text(kReport, kTextStdFootnote2)});
 }
 
 } // namespace

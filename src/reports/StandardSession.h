@@ -30,6 +30,8 @@ inline constexpr int kTextStdNormal = 2243;       // .. 2246: the patterns in Se
 inline constexpr int kTextStdMild = 2247;         // .. 2249: the severities Mild, Moderate, Severe
 inline constexpr int kTextStdSeverityJoin = 2250; // "{pattern}, {severity}"
 inline constexpr int kTextStdFootnote1 = 2251;
+// The same when the ages come from the patient's birth date.
+inline constexpr int kTextStdFootnote1BirthDate = 2259;
 inline constexpr int kTextStdFootnote2 = 2252;
 inline constexpr int kTextStdFlowVolume = 2253;
 inline constexpr int kTextStdVolumeTime = 2254;

@@ -183,6 +183,34 @@ TEST_F(CtlStandardReport, EveryPageOfBothLayoutsNamesThePatientAndItsPlace) {
     }
 }
 
+// A user name of the 19 characters the user table takes, with a long MRN and a birth date: the
+// page prints both whole (the MRN would not fit its cell) and the age to one decimal from the
+// birth date, and its footnote says so.
+TEST_F(CtlStandardReport, ALongNameAndTheMrnArePrintedWholeWithTheDecimalAge) {
+    const std::string name = "Maximiliana O'Neill";
+    std::ofstream(out / "pw") << "pw1234\n";
+    ASSERT_EQ(0, Ctl("users add \"" + name + "\" --case-path '" + (tmp / "Case").string() +
+                     "' --password-stdin <'" + (out / "pw").string() + "'")
+                     .status);
+    // The new user is the database's first: its tests go into Case/1.
+    const fs::path folder = tmp / "Case" / "1";
+    ASSERT_TRUE(WriteStandardSession(folder));
+    ASSERT_EQ(0, Ctl("users set \"" + name +
+                     "\" --mrn H-2024-000123456789-ABCDEFG --birth-date 1979-08-15")
+                     .status);
+    const fs::path pdf = out / "long.pdf";
+    const CtlRun r = Ctl("report --folder '" + folder.string() + "' --user \"" + name +
+                         "\" --layout standard --pdf '" + pdf.string() + "'");
+    ASSERT_EQ(0, r.status) << r.err;
+    std::string text = ReadPdfText(pdf, 1);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_NE(std::string::npos, text.find(name)) << text;
+    EXPECT_NE(std::string::npos, text.find("H-2024-000123456789-ABCDEFG")) << text;
+    // 1979-08-15 to 2025-03-02: 16,636 days, 45.55 years.
+    EXPECT_NE(std::string::npos, text.find("Age: 45.5")) << text;
+    EXPECT_NE(std::string::npos, text.find("age from the birth date")) << text;
+}
+
 TEST_F(CtlStandardReport, LayoutChoicesThatCannotBeAreRefused) {
     for (const char* options : {"--layout standard --no-gli", "--layout modern"}) {
         const CtlRun r = Ctl("report --folder '" + cases.string() + "' --user X " + options +
