@@ -13,6 +13,7 @@
 #include "eval/DisplayValues.h"
 #include "eval/PredictedValues.h"
 #include "reports/ReportData.h"
+#include "reports/ReportTextIds.h"
 #include "reports/ReportTypes.h"
 
 #include <array>
@@ -83,8 +84,6 @@ struct PatientBlock {
 };
 PatientBlock PlanPatientBlock(PageCanvas& canvas, int bandWidth, const ReportTexts& texts,
                               const LanguageTable& language);
-// CASE/2201: the label of the medical record number.
-inline constexpr int kTextPatientMrn = 2201;
 
 // Draws page `pageNumber` (from 1). A case index outside the case list leaves its slot empty.
 void ComposeReportPage(PageCanvas& canvas, const ReportLayout& layout, const Rect& page,

@@ -3,6 +3,8 @@
 // the two check boxes that switch them on.
 #pragma once
 
+// CASE/2201: the label of the medical record number in the patient blocks.
+inline constexpr int kTextPatientMrn = 2201;
 // CASE/1174: the application's title, the caption of the report's messages.
 inline constexpr int kTextAppTitle = 1174;
 // MESSAGE texts of the report's flow.

@@ -1,7 +1,6 @@
 #include "reports/StandardReport.h"
 
 #include "canvas/Utf8Char.h"
-#include "reports/ReportComposer.h"
 #include "reports/ReportPageLine.h"
 #include "reports/ReportTextIds.h"
 #include "reports/StandardReportDraw.h"
