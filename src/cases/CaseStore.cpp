@@ -197,7 +197,8 @@ private:
                 // The file's layout is this machine's: two little-endian 32-bit numbers a
                 // sample, copied whole (a grading scan reads twelve million of them).
                 samples->resize(n);
-                std::memcpy(samples->data(), from, n * kCurveSampleSize);
+                if (n > 0) // an empty vector's data() may be null, which memcpy may not take
+                    std::memcpy(samples->data(), from, n * kCurveSampleSize);
             } else {
                 samples->reserve(n);
                 for (std::size_t i = 0; i < n; ++i)

@@ -113,7 +113,8 @@ void ReferenceViewTest::percentsOfOneReferenceSetEachLabelled() {
     settings.gli = 1;
     World w({{1, "2011-03-01 10:00", 41, 3}}, settings); // standard 3: USA
     w.chooseUser("Alice");
-    const CaseEntry& shown = *w.session.shownCase();
+    // A copy: the Save below scans the folder again and replaces the list.
+    const CaseEntry shown = *w.session.shownCase();
     const std::optional<GliCaseValues> gli = GliForCase(shown.header, shown.results, {});
     QVERIFY(gli);
     const std::array<double, kGliMeasureCount> measured = GliMeasuredValues(shown.results);
