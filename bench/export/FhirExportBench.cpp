@@ -7,7 +7,7 @@
 // bytes, never a case's PDF or entries; the rest is the makers' heaps, one per core up to
 // eleven, which reach their full size later in a longer run: 2.1 MiB measured with eleven).
 //   build/bench/export/bench_fhir_export [CASES]   (KX30_BENCH_KEEP=1 leaves the folder)
-#include "CurveFixture.h"
+#include "BatchCaseFolder.h"
 #include "KeptFigures.h"
 #include "TimedRun.h"
 #include "cases/CaseRecord.h"
@@ -41,26 +41,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl))
         return 2;
     const fs::path root = tmpl, folder = root / "7";
-    fs::create_directories(folder);
-    for (int n = 1; n <= cases; ++n) {
-        const GeneratedCurve curve = MakeExpirationCurve(kSamples, 3.0 + (n % 40) * 0.05, 8.0);
-        CaseHeader h = DefaultCaseHeader();
-        h.number = n;
-        h.plausible = 1;
-        h.stepVolume = curve.stepVolume;
-        char date[32];
-        std::snprintf(date, sizeof date, "%d-%02d-%02d 09:30", 2010 + n / 336 % 50, 1 + n / 28 % 12,
-                      1 + n % 28);
-        SetFieldText(h.dateTime, date);
-        SetFieldText(h.deviceSerial, "SN" + std::to_string(n % 3));
-        const std::string name = std::to_string(n) + ".dt";
-        SetFieldText(h.fileName, name);
-        WriteCaseHeader(folder, h);
-        AppendCaseResults(folder, name,
-                          CaseResults{3.5, 2.9, 7.8, 82, 6.5, 4.2, 2.0, 3.6, kSamples, 0});
-        for (const CurveSample& s : curve.samples)
-            AppendCurveSample(folder, name, s);
-    }
+    WriteBatchCaseFolder(folder, cases, kSamples, /*serials=*/true);
     const std::string dir = folder.string();
     const std::vector<std::string> report{KX30CTL,
                                           "report",

@@ -271,18 +271,35 @@ int Add(StderrPrompter& prompter, const Args& a) {
     return kExitOk;
 }
 
+// The database and the account of the user named: status the exit code when either is missing
+// (no database, a failure the prompter showed, or no such user, said on standard error).
+struct NamedUser {
+    std::unique_ptr<UserDatabase> db;
+    std::optional<UserAccount> user;
+};
+NamedUser OpenNamedUser(StderrPrompter& prompter, const std::string& name, bool readOnly,
+                        int& status) {
+    NamedUser out;
+    out.db = OpenDatabase(prompter, true, readOnly, status);
+    if (!out.db)
+        return out;
+    out.user = out.db->FindUserByName(name);
+    if (prompter.failures != 0 || !out.user) {
+        if (prompter.failures == 0)
+            Error("no user named " + name);
+        status = kExitFailure;
+        out.db.reset();
+    }
+    return out;
+}
+
 int Passwd(StderrPrompter& prompter, const Args& a) {
     int status = kExitOk;
-    auto db = OpenDatabase(prompter, true, false, status);
-    if (!db)
+    NamedUser named = OpenNamedUser(prompter, a.names[0], false, status);
+    if (!named.db)
         return status;
-    auto user = db->FindUserByName(a.names[0]);
-    if (prompter.failures != 0)
-        return kExitFailure;
-    if (!user) {
-        Error("no user named " + a.names[0]);
-        return kExitFailure;
-    }
+    auto& db = named.db;
+    std::optional<UserAccount>& user = named.user;
     const auto hash = HashNewPassword(user->userName, a.passwordStdin);
     if (!hash)
         return kExitFailure;
@@ -300,16 +317,11 @@ int Passwd(StderrPrompter& prompter, const Args& a) {
 // the program's own folders (then nothing is deleted at all).
 int Delete(StderrPrompter& prompter, const Args& a) {
     int status = kExitOk;
-    auto db = OpenDatabase(prompter, true, false, status);
-    if (!db)
+    NamedUser named = OpenNamedUser(prompter, a.names[0], false, status);
+    if (!named.db)
         return status;
-    const auto user = db->FindUserByName(a.names[0]);
-    if (prompter.failures != 0)
-        return kExitFailure;
-    if (!user) {
-        Error("no user named " + a.names[0]);
-        return kExitFailure;
-    }
+    auto& db = named.db;
+    const std::optional<UserAccount>& user = named.user;
     const std::vector<fs::path> keep{fs::current_path() / "Case", fs::current_path()};
     const UserDeletion deletion = PlanUserDeletion(*user, db->ListUsers(), keep);
     if (prompter.failures != 0)
@@ -361,16 +373,11 @@ int Set(StderrPrompter& prompter, const Args& a) {
         }
     }
     int status = kExitOk;
-    auto db = OpenDatabase(prompter, true, false, status);
-    if (!db)
+    NamedUser named = OpenNamedUser(prompter, a.names[0], false, status);
+    if (!named.db)
         return status;
-    const auto user = db->FindUserByName(a.names[0]);
-    if (prompter.failures != 0)
-        return kExitFailure;
-    if (!user) {
-        Error("no user named " + a.names[0]);
-        return kExitFailure;
-    }
+    auto& db = named.db;
+    const std::optional<UserAccount>& user = named.user;
     PatientIdentity identity = db->FindIdentity(user->id);
     if (a.mrn)
         identity.mrn = *a.mrn;
@@ -390,16 +397,11 @@ int Set(StderrPrompter& prompter, const Args& a) {
 // One line: ID, name, MRN, birth date, given and family name, each "-" when not known.
 int Show(StderrPrompter& prompter, const Args& a) {
     int status = kExitOk;
-    auto db = OpenDatabase(prompter, true, true, status);
-    if (!db)
+    NamedUser named = OpenNamedUser(prompter, a.names[0], true, status);
+    if (!named.db)
         return status;
-    const auto user = db->FindUserByName(a.names[0]);
-    if (prompter.failures != 0)
-        return kExitFailure;
-    if (!user) {
-        Error("no user named " + a.names[0]);
-        return kExitFailure;
-    }
+    auto& db = named.db;
+    const std::optional<UserAccount>& user = named.user;
     const PatientIdentity p = db->FindIdentity(user->id);
     const auto field = [](const std::string& s) { return s.empty() ? "-" : EscapeForListing(s); };
     std::printf("%d\t%s\t%s\t%s\t%s\t%s\n", user->id, EscapeForListing(user->userName).c_str(),
