@@ -38,12 +38,12 @@ cd "$work/program"
 report() { "$build/tools/ctl/kx30ctl" report --folder Case/12 --date 2026-12-18 --no-stored-diagnosis "$@"; }
 printf '[SYSTEM]\nHOSPITAL=City Hospital\nLANGUAGE=English\n' >System.ini
 printf 'Normal ventilatory function.' >diagnosis.txt
-report --user "Li Wei" --physician "Dr Wang" --diagnosis-file diagnosis.txt --cases 3.dt --gli --pdf gli-english.pdf
+report --user "Li Wei" --physician "Dr Wang" --diagnosis-file diagnosis.txt --cases 3.dt --gli --layout classic --pdf gli-english.pdf
 printf 'Significant response to the bronchodilator.' >diagnosis.txt
 report --user "Li Wei" --physician "Dr Wang" --diagnosis-file diagnosis.txt --bronchodilator 3.dt,4.dt --pdf bd-english.pdf
 printf '[SYSTEM]\nHOSPITAL=人民医院\nLANGUAGE=Chinese\n' >System.ini
 printf '肺通气功能正常。' >diagnosis.txt
-report --user "李伟" --physician "王医生" --diagnosis-file diagnosis.txt --cases 3.dt --gli --pdf gli-chinese.pdf
+report --user "李伟" --physician "王医生" --diagnosis-file diagnosis.txt --cases 3.dt --gli --layout classic --pdf gli-chinese.pdf
 printf '支气管舒张试验阳性。' >diagnosis.txt
 report --user "李伟" --physician "王医生" --diagnosis-file diagnosis.txt --bronchodilator 3.dt,4.dt --pdf bd-chinese.pdf
 
