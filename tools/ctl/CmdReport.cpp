@@ -230,7 +230,7 @@ int Run(const std::vector<std::string>& args) {
                           // The grades respect the tests' marks, as the window's report does.
                           .marks = users.get(),
                           // The GLI values at the user's decimal age when the birth date is kept.
-                          .identity = CtlIdentityOfCaseFolder("report", *folder)};
+                          .identity = CtlIdentityOfCaseFolder(users.get(), "report", *folder)};
     if (ExportReportPdf(*pdf, data, prompter) != PdfExportResult::Written)
         return kExitFailure;
     // The PDF is complete; a diagnosis not kept for the next time is a failure all the same.

@@ -120,7 +120,9 @@ int RunHl7Export(const std::vector<std::string>& args) {
         users->Open(
             UserDatabaseLocationFor(settings, paths.programFolder / UserDatabase::kFileName));
     }
-    const PatientIdentity identity = ReadCtlUserIdentity(in.userId, false, prompter).identity;
+    const PatientIdentity identity =
+        users && users->isOpen() ? users->FindIdentity(in.userId)
+                                 : ReadCtlUserIdentity(in.userId, false, prompter).identity;
     const Hl7ExportBuilt built =
         BuildHl7Export({.settings = settings,
                         .texts = texts,

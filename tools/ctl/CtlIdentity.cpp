@@ -49,6 +49,14 @@ PatientIdentity CtlIdentityOfCaseFolder(const std::string& command, const std::s
     return ReadCtlUserIdentity(userId, false, prompter).identity;
 }
 
+PatientIdentity CtlIdentityOfCaseFolder(UserDatabase* open, const std::string& command,
+                                        const std::string& folder) {
+    if (!open || !open->isOpen())
+        return CtlIdentityOfCaseFolder(command, folder);
+    const int userId = UserIdOfFolder(fs::path(folder));
+    return userId < 0 ? PatientIdentity{} : open->FindIdentity(userId);
+}
+
 void PrintCtlIdentifierSystem() {
     SystemSettings settings;
     Location(settings);

@@ -7,6 +7,7 @@
 #include <string>
 
 class Prompter;
+class UserDatabase;
 
 struct CtlUserIdentity {
     PatientIdentity identity;     // empty when the database keeps none, or there is no database
@@ -22,6 +23,9 @@ CtlUserIdentity ReadCtlUserIdentity(int userId, bool writable, Prompter& prompte
 // The identity of the user whose case folder holds `caseFile` (its folder's user number), read
 // without writing anything; messages on standard error under "kx30ctl COMMAND: ".
 PatientIdentity CtlIdentityOfCaseFolder(const std::string& command, const std::string& folder);
+// The same from a database the command has open already (none, or not open: read as above).
+PatientIdentity CtlIdentityOfCaseFolder(UserDatabase* open, const std::string& command,
+                                        const std::string& folder);
 
 // "kx30ctl: identifier system of user IDs ... (...)" on standard error, for --verbose.
 void PrintCtlIdentifierSystem();
